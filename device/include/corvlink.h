@@ -1,0 +1,91 @@
+/*
+ * corvlink: drives a PIC16C715 in a bit-banged programming adapter on a PC parallel port.
+ *
+ * This header is the library's whole ABI. Every argument and result is a signed 32-bit integer
+ * passed by value; nothing is owned or freed across the boundary, and the library keeps no state
+ * between calls except the part's own address counter.
+ *
+ * Calling order for device work: WriterInit, WriterModeSet, one word operation for each address
+ * from 0 upward (each steps the part's address counter by one), at most one configuration
+ * operation, then WriterInit. Call WriterPortOpen once before the first device call of a run to
+ * learn whether the port can be driven at all; the eight device functions cannot say so.
+ *
+ * The port backend is chosen once per process from the environment variable CORVLINK_PORT
+ * (unset or "auto", "direct", "ppdev:DEVICE", "sim:FILE[,OPTION]..."); CORVLINK_TRACE=FILE
+ * appends every port access and wait to FILE. docs/corvlink.md describes both.
+ */
+#ifndef CORVLINK_H
+#define CORVLINK_H
+
+#if defined(_WIN32)
+#define CORVLINK_CALL __stdcall
+#define CORVLINK_API
+#else
+#define CORVLINK_CALL
+#define CORVLINK_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Success code of RomCodeWrite, ConfigWrite and ElseCheck. Lies outside 0..0xFFFF, so it is
+ * never mistaken for a word read back. */
+enum { kWriterOk = 0xFFFFF };
+
+/* The 14-bit word (bits 31..14 ignored) in bits 15..2, with odd parity of its odd-numbered bits in
+ * bit 1 and even parity of its even-numbered bits in bit 0. Never 0xFFFF. No port access. */
+CORVLINK_API int CORVLINK_CALL MakeParity(int word);
+
+/* Reads the word at the part's address counter and steps the counter. kWriterOk if it read
+ * 0xFFFF (erased), else the 16-bit word read. */
+CORVLINK_API int CORVLINK_CALL ElseCheck(int port, int timing);
+
+/* Programs the 14-bit word at the address counter with up to 25 programming pulses and steps the
+ * counter in every case. A word of exactly 0xFFFF is not programmed. mode 1 leaves the parity
+ * bits out of the read-back compare. kWriterOk, or the 16-bit word read after the 25th pulse. */
+CORVLINK_API int CORVLINK_CALL RomCodeWrite(int mode, int port, int word, int timing);
+
+/* Reads the 16-bit encoded word at the address counter and steps the counter. */
+CORVLINK_API int CORVLINK_CALL RomCodeRead(int port, int timing);
+
+/* Programs the configuration word (14 bits) with up to 25 pulses; success when the part reads back
+ * the encoded word with both parity bits set. kWriterOk, or the word read after the 25th pulse.
+ * Leaves the address counter at the configuration word: call WriterInit afterwards. */
+CORVLINK_API int CORVLINK_CALL ConfigWrite(int port, int config, int timing);
+
+/* Reads the 16-bit encoded configuration word. Leaves the address counter at it. */
+CORVLINK_API int CORVLINK_CALL ConfigRead(int port, int timing);
+
+/* Switches the part off and puts the port's lines in their idle state. */
+CORVLINK_API void CORVLINK_CALL WriterInit(int port);
+
+/* Switches the part on in program/verify mode; the part sets its address counter to 0. */
+CORVLINK_API void CORVLINK_CALL WriterModeSet(int port);
+
+/* Results of WriterPortOpen. */
+enum {
+  kPortOpenOk = 0,          /* the port can be driven */
+  kPortBadSetting = 1,      /* CORVLINK_PORT or CORVLINK_TRACE is malformed or names no usable file */
+  kPortNoPermission = 2,    /* the system refused access to the port or the device */
+  kPortBusy = 3,            /* another driver or program holds the port */
+  kPortNoDevice = 4,        /* no such parallel port or device */
+  kPortLockedDown = 5,      /* kernel lockdown forbids direct port I/O */
+  kPortRefused = 6,         /* this backend will not drive that port address */
+  kPortSimFileError = 7,    /* the simulated part's file is corrupt, unreadable or unwritable */
+  kPortUnsupported = 8,     /* the backend does not exist on this platform */
+  kPortSystemError = 9      /* any other failure of the system; the reason names it */
+};
+
+/* Makes the process's port backend ready to drive `port` and tells whether it can. Returns
+ * kPortOpenOk, or one of the codes above with a one-line reason (cause and fix) copied into
+ * reason[0..size-1], always NUL-terminated when size > 0. reason may be NULL when size is 0.
+ * Calling it again for the same port is cheap and returns the same answer. When a port cannot be
+ * driven, the device functions on it touch nothing and read what an empty adapter gives. */
+CORVLINK_API int CORVLINK_CALL WriterPortOpen(int port, char *reason, int size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CORVLINK_H */

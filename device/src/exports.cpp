@@ -1,0 +1,82 @@
+// The exported C functions: each runs one operation on the process's port. Nothing may escape
+// across the C ABI, so every body is guarded; an operation that cannot run reads as a dead port.
+#include "corvlink.h"
+#include "operations.h"
+#include "process_port.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ops = corvlink::operations;
+using corvlink::PortFor;
+
+namespace {
+
+template <typename F>
+int Guarded(F&& body, int on_failure) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return on_failure;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+CORVLINK_API int CORVLINK_CALL MakeParity(int word) { return ops::MakeParity(word); }
+
+CORVLINK_API int CORVLINK_CALL ElseCheck(int port, int timing) {
+  return Guarded([&] { return ops::ElseCheck(PortFor(port), port, timing); }, 0);
+}
+
+CORVLINK_API int CORVLINK_CALL RomCodeWrite(int mode, int port, int word, int timing) {
+  return Guarded([&] { return ops::RomCodeWrite(PortFor(port), mode, port, word, timing); }, 0);
+}
+
+CORVLINK_API int CORVLINK_CALL RomCodeRead(int port, int timing) {
+  return Guarded([&] { return ops::RomCodeRead(PortFor(port), port, timing); }, 0);
+}
+
+CORVLINK_API int CORVLINK_CALL ConfigWrite(int port, int config, int timing) {
+  return Guarded([&] { return ops::ConfigWrite(PortFor(port), port, config, timing); }, 0);
+}
+
+CORVLINK_API int CORVLINK_CALL ConfigRead(int port, int timing) {
+  return Guarded([&] { return ops::ConfigRead(PortFor(port), port, timing); }, 0);
+}
+
+CORVLINK_API void CORVLINK_CALL WriterInit(int port) {
+  Guarded(
+      [&] {
+        ops::WriterInit(PortFor(port), port);
+        return 0;
+      },
+      0);
+}
+
+CORVLINK_API void CORVLINK_CALL WriterModeSet(int port) {
+  Guarded(
+      [&] {
+        ops::WriterModeSet(PortFor(port), port);
+        return 0;
+      },
+      0);
+}
+
+CORVLINK_API int CORVLINK_CALL WriterPortOpen(int port, char* reason, int size) {
+  return Guarded(
+      [&] {
+        const corvlink::OpenResult r = corvlink::ProcessPort::Instance().Open(port);
+        if (reason != nullptr && size > 0) {
+          const std::size_t n = std::min(r.reason.size(), static_cast<std::size_t>(size - 1));
+          std::memcpy(reason, r.reason.data(), n);
+          reason[n] = '\0';
+        }
+        return r.code;
+      },
+      kPortSystemError);
+}
+
+}  // extern "C"

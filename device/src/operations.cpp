@@ -1,0 +1,92 @@
+#include "operations.h"
+
+#include "signalling.h"
+
+namespace corvlink::operations {
+namespace sig = signalling;
+
+namespace {
+
+// Pauses inside the primitives last a tenth of the caller's timing count (about 10 us when it is
+// calibrated); C++ division truncates toward zero as the callers expect (-19 gives -1).
+std::int32_t BitWait(std::int32_t timing) { return timing / 10; }
+
+// Seven increments from the start of the configuration area reach the configuration word.
+void GoToConfigurationWord(PortBackend& io, std::int32_t port, std::int32_t t) {
+  sig::LoadConfiguration(io, port, 0xFFFF, t);
+  for (int i = 0; i < 7; ++i) sig::IncrementAddress(io, port, t);
+}
+
+// One programming try: load, pulse for the undivided timing count, read back.
+std::int32_t ProgramOnce(PortBackend& io, std::int32_t port, std::int32_t encoded,
+                         std::int32_t timing, std::int32_t t) {
+  sig::LoadData(io, port, encoded, t);
+  sig::BeginProgramming(io, port, t);
+  io.WaitCount(timing);
+  sig::EndProgramming(io, port, t);
+  return sig::ReadData(io, port, t);
+}
+
+}  // namespace
+
+std::int32_t ElseCheck(PortBackend& io, std::int32_t port, std::int32_t timing) {
+  const std::int32_t t = BitWait(timing);
+  const std::int32_t v = sig::ReadData(io, port, t);
+  sig::IncrementAddress(io, port, t);
+  return v == 0xFFFF ? kOk : v;
+}
+
+std::int32_t RomCodeWrite(PortBackend& io, std::int32_t mode, std::int32_t port, std::int32_t word,
+                          std::int32_t timing) {
+  const std::int32_t t = BitWait(timing);
+  std::int32_t result = kOk;
+  // A word of exactly 0xFFFF is the erased state: nothing to program, but the address still steps.
+  if (word != 0xFFFF) {
+    const std::int32_t encoded = MakeParity(word);
+    const std::int32_t mask = mode == 1 ? 0xFFFC : 0xFFFF;
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+      result = ProgramOnce(io, port, encoded, timing, t);
+      if ((result & mask) == (encoded & mask)) {
+        result = kOk;
+        break;
+      }
+    }
+  }
+  sig::IncrementAddress(io, port, t);
+  return result;
+}
+
+std::int32_t RomCodeRead(PortBackend& io, std::int32_t port, std::int32_t timing) {
+  const std::int32_t t = BitWait(timing);
+  const std::int32_t v = sig::ReadData(io, port, t);
+  sig::IncrementAddress(io, port, t);
+  return v;
+}
+
+// The part reads its configuration word's bits 1..0 as 1 whatever was loaded, so the write
+// succeeds when the encoded word comes back with both of them set.
+std::int32_t ConfigWrite(PortBackend& io, std::int32_t port, std::int32_t config,
+                         std::int32_t timing) {
+  const std::int32_t t = BitWait(timing);
+  const std::int32_t encoded = MakeParity(config);
+  const std::int32_t expected = encoded | 3;
+  GoToConfigurationWord(io, port, t);
+  std::int32_t v = 0;
+  for (int attempt = 1; attempt <= kTries; ++attempt) {
+    v = ProgramOnce(io, port, encoded, timing, t);
+    if (v == expected) return kOk;
+  }
+  return v;
+}
+
+std::int32_t ConfigRead(PortBackend& io, std::int32_t port, std::int32_t timing) {
+  const std::int32_t t = BitWait(timing);
+  GoToConfigurationWord(io, port, t);
+  return sig::ReadData(io, port, t);
+}
+
+void WriterInit(PortBackend& io, std::int32_t port) { sig::Idle(io, port); }
+
+void WriterModeSet(PortBackend& io, std::int32_t port) { sig::EnterMode(io, port); }
+
+}  // namespace corvlink::operations

@@ -1,0 +1,25 @@
+// The eight device operations, written against a PortBackend so that tests can drive them on a
+// recording port; the exported C functions run them on the process's port.
+#pragma once
+
+#include <cstdint>
+
+#include "port_backend.h"
+
+namespace corvlink::operations {
+
+inline constexpr std::int32_t kOk = 0xFFFFF;
+inline constexpr int kTries = 25;
+
+std::int32_t MakeParity(std::int32_t word);
+std::int32_t ElseCheck(PortBackend& io, std::int32_t port, std::int32_t timing);
+std::int32_t RomCodeWrite(PortBackend& io, std::int32_t mode, std::int32_t port, std::int32_t word,
+                          std::int32_t timing);
+std::int32_t RomCodeRead(PortBackend& io, std::int32_t port, std::int32_t timing);
+std::int32_t ConfigWrite(PortBackend& io, std::int32_t port, std::int32_t config,
+                         std::int32_t timing);
+std::int32_t ConfigRead(PortBackend& io, std::int32_t port, std::int32_t timing);
+void WriterInit(PortBackend& io, std::int32_t port);
+void WriterModeSet(PortBackend& io, std::int32_t port);
+
+}  // namespace corvlink::operations

@@ -1,0 +1,37 @@
+// The library's only contact with the hardware: one byte out, one byte in, and a pause.
+// The protocol is written against this interface; each backend implements it once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corvlink {
+
+// Outcome of making a backend ready for a port address: a WriterPortOpen code and its reason.
+struct OpenResult {
+  int code = 0;        // kPortOpenOk or another kPort... code of corvlink.h
+  std::string reason;  // one line naming the cause and the fix; empty when code is 0
+
+  static OpenResult Ok() { return {}; }
+  bool ok() const { return code == 0; }
+};
+
+class PortBackend {
+ public:
+  virtual ~PortBackend() = default;
+
+  // Makes the backend ready to drive the port whose data register is at `port`. Called before
+  // the first access on that port, and again when the port changes; must be cheap to repeat.
+  virtual OpenResult Open(int port) = 0;
+
+  // Writes one byte to the I/O address at once, unbuffered, in program order.
+  virtual void PortOut(std::uint16_t address, std::uint8_t value) = 0;
+
+  // Reads the present value of the I/O address.
+  virtual std::uint8_t PortIn(std::uint16_t address) = 0;
+
+  // Pauses for `count` turns of the counting loop (count_loop.h); no port is touched.
+  virtual void WaitCount(std::int32_t count) = 0;
+};
+
+}  // namespace corvlink

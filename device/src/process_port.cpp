@@ -1,0 +1,103 @@
+#include "process_port.h"
+
+#include <cstdlib>
+
+#include "backends/sim_backend.h"
+#include "corvlink.h"
+#include "port_setting.h"
+#include "signalling.h"
+#if defined(__linux__)
+#include "backends/hardware_backends.h"
+#endif
+
+namespace corvlink {
+namespace {
+
+constexpr std::uint8_t kDeadPortInput = 0xFF;
+
+std::unique_ptr<PortBackend> MakeBackend(const PortSetting& s, TraceSink* trace,
+                                         OpenResult& error) {
+  switch (s.kind) {
+    case PortSetting::Kind::kSim:
+      return MakeSimBackend(s.path, s.sim, trace);
+#if defined(__linux__)
+    case PortSetting::Kind::kAuto:
+      return MakeAutoBackend(RealSystemCalls());
+    case PortSetting::Kind::kDirect:
+      return MakeDirectBackend(RealSystemCalls());
+    case PortSetting::Kind::kPpdev:
+      return MakePpdevBackend(s.path, RealSystemCalls());
+#else
+    default:
+      error = {kPortUnsupported,
+               "this build drives no real parallel port; set CORVLINK_PORT=sim:FILE for the "
+               "simulated part"};
+      return nullptr;
+#endif
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ProcessPort& ProcessPort::Instance() {
+  static ProcessPort instance;
+  return instance;
+}
+
+ProcessPort::ProcessPort() {
+  if (const char* trace = std::getenv("CORVLINK_TRACE"); trace != nullptr && *trace != '\0') {
+    setting_ = trace_.Open(trace);
+  }
+  const ParsedPortSetting parsed = ParsePortSetting(std::getenv("CORVLINK_PORT"));
+  if (!parsed.setting) {
+    if (setting_.ok()) setting_ = {kPortBadSetting, parsed.error};
+    return;
+  }
+  OpenResult error;
+  backend_ = MakeBackend(*parsed.setting, trace_.is_open() ? &trace_ : nullptr, error);
+  if (!error.ok() && setting_.ok()) setting_ = error;
+}
+
+// The backend goes first (a simulated part saves its memory, ppdev releases the port), then the
+// trace is flushed and closed by its own destructor.
+ProcessPort::~ProcessPort() { backend_.reset(); }
+
+OpenResult ProcessPort::Open(int port) {
+  if (!setting_.ok()) return setting_;
+  if (backend_ == nullptr) return {kPortSystemError, "no port backend could be made"};
+  if (!opened_ || open_port_ != port) {
+    open_result_ = backend_->Open(port);
+    opened_ = true;
+    open_port_ = port;
+  }
+  return open_result_;
+}
+
+void ProcessPort::PortOut(std::uint16_t address, std::uint8_t value) {
+  trace_.Out(address, value);
+  if (open_result_.ok() && backend_ != nullptr) backend_->PortOut(address, value);
+  if (value == signalling::kIdle) trace_.Flush();
+}
+
+std::uint8_t ProcessPort::PortIn(std::uint16_t address) {
+  const std::uint8_t value =
+      open_result_.ok() && backend_ != nullptr ? backend_->PortIn(address) : kDeadPortInput;
+  trace_.In(address, value);
+  return value;
+}
+
+void ProcessPort::WaitCount(std::int32_t count) {
+  trace_.Wait(count);
+  if (backend_ != nullptr) {
+    backend_->WaitCount(count);
+  }
+}
+
+PortBackend& PortFor(int port) {
+  ProcessPort& p = ProcessPort::Instance();
+  p.Open(port);
+  return p;
+}
+
+}  // namespace corvlink

@@ -1,0 +1,43 @@
+// The process's port: the backend named by CORVLINK_PORT, chosen once, behind the trace.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "port_backend.h"
+#include "trace.h"
+
+namespace corvlink {
+
+class ProcessPort final : public PortBackend {
+ public:
+  // Reads CORVLINK_PORT and CORVLINK_TRACE at the first call.
+  static ProcessPort& Instance();
+
+  // Opens the backend for `port` unless it already serves that port; the answer is kept.
+  OpenResult Open(int port) override;
+
+  // Device calls go through here: opens for `port` if needed, then forwards. While the port
+  // cannot be driven, writes do nothing and reads give 0xFF, which the protocol reads as zeros, so
+  // a dead port never looks like an erased or a programmed part.
+  void PortOut(std::uint16_t address, std::uint8_t value) override;
+  std::uint8_t PortIn(std::uint16_t address) override;
+  void WaitCount(std::int32_t count) override;
+
+  ~ProcessPort() override;
+
+ private:
+  ProcessPort();
+
+  std::unique_ptr<PortBackend> backend_;
+  OpenResult setting_;  // a malformed CORVLINK_PORT or CORVLINK_TRACE, kept for every Open
+  TraceFile trace_;
+  bool opened_ = false;
+  int open_port_ = 0;
+  OpenResult open_result_;
+};
+
+// Makes the process's port ready for a device call on `port` and returns it.
+PortBackend& PortFor(int port);
+
+}  // namespace corvlink

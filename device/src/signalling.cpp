@@ -1,0 +1,117 @@
+#include "signalling.h"
+
+namespace corvlink::signalling {
+namespace {
+
+// Port addresses are 16-bit I/O addresses; the upper half of the caller's value never reaches
+// the bus.
+std::uint16_t Io(std::int32_t address) { return static_cast<std::uint16_t>(address & 0xFFFF); }
+
+void Out(PortBackend& io, std::int32_t port, std::uint8_t value) { io.PortOut(Io(port), value); }
+
+void SendBit(PortBackend& io, std::int32_t port, bool one, std::int32_t t) {
+  if (one) {
+    SendOne(io, port, t);
+  } else {
+    SendZero(io, port, t);
+  }
+}
+
+// Command code, then a pause with read enable pulsed (no clock), then an 18-clock frame:
+// a 0, the 16 data bits least significant first, a 0.
+void SendFrame(PortBackend& io, std::int32_t port, std::int32_t code, std::int32_t data,
+               std::int32_t t) {
+  SendCommand(io, port, code, t);
+  Out(io, port, kReadLow);
+  io.WaitCount(t);
+  Out(io, port, kRest);
+  SendZero(io, port, t);
+  for (int bit = 0; bit < 16; ++bit) SendBit(io, port, ((data >> bit) & 1) != 0, t);
+  SendZero(io, port, t);
+}
+
+// One clock pulse with read enable held on.
+void ReadClock(PortBackend& io, std::int32_t port, std::int32_t t) {
+  Out(io, port, kReadHigh);
+  io.WaitCount(t);
+  Out(io, port, kReadLow);
+}
+
+}  // namespace
+
+// The data line takes its value with the rising clock and holds it through the falling edge, on
+// which the part latches it; a one goes back to 0 only after the clock has fallen.
+void SendOne(PortBackend& io, std::int32_t port, std::int32_t t) {
+  Out(io, port, kClockHighOne);
+  io.WaitCount(t);
+  Out(io, port, kClockLowOne);
+  io.WaitCount(t);
+  Out(io, port, kRest);
+}
+
+void SendZero(PortBackend& io, std::int32_t port, std::int32_t t) {
+  Out(io, port, kClockHighZero);
+  io.WaitCount(t);
+  Out(io, port, kRest);
+  io.WaitCount(t);
+}
+
+void SendCommand(PortBackend& io, std::int32_t port, std::int32_t code, std::int32_t t) {
+  for (int bit = 0; bit < 6; ++bit) SendBit(io, port, ((code >> bit) & 1) != 0, t);
+}
+
+void LoadConfiguration(PortBackend& io, std::int32_t port, std::int32_t data, std::int32_t t) {
+  SendFrame(io, port, kLoadConfiguration, data, t);
+}
+
+void LoadData(PortBackend& io, std::int32_t port, std::int32_t data, std::int32_t t) {
+  SendFrame(io, port, kLoadData, data, t);
+}
+
+// 18 clocks with read enable on; the 16 in the middle are sampled just after their falling edge,
+// least significant bit first. The adapter inverts the line: an input bit of 0 is a 1 from the part.
+std::int32_t ReadData(PortBackend& io, std::int32_t port, std::int32_t t) {
+  const std::uint16_t input = Io(InputRegister(port));
+  const std::uint8_t mask = InputMask(port);
+
+  SendCommand(io, port, kReadData, t);
+  Out(io, port, kReadLow);
+  io.WaitCount(t);
+
+  ReadClock(io, port, t);  // leading clock, not sampled
+  io.WaitCount(t);
+
+  std::int32_t result = 0;
+  for (int bit = 0; bit < 16; ++bit) {
+    ReadClock(io, port, t);
+    const std::uint8_t sample = io.PortIn(input);  // at once after the falling edge
+    if ((sample & mask) == 0) result |= 1 << bit;
+    io.WaitCount(t);
+  }
+
+  ReadClock(io, port, t);  // trailing clock, not sampled
+  io.WaitCount(t);
+  Out(io, port, kRest);
+  return result;
+}
+
+void IncrementAddress(PortBackend& io, std::int32_t port, std::int32_t t) {
+  SendCommand(io, port, kIncrementAddress, t);
+}
+
+void BeginProgramming(PortBackend& io, std::int32_t port, std::int32_t t) {
+  SendCommand(io, port, kBeginProgramming, t);
+}
+
+void EndProgramming(PortBackend& io, std::int32_t port, std::int32_t t) {
+  SendCommand(io, port, kEndProgramming, t);
+}
+
+void Idle(PortBackend& io, std::int32_t port) { Out(io, port, kIdle); }
+
+void EnterMode(PortBackend& io, std::int32_t port) {
+  Out(io, port, kModeEntry);
+  Out(io, port, kRest);
+}
+
+}  // namespace corvlink::signalling

@@ -1,0 +1,52 @@
+// Line signalling of the adapter and the serial programming protocol of the PIC16C715.
+//
+// Every primitive starts and ends with the rest byte 0x08 on the data register (programming mode
+// on, clock, data and read enable low) and takes the bit wait count t for each of its pauses.
+// A clock half lasts one or two port writes plus a pause; nothing is batched.
+#pragma once
+
+#include <cstdint>
+
+#include "port_backend.h"
+
+namespace corvlink::signalling {
+
+// Line bytes: the only values ever written to the data register.
+inline constexpr std::uint8_t kIdle = 0x34;          // supply and programming voltage off
+inline constexpr std::uint8_t kModeEntry = 0x10;     // first step of entering programming mode
+inline constexpr std::uint8_t kRest = 0x08;          // programming mode, all else low
+inline constexpr std::uint8_t kClockHighOne = 0x0B;  // clock high, data 1
+inline constexpr std::uint8_t kClockLowOne = 0x09;   // clock low, data 1
+inline constexpr std::uint8_t kClockHighZero = 0x0A; // clock high, data 0
+inline constexpr std::uint8_t kReadLow = 0x0C;       // read enable, clock low
+inline constexpr std::uint8_t kReadHigh = 0x0E;      // read enable, clock high
+
+// Six-bit programming commands, sent bit 0 first.
+enum Command : std::int32_t {
+  kLoadConfiguration = 0,
+  kLoadData = 2,
+  kReadData = 4,
+  kIncrementAddress = 6,
+  kBeginProgramming = 8,
+  kEndProgramming = 14,
+};
+
+// The register whose input bit carries the part's data line back, inverted. The PC-9801 adapter
+// at 0x40 returns it on bit 2 of 0x42; every other port on bit 7 of its status register.
+// The comparison is made on the whole 32-bit port value.
+constexpr std::int32_t InputRegister(std::int32_t port) { return port == 0x40 ? 0x42 : port + 1; }
+constexpr std::uint8_t InputMask(std::int32_t port) { return port == 0x40 ? 0x04 : 0x80; }
+
+void SendOne(PortBackend& io, std::int32_t port, std::int32_t t);
+void SendZero(PortBackend& io, std::int32_t port, std::int32_t t);
+void SendCommand(PortBackend& io, std::int32_t port, std::int32_t code, std::int32_t t);
+void LoadConfiguration(PortBackend& io, std::int32_t port, std::int32_t data, std::int32_t t);
+void LoadData(PortBackend& io, std::int32_t port, std::int32_t data, std::int32_t t);
+std::int32_t ReadData(PortBackend& io, std::int32_t port, std::int32_t t);
+void IncrementAddress(PortBackend& io, std::int32_t port, std::int32_t t);
+void BeginProgramming(PortBackend& io, std::int32_t port, std::int32_t t);
+void EndProgramming(PortBackend& io, std::int32_t port, std::int32_t t);
+void Idle(PortBackend& io, std::int32_t port);       // the idle byte: the part switched off
+void EnterMode(PortBackend& io, std::int32_t port);  // mode entry: 0x10, then 0x08
+
+}  // namespace corvlink::signalling

@@ -1,0 +1,75 @@
+#include "trace.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "corvlink.h"
+
+namespace corvlink {
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+// "W AAAA BB": formatted by hand, since the trace sits on the path of every port access.
+std::string_view Access(char kind, std::uint16_t address, std::uint8_t value, char (&buf)[10]) {
+  buf[0] = kind;
+  buf[1] = ' ';
+  buf[2] = kHex[(address >> 12) & 0xF];
+  buf[3] = kHex[(address >> 8) & 0xF];
+  buf[4] = kHex[(address >> 4) & 0xF];
+  buf[5] = kHex[address & 0xF];
+  buf[6] = ' ';
+  buf[7] = kHex[(value >> 4) & 0xF];
+  buf[8] = kHex[value & 0xF];
+  buf[9] = '\n';
+  return {buf, sizeof buf};
+}
+
+}  // namespace
+
+TraceFile::~TraceFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+OpenResult TraceFile::Open(const std::string& path) {
+  file_ = std::fopen(path.c_str(), "ab");
+  if (file_ == nullptr) {
+    return {kPortBadSetting, "cannot open the trace file " + path + " named by CORVLINK_TRACE: " +
+                                 std::strerror(errno) +
+                                 "; name a writable file or unset CORVLINK_TRACE"};
+  }
+  return OpenResult::Ok();
+}
+
+void TraceFile::Out(std::uint16_t address, std::uint8_t value) {
+  if (file_ == nullptr) return;
+  char buf[10];
+  const auto line = Access('W', address, value, buf);
+  std::fwrite(line.data(), 1, line.size(), file_);
+}
+
+void TraceFile::In(std::uint16_t address, std::uint8_t value) {
+  if (file_ == nullptr) return;
+  char buf[10];
+  const auto line = Access('R', address, value, buf);
+  std::fwrite(line.data(), 1, line.size(), file_);
+}
+
+void TraceFile::Wait(std::int32_t count) {
+  if (file_ == nullptr) return;
+  std::fprintf(file_, "P %d\n", static_cast<int>(count));
+}
+
+void TraceFile::Comment(std::string_view text) {
+  if (file_ == nullptr) return;
+  std::string line = "# ";
+  for (char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), file_);
+}
+
+void TraceFile::Flush() {
+  if (file_ != nullptr) std::fflush(file_);
+}
+
+}  // namespace corvlink
