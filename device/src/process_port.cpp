@@ -64,12 +64,14 @@ ProcessPort::ProcessPort() {
 ProcessPort::~ProcessPort() { backend_.reset(); }
 
 OpenResult ProcessPort::Open(int port) {
-  if (!setting_.ok()) return setting_;
-  if (backend_ == nullptr) return {kPortSystemError, "no port backend could be made"};
-  if (!opened_ || open_port_ != port) {
+  if (!setting_.ok()) {
+    open_result_ = setting_;
+  } else if (backend_ == nullptr) {
+    open_result_ = {kPortSystemError, "no port backend could be made"};
+  } else {
+  // Asked every time: a backend can fail later (a simulated part that cannot save its memory, a
+  // device that went away), and from then on it must not be driven as if nothing happened.
     open_result_ = backend_->Open(port);
-    opened_ = true;
-    open_port_ = port;
   }
   return open_result_;
 }

@@ -14,7 +14,7 @@ class ProcessPort final : public PortBackend {
   // Reads CORVLINK_PORT and CORVLINK_TRACE at the first call.
   static ProcessPort& Instance();
 
-  // Opens the backend for `port` unless it already serves that port; the answer is kept.
+  // Makes the backend ready for `port`; backends keep their answer, so this is cheap to repeat.
   OpenResult Open(int port) override;
 
   // Device calls go through here: opens for `port` if needed, then forwards. While the port
@@ -32,9 +32,7 @@ class ProcessPort final : public PortBackend {
   std::unique_ptr<PortBackend> backend_;
   OpenResult setting_;  // a malformed CORVLINK_PORT or CORVLINK_TRACE, kept for every Open
   TraceFile trace_;
-  bool opened_ = false;
-  int open_port_ = 0;
-  OpenResult open_result_;
+  OpenResult open_result_{-1, "the port was not opened"};  // until the first Open
 };
 
 // Makes the process's port ready for a device call on `port` and returns it.

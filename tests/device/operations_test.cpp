@@ -1,0 +1,204 @@
+// The eight operations on a recording port: which primitives each one sends, in which order, with
+// which wait counts, and how it judges what it reads back. The expected traffic is built from the
+// primitives themselves, whose bytes signalling_test pins down.
+#include "operations.h"
+
+#include <gtest/gtest.h>
+
+#include "recording_port.h"
+#include "signalling.h"
+
+namespace corvlink {
+namespace {
+
+using testing::Access;
+using testing::RecordingPort;
+namespace ops = operations;
+namespace sig = signalling;
+
+constexpr int kPort = 0x378;
+constexpr int kOk = 0xFFFFF;
+
+// A port whose part answers every ReadData with the given words, one after the other.
+RecordingPort Answering(std::initializer_list<std::uint16_t> words, int port = kPort) {
+  RecordingPort io;
+  for (std::uint16_t w : words) io.ScriptWord(w, sig::InputMask(port));
+  return io;
+}
+
+// The traffic of one programming try with the pulse of `timing` and bit wait `t`.
+void Try(RecordingPort& io, int encoded, int timing, int t) {
+  sig::LoadData(io, kPort, encoded, t);
+  sig::BeginProgramming(io, kPort, t);
+  io.WaitCount(timing);
+  sig::EndProgramming(io, kPort, t);
+  sig::ReadData(io, kPort, t);
+}
+
+TEST(RomCodeWrite, ProgramsTheEncodedWordAndStepsTheAddress) {
+  RecordingPort io = Answering({0xFFFD});
+  EXPECT_EQ(ops::RomCodeWrite(io, 0, kPort, 0x3FFF, 250), kOk);
+
+  RecordingPort expected = Answering({0xFFFD});
+  Try(expected, 0xFFFD, 250, 25);
+  sig::IncrementAddress(expected, kPort, 25);
+  EXPECT_EQ(io.log, expected.log);
+}
+
+TEST(RomCodeWrite, SkipsAWordOfExactly0xFFFFButStillStepsTheAddress) {
+  RecordingPort io;
+  EXPECT_EQ(ops::RomCodeWrite(io, 0, kPort, 0xFFFF, 100), kOk);
+  RecordingPort expected;
+  sig::IncrementAddress(expected, kPort, 10);
+  EXPECT_EQ(io.log, expected.log);
+
+  // Only the whole value counts: 0x1FFFF is programmed (as 0x3FFF).
+  RecordingPort other = Answering({0xFFFD});
+  EXPECT_EQ(ops::RomCodeWrite(other, 0, kPort, 0x1FFFF, 100), kOk);
+  EXPECT_EQ(other.Count('R'), 16);
+}
+
+// Read-back 0x48D0 differs from MakeParity(0x1234) = 0x48D3 only in the parity bits.
+struct ModeCase {
+  int mode;
+  int tries;
+  int result;
+};
+
+class RomCodeWriteMode : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(RomCodeWriteMode, MasksTheParityBitsOnlyForModeOne) {
+  const ModeCase c = GetParam();
+  RecordingPort io;
+  for (int i = 0; i < 25; ++i) io.ScriptWord(0x48D0, 0x80);  // every try reads the same word
+  EXPECT_EQ(ops::RomCodeWrite(io, c.mode, kPort, 0x1234, 0), c.result);
+  EXPECT_EQ(io.Count('R'), 16 * c.tries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RomCodeWriteMode,
+                         ::testing::Values(ModeCase{1, 1, kOk}, ModeCase{0, 25, 0x48D0},
+                                           ModeCase{2, 25, 0x48D0}, ModeCase{-1, 25, 0x48D0}));
+
+TEST(RomCodeWrite, GivesUpAfter25TriesWithTheLastReadUnmaskedEvenInModeOne) {
+  RecordingPort io;
+  for (int i = 0; i < 24; ++i) io.ScriptWord(0x0000, 0x80);
+  io.ScriptWord(0x1235, 0x80);  // the 25th read
+  io.ScriptWord(0x48D3, 0x80);  // never read: there is no 26th try
+  EXPECT_EQ(ops::RomCodeWrite(io, 1, kPort, 0x1234, 40), 0x1235);
+
+  RecordingPort expected;
+  for (int i = 0; i < 25; ++i) Try(expected, 0x48D3, 40, 4);
+  sig::IncrementAddress(expected, kPort, 4);
+  ASSERT_EQ(io.log.size(), expected.log.size());
+  for (std::size_t i = 0; i < io.log.size(); ++i) {
+    ASSERT_EQ(io.log[i].kind, expected.log[i].kind) << i;
+    if (io.log[i].kind != 'R') {
+      ASSERT_EQ(io.log[i], expected.log[i]) << i;
+    }
+  }
+}
+
+TEST(RomCodeWrite, StopsAtTheFirstMatchingRead) {
+  RecordingPort io = Answering({0x0000, 0x0000, 0x48D3, 0x48D3});
+  EXPECT_EQ(ops::RomCodeWrite(io, 0, kPort, 0x1234, 0), kOk);
+  EXPECT_EQ(io.Count('R'), 3 * 16);
+}
+
+TEST(ConfigWrite, LoadsTheEncodedWordAndSucceedsOnlyWithBothParityBitsSet) {
+  RecordingPort io = Answering({0xFCC8, 0xFCCA, 0xFCCB});
+  EXPECT_EQ(ops::ConfigWrite(io, kPort, 0x3F32, 30), kOk);
+
+  RecordingPort expected;
+  sig::LoadConfiguration(expected, kPort, 0xFFFF, 3);
+  for (int i = 0; i < 7; ++i) sig::IncrementAddress(expected, kPort, 3);
+  for (int i = 0; i < 3; ++i) Try(expected, 0xFCC8, 30, 3);  // e, not e OR 3; no increment after
+  ASSERT_EQ(io.log.size(), expected.log.size());
+  for (std::size_t i = 0; i < io.log.size(); ++i) {
+    if (io.log[i].kind != 'R') {
+      ASSERT_EQ(io.log[i], expected.log[i]) << i;
+    }
+  }
+}
+
+TEST(ConfigWrite, ReturnsThe25thReadOnFailure) {
+  RecordingPort io;
+  for (int i = 0; i < 24; ++i) io.ScriptWord(0xFCC8, 0x80);
+  io.ScriptWord(0xFCC9, 0x80);
+  EXPECT_EQ(ops::ConfigWrite(io, kPort, 0x3F32, 0), 0xFCC9);
+  EXPECT_EQ(io.Count('R'), 25 * 16);
+}
+
+TEST(ConfigRead, GoesToTheConfigurationWordAndReadsItWhole) {
+  RecordingPort io = Answering({0xFCC9});
+  EXPECT_EQ(ops::ConfigRead(io, kPort, 20), 0xFCC9);
+  RecordingPort expected = Answering({0xFCC9});
+  sig::LoadConfiguration(expected, kPort, 0xFFFF, 2);
+  for (int i = 0; i < 7; ++i) sig::IncrementAddress(expected, kPort, 2);
+  sig::ReadData(expected, kPort, 2);
+  EXPECT_EQ(io.log, expected.log);
+}
+
+TEST(RomCodeRead, ReadsThenStepsTheAddress) {
+  RecordingPort io = Answering({0x1234});
+  EXPECT_EQ(ops::RomCodeRead(io, kPort, 10), 0x1234);
+  RecordingPort expected = Answering({0x1234});
+  sig::ReadData(expected, kPort, 1);
+  sig::IncrementAddress(expected, kPort, 1);
+  EXPECT_EQ(io.log, expected.log);
+}
+
+struct CheckCase {
+  std::uint16_t read;
+  int result;
+};
+
+class ElseCheckResult : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(ElseCheckResult, IsOkOnlyForAnErasedWord) {
+  RecordingPort io = Answering({GetParam().read});
+  EXPECT_EQ(ops::ElseCheck(io, kPort, 0), GetParam().result);
+  EXPECT_EQ(io.Count('W'), 51 + 14);  // ReadData, then IncrementAddress
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, ElseCheckResult,
+                         ::testing::Values(CheckCase{0xFFFF, kOk}, CheckCase{0xFFFE, 0xFFFE},
+                                           CheckCase{0xFFFC, 0xFFFC}, CheckCase{0x0000, 0x0000}));
+
+struct TimingCase {
+  int timing;
+  int bit_wait;
+};
+
+class TimingCounts : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(TimingCounts, BitWaitsGetATenthTruncatedTowardZeroAndThePulseTheWholeCount) {
+  const TimingCase c = GetParam();
+  RecordingPort io = Answering({0x48D3});
+  ops::RomCodeWrite(io, 0, kPort, 0x1234, c.timing);
+  int pulse_waits = 0;
+  for (std::size_t i = 0; i < io.log.size(); ++i) {
+    if (io.log[i].kind != 'P') continue;
+    if (io.log[i].value == c.timing && c.timing != c.bit_wait) {
+      ++pulse_waits;
+    } else {
+      EXPECT_EQ(io.log[i].value, c.bit_wait) << i;
+    }
+  }
+  EXPECT_EQ(pulse_waits, 1);
+  EXPECT_EQ(io.Count('P'), 49 + 12 + 1 + 12 + 49 + 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, TimingCounts,
+                         ::testing::Values(TimingCase{9, 0}, TimingCase{-19, -1}, TimingCase{19, 1},
+                                           TimingCase{12345, 1234}));
+
+TEST(WriterInitAndModeSet, WriteTheirBytesOnlyWithoutWaits) {
+  RecordingPort io;
+  ops::WriterInit(io, 0x40);
+  ops::WriterModeSet(io, 0x40);
+  const std::vector<Access> expected = {{'W', 0x40, 0x34}, {'W', 0x40, 0x10}, {'W', 0x40, 0x08}};
+  EXPECT_EQ(io.log, expected);
+}
+
+}  // namespace
+}  // namespace corvlink

@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Drives libcorvlink.so from outside the project, as any program that binds its C ABI would.
+
+Runs one session on a simulated part: WriterInit, WriterModeSet, RomCodeWrite x3, RomCodeRead x3,
+ConfigWrite, ConfigRead, WriterInit; then checks the trace line by line against the line traffic
+computed here from the adapter's protocol, and the part's file for the programmed words.
+
+usage: ctypes_session.py LIBRARY WORKDIR
+"""
+import ctypes
+import os
+import subprocess
+import sys
+
+PORT = 0x378
+OK = 0xFFFFF
+TIMING = 25  # bit waits of 2, pulses of 25
+
+
+def parity(word):
+    w = word & 0x3FFF
+    even = sum((w >> b) & 1 for b in range(0, 14, 2))
+    odd = sum((w >> b) & 1 for b in range(1, 14, 2))
+    return (w << 2) | (1 if even % 2 else 0) | (0 if odd % 2 else 2)
+
+
+class Expected:
+    """The trace a session must leave, built from the adapter's line bytes."""
+
+    def __init__(self):
+        self.lines = []
+
+    def w(self, byte):
+        self.lines.append("W %04X %02X" % (PORT, byte))
+
+    def p(self, count):
+        self.lines.append("P %d" % count)
+
+    def one(self, t):
+        self.w(0x0B); self.p(t); self.w(0x09); self.p(t); self.w(0x08)
+
+    def zero(self, t):
+        self.w(0x0A); self.p(t); self.w(0x08); self.p(t)
+
+    def command(self, code, t):
+        for bit in range(6):
+            (self.one if (code >> bit) & 1 else self.zero)(t)
+
+    def frame(self, code, data, t):
+        self.command(code, t)
+        self.w(0x0C); self.p(t); self.w(0x08)
+        self.zero(t)
+        for bit in range(16):
+            (self.one if (data >> bit) & 1 else self.zero)(t)
+        self.zero(t)
+
+    def read(self, word, t):
+        self.command(4, t)
+        self.w(0x0C); self.p(t)
+        self.w(0x0E); self.p(t); self.w(0x0C); self.p(t)
+        for bit in range(16):
+            self.w(0x0E); self.p(t); self.w(0x0C)
+            # The adapter returns the part's data line inverted on bit 7 of the status register.
+            self.lines.append("R %04X %02X" % (PORT + 1, 0x7F if (word >> bit) & 1 else 0xFF))
+            self.p(t)
+        self.w(0x0E); self.p(t); self.w(0x0C); self.p(t)
+        self.w(0x08)
+
+    def program(self, encoded, readback, t, pulse):
+        self.frame(2, encoded, t)
+        self.command(8, t)
+        self.p(pulse)
+        self.command(14, t)
+        self.read(readback, t)
+
+
+def main():
+    library, workdir = sys.argv[1], sys.argv[2]
+    part = os.path.join(workdir, "p.hex")
+    trace = os.path.join(workdir, "t")
+    for f in (part, trace):
+        if os.path.exists(f):
+            os.remove(f)
+    os.environ["CORVLINK_PORT"] = "sim:" + part
+    os.environ["CORVLINK_TRACE"] = trace
+
+    lib = ctypes.CDLL(library)
+    for name in ("MakeParity", "ElseCheck", "RomCodeWrite", "RomCodeRead", "ConfigWrite",
+                 "ConfigRead", "WriterInit", "WriterModeSet", "WriterPortOpen"):
+        getattr(lib, name).restype = ctypes.c_int
+    reason = ctypes.create_string_buffer(256)
+    assert lib.WriterPortOpen(PORT, reason, 256) == 0, reason.value
+
+    words = [0x2805, 0x3FFF, 0x0000]
+    lib.WriterInit(PORT)
+    lib.WriterModeSet(PORT)
+    results = [lib.RomCodeWrite(0, PORT, w, TIMING) for w in words]
+    lib.WriterInit(PORT)
+    lib.WriterModeSet(PORT)
+    reads = [lib.RomCodeRead(PORT, TIMING) for _ in words]
+    lib.WriterInit(PORT)
+    lib.WriterModeSet(PORT)
+    config = lib.ConfigWrite(PORT, 0x3F32, TIMING)
+    lib.WriterInit(PORT)
+    lib.WriterModeSet(PORT)
+    config_read = lib.ConfigRead(PORT, TIMING)
+    lib.WriterInit(PORT)
+
+    assert results == [OK, OK, OK], [hex(r) for r in results]
+    assert reads == [parity(w) for w in words], [hex(r) for r in reads]
+    assert config == OK, hex(config)
+    assert config_read == 0xFCCB, hex(config_read)
+
+    t = TIMING // 10
+    e = Expected()
+    e.w(0x34); e.w(0x10); e.w(0x08)
+    for w in words:
+        e.program(parity(w), parity(w), t, TIMING)
+        e.command(6, t)
+    e.w(0x34); e.w(0x10); e.w(0x08)
+    for w in words:
+        e.read(parity(w), t)
+        e.command(6, t)
+    e.w(0x34); e.w(0x10); e.w(0x08)
+    e.frame(0, 0xFFFF, t)
+    for _ in range(7):
+        e.command(6, t)
+    e.program(parity(0x3F32), parity(0x3F32) | 3, t, TIMING)
+    e.w(0x34); e.w(0x10); e.w(0x08)
+    e.frame(0, 0xFFFF, t)
+    for _ in range(7):
+        e.command(6, t)
+    e.read(0xFCCB, t)
+    e.w(0x34)
+
+    # The trace is flushed at every idle byte, so it is whole now, before the library unloads.
+    with open(trace) as f:
+        got = [line.rstrip("\n") for line in f if not line.startswith("#")]
+    if got != e.lines:
+        for i, (a, b) in enumerate(zip(got, e.lines)):
+            if a != b:
+                sys.exit("trace differs at line %d: got %r, expected %r" % (i + 1, a, b))
+        sys.exit("trace has %d lines, expected %d" % (len(got), len(e.lines)))
+
+    # The part's file, read by an Intel HEX reader of its own: words low byte first at 2 x address.
+    memory = {}
+    with open(part) as f:
+        for line in f:
+            line = line.strip()
+            assert line.startswith(":"), line
+            raw = bytes.fromhex(line[1:])
+            assert sum(raw) & 0xFF == 0, "bad checksum: " + line
+            count, address, kind = raw[0], (raw[1] << 8) | raw[2], raw[3]
+            if kind == 0:
+                for i in range(count):
+                    memory[address + i] = raw[4 + i]
+    def word(a):
+        return memory.get(2 * a, 0xFF) | (memory.get(2 * a + 1, 0xFF) << 8)
+    for a, w in enumerate(words):
+        assert word(a) == parity(w), (a, hex(word(a)))
+    assert word(3) == 0xFFFF
+    assert (word(0x2007) | 3) == 0xFCCB, hex(word(0x2007))
+    print("ok: %d trace lines, words and configuration word in %s" % (len(got), part))
+
+
+if __name__ == "__main__":
+    main()
