@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint8_t kDeadPortInput = 0xFF;
 
 std::unique_ptr<PortBackend> MakeBackend(const PortSetting& s, TraceSink* trace,
-                                         OpenResult& error) {
+                                         [[maybe_unused]] OpenResult& error) {
   switch (s.kind) {
     case PortSetting::Kind::kSim:
       return MakeSimBackend(s.path, s.sim, trace);

@@ -1,0 +1,148 @@
+// direct: x86 port I/O from user space. ioperm opens exactly the two registers the protocol uses
+// (the data register and the input register), and every PortOut/PortIn is one outb/inb.
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "../count_loop.h"
+#include "../signalling.h"
+#include "corvlink.h"
+#include "hardware_backends.h"
+
+namespace corvlink {
+namespace {
+
+constexpr std::uint8_t kDeadInput = 0xFF;
+constexpr const char* kLockdownFile = "/sys/kernel/security/lockdown";
+
+std::string Hex(unsigned value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
+
+std::uint16_t Io(std::int32_t address) { return static_cast<std::uint16_t>(address & 0xFFFF); }
+
+// The PC-9801 adapter's addresses. On a PC/AT the same I/O addresses are other hardware, and the
+// adapter's bytes written there would reprogram it.
+const char* PcAtOwnerOf(std::uint16_t data) {
+  switch (data) {
+    case 0x40:
+      return "the system timer (0x40-0x43)";
+    case 0x140:
+      return "other devices (sound, SCSI and network cards are often decoded there)";
+    default:
+      return nullptr;
+  }
+}
+
+class DirectBackend final : public PortBackend {
+ public:
+  explicit DirectBackend(SystemCalls& sys) : sys_(sys) {}
+
+  OpenResult Open(int port) override {
+    if (!failure_.ok()) {
+      open_ = false;
+      return failure_;
+    }
+    auto it = answers_.find(port);
+    if (it == answers_.end()) it = answers_.emplace(port, Grant(port)).first;
+    open_ = it->second.ok();
+    data_ = Io(port);
+    input_ = Io(signalling::InputRegister(port));
+    port_ = port;
+    return it->second;
+  }
+
+  void PortOut(std::uint16_t address, std::uint8_t value) override {
+    if (!open_) return;
+    if (address != data_) return Fail("a write to I/O address " + Hex(address), port_);
+    sys_.Outb(address, value);
+  }
+
+  std::uint8_t PortIn(std::uint16_t address) override {
+    if (!open_) return kDeadInput;
+    if (address != input_) {
+      Fail("a read of I/O address " + Hex(address), port_);
+      return kDeadInput;
+    }
+    return sys_.Inb(address);
+  }
+
+  void WaitCount(std::int32_t count) override { corvlink::WaitCount(count); }
+
+ private:
+  OpenResult Grant(int port) {
+    const std::uint16_t data = Io(port);
+    if (const char* owner = PcAtOwnerOf(data)) {
+      return {kPortRefused, "port " + Hex(data) +
+                                " is a NEC PC-9801 address, and on this PC/AT-type machine that "
+                                "I/O address belongs to " +
+                                owner +
+                                ": the adapter's bytes would disturb the machine; choose 0x278, "
+                                "0x378, 0x3BC or the address of your parallel card"};
+    }
+    if (!sys_.PortIoAvailable()) {
+      return {kPortUnsupported,
+              "direct port I/O exists only on x86 processors; use ppdev instead: "
+              "CORVLINK_PORT=ppdev:/dev/parport0 (sudo modprobe parport_pc ppdev)"};
+    }
+    // One register at a time, so that nothing between them is opened.
+    for (const std::uint16_t reg : {data, Io(signalling::InputRegister(port))}) {
+      if (const int e = sys_.Ioperm(reg, 1, true); e != 0) return Refusal(e, port);
+    }
+    return OpenResult::Ok();
+  }
+
+  OpenResult Refusal(int error, int port) {
+    const std::string call = "(ioperm: " + ErrnoText(error) + ")";
+    const std::string where = "direct port I/O at " + Hex(Io(port));
+    if (error != EPERM) return {kPortSystemError, where + " failed " + call};
+    std::string mode;
+    if (sys_.ReadTextFile(kLockdownFile, mode) == 0) {
+      for (const char* locked : {"[integrity]", "[confidentiality]"}) {
+        if (mode.find(locked) != std::string::npos) {
+          return {kPortLockedDown,
+                  where + " is forbidden " + call + ": the kernel is locked down (" + locked +
+                      " in " + kLockdownFile +
+                      ", e.g. by Secure Boot), which blocks it even for root; use ppdev instead "
+                      "(sudo modprobe parport_pc ppdev, then CORVLINK_PORT=auto or "
+                      "ppdev:/dev/parportN)"};
+        }
+      }
+    }
+    return {kPortNoPermission,
+            where + " was refused " + call +
+                ": it needs root or CAP_SYS_RAWIO; ppdev needs neither, only membership of the lp "
+                "group: sudo adduser $USER lp, log in again, load the drivers (sudo modprobe "
+                "parport_pc ppdev) and use CORVLINK_PORT=auto or ppdev:/dev/parportN"};
+  }
+
+  // An access this backend was not opened for. outb/inb on a port without ioperm would kill the
+  // process, so nothing is driven from here on, and the next Open says why.
+  void Fail(const std::string& access, int port) {
+    failure_ = {kPortSystemError,
+                access + " is outside port " + Hex(Io(port)) + " (data " + Hex(data_) + ", input " +
+                    Hex(input_) +
+                    ") and was not made; nothing is driven any more, restart the program"};
+    open_ = false;
+  }
+
+  SystemCalls& sys_;
+  // Per port address, kept: refusals, privileges and lockdown don't change while the process runs.
+  std::map<int, OpenResult> answers_;
+  bool open_ = false;  // the last Open succeeded and nothing has failed since
+  int port_ = 0;
+  std::uint16_t data_ = 0;
+  std::uint16_t input_ = 0;
+  OpenResult failure_;
+};
+
+}  // namespace
+
+std::unique_ptr<PortBackend> MakeDirectBackend(SystemCalls& sys) {
+  return std::make_unique<DirectBackend>(sys);
+}
+
+}  // namespace corvlink

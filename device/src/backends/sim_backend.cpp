@@ -1,0 +1,112 @@
+// The `sim` backend: the simulated part, its memory kept in an Intel HEX file between processes.
+//
+// The file is read at the first access (Open or PortOut), so that a backend made at start-up does
+// not touch it before device work begins. It is saved whenever the part is off (the idle byte)
+// and its memory changed since the last save, and once more when the backend is destroyed at
+// process exit. A file that cannot be read or parsed, or that could not be saved, makes the part
+// unusable: every access does nothing, and every Open returns the reason, so the error reaches
+// the next WriterPortOpen although the device functions themselves cannot report it. A corrupt
+// file is never overwritten.
+#include <cstdint>
+
+#include "../count_loop.h"
+#include "corvlink.h"
+#include "sim_backend.h"
+#include "sim_file.h"
+#include "sim_part.h"
+
+namespace corvlink {
+namespace {
+
+class SimBackend final : public PortBackend {
+ public:
+  SimBackend(std::string file, const SimOptions& options, TraceSink* trace)
+      : file_(std::move(file)), realtime_(options.realtime), trace_(trace), part_(options, trace) {}
+
+  ~SimBackend() override { SaveIfChanged(); }
+
+  SimBackend(const SimBackend&) = delete;
+  SimBackend& operator=(const SimBackend&) = delete;
+
+  // Loads and probes once; afterwards answers from what it knows, so repeating it is cheap.
+  OpenResult Open(int port) override {
+    if (!Usable()) return error_;
+    if (!probed_) {
+      probed_ = true;
+      const std::string why = CheckSimFileWritable(file_);
+      if (!why.empty()) {
+        error_ = {kPortSimFileError, "the simulated part's file " + file_ +
+                                         " cannot be written: " + why +
+                                         "; name a file in a directory that exists and is "
+                                         "writable"};
+        return error_;
+      }
+    }
+    part_.Open(port);
+    return OpenResult::Ok();
+  }
+
+  void PortOut(std::uint16_t address, std::uint8_t value) override {
+    if (!Usable()) return;
+    part_.PortOut(address, value);
+    if (part_.power() == SimPart::Power::kOff) SaveIfChanged();
+  }
+
+  std::uint8_t PortIn(std::uint16_t address) override {
+    if (!Usable()) return 0xFF;  // as a dead port: the protocol reads zeros
+    return part_.PortIn(address);
+  }
+
+  void WaitCount(std::int32_t count) override {
+    if (realtime_) corvlink::WaitCount(count);
+    if (loaded_ && error_.ok()) part_.WaitCount(count);
+  }
+
+ private:
+  // Loads the file at the first access; false while the part cannot be used.
+  bool Usable() {
+    if (!loaded_) {
+      loaded_ = true;
+      SimFileLoad load = LoadSimFile(file_);
+      if (!load.memory) {
+        error_ = {kPortSimFileError, load.error};
+      } else {
+        part_.SetMemory(*load.memory);
+        saved_generation_ = part_.generation();
+      }
+    }
+    return error_.ok();
+  }
+
+  void SaveIfChanged() {
+    if (!loaded_ || !error_.ok() || part_.generation() == saved_generation_) return;
+    const std::string why = SaveSimFile(file_, part_.memory());
+    if (why.empty()) {
+      saved_generation_ = part_.generation();
+      return;
+    }
+    error_ = {kPortSimFileError, "the simulated part's memory could not be saved to " + file_ +
+                                     ": " + why +
+                                     "; the file keeps its earlier contents; "
+                                     "make its directory writable and run again"};
+    if (trace_ != nullptr) trace_->Comment(error_.reason);
+  }
+
+  const std::string file_;
+  const bool realtime_;
+  TraceSink* trace_;
+  SimPart part_;
+  bool loaded_ = false;
+  bool probed_ = false;
+  OpenResult error_;
+  std::uint64_t saved_generation_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<PortBackend> MakeSimBackend(const std::string& file, const SimOptions& options,
+                                            TraceSink* trace) {
+  return std::make_unique<SimBackend>(file, options, trace);
+}
+
+}  // namespace corvlink

@@ -1,0 +1,377 @@
+#include "sim_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <process.h>
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace corvlink {
+namespace {
+
+// The few file operations that differ between POSIX and Windows.
+#if defined(_WIN32)
+constexpr int kReadFlags = O_RDONLY | O_BINARY;
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
+constexpr const char* kSeparators = "/\\";
+long ProcessId() { return static_cast<long>(_getpid()); }
+int SyncFile(int fd) { return _commit(fd); }
+// rename() does not replace an existing file on Windows.
+int MoveOver(const char* from, const char* to) {
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+  errno = EACCES;
+  return -1;
+}
+void SyncDirectory(const std::string&) {}  // MOVEFILE_WRITE_THROUGH covers it
+std::string SaveTarget(const std::string& path) { return path; }
+#else
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+constexpr const char* kSeparators = "/";
+long ProcessId() { return static_cast<long>(::getpid()); }
+int SyncFile(int fd) { return ::fsync(fd); }
+int MoveOver(const char* from, const char* to) { return std::rename(from, to); }
+// The rename itself must reach the disk too; a directory that cannot be synced is no failure of
+// the save.
+void SyncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+// A FILE that is a symbolic link is saved through it, so the link stays a link.
+std::string SaveTarget(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
+}
+#endif
+
+constexpr std::uint32_t kProgramBytes = SimMemory::kProgramWords * 2;  // 0x0000..0x0FFF
+constexpr std::uint32_t kConfigByteBase = SimMemory::kConfigBase * 2;  // 0x4000
+constexpr std::uint32_t kConfigBytes = SimMemory::kConfigWords * 2;    // ..0x400F
+// Far larger than any listing of 2056 words; keeps a wrong FILE (a disk image, say) out of memory.
+constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
+
+std::string Hex(std::uint32_t value, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%0*X", digits, static_cast<unsigned>(value));
+  return buf;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string Describe(char c) {
+  if (c >= 0x21 && c <= 0x7E) return std::string("'") + c + "'";
+  return "byte " + Hex(static_cast<unsigned char>(c), 2);
+}
+
+std::string SystemError(int err) { return std::strerror(err); }
+
+// The directory that holds `path`, for the temporary file of a save.
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.find_last_of(kSeparators);
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of(kSeparators);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name in FILE's directory that no other save (of this or another process) uses; O_EXCL makes
+// sure of it, and the kernel applies the umask to the 0666.
+int CreateTemporary(const std::string& path, std::string& temp_path, int& err) {
+  static std::atomic<unsigned> serial{0};
+  const std::string stem =
+      DirectoryOf(path) + "/." + BaseName(path) + ".tmp-" + std::to_string(ProcessId()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_path = stem + std::to_string(serial.fetch_add(1));
+    const int fd = ::open(temp_path.c_str(), kCreateFlags, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  err = errno;
+  return -1;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void AppendRecord(std::string& out, std::uint8_t type, std::uint16_t offset,
+                  const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> record = {static_cast<std::uint8_t>(data.size()),
+                                      static_cast<std::uint8_t>(offset >> 8),
+                                      static_cast<std::uint8_t>(offset & 0xFF), type};
+  record.insert(record.end(), data.begin(), data.end());
+  unsigned sum = 0;
+  for (std::uint8_t b : record) sum += b;
+  record.push_back(static_cast<std::uint8_t>(-sum & 0xFF));
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out += ':';
+  for (std::uint8_t b : record) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0xF];
+  }
+  out += "\r\n";
+}
+
+// Runs of words that are not erased, cut at 16-byte boundaries, as data records.
+void AppendWords(std::string& out, int first_word, int count, const SimMemory& memory) {
+  for (int block = 0; block < count; block += 8) {
+    int w = 0;
+    while (w < 8 && block + w < count) {
+      const int address = first_word + block + w;
+      if (!SimMemory::Implemented(address) || memory.Cell(address) == SimMemory::kErased) {
+        ++w;
+        continue;
+      }
+      const int start = w;
+      std::vector<std::uint8_t> data;
+      while (w < 8 && block + w < count && SimMemory::Implemented(first_word + block + w) &&
+             memory.Cell(first_word + block + w) != SimMemory::kErased) {
+        const std::uint16_t word = memory.Cell(first_word + block + w);
+        data.push_back(static_cast<std::uint8_t>(word & 0xFF));
+        data.push_back(static_cast<std::uint8_t>(word >> 8));
+        ++w;
+      }
+      AppendRecord(out, 0x00, static_cast<std::uint16_t>((first_word + block + start) * 2), data);
+    }
+  }
+}
+
+}  // namespace
+
+SimHexParse ParseSimHex(std::string_view text) {
+  SimMemory memory;
+  std::uint32_t base = 0;  // from the last 02 or 04 record
+  bool any_record = false;
+  int line_number = 0;
+  auto fail = [&](std::string what) {
+    SimHexParse r;
+    r.line = line_number;
+    r.error = std::move(what);
+    return r;
+  };
+
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    ++line_number;
+    const std::size_t end = text.find('\n', pos);
+    std::string_view line =
+        text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    pos = end == std::string_view::npos ? text.size() : end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+      line.remove_suffix(1);
+    }
+    if (line.empty()) continue;
+    if (line.front() != ':') {
+      return fail("a record must start with ':', not with " + Describe(line.front()));
+    }
+    line.remove_prefix(1);
+    for (char c : line) {
+      if (HexDigit(c) < 0) return fail(Describe(c) + " is not a hex digit");
+    }
+    if (line.size() % 2 != 0) return fail("odd number of hex digits");
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < line.size(); i += 2) {
+      bytes.push_back(static_cast<std::uint8_t>(HexDigit(line[i]) * 16 + HexDigit(line[i + 1])));
+    }
+    if (bytes.size() < 5) return fail("record too short");
+    const std::size_t count = bytes[0];
+    if (bytes.size() != count + 5) {
+      return fail("bad length: the byte count says " + std::to_string(count) +
+                  " data bytes, the record holds " + std::to_string(bytes.size() - 5));
+    }
+    unsigned sum = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) sum += bytes[i];
+    const std::uint8_t checksum = static_cast<std::uint8_t>(-sum & 0xFF);
+    if (bytes.back() != checksum) {
+      return fail("bad checksum " + Hex(bytes.back(), 2) + ", the record needs " +
+                  Hex(checksum, 2));
+    }
+    any_record = true;
+    const std::uint16_t offset = static_cast<std::uint16_t>(bytes[1] << 8 | bytes[2]);
+    const std::uint8_t type = bytes[3];
+    const std::uint8_t* data = bytes.data() + 4;
+    switch (type) {
+      case 0x00:
+        for (std::size_t i = 0; i < count; ++i) {
+          // The offset wraps within its 64 KiB segment, as the format has it.
+          const std::uint32_t address = base + ((offset + i) & 0xFFFF);
+          int word = -1;
+          if (address < kProgramBytes ||
+              (address >= kConfigByteBase && address < kConfigByteBase + kConfigBytes)) {
+            word = static_cast<int>(address / 2);
+          } else {
+            return fail("data at byte address " + Hex(address, 4) +
+                        " lies outside the part's memory (program bytes 0x0000..0x0FFF, "
+                        "configuration bytes 0x4000..0x400F)");
+          }
+          if (!SimMemory::Implemented(word)) continue;  // 0x2004..0x2006: no cells
+          std::uint16_t& cell = memory.Cell(word);
+          cell = (address & 1) == 0 ? static_cast<std::uint16_t>((cell & 0xFF00) | data[i])
+                                    : static_cast<std::uint16_t>((cell & 0x00FF) | data[i] << 8);
+        }
+        break;
+      case 0x01:
+        if (count != 0) return fail("bad length: an end record carries no data");
+        return {memory, 0, {}};
+      case 0x02:
+      case 0x04:
+        if (count != 2) return fail("bad length: an extended address record carries 2 bytes");
+        base = type == 0x02 ? static_cast<std::uint32_t>(data[0] << 8 | data[1]) << 4
+                            : static_cast<std::uint32_t>(data[0] << 8 | data[1]) << 16;
+        break;
+      case 0x03:
+      case 0x05:
+        if (count != 4) return fail("bad length: a start address record carries 4 bytes");
+        break;  // a start address means nothing to a part
+      default:
+        return fail("unknown record type " + Hex(type, 2));
+    }
+  }
+  if (!any_record) return {memory, 0, {}};  // an empty file: an erased part
+  return fail("the records end without an end record (:00000001FF)");
+}
+
+std::string FormatSimHex(const SimMemory& memory) {
+  std::string out;
+  AppendRecord(out, 0x04, 0, {0x00, 0x00});
+  AppendWords(out, 0, SimMemory::kProgramWords, memory);
+  AppendWords(out, SimMemory::kConfigBase, SimMemory::kConfigWords, memory);
+  AppendRecord(out, 0x01, 0, {});
+  return out;
+}
+
+SimFileLoad LoadSimFile(const std::string& path) {
+  const std::string what = "the simulated part's file " + path;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {SimMemory{}, {}};
+    return {std::nullopt, "cannot read " + what + ": " + SystemError(errno)};
+  }
+  if (S_ISDIR(st.st_mode)) {
+    return {std::nullopt, what + " is a directory; name a file"};
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return {std::nullopt, what + " is not a regular file; name a file"};
+  }
+  if (st.st_size > kMaxFileSize) {
+    return {std::nullopt, what + " is too large to be a part's memory; name another file"};
+  }
+  const int fd = ::open(path.c_str(), kReadFlags);
+  if (fd < 0) return {std::nullopt, "cannot read " + what + ": " + SystemError(errno)};
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return {std::nullopt, "cannot read " + what + ": " + SystemError(err)};
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+    if (text.size() > static_cast<std::size_t>(kMaxFileSize)) {
+      ::close(fd);
+      return {std::nullopt, what + " is too large to be a part's memory; name another file"};
+    }
+  }
+  ::close(fd);
+  SimHexParse parsed = ParseSimHex(text);
+  if (!parsed.memory) {
+    return {std::nullopt, what + " is not valid Intel HEX: line " + std::to_string(parsed.line) +
+                              ": " + parsed.error +
+                              "; repair the file, or remove it to start with an erased part"};
+  }
+  return {*parsed.memory, {}};
+}
+
+std::string SaveSimFile(const std::string& file, const SimMemory& memory) {
+  const std::string path = SaveTarget(file);
+  const std::string text = FormatSimHex(memory);
+  std::string temp;
+  int err = 0;
+  const int fd = CreateTemporary(path, temp, err);
+  if (fd < 0) {
+    return "cannot create a file in " + DirectoryOf(path) + ": " + SystemError(err);
+  }
+  std::string failure;
+  if (!WriteAll(fd, text)) {
+    failure = "cannot write " + temp + ": " + SystemError(errno);
+  } else if (SyncFile(fd) != 0) {
+    failure = "cannot flush " + temp + " to disk: " + SystemError(errno);
+  }
+  if (::close(fd) != 0 && failure.empty()) {
+    failure = "cannot close " + temp + ": " + SystemError(errno);
+  }
+  if (failure.empty() && MoveOver(temp.c_str(), path.c_str()) != 0) {
+    failure = "cannot rename " + temp + " to " + path + ": " + SystemError(errno);
+  }
+  if (!failure.empty()) {
+    ::unlink(temp.c_str());
+    return failure;
+  }
+  SyncDirectory(DirectoryOf(path));
+  return {};
+}
+
+std::string CheckSimFileWritable(const std::string& file) {
+  const std::string path = SaveTarget(file);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return path + " is a directory";
+    if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
+  }
+  std::string temp;
+  int err = 0;
+  const int fd = CreateTemporary(path, temp, err);
+  if (fd < 0) return "cannot create a file in " + DirectoryOf(path) + ": " + SystemError(err);
+  ::close(fd);
+  ::unlink(temp.c_str());
+  return {};
+}
+
+}  // namespace corvlink

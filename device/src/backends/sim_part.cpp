@@ -1,0 +1,298 @@
+#include "sim_part.h"
+
+#include <cstdio>
+
+#include "../signalling.h"
+
+namespace corvlink {
+namespace {
+
+constexpr std::uint8_t kData = 0x01;
+constexpr std::uint8_t kClock = 0x02;
+constexpr std::uint8_t kReadEnable = 0x04;
+constexpr std::uint8_t kProgrammingVoltage = 0x08;
+constexpr std::uint8_t kSupplyStep = 0x10;
+constexpr std::uint8_t kIdleOnly = 0x20;
+
+constexpr int kCommandBits = 6;
+constexpr int kFrameClocks = 18;  // a 0, 16 bits least significant first, a 0
+
+// Each half of the counter wraps within itself (see the header).
+int NextAddress(int address) {
+  const int half = address & 0x2000;
+  return half | ((address + 1) & 0x1FFF);
+}
+
+const char* CommandName(int code) {
+  switch (code) {
+    case signalling::kLoadConfiguration:
+      return "Load Configuration";
+    case signalling::kLoadData:
+      return "Load Data";
+    case signalling::kReadData:
+      return "Read Data";
+    case signalling::kIncrementAddress:
+      return "Increment Address";
+    case signalling::kBeginProgramming:
+      return "Begin Programming";
+    case signalling::kEndProgramming:
+      return "End Programming";
+    default:
+      return "unknown command";
+  }
+}
+
+}  // namespace
+
+SimPart::SimPart(const SimOptions& options, TraceSink* trace)
+    : pulses_needed_(options.pulses < 1 ? 1 : options.pulses),
+      input_(options.input),
+      trace_(trace) {}
+
+OpenResult SimPart::Open(int port) {
+  SetPort(port);
+  return OpenResult::Ok();
+}
+
+void SimPart::SetPort(int port) {
+  port_known_ = true;
+  data_register_ = static_cast<std::uint16_t>(port & 0xFFFF);
+  input_register_ = static_cast<std::uint16_t>(signalling::InputRegister(port) & 0xFFFF);
+  input_mask_ = signalling::InputMask(port);
+}
+
+void SimPart::PortOut(std::uint16_t address, std::uint8_t value) {
+  if (!port_known_) SetPort(address);
+  if (address != data_register_) return;  // another register of the port: no adapter line
+
+  const std::uint8_t before = lines_;
+  const Power was = power_;
+  lines_ = value;
+  SwitchPower(before, value);
+  // The part takes clock edges only once it is in programming mode, and not on the byte that
+  // puts it there.
+  const bool rising = (before & kClock) == 0 && (value & kClock) != 0;
+  const bool falling = (before & kClock) != 0 && (value & kClock) == 0;
+  if (was == Power::kProgramMode && power_ == Power::kProgramMode) {
+    if (rising) RisingEdge(value);
+    if (falling) FallingEdge(value);
+  } else if (falling && was != Power::kProgramMode && power_ != Power::kProgramMode) {
+    Fault(power_ == Power::kOff ? "clock while the part is off"
+                                : "clock before the part is in programming mode");
+  }
+}
+
+void SimPart::SwitchPower(std::uint8_t before, std::uint8_t value) {
+  if ((value & kIdleOnly) != 0) {
+    PowerOff();
+  } else if ((value & kSupplyStep) != 0) {
+    if (power_ == Power::kProgramMode) PowerOff();  // programming voltage dropped: mode left
+    power_ = Power::kSupply;
+  } else if ((value & kProgrammingVoltage) != 0) {
+    if (power_ == Power::kSupply) {
+      EnterProgramMode();
+    } else if (power_ == Power::kOff && (before & kProgrammingVoltage) == 0) {
+      Fault("programming voltage without the supply step of mode entry (0x10 first)");
+    }
+  } else {
+    PowerOff();  // neither supply nor programming voltage
+  }
+}
+
+void SimPart::PowerOff() {
+  if (power_ == Power::kProgramMode) {
+    if (pulse_running_) Fault("switched off during a programming pulse; nothing programmed");
+    if (serial_ != Serial::kCommand || bits_ != 0) Fault("switched off in mid-command or frame");
+  }
+  power_ = Power::kOff;
+  serial_ = Serial::kCommand;
+  bits_ = 0;
+  shift_ = 0;
+  driving_ = false;
+  pulse_running_ = false;
+}
+
+void SimPart::EnterProgramMode() {
+  power_ = Power::kProgramMode;
+  address_ = 0;
+  latch_ = SimMemory::kErased;
+  serial_ = Serial::kCommand;
+  bits_ = 0;
+  shift_ = 0;
+  driving_ = false;
+  pulse_running_ = false;
+}
+
+// In a read frame the part puts frame bit n on the line at the rising edge of clock n and holds
+// it until the next rising edge, so the host finds it just after the falling edge.
+void SimPart::RisingEdge(std::uint8_t) {
+  if (serial_ != Serial::kReadFrame) return;
+  const int clock = bits_ + 1;  // 1..18
+  drive_bit_ = clock >= 2 && clock <= 17 && ((read_word_ >> (clock - 2)) & 1) != 0;
+  driving_ = true;
+}
+
+// The part latches the host's data bit on the falling clock edge.
+void SimPart::FallingEdge(std::uint8_t value) {
+  const bool bit = (value & kData) != 0;
+  const bool read_enable = (value & kReadEnable) != 0;
+  switch (serial_) {
+    case Serial::kCommand:
+      if (read_enable) Fault("read enable on while a command bit is clocked in");
+      shift_ |= static_cast<std::uint32_t>(bit) << bits_;
+      if (++bits_ == kCommandBits) {
+        const int code = static_cast<int>(shift_);
+        bits_ = 0;
+        shift_ = 0;
+        Execute(code);
+      }
+      break;
+    case Serial::kLoadFrame:
+      if (read_enable) Fault("read enable on while a data frame is clocked in");
+      if (bits_ == 0) {
+        frame_start_bad_ = bit;
+      } else if (bits_ <= 16) {
+        shift_ |= static_cast<std::uint32_t>(bit) << (bits_ - 1);
+      }
+      if (++bits_ == kFrameClocks) {
+        // A frame with a bad start or stop bit is out of step: its data is not taken.
+        if (frame_start_bad_) {
+          Fault("data frame start bit is 1; frame ignored");
+        } else if (bit) {
+          Fault("data frame stop bit is 1; frame ignored");
+        } else {
+          latch_ = static_cast<std::uint16_t>(shift_);
+        }
+        serial_ = Serial::kCommand;
+        bits_ = 0;
+        shift_ = 0;
+      }
+      break;
+    case Serial::kReadFrame:
+      if (!read_enable) Fault("read enable off during a read frame");
+      if (++bits_ == kFrameClocks) {
+        driving_ = false;
+        serial_ = Serial::kCommand;
+        bits_ = 0;
+      }
+      break;
+  }
+}
+
+void SimPart::Execute(int code) {
+  if (pulse_running_ && code != signalling::kEndProgramming) {
+    Fault(std::string(CommandName(code)) + " (" + std::to_string(code) +
+          ") during a programming pulse");
+    if (code == signalling::kBeginProgramming) return;
+  }
+  switch (code) {
+    case signalling::kLoadConfiguration:
+      address_ = SimMemory::kConfigBase;
+      serial_ = Serial::kLoadFrame;
+      frame_start_bad_ = false;
+      break;
+    case signalling::kLoadData:
+      serial_ = Serial::kLoadFrame;
+      frame_start_bad_ = false;
+      break;
+    case signalling::kReadData:
+      read_word_ = ReadWord(address_);
+      serial_ = Serial::kReadFrame;
+      break;
+    case signalling::kIncrementAddress:
+      address_ = NextAddress(address_);
+      break;
+    case signalling::kBeginProgramming:
+      pulse_running_ = true;
+      pulse_address_ = address_;
+      pulse_data_ = latch_;
+      pulse_length_ = 0;
+      break;
+    case signalling::kEndProgramming:
+      if (!pulse_running_) {
+        Fault("End Programming without Begin Programming");
+      } else {
+        EndPulse();
+      }
+      break;
+    default:
+      Fault("unknown command " + std::to_string(code));
+      break;
+  }
+}
+
+void SimPart::EndPulse() {
+  pulse_running_ = false;
+  ++pulse_count_;
+  last_pulse_length_ = pulse_length_;
+  if (SimMemory::Implemented(pulse_address_)) Program(pulse_address_, pulse_data_);
+}
+
+// An EPROM pulse can only clear bits: the cell becomes cell AND data. A bit needs
+// pulses_needed_ pulses with a 0 in the data before it reads back cleared.
+void SimPart::Program(int address, std::uint16_t data) {
+  std::uint16_t& cell = memory_.Cell(address);
+  std::uint16_t to_clear = static_cast<std::uint16_t>(cell & ~data);
+  if (address == SimMemory::kConfigWord) to_clear &= 0xFFFC;  // bits 1..0 are no cells
+  if (to_clear == 0) return;
+  std::uint16_t cleared = to_clear;
+  if (pulses_needed_ > 1) {
+    cleared = 0;
+    std::array<int, 16>& charge = charge_[address];
+    for (int b = 0; b < 16; ++b) {
+      if (((to_clear >> b) & 1) == 0) continue;
+      if (++charge[b] >= pulses_needed_) {
+        charge[b] = 0;
+        cleared |= static_cast<std::uint16_t>(1u << b);
+      }
+    }
+    if (cleared == 0) return;
+  }
+  cell = static_cast<std::uint16_t>(cell & ~cleared);
+  ++generation_;
+}
+
+void SimPart::WaitCount(std::int32_t count) {
+  if (pulse_running_) pulse_length_ += count;
+}
+
+std::uint8_t SimPart::PortIn(std::uint16_t address) {
+  if (!port_known_ || address != input_register_) return 0xFF;
+  // The adapter returns the data line inverted.
+  const bool input = input_ >= 0 ? input_ != 0 : !data_line();
+  return input ? 0xFF : static_cast<std::uint8_t>(0xFF & ~input_mask_);
+}
+
+bool SimPart::data_line() const {
+  if (driving_ && (lines_ & kReadEnable) != 0) return drive_bit_;
+  return (lines_ & kData) != 0;
+}
+
+void SimPart::SetMemory(const SimMemory& memory) {
+  memory_ = memory;
+  charge_.clear();
+  ++generation_;
+}
+
+void SimPart::SetCell(int address, std::uint16_t value) {
+  if (!SimMemory::Implemented(address)) return;
+  memory_.Cell(address) = value;
+  charge_.erase(address);
+  ++generation_;
+}
+
+std::uint16_t SimPart::ReadWord(int address) const {
+  if (!SimMemory::Implemented(address)) return 0x0000;
+  const std::uint16_t cell = memory_.Cell(address);
+  return address == SimMemory::kConfigWord ? static_cast<std::uint16_t>(cell | 3) : cell;
+}
+
+void SimPart::Fault(const std::string& what) {
+  ++faults_;
+  char where[40];
+  std::snprintf(where, sizeof where, " (address counter 0x%04X)", address_);
+  last_fault_ = what;
+  if (trace_ != nullptr) trace_->Comment("simulated part: " + what + where);
+}
+
+}  // namespace corvlink
