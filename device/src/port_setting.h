@@ -1,10 +1,10 @@
 // CORVLINK_PORT: which backend drives the port, read once per process.
 //
-//   unset or "auto"      ppdev on the /dev/parportN whose base address is the port in use, else direct
-//   "direct"             x86 port I/O through ioperm/outb/inb
-//   "ppdev:DEVICE"       the Linux parport device DEVICE, whatever port address the caller passes
-//   "sim:FILE[,OPT]..."  the simulated adapter and part, memory kept in FILE; options
-//                        pulses=N (N >= 1), input=0, input=1, realtime
+// - unset or "auto": ppdev on the /dev/parportN whose base address is the port in use, else direct
+// - "direct": x86 port I/O through ioperm/outb/inb
+// - "ppdev:DEVICE": the Linux parport device DEVICE, whatever port address the caller passes
+// - "sim:FILE[,OPTION]...": the simulated adapter and part, its memory kept in FILE; options
+//   pulses=N (N >= 1), input=0, input=1, realtime
 #pragma once
 
 #include <optional>

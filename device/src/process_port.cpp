@@ -69,8 +69,8 @@ OpenResult ProcessPort::Open(int port) {
   } else if (backend_ == nullptr) {
     open_result_ = {kPortSystemError, "no port backend could be made"};
   } else {
-  // Asked every time: a backend can fail later (a simulated part that cannot save its memory, a
-  // device that went away), and from then on it must not be driven as if nothing happened.
+    // Asked every time: a backend can fail later (a simulated part that cannot save its memory, a
+    // device that went away), and from then on it must not be driven as if nothing happened.
     open_result_ = backend_->Open(port);
   }
   return open_result_;

@@ -69,7 +69,8 @@ void LoadData(PortBackend& io, std::int32_t port, std::int32_t data, std::int32_
 }
 
 // 18 clocks with read enable on; the 16 in the middle are sampled just after their falling edge,
-// least significant bit first. The adapter inverts the line: an input bit of 0 is a 1 from the part.
+// least significant bit first. The adapter inverts the line: an input bit of 0 is a 1 from the
+// part.
 std::int32_t ReadData(PortBackend& io, std::int32_t port, std::int32_t t) {
   const std::uint16_t input = Io(InputRegister(port));
   const std::uint8_t mask = InputMask(port);

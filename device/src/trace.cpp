@@ -34,8 +34,8 @@ TraceFile::~TraceFile() {
 OpenResult TraceFile::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "ab");
   if (file_ == nullptr) {
-    return {kPortBadSetting, "cannot open the trace file " + path + " named by CORVLINK_TRACE: " +
-                                 std::strerror(errno) +
+    return {kPortBadSetting, "cannot open the trace file " + path +
+                                 " named by CORVLINK_TRACE: " + std::strerror(errno) +
                                  "; name a writable file or unset CORVLINK_TRACE"};
   }
   return OpenResult::Ok();

@@ -57,18 +57,14 @@ TEST_P(PortSettingRefuses, WithAMessageThatNamesTheFaultAndListsTheForms) {
   EXPECT_NE(parsed.error.find("sim:FILE"), std::string::npos) << parsed.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, PortSettingRefuses,
-                         ::testing::Values(Bad{"parport0", "\"parport0\""},
-                                           Bad{"Direct", "\"Direct\""},
-                                           Bad{"ppdev:", "names no device"},
-                                           Bad{"sim:", "names no file"},
-                                           Bad{"sim:,pulses=2", "names no file"},
-                                           Bad{"sim:p.hex,pulses=0", "pulses"},
-                                           Bad{"sim:p.hex,pulses=x", "pulses"},
-                                           Bad{"sim:p.hex,pulses=5x", "pulses"},
-                                           Bad{"sim:p.hex,input=2", "\"input=2\""},
-                                           Bad{"sim:p.hex,fast", "\"fast\""},
-                                           Bad{"sim:p.hex,", "\"\""}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, PortSettingRefuses,
+    ::testing::Values(Bad{"parport0", "\"parport0\""}, Bad{"Direct", "\"Direct\""},
+                      Bad{"ppdev:", "names no device"}, Bad{"sim:", "names no file"},
+                      Bad{"sim:,pulses=2", "names no file"}, Bad{"sim:p.hex,pulses=0", "pulses"},
+                      Bad{"sim:p.hex,pulses=x", "pulses"}, Bad{"sim:p.hex,pulses=5x", "pulses"},
+                      Bad{"sim:p.hex,input=2", "\"input=2\""}, Bad{"sim:p.hex,fast", "\"fast\""},
+                      Bad{"sim:p.hex,", "\"\""}));
 
 }  // namespace
 }  // namespace corvlink

@@ -11,9 +11,9 @@
 namespace corvlink::testing {
 
 struct Access {
-  char kind;             // 'W' write, 'R' read, 'P' wait
-  std::uint16_t address; // W and R
-  std::int32_t value;    // byte written or returned, or the wait count
+  char kind;              // 'W' write, 'R' read, 'P' wait
+  std::uint16_t address;  // W and R
+  std::int32_t value;     // byte written or returned, or the wait count
 
   bool operator==(const Access&) const = default;
 };
@@ -57,7 +57,7 @@ class RecordingPort final : public PortBackend {
   void ScriptWord(std::uint16_t word, std::uint8_t mask) {
     for (int bit = 0; bit < 16; ++bit) {
       script.push_back(((word >> bit) & 1) != 0 ? static_cast<std::uint8_t>(~mask)
-                                                 : static_cast<std::uint8_t>(0xFF));
+                                                : static_cast<std::uint8_t>(0xFF));
     }
   }
 

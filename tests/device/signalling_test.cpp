@@ -26,8 +26,8 @@ std::vector<Access> W(std::initializer_list<int> bytes) {
 TEST(Signalling, SendOneHoldsDataThroughTheFallingEdgeAndEndsWithoutWait) {
   RecordingPort io;
   sig::SendOne(io, kPort, kWait);
-  const std::vector<Access> expected = {{'W', kPort, 0x0B}, {'P', 0, kWait}, {'W', kPort, 0x09},
-                                        {'P', 0, kWait},    {'W', kPort, 0x08}};
+  const std::vector<Access> expected = {
+      {'W', kPort, 0x0B}, {'P', 0, kWait}, {'W', kPort, 0x09}, {'P', 0, kWait}, {'W', kPort, 0x08}};
   EXPECT_EQ(io.log, expected);
 }
 
@@ -59,8 +59,8 @@ const CountCase kCounts[] = {
     {"Command8", [](PortBackend& io) { sig::SendCommand(io, kPort, 8, 1); }, 13, 0, 12},
     {"Command6", [](PortBackend& io) { sig::SendCommand(io, kPort, 6, 1); }, 14, 0, 12},
     {"Command14", [](PortBackend& io) { sig::SendCommand(io, kPort, 14, 1); }, 15, 0, 12},
-    {"LoadConfigurationFFFF",
-     [](PortBackend& io) { sig::LoadConfiguration(io, kPort, 0xFFFF, 1); }, 12 + 6 + 48, 0, 49},
+    {"LoadConfigurationFFFF", [](PortBackend& io) { sig::LoadConfiguration(io, kPort, 0xFFFF, 1); },
+     12 + 6 + 48, 0, 49},
     {"LoadData0", [](PortBackend& io) { sig::LoadData(io, kPort, 0, 1); }, 13 + 6 + 32, 0, 49},
     {"LoadData8000", [](PortBackend& io) { sig::LoadData(io, kPort, 0x8000, 1); }, 13 + 6 + 33, 0,
      49},
@@ -104,18 +104,20 @@ TEST(Signalling, DataFrameIsCommandPauseStartBitDataLsbFirstStopBit) {
   sig::LoadData(io, kPort, 0x0001, 3);
   std::vector<Access> expected;
   auto zero = [&] {
-    expected.insert(expected.end(), {{'W', kPort, 0x0A}, {'P', 0, 3}, {'W', kPort, 0x08}, {'P', 0, 3}});
+    expected.insert(expected.end(),
+                    {{'W', kPort, 0x0A}, {'P', 0, 3}, {'W', kPort, 0x08}, {'P', 0, 3}});
   };
   auto one = [&] {
-    expected.insert(expected.end(), {{'W', kPort, 0x0B}, {'P', 0, 3}, {'W', kPort, 0x09},
-                                     {'P', 0, 3}, {'W', kPort, 0x08}});
+    expected.insert(
+        expected.end(),
+        {{'W', kPort, 0x0B}, {'P', 0, 3}, {'W', kPort, 0x09}, {'P', 0, 3}, {'W', kPort, 0x08}});
   };
-  zero(), one(), zero(), zero(), zero(), zero();                     // command 2
+  zero(), one(), zero(), zero(), zero(), zero();  // command 2
   expected.insert(expected.end(), {{'W', kPort, 0x0C}, {'P', 0, 3}, {'W', kPort, 0x08}});  // pause
-  zero();                                                            // start bit
-  one();                                                             // data bit 0
-  for (int i = 1; i < 16; ++i) zero();                               // data bits 1..15
-  zero();                                                            // stop bit
+  zero();                               // start bit
+  one();                                // data bit 0
+  for (int i = 1; i < 16; ++i) zero();  // data bits 1..15
+  zero();                               // stop bit
   EXPECT_EQ(io.log, expected);
 }
 
@@ -134,15 +136,19 @@ TEST(Signalling, ReadDataSamplesJustAfterEachFallingEdgeOfTheMiddleSixteenClocks
 
   // After the command: read enable on, a leading clock, 16 sampled clocks, a trailing clock.
   std::vector<Access> tail(io.log.end() - (1 + 1 + 4 + 16 * 5 + 4 + 1), io.log.end());
-  std::vector<Access> expected = {{'W', kPort, 0x0C}, {'P', 0, 2}, {'W', kPort, 0x0E}, {'P', 0, 2},
-                                  {'W', kPort, 0x0C}, {'P', 0, 2}};
+  std::vector<Access> expected = {{'W', kPort, 0x0C}, {'P', 0, 2},        {'W', kPort, 0x0E},
+                                  {'P', 0, 2},        {'W', kPort, 0x0C}, {'P', 0, 2}};
   for (int bit = 0; bit < 16; ++bit) {
     const int input = ((0xA5C3 >> bit) & 1) != 0 ? 0x7F : 0xFF;
-    expected.insert(expected.end(), {{'W', kPort, 0x0E}, {'P', 0, 2}, {'W', kPort, 0x0C},
-                                     {'R', kPort + 1, input}, {'P', 0, 2}});
+    expected.insert(expected.end(), {{'W', kPort, 0x0E},
+                                     {'P', 0, 2},
+                                     {'W', kPort, 0x0C},
+                                     {'R', kPort + 1, input},
+                                     {'P', 0, 2}});
   }
-  expected.insert(expected.end(),
-                  {{'W', kPort, 0x0E}, {'P', 0, 2}, {'W', kPort, 0x0C}, {'P', 0, 2}, {'W', kPort, 0x08}});
+  expected.insert(
+      expected.end(),
+      {{'W', kPort, 0x0E}, {'P', 0, 2}, {'W', kPort, 0x0C}, {'P', 0, 2}, {'W', kPort, 0x08}});
   EXPECT_EQ(tail, expected);
 }
 
@@ -174,7 +180,8 @@ TEST_P(ReadDataInput, SamplesTheInputBitOfTheInputRegisterInverted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, ReadDataInput,
-                         ::testing::Values(InputCase{0x40, 0x42, 0x04}, InputCase{0x140, 0x141, 0x80},
+                         ::testing::Values(InputCase{0x40, 0x42, 0x04},
+                                           InputCase{0x140, 0x141, 0x80},
                                            InputCase{0x378, 0x379, 0x80},
                                            InputCase{0x278, 0x279, 0x80},
                                            InputCase{0x3BC, 0x3BD, 0x80},

@@ -1,0 +1,44 @@
+#include "terminal_view.h"
+
+#include <cstdio>
+
+namespace corvane::cli {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+TerminalView::TerminalView(bool quiet, bool progress) : quiet_(quiet), progress_(progress) {}
+
+void TerminalView::ShowProgress(int position) {
+  if (!progress_ || quiet_) return;
+  // A run goes 0..2047 once per pass; the bar going back to 0 starts the verify pass.
+  if (position < last_drawn_ && position == 0) ++pass_;
+  constexpr int kWidth = 40;
+  const int filled = (position + 1) * kWidth / 2048;
+  if (position == last_drawn_ || (position % 16 != 0 && position != 2047)) {
+    last_drawn_ = position;
+    return;
+  }
+  last_drawn_ = position;
+  std::fprintf(stderr, "\r pass %d [%.*s%*s] %4d/2047", pass_, filled,
+               "########################################", kWidth - filled, "", position);
+  std::fflush(stderr);
+  bar_shown_ = true;
+}
+
+void TerminalView::EndBar() {
+  if (bar_shown_) {
+    std::fputc('\n', stderr);
+    bar_shown_ = false;
+  }
+}
+
+void TerminalView::PrintOutcome() {
+  EndBar();
+  if (!detail_.empty()) std::fprintf(stderr, "corvane-cli: %s\n", detail_.c_str());
+  if (quiet_) return;
+  if (!heading_.empty()) std::printf("%s\n", heading_.c_str());
+  if (!report_.empty()) std::printf("%s\n", report_.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace corvane::cli

@@ -1,0 +1,50 @@
+// The command-line tool's view of a run: the final heading and report lines on stdout, a progress
+// bar on stderr while stderr is a terminal, the detail of a port error on stderr.
+#pragma once
+
+#include <csignal>
+#include <string>
+#include <string_view>
+
+#include "run_view.h"
+
+namespace corvane::cli {
+
+// The signal that asked the run to stop (SIGINT, SIGTERM, SIGHUP), or 0.
+extern volatile std::sig_atomic_t stopSignal;
+
+class TerminalView final : public RunView {
+ public:
+  TerminalView(bool quiet, bool progress);
+
+  void ShowHeading(std::string_view text) override { heading_ = text; }
+  void ShowReport(std::string_view text) override { report_ = text; }
+  void ShowDetail(std::string_view text) override { detail_ = text; }
+  void ShowConfigDisplay(std::string_view text) override { config_display_ = text; }
+  void ShowProgress(int position) override;
+  void EnableControl(RunControl, bool) override {}
+  void CheckControl(RunControl, bool) override {}
+  bool StopRequested() override { return stopSignal != 0; }
+
+  // Ends the progress bar and prints the heading (if any) and the report line.
+  void PrintOutcome();
+
+  const std::string& heading() const { return heading_; }
+  const std::string& report() const { return report_; }
+  const std::string& config_display() const { return config_display_; }
+
+ private:
+  void EndBar();
+
+  bool quiet_;
+  bool progress_;
+  bool bar_shown_ = false;
+  int last_drawn_ = -1;
+  int pass_ = 1;
+  std::string heading_;
+  std::string report_;
+  std::string detail_;
+  std::string config_display_;
+};
+
+}  // namespace corvane::cli

@@ -1,0 +1,68 @@
+#include "blank_check.h"
+
+#include <corvlink.h>
+
+#include <cstdio>
+
+#include "port_check.h"
+#include "report_texts.h"
+
+namespace corvane {
+
+BlankCheck::BlankCheck(RunView& view, int port, std::int32_t timing)
+    : view_(view), port_(port), timing_(timing) {
+  view_.ShowReport(texts::kBlankCheckTitle);
+  view_.ShowProgress(0);
+}
+
+RunOutcome BlankCheck::StartCheck() {
+  view_.EnableControl(RunControl::kStart, false);
+  const PortCheck port = CheckPort(port_);
+  if (!port.ok()) {
+    view_.ShowHeading(texts::kPortErrHeading);
+    view_.ShowReport(port.short_report);
+    view_.ShowDetail(port.reason);
+    return RunOutcome::kPortError;
+  }
+
+  WriterInit(port_);
+  WriterModeSet(port_);
+  char text[64];
+  RunOutcome outcome = RunOutcome::kSucceeded;
+  bool stopped = false;
+  for (int a = 0; a <= kLastAddress; ++a) {
+    if (view_.StopRequested()) {
+      stopped = true;
+      break;
+    }
+    // A program word is blank only with all 16 bits set, parity bits included.
+    const int r = ElseCheck(port_, timing_);
+    if (r != kWriterOk) {
+      std::snprintf(text, sizeof text, texts::kBlankWordReportFormat, static_cast<unsigned>(a),
+                    static_cast<unsigned>(r));
+      view_.ShowReport(text);
+      outcome = RunOutcome::kFailed;
+      break;
+    }
+    progress_position_ = a;
+    view_.ShowProgress(a);
+  }
+
+  if (stopped) {
+    outcome = RunOutcome::kInterrupted;
+  } else if (outcome == RunOutcome::kSucceeded) {
+    // The configuration word is blank when its 14 data bits are; its parity bits do not count.
+    const int c = ConfigRead(port_, timing_) | 3;
+    if (c != 0xFFFF) {
+      std::snprintf(text, sizeof text, texts::kBlankConfigReportFormat, static_cast<unsigned>(c));
+      view_.ShowReport(text);
+      outcome = RunOutcome::kFailed;
+    } else {
+      view_.ShowReport(texts::kBlankCheckOk);
+    }
+  }
+  WriterInit(port_);
+  return outcome;
+}
+
+}  // namespace corvane

@@ -1,0 +1,81 @@
+#include "blank_check_dialog.h"
+
+#include <QCloseEvent>
+
+#include "shell_setup.h"
+#include "ui_blank_check_dialog.h"
+
+namespace corvane {
+namespace {
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, QWidget* parent)
+    : QDialog(parent), ui_(new Ui::BlankCheckDialog) {
+  ui_->setupUi(this);
+  ApplyTemplateFont(this);
+  setFixedSize(size());
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  ui_->progressBar->setRange(0, BlankCheck::kLastAddress);
+  ui_->progressBar->setValue(0);
+
+  connect(ui_->startButton, &QPushButton::clicked, this, &BlankCheckDialog::StartCheck);
+  connect(ui_->finishButton, &QPushButton::clicked, this, &BlankCheckDialog::reject);
+
+  check_ = std::make_unique<BlankCheck>(*this, port, timing);
+}
+
+BlankCheckDialog::~BlankCheckDialog() = default;
+
+void BlankCheckDialog::StartCheck() {
+  running_ = true;
+  outcome_ = check_->StartCheck();
+  running_ = false;
+  // Whatever the outcome, one check per opening.
+  ui_->startButton->setEnabled(false);
+  if (stop_requested_) QDialog::reject();
+}
+
+void BlankCheckDialog::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    stop_requested_ = true;
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void BlankCheckDialog::reject() {
+  if (running_) {
+    stop_requested_ = true;
+    return;
+  }
+  QDialog::reject();
+}
+
+void BlankCheckDialog::ShowHeading(std::string_view text) { heading_ = Text(text); }
+
+void BlankCheckDialog::ShowReport(std::string_view text) {
+  ui_->reportLine->setText(Text(text));
+  ui_->reportLine->setCursorPosition(0);
+}
+
+void BlankCheckDialog::ShowDetail(std::string_view text) {
+  ui_->reportLine->setToolTip(heading_.isEmpty() ? Text(text) : heading_ + '\n' + Text(text));
+}
+
+void BlankCheckDialog::ShowProgress(int position) {
+  ui_->progressBar->setValue(position);
+  if (running_) pump_.Pump(ui_->progressBar);
+}
+
+void BlankCheckDialog::EnableControl(RunControl control, bool enabled) {
+  if (control == RunControl::kStart) ui_->startButton->setEnabled(enabled);
+}
+
+}  // namespace corvane

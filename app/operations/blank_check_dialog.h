@@ -1,0 +1,57 @@
+// "PIC16C715 ブランクチェック": the blank check's view, one report line and a progress bar.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "blank_check.h"
+#include "run_pump.h"
+#include "run_view.h"
+
+namespace Ui {
+class BlankCheckDialog;
+}
+
+namespace corvane {
+
+class BlankCheckDialog : public QDialog, public RunView {
+  Q_OBJECT
+
+ public:
+  BlankCheckDialog(int port, std::int32_t timing, QWidget* parent = nullptr);
+  ~BlankCheckDialog() override;
+
+  std::optional<RunOutcome> outcome() const { return outcome_; }
+  bool running() const { return running_; }
+
+  // The dialog has no heading line: a heading goes in front of the detail in the report line's
+  // tool tip.
+  void ShowHeading(std::string_view text) override;
+  void ShowReport(std::string_view text) override;
+  void ShowDetail(std::string_view text) override;
+  void ShowConfigDisplay(std::string_view) override {}
+  void ShowProgress(int position) override;
+  void EnableControl(RunControl control, bool enabled) override;
+  void CheckControl(RunControl, bool) override {}
+  bool StopRequested() override { return stop_requested_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void StartCheck();
+
+  std::unique_ptr<Ui::BlankCheckDialog> ui_;
+  RunPump pump_;
+  std::unique_ptr<BlankCheck> check_;
+  std::optional<RunOutcome> outcome_;
+  QString heading_;
+  bool running_ = false;
+  bool stop_requested_ = false;
+};
+
+}  // namespace corvane

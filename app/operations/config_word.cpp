@@ -1,0 +1,214 @@
+#include "config_word.h"
+
+#include <corvlink.h>
+
+#include <cstdio>
+
+#include "report_texts.h"
+
+namespace corvane {
+namespace {
+
+// The bit of each option box, and whether a tick sets it (the power-up timer's is inverted:
+// the part enables it with a 0).
+struct OptionBit {
+  std::int32_t mask;
+  bool set_when_ticked;
+};
+
+constexpr OptionBit Bit(ConfigOption option) {
+  switch (option) {
+    case ConfigOption::kPowerUpTimer:
+      return {1 << 3, false};
+    case ConfigOption::kWatchdogTimer:
+      return {1 << 2, true};
+    case ConfigOption::kBrownOutReset:
+      return {1 << 6, true};
+    case ConfigOption::kParityCheck:
+      return {1 << 7, true};
+  }
+  return {0, true};
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int OscillatorControlId(Oscillator osc) {
+  switch (osc) {
+    case Oscillator::kHS:
+      return kOscHsId;
+    case Oscillator::kXT:
+      return kOscXtId;
+    case Oscillator::kRC:
+      return kOscRcId;
+    case Oscillator::kLP:
+      return kOscLpId;
+  }
+  return kOscHsId;
+}
+
+std::optional<Oscillator> OscillatorFromControlId(int id) {
+  for (const Oscillator osc : kOscillators) {
+    if (OscillatorControlId(osc) == id) return osc;
+  }
+  return std::nullopt;
+}
+
+int OptionControlId(ConfigOption option) {
+  switch (option) {
+    case ConfigOption::kPowerUpTimer:
+      return kPowerUpTimerId;
+    case ConfigOption::kWatchdogTimer:
+      return kWatchdogTimerId;
+    case ConfigOption::kBrownOutReset:
+      return kBrownOutResetId;
+    case ConfigOption::kParityCheck:
+      return kParityCheckId;
+  }
+  return kPowerUpTimerId;
+}
+
+std::string_view OscillatorName(Oscillator osc) {
+  switch (osc) {
+    case Oscillator::kHS:
+      return "HS";
+    case Oscillator::kXT:
+      return "XT";
+    case Oscillator::kRC:
+      return "RC";
+    case Oscillator::kLP:
+      return "LP";
+  }
+  return "HS";
+}
+
+std::optional<Oscillator> ParseOscillatorName(std::string_view name) {
+  for (const Oscillator osc : kOscillators) {
+    if (EqualsIgnoringCase(name, OscillatorName(osc))) return osc;
+  }
+  return std::nullopt;
+}
+
+std::string_view OptionFlagName(ConfigOption option) {
+  switch (option) {
+    case ConfigOption::kPowerUpTimer:
+      return "pwrt";
+    case ConfigOption::kWatchdogTimer:
+      return "wdt";
+    case ConfigOption::kBrownOutReset:
+      return "boden";
+    case ConfigOption::kParityCheck:
+      return "parity";
+  }
+  return "pwrt";
+}
+
+std::optional<bool> ParseOnOff(std::string_view value) {
+  if (EqualsIgnoringCase(value, "on")) return true;
+  if (EqualsIgnoringCase(value, "off")) return false;
+  return std::nullopt;
+}
+
+bool ConfigControls::ticked(ConfigOption option) const {
+  switch (option) {
+    case ConfigOption::kPowerUpTimer:
+      return power_up_timer;
+    case ConfigOption::kWatchdogTimer:
+      return watchdog_timer;
+    case ConfigOption::kBrownOutReset:
+      return brown_out_reset;
+    case ConfigOption::kParityCheck:
+      return parity_check;
+  }
+  return false;
+}
+
+ConfigWord ConfigWord::FromReadBack(std::int32_t read) {
+  // Same as ((read >> 2) & 0x00CF) | 0x3F30: bits 0..3, 6 and 7 from the part.
+  return ConfigWord(((read & 0x033C) | 0xFCC0) >> 2);
+}
+
+void ConfigWord::ClickOscillator(Oscillator osc) {
+  word_ = (word_ & ~3) | static_cast<std::int32_t>(osc);
+}
+
+void ConfigWord::ClickOscillatorControl(int checked_id) {
+  if (const auto osc = OscillatorFromControlId(checked_id)) ClickOscillator(*osc);
+}
+
+void ConfigWord::ClickOption(ConfigOption option, bool ticked) {
+  const OptionBit bit = Bit(option);
+  if (ticked == bit.set_when_ticked) {
+    word_ |= bit.mask;
+  } else {
+    word_ &= ~bit.mask;
+  }
+}
+
+void ConfigWord::ClickOptions(bool power_up_timer, bool watchdog_timer, bool brown_out_reset,
+                              bool parity_check) {
+  ClickOption(ConfigOption::kPowerUpTimer, power_up_timer);
+  ClickOption(ConfigOption::kWatchdogTimer, watchdog_timer);
+  ClickOption(ConfigOption::kBrownOutReset, brown_out_reset);
+  ClickOption(ConfigOption::kParityCheck, parity_check);
+}
+
+std::int32_t ConfigWord::encoded() const { return MakeParity(word_); }
+
+std::string ConfigWord::Caption() const {
+  char text[16];
+  std::snprintf(text, sizeof text, texts::kConfigCaptionFormat,
+                static_cast<unsigned>(encoded()) & 0xFFFFu);
+  return text;
+}
+
+bool ConfigWord::ticked(ConfigOption option) const {
+  const OptionBit bit = Bit(option);
+  return ((word_ & bit.mask) != 0) == bit.set_when_ticked;
+}
+
+ConfigControls ConfigWord::Controls() const {
+  ConfigControls controls;
+  controls.oscillator = oscillator();
+  controls.checked_radio_id = OscillatorControlId(controls.oscillator);
+  controls.power_up_timer = ticked(ConfigOption::kPowerUpTimer);
+  controls.watchdog_timer = ticked(ConfigOption::kWatchdogTimer);
+  controls.brown_out_reset = ticked(ConfigOption::kBrownOutReset);
+  controls.parity_check = ticked(ConfigOption::kParityCheck);
+  return controls;
+}
+
+std::string DescribeConfigWord(const ConfigWord& word) {
+  char numbers[48];
+  std::snprintf(numbers, sizeof numbers,
+                "config=0x%04X encoded=0x%04X osc=", static_cast<unsigned>(word.word()),
+                static_cast<unsigned>(word.encoded()) & 0xFFFFu);
+  std::string line = numbers;
+  line += OscillatorName(word.oscillator());
+  for (const ConfigOption option : kConfigOptions) {
+    line += ' ';
+    line += OptionFlagName(option);
+    line += word.ticked(option) ? "=on" : "=off";
+  }
+  line += '\n';
+  return line;
+}
+
+ConfigWord ConfigChoices::ApplyTo(ConfigWord word) const {
+  if (oscillator) word.ClickOscillator(*oscillator);
+  if (power_up_timer) word.ClickOption(ConfigOption::kPowerUpTimer, *power_up_timer);
+  if (watchdog_timer) word.ClickOption(ConfigOption::kWatchdogTimer, *watchdog_timer);
+  if (brown_out_reset) word.ClickOption(ConfigOption::kBrownOutReset, *brown_out_reset);
+  if (parity_check) word.ClickOption(ConfigOption::kParityCheck, *parity_check);
+  return word;
+}
+
+}  // namespace corvane

@@ -1,0 +1,126 @@
+// The configuration word as the main window's editor holds it: the oscillator in bits 1..0, four
+// option bits, and bits 4, 5 and 8..13 always set. The editor's controls and the word always
+// agree; this type is the word, and tells which controls it implies.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// The value of bits 1..0.
+enum class Oscillator : std::int32_t { kLP = 0, kXT = 1, kHS = 2, kRC = 3 };
+
+// The four option boxes, in the order the editor reads them after a click.
+enum class ConfigOption { kPowerUpTimer, kWatchdogTimer, kBrownOutReset, kParityCheck };
+
+inline constexpr std::array<Oscillator, 4> kOscillators = {Oscillator::kHS, Oscillator::kXT,
+                                                           Oscillator::kRC, Oscillator::kLP};
+inline constexpr std::array<ConfigOption, 4> kConfigOptions = {
+    ConfigOption::kPowerUpTimer, ConfigOption::kWatchdogTimer, ConfigOption::kBrownOutReset,
+    ConfigOption::kParityCheck};
+
+// Control ids of the main window's editor.
+inline constexpr int kOscHsId = 1004;
+inline constexpr int kOscXtId = 1005;
+inline constexpr int kOscRcId = 1006;
+inline constexpr int kOscLpId = 1007;
+inline constexpr int kPowerUpTimerId = 1008;
+inline constexpr int kWatchdogTimerId = 1009;
+inline constexpr int kBrownOutResetId = 1010;
+inline constexpr int kParityCheckId = 1011;
+inline constexpr int kConfigButtonId = 1019;
+
+// The radio button of an oscillator, and the oscillator of a radio button (none for another id,
+// e.g. when no button is checked).
+int OscillatorControlId(Oscillator osc);
+std::optional<Oscillator> OscillatorFromControlId(int id);
+int OptionControlId(ConfigOption option);
+
+// "HS", "XT", "RC", "LP", as the radio buttons read; parsing takes either case.
+std::string_view OscillatorName(Oscillator osc);
+std::optional<Oscillator> ParseOscillatorName(std::string_view name);
+
+// The command-line tool's names of the options: "pwrt", "wdt", "boden", "parity".
+std::string_view OptionFlagName(ConfigOption option);
+// "on" / "off" (either case).
+std::optional<bool> ParseOnOff(std::string_view value);
+
+// What a word shows in the editor: the checked radio button and the ticked boxes.
+struct ConfigControls {
+  Oscillator oscillator = Oscillator::kHS;
+  int checked_radio_id = kOscHsId;
+  bool power_up_timer = false;   // 1008
+  bool watchdog_timer = false;   // 1009
+  bool brown_out_reset = false;  // 1010
+  bool parity_check = false;     // 1011
+
+  bool ticked(ConfigOption option) const;
+  friend bool operator==(const ConfigControls&, const ConfigControls&) = default;
+};
+
+class ConfigWord {
+ public:
+  // HS, power-up timer on, watchdog, brown-out reset and parity check off.
+  static constexpr std::int32_t kDefaultWord = 0x3F32;
+  // Bits 4, 5 and 8..13: no control sets them, and they stay 1.
+  static constexpr std::int32_t kFixedBits = 0x3F30;
+
+  // The word at every start of the program.
+  constexpr ConfigWord() = default;
+
+  // The word taken from what ConfigRead gives (data in bits 15..2, parity in bits 1..0): the
+  // part's oscillator and option bits, the fixed bits set whatever the part holds, the parity
+  // dropped.
+  static ConfigWord FromReadBack(std::int32_t read);
+
+  // A click of an oscillator's radio button: bits 1..0, nothing else.
+  void ClickOscillator(Oscillator osc);
+  // A click of the radio button `checked_id`, as the editor sees it; an id that is no oscillator's
+  // (no button checked) leaves the word alone.
+  void ClickOscillatorControl(int checked_id);
+
+  // A click of any option box: all four boxes are read, so the word takes every box's state.
+  void ClickOptions(bool power_up_timer, bool watchdog_timer, bool brown_out_reset,
+                    bool parity_check);
+  // A click that ticks or unticks one box while the others agree with the word.
+  void ClickOption(ConfigOption option, bool ticked);
+
+  std::int32_t word() const { return word_; }
+  // MakeParity of the word: what the part holds, and what the configuration button shows.
+  std::int32_t encoded() const;
+  // The configuration button's caption: " FCC8 h ".
+  std::string Caption() const;
+
+  Oscillator oscillator() const { return static_cast<Oscillator>(word_ & 3); }
+  bool ticked(ConfigOption option) const;
+  ConfigControls Controls() const;
+
+  friend bool operator==(const ConfigWord&, const ConfigWord&) = default;
+
+ private:
+  explicit constexpr ConfigWord(std::int32_t word) : word_(word) {}
+
+  std::int32_t word_ = kDefaultWord;
+};
+
+// The command-line tool's report of a word, one line with its newline:
+// "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on wdt=off boden=off parity=off".
+std::string DescribeConfigWord(const ConfigWord& word);
+
+// What the command-line tool asks for: each given option as a click on the default word would
+// set it; an option left out keeps the default.
+struct ConfigChoices {
+  std::optional<Oscillator> oscillator;
+  std::optional<bool> power_up_timer;
+  std::optional<bool> watchdog_timer;
+  std::optional<bool> brown_out_reset;
+  std::optional<bool> parity_check;
+
+  ConfigWord ApplyTo(ConfigWord word = ConfigWord()) const;
+};
+
+}  // namespace corvane

@@ -1,0 +1,43 @@
+#include "port_check.h"
+
+#include <corvlink.h>
+
+#include "report_texts.h"
+
+namespace corvane {
+
+std::string ShortPortReport(int code) {
+  switch (code) {
+    case kPortBadSetting:
+      return std::string(texts::kPortBadSetting);
+    case kPortNoPermission:
+      return std::string(texts::kPortNoPermission);
+    case kPortBusy:
+      return std::string(texts::kPortBusy);
+    case kPortNoDevice:
+      return std::string(texts::kPortNoDevice);
+    case kPortLockedDown:
+      return std::string(texts::kPortLockedDown);
+    case kPortRefused:
+      return std::string(texts::kPortRefused);
+    case kPortSimFileError:
+      return std::string(texts::kPortSimFile);
+    case kPortUnsupported:
+      return std::string(texts::kPortUnsupported);
+    default:
+      return "[port error " + std::to_string(code) + "]";
+  }
+}
+
+PortCheck CheckPort(int port) {
+  char reason[512] = {};
+  PortCheck check;
+  check.code = WriterPortOpen(port, reason, static_cast<int>(sizeof reason));
+  if (!check.ok()) {
+    check.reason = reason;
+    check.short_report = ShortPortReport(check.code);
+  }
+  return check;
+}
+
+}  // namespace corvane

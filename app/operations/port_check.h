@@ -1,0 +1,21 @@
+// The check each run makes before its first device call: can the port be driven at all?
+#pragma once
+
+#include <string>
+
+namespace corvane {
+
+struct PortCheck {
+  int code = 0;              // WriterPortOpen's result: 0 when the port can be driven
+  std::string reason;        // the whole reason, for the front end's detail (stderr, tool tip)
+  std::string short_report;  // the bracketed report-line text, at most 39 bytes
+
+  bool ok() const { return code == 0; }
+};
+
+PortCheck CheckPort(int port);
+
+// The bracketed report-line text for a WriterPortOpen code.
+std::string ShortPortReport(int code);
+
+}  // namespace corvane

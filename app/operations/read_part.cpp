@@ -1,0 +1,133 @@
+#include "read_part.h"
+
+#include <corvlink.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "port_check.h"
+#include "report_texts.h"
+#include "short_name.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::uint32_t kConfigByteAddress = 0x400E;
+
+void Record(std::string& out, std::uint32_t address, std::uint8_t type, const std::uint8_t* data,
+            std::size_t count) {
+  char head[16];
+  std::snprintf(head, sizeof head, ":%02X%04X%02X", static_cast<unsigned>(count),
+                static_cast<unsigned>(address & 0xFFFF), static_cast<unsigned>(type));
+  out += head;
+  unsigned sum = static_cast<unsigned>(count) + ((address >> 8) & 0xFF) + (address & 0xFF) + type;
+  for (std::size_t i = 0; i < count; ++i) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned>(data[i]));
+    out += byte;
+    sum += data[i];
+  }
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+  out += tail;
+}
+
+// The 14-bit word of a 16-bit line word: data bits 15..2.
+std::int32_t Decode(std::int32_t read) { return (read >> 2) & 0x3FFF; }
+
+}  // namespace
+
+std::string FormatHex(const PartContents& part) {
+  std::string out;
+  // Runs of words that are not erased, at most eight words (16 bytes) to a record.
+  int a = 0;
+  while (a < 2048) {
+    if ((part.words[a] & 0xFFFF) == 0xFFFF) {
+      ++a;
+      continue;
+    }
+    std::uint8_t data[16];
+    std::size_t n = 0;
+    const int start = a;
+    while (a < 2048 && n < sizeof data && (part.words[a] & 0xFFFF) != 0xFFFF) {
+      const std::int32_t word = Decode(part.words[a]);
+      data[n++] = static_cast<std::uint8_t>(word & 0xFF);
+      data[n++] = static_cast<std::uint8_t>(word >> 8);
+      ++a;
+    }
+    Record(out, static_cast<std::uint32_t>(start) * 2, 0x00, data, n);
+  }
+  const std::int32_t config_word = Decode(part.config);
+  const std::uint8_t config[2] = {static_cast<std::uint8_t>(config_word & 0xFF),
+                                  static_cast<std::uint8_t>(config_word >> 8)};
+  Record(out, kConfigByteAddress, 0x00, config, 2);
+  Record(out, 0, 0x01, nullptr, 0);
+  return out;
+}
+
+ReadPart::ReadPart(RunView& view, int port, std::int32_t timing, std::string path, bool overwrite)
+    : view_(view), port_(port), timing_(timing), path_(std::move(path)), overwrite_(overwrite) {
+  view_.ShowProgress(0);
+}
+
+RunOutcome ReadPart::Start() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!overwrite_ && fs::exists(fs::path(path_), ec)) {
+    view_.ShowHeading(texts::kFileErrHeading);
+    view_.ShowReport(texts::kReadFileExists);
+    view_.ShowDetail(path_ + " exists; give --force to overwrite it");
+    return RunOutcome::kFailed;
+  }
+  const PortCheck port = CheckPort(port_);
+  if (!port.ok()) {
+    view_.ShowHeading(texts::kPortErrHeading);
+    view_.ShowReport(port.short_report);
+    view_.ShowDetail(port.reason);
+    return RunOutcome::kPortError;
+  }
+
+  WriterInit(port_);
+  WriterModeSet(port_);
+  for (int a = 0; a <= kLastAddress; ++a) {
+    if (view_.StopRequested()) {
+      WriterInit(port_);
+      return RunOutcome::kInterrupted;
+    }
+    contents_.words[a] = RomCodeRead(port_, timing_);
+    view_.ShowProgress(a);
+  }
+  contents_.config = ConfigRead(port_, timing_);
+  WriterInit(port_);
+
+  // The whole text to a temporary file beside the target, then renamed over it.
+  const std::string text = FormatHex(contents_);
+  const std::string temporary = path_ + ".tmp";
+  std::string failure;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) failure = std::strerror(errno);
+  }
+  if (failure.empty()) {
+    fs::rename(temporary, path_, ec);
+    if (ec) failure = ec.message();
+  }
+  if (!failure.empty()) {
+    fs::remove(temporary, ec);
+    view_.ShowHeading(texts::kFileErrHeading);
+    view_.ShowReport(texts::kReadFileUnwritable);
+    view_.ShowDetail("cannot write " + path_ + ": " + failure);
+    return RunOutcome::kFailed;
+  }
+  view_.ShowHeading(texts::kReadOkHeading);
+  view_.ShowReport("[ " + std::string(CutUtf8(ShortName(path_), 35)) + " ]");
+  return RunOutcome::kSucceeded;
+}
+
+}  // namespace corvane

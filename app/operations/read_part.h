@@ -1,0 +1,45 @@
+// Reads a whole part (program words 0..2047 and the configuration word) into an Intel HEX file
+// that the loader, gpasm's users and other tools read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "run_view.h"
+
+namespace corvane {
+
+struct PartContents {
+  std::array<std::int32_t, 2048> words{};  // 16-bit words as read, parity bits included
+  std::int32_t config = 0xFFFF;            // the configuration word as read
+};
+
+// INHX32 text as gpasm writes it: the 14-bit words (the word read without its two parity bits),
+// byte address = 2 x word address, each word low byte first, words that read 0xFFFF (erased) left
+// out, the configuration word at byte address 0x400E, the end record, CR LF line ends. The loader
+// reads it back as the image the part was written from, so `verify` of it succeeds.
+std::string FormatHex(const PartContents& part);
+
+class ReadPart {
+ public:
+  static constexpr int kLastAddress = 2047;
+
+  ReadPart(RunView& view, int port, std::int32_t timing, std::string path, bool overwrite);
+
+  // Reads the part and writes the file (through a temporary file, so a failure leaves no half
+  // file and an existing one intact). An existing file is kept unless overwriting was asked for.
+  RunOutcome Start();
+
+  const PartContents& contents() const { return contents_; }
+
+ private:
+  RunView& view_;
+  int port_;
+  std::int32_t timing_;
+  std::string path_;
+  bool overwrite_;
+  PartContents contents_;
+};
+
+}  // namespace corvane

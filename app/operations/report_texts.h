@@ -1,0 +1,151 @@
+// Every text that the operations put in a dialog's heading or report line, in one place. UTF-8;
+// the Japanese messages are the program's own, full-width characters kept full-width. Each one
+// fits a report line (ReportText: at most 39 bytes), which the checks at the end hold.
+//
+// Layout: one section per operation, in the order a user meets them; inside a section, messages
+// in the order the operation can raise them. printf formats end in "Format".
+#pragma once
+
+#include <string_view>
+
+#include "report_text.h"
+
+namespace corvane::texts {
+
+// ---------------------------------------------------------------------------------------------
+// HEX image loader: the report line after a load that failed. A load that succeeds leaves the
+// report line as it was.
+// ---------------------------------------------------------------------------------------------
+
+// "Hardware trouble": the file cannot be opened.
+inline constexpr char kHardTrouble[] = "[ハード トラブル]";
+// "Read error!": reading the file failed before its end.
+inline constexpr char kReadError[] = "[リードエラー！]";
+// "No LF code": a CR followed by anything but LF, or by the end of the file.
+inline constexpr char kNoLineFeed[] = "[ＬＦコード無し]";
+// "One line of data is too long": 255 characters without a CR.
+inline constexpr char kLineTooLong[] = "[1行データが長すぎます]";
+// "No ':'": a record line does not begin with a colon.
+inline constexpr char kNoColon[] = "[':'が有りません！]";
+// "File fault 1": the line ends inside the byte count.
+inline constexpr char kFileFault1[] = "[ファイル異常 1]";
+// "File fault 2": the line ends inside the address.
+inline constexpr char kFileFault2[] = "[ファイル異常 2]";
+// "File fault 3": a record starts at or below the highest word already loaded.
+inline constexpr char kFileFault3[] = "[ファイル異常 3]";
+// "File fault 4": the line ends at the first hex digit of a data word.
+inline constexpr char kFileFault4[] = "[ファイル異常 4]";
+// "File fault 5": the line ends at the second hex digit of a data word.
+inline constexpr char kFileFault5[] = "[ファイル異常 5]";
+// "File fault 6": the line ends at the third hex digit of a data word.
+inline constexpr char kFileFault6[] = "[ファイル異常 6]";
+// "File fault 7": the line ends at the fourth hex digit of a data word.
+inline constexpr char kFileFault7[] = "[ファイル異常 7]";
+// "No data 1": a record with byte count 0 before any data was loaded.
+inline constexpr char kNoData1[] = "[データが有りません 1]";
+// "No data 2": a record above the image (word 8192 or more) before any data was loaded.
+inline constexpr char kNoData2[] = "[データが有りません 2]";
+// "Too much data 1": a record's words run past the image's last word, 8191.
+inline constexpr char kTooMuchData1[] = "[データが多すぎます 1]";
+// "Too much data 2": the file gives words at 2048 or above, beyond the part's program memory.
+inline constexpr char kTooMuchData2[] = "[データが多すぎます 2]";
+
+// ---------------------------------------------------------------------------------------------
+// Configuration word editor: the configuration button's caption.
+// ---------------------------------------------------------------------------------------------
+
+// The encoded configuration word, four upper-case hex digits: " FCC8 h ".
+inline constexpr char kConfigCaptionFormat[] = " %04X h ";
+
+// ---------------------------------------------------------------------------------------------
+// Write and verify: headings and report lines of the write dialog.
+// ---------------------------------------------------------------------------------------------
+
+// The file could be opened at the set-up: its short name follows in the report line.
+inline constexpr char kFileNameHeading[] = "File Name";
+// The file could not be opened at the set-up.
+inline constexpr char kErrReportHeading[] = "Err Report";
+// "There is no file": the report line when the file cannot be opened at the set-up.
+inline constexpr char kFileMissing[] = "[ファイルが有りません]";
+// The load failed: the report line holds the loader's message.
+inline constexpr char kFileErrHeading[] = "File Err Report";
+// A word or the configuration word did not take its value within 25 pulses.
+inline constexpr char kWriteErrHeading[] = "Write Err Report";
+// A word or the configuration word read back differs after the power cycle.
+inline constexpr char kVerifyErrHeading[] = "Verify Err Report";
+// Everything programmed and verified; the report line keeps the short name.
+inline constexpr char kWriteOkHeading[] = "File Name (Write Ok)";
+// The command-line tool's verify alone found the part equal to the file.
+inline constexpr char kVerifyOkHeading[] = "File Name (Verify Ok)";
+// Word address, expected (encoded) word, word read back.
+inline constexpr char kWordReportFormat[] = "[%04Xh]-[%04Xh - %04Xh]";
+// Encoded configuration word, word read back (two blanks after "Config").
+inline constexpr char kConfigReportFormat[] = "[Config  %04Xh - %04Xh]";
+// The write dialog's configuration display, between "Config Reg = [ " and "]".
+inline constexpr char kConfigDisplayFormat[] = "%04X h";
+
+// ---------------------------------------------------------------------------------------------
+// Blank check: the report line of the blank check dialog.
+// ---------------------------------------------------------------------------------------------
+
+// "Blank check": the report line before the check runs.
+inline constexpr char kBlankCheckTitle[] = "ブランクチェック";
+// A program word is not erased: its address and the 16 bits read (one hyphen).
+inline constexpr char kBlankWordReportFormat[] = "Err [%04X h] - [%04X h]";
+// The configuration word has a data bit 0: the word read with bits 1..0 set (two hyphens).
+inline constexpr char kBlankConfigReportFormat[] = "Err [Config] -- [%04X h]";
+// "Blank check Ok": an ordinary blank, then the full-width letters.
+inline constexpr char kBlankCheckOk[] = "ブランクチェック Ｏｋ";
+
+// ---------------------------------------------------------------------------------------------
+// Port: why a run could not drive the port.
+// ---------------------------------------------------------------------------------------------
+
+// The port cannot be driven; no device call was made. The report line says why in short, and the
+// whole reason (cause and fix) goes where the front end shows detail.
+inline constexpr char kPortErrHeading[] = "Port Err Report";
+inline constexpr char kPortBadSetting[] = "[CORVLINK_PORT error]";
+inline constexpr char kPortNoPermission[] = "[port: no permission]";
+inline constexpr char kPortBusy[] = "[port busy]";
+inline constexpr char kPortNoDevice[] = "[no such port]";
+inline constexpr char kPortLockedDown[] = "[port: kernel lockdown]";
+inline constexpr char kPortRefused[] = "[port refused]";
+inline constexpr char kPortSimFile[] = "[simulated part file error]";
+inline constexpr char kPortUnsupported[] = "[port not supported]";
+
+// ---------------------------------------------------------------------------------------------
+// Reading a part into a file (command-line tool).
+// ---------------------------------------------------------------------------------------------
+
+// The part was read and the file written; the report line shows the file's short name.
+inline constexpr char kReadOkHeading[] = "File Name (Read Ok)";
+// The file exists and overwriting was not asked for.
+inline constexpr char kReadFileExists[] = "[file exists]";
+// The file could not be written; the old file, if any, is intact.
+inline constexpr char kReadFileUnwritable[] = "[cannot write file]";
+
+// ---------------------------------------------------------------------------------------------
+// Every message above fits a report line whole.
+// ---------------------------------------------------------------------------------------------
+
+constexpr bool FitsReportLine(std::string_view text) {
+  return text.size() <= ReportText::kMaxBytes;
+}
+
+static_assert(FitsReportLine(kHardTrouble) && FitsReportLine(kReadError) &&
+              FitsReportLine(kNoLineFeed) && FitsReportLine(kLineTooLong) &&
+              FitsReportLine(kNoColon) && FitsReportLine(kFileFault1) &&
+              FitsReportLine(kFileFault2) && FitsReportLine(kFileFault3) &&
+              FitsReportLine(kFileFault4) && FitsReportLine(kFileFault5) &&
+              FitsReportLine(kFileFault6) && FitsReportLine(kFileFault7) &&
+              FitsReportLine(kNoData1) && FitsReportLine(kNoData2) &&
+              FitsReportLine(kTooMuchData1) && FitsReportLine(kTooMuchData2));
+static_assert(FitsReportLine(kFileMissing) && FitsReportLine(kBlankCheckOk) &&
+              FitsReportLine(kBlankCheckTitle) && FitsReportLine(kPortBadSetting) &&
+              FitsReportLine(kPortNoPermission) && FitsReportLine(kPortBusy) &&
+              FitsReportLine(kPortNoDevice) && FitsReportLine(kPortLockedDown) &&
+              FitsReportLine(kPortRefused) && FitsReportLine(kPortSimFile) &&
+              FitsReportLine(kPortUnsupported) && FitsReportLine(kReadFileExists) &&
+              FitsReportLine(kReadFileUnwritable));
+
+}  // namespace corvane::texts

@@ -1,0 +1,114 @@
+#include "write_dialog.h"
+
+#include <QCloseEvent>
+#include <QString>
+
+#include "shell_setup.h"
+#include "ui_write_dialog.h"
+
+namespace corvane {
+namespace {
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word,
+                         std::string image_path, QWidget* parent)
+    : QDialog(parent), ui_(new Ui::WriteDialog) {
+  ui_->setupUi(this);
+  ApplyTemplateFont(this);
+  LowerGroupBoxes(this);
+  setFixedSize(size());
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  ui_->progressBar->setRange(0, WriteRun::kLastAddress);
+  ui_->progressBar->setValue(0);
+
+  connect(ui_->startButton, &QPushButton::clicked, this, &WriteDialog::StartRun);
+  connect(ui_->finishButton, &QPushButton::clicked, this, &WriteDialog::reject);
+  connect(ui_->rsModeBox, &QCheckBox::clicked, this, &WriteDialog::OnModeBoxClicked);
+  connect(ui_->configBox, &QCheckBox::clicked, this, &WriteDialog::OnModeBoxClicked);
+
+  WriteSetup setup;
+  setup.port = port;
+  setup.timing = timing;
+  setup.config_word = config_word;
+  setup.image_path = std::move(image_path);
+  setup.sleep = [this](int ms) { pump_.Sleep(ms); };
+  run_ = std::make_unique<WriteRun>(*this, std::move(setup));
+}
+
+WriteDialog::~WriteDialog() = default;
+
+void WriteDialog::StartRun() {
+  running_ = true;
+  outcome_ = run_->StartRun();
+  running_ = false;
+  if (stop_requested_) QDialog::reject();
+}
+
+void WriteDialog::OnModeBoxClicked() {
+  run_->OnModeBoxClicked(ui_->rsModeBox->isChecked(), ui_->configBox->isChecked());
+}
+
+void WriteDialog::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    stop_requested_ = true;
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void WriteDialog::reject() {
+  if (running_) {
+    stop_requested_ = true;
+    return;
+  }
+  QDialog::reject();
+}
+
+QWidget* WriteDialog::Control(RunControl control) const {
+  switch (control) {
+    case RunControl::kStart:
+      return ui_->startButton;
+    case RunControl::kRsMode:
+      return ui_->rsModeBox;
+    case RunControl::kConfig:
+      break;
+  }
+  return ui_->configBox;
+}
+
+void WriteDialog::ShowHeading(std::string_view text) { ui_->headingLine->setText(Text(text)); }
+
+void WriteDialog::ShowReport(std::string_view text) {
+  ui_->reportLine->setText(Text(text));
+  ui_->reportLine->setCursorPosition(0);
+}
+
+void WriteDialog::ShowDetail(std::string_view text) { ui_->reportLine->setToolTip(Text(text)); }
+
+void WriteDialog::ShowConfigDisplay(std::string_view text) {
+  ui_->configDisplay->setText(Text(text));
+}
+
+void WriteDialog::ShowProgress(int position) {
+  ui_->progressBar->setValue(position);
+  if (running_) pump_.Pump(ui_->progressBar);
+}
+
+void WriteDialog::EnableControl(RunControl control, bool enabled) {
+  Control(control)->setEnabled(enabled);
+}
+
+void WriteDialog::CheckControl(RunControl control, bool checked) {
+  if (auto* box = qobject_cast<QAbstractButton*>(Control(control)); box != nullptr) {
+    box->setChecked(checked);
+  }
+}
+
+}  // namespace corvane

@@ -1,0 +1,231 @@
+#include "write_run.h"
+
+#include <corvlink.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "port_check.h"
+#include "report_texts.h"
+#include "short_name.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::size_t kShortNameBytes = 35;  // "[ " + 35 bytes + " ]" fills the 39-byte text
+
+void RealSleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// "[%04Xh]-[%04Xh - %04Xh]": address, expected word, word read back.
+std::string WordReport(int address, int expected, int read) {
+  char text[64];
+  std::snprintf(text, sizeof text, texts::kWordReportFormat, static_cast<unsigned>(address),
+                static_cast<unsigned>(expected), static_cast<unsigned>(read));
+  return text;
+}
+
+// "[Config  %04Xh - %04Xh]": encoded configuration word, word read back.
+std::string ConfigReport(int expected, int read) {
+  char text[64];
+  std::snprintf(text, sizeof text, texts::kConfigReportFormat, static_cast<unsigned>(expected),
+                static_cast<unsigned>(read));
+  return text;
+}
+
+}  // namespace
+
+WriteRun::WriteRun(RunView& view, WriteSetup setup) : view_(view), setup_(std::move(setup)) {
+  if (!setup_.sleep) setup_.sleep = RealSleep;
+
+  view_.CheckControl(RunControl::kRsMode, false);
+  view_.CheckControl(RunControl::kConfig, false);
+  view_.EnableControl(RunControl::kConfig, false);
+
+  // Opened only to see whether it can be; the load opens it again.
+  if (std::FILE* f = std::fopen(setup_.image_path.c_str(), "rb"); f != nullptr) {
+    std::fclose(f);
+    file_opened_ = true;
+    const std::string_view name = CutUtf8(ShortName(setup_.image_path), kShortNameBytes);
+    report_text_.Set("[ " + std::string(name) + " ]");
+    view_.ShowHeading(texts::kFileNameHeading);
+    view_.ShowReport(report_text_.view());
+  } else {
+    view_.ShowHeading(texts::kErrReportHeading);
+    view_.ShowReport(texts::kFileMissing);
+    view_.EnableControl(RunControl::kStart, false);
+    view_.EnableControl(RunControl::kRsMode, false);
+  }
+
+  encoded_config_word_ = MakeParity(setup_.config_word);
+  char display[16];
+  std::snprintf(display, sizeof display, texts::kConfigDisplayFormat,
+                static_cast<unsigned>(encoded_config_word_));
+  view_.ShowConfigDisplay(display);
+  view_.ShowProgress(0);
+}
+
+void WriteRun::OnModeBoxClicked(bool rs_mode_ticked, bool config_ticked) {
+  if (rs_mode_ticked) {
+    rs_mode_flag_ = 1;
+    view_.EnableControl(RunControl::kConfig, true);
+  } else {
+    rs_mode_flag_ = 0;
+    config_ticked = false;
+    view_.CheckControl(RunControl::kConfig, false);
+    view_.EnableControl(RunControl::kConfig, false);
+  }
+  config_flag_ = config_ticked ? 1 : 0;
+}
+
+void WriteRun::Progress(int address) {
+  progress_position_ = address;
+  view_.ShowProgress(address);
+}
+
+void WriteRun::Fail(std::string_view heading) {
+  view_.ShowHeading(heading);
+  view_.ShowReport(report_text_.view());
+}
+
+// The load first: a file that does not load makes no device call at all. Then the port check,
+// so a port that cannot be driven is told as such and not as a part that failed.
+bool WriteRun::LoadAndCheckPort(RunOutcome& outcome) {
+  loader_.LoadHexFile(setup_.image_path.c_str(), report_text_);
+  if (loader_.errorFlag() != 0) {
+    Fail(texts::kFileErrHeading);
+    outcome = RunOutcome::kFailed;
+    return false;
+  }
+  const PortCheck port = CheckPort(setup_.port);
+  if (!port.ok()) {
+    report_text_.Set(port.short_report);
+    Fail(texts::kPortErrHeading);
+    view_.ShowDetail(port.reason);
+    outcome = RunOutcome::kPortError;
+    return false;
+  }
+  return true;
+}
+
+WriteRun::Step WriteRun::Program() {
+  const ProgramImage& image = loader_.image();
+  for (int a = 0; a <= kLastAddress; ++a) {
+    if (view_.StopRequested()) return Step::kStopped;
+    if (a <= image.highestAddress) {
+      const int r = RomCodeWrite(rs_mode_flag_, setup_.port, image.words[a], setup_.timing);
+      if (r != kWriterOk) {
+        report_text_.Set(WordReport(a, MakeParity(image.words[a]), r));
+        Fail(texts::kWriteErrHeading);
+        return Step::kFailed;
+      }
+    }
+    Progress(a);
+  }
+  return Step::kGoOn;
+}
+
+WriteRun::Step WriteRun::ProgramConfig() {
+  if (!ConfigWordInRun()) return Step::kGoOn;
+  const int r = ConfigWrite(setup_.port, setup_.config_word, setup_.timing);
+  if (r != kWriterOk) {
+    report_text_.Set(ConfigReport(encoded_config_word_, r));
+    Fail(texts::kWriteErrHeading);
+    return Step::kFailed;
+  }
+  return Step::kGoOn;
+}
+
+WriteRun::Step WriteRun::Verify() {
+  const ProgramImage& image = loader_.image();
+  Progress(0);
+  for (int a = 0; a <= kLastAddress; ++a) {
+    if (view_.StopRequested()) return Step::kStopped;
+    if (a <= image.highestAddress) {
+      int r = RomCodeRead(setup_.port, setup_.timing);
+      // A word the file does not give is erased: compared as 0xFFFF, which no word encodes to.
+      int expected = image.words[a];
+      if (expected != 0xFFFF) expected = MakeParity(expected);
+      if (rs_mode_flag_ == 1) {
+        r &= 0xFFFC;
+        expected &= 0xFFFC;
+      }
+      if (r != expected) {
+        report_text_.Set(WordReport(a, expected, r));
+        Fail(texts::kVerifyErrHeading);
+        return Step::kFailed;
+      }
+    }
+    Progress(a);
+  }
+  return Step::kGoOn;
+}
+
+// The part reads the configuration word's bits 1..0 as 1 whatever it holds, so they are set on
+// both sides before comparing.
+WriteRun::Step WriteRun::VerifyConfig() {
+  if (!ConfigWordInRun()) return Step::kGoOn;
+  const int r = ConfigRead(setup_.port, setup_.timing) | 3;
+  if (r != (encoded_config_word_ | 3)) {
+    report_text_.Set(ConfigReport(encoded_config_word_, r));
+    Fail(texts::kVerifyErrHeading);
+    return Step::kFailed;
+  }
+  return Step::kGoOn;
+}
+
+RunOutcome WriteRun::Finish(Step step, std::string_view ok_heading) {
+  WriterInit(setup_.port);
+  if (step == Step::kGoOn) view_.ShowHeading(ok_heading);
+  view_.EnableControl(RunControl::kStart, false);
+  view_.EnableControl(RunControl::kRsMode, false);
+  view_.EnableControl(RunControl::kConfig, false);
+  switch (step) {
+    case Step::kGoOn:
+      return RunOutcome::kSucceeded;
+    case Step::kFailed:
+      return RunOutcome::kFailed;
+    case Step::kStopped:
+      break;
+  }
+  return RunOutcome::kInterrupted;
+}
+
+RunOutcome WriteRun::StartRun() {
+  RunOutcome outcome = RunOutcome::kNotRun;
+  if (!LoadAndCheckPort(outcome)) {
+    view_.EnableControl(RunControl::kStart, false);
+    view_.EnableControl(RunControl::kRsMode, false);
+    view_.EnableControl(RunControl::kConfig, false);
+    return outcome;
+  }
+
+  WriterInit(setup_.port);
+  WriterModeSet(setup_.port);
+  Step step = Program();
+  if (step == Step::kGoOn) step = ProgramConfig();
+  if (step == Step::kStopped) return Finish(step, texts::kWriteOkHeading);
+
+  // The power cycle comes after a failed programming too; only the verify is skipped.
+  WriterInit(setup_.port);
+  setup_.sleep(kPowerCycleMs);
+  if (view_.StopRequested()) return Finish(Step::kStopped, texts::kWriteOkHeading);
+  WriterInit(setup_.port);
+  WriterModeSet(setup_.port);
+
+  if (step == Step::kGoOn) step = Verify();
+  if (step == Step::kGoOn) step = VerifyConfig();
+  return Finish(step, texts::kWriteOkHeading);
+}
+
+RunOutcome WriteRun::StartVerify() {
+  RunOutcome outcome = RunOutcome::kNotRun;
+  if (!LoadAndCheckPort(outcome)) return outcome;
+  WriterInit(setup_.port);
+  WriterModeSet(setup_.port);
+  Step step = Verify();
+  if (step == Step::kGoOn) step = VerifyConfig();
+  return Finish(step, texts::kVerifyOkHeading);
+}
+
+}  // namespace corvane

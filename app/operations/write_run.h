@@ -1,0 +1,75 @@
+// The write run: load the file, program every word and the configuration word, switch the part
+// off and on, verify, switch it off. One run per opening of the write dialog.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "hex_loader.h"
+#include "report_text.h"
+#include "run_view.h"
+
+namespace corvane {
+
+struct WriteSetup {
+  int port = 0x378;
+  std::int32_t timing = 0;
+  std::int32_t config_word = 0x3F32;  // 14 bits as edited; encoded here
+  std::string image_path;             // kept whole: a cut path names another file
+  // The power cycle's pause, in milliseconds; a real sleep unless a test or a front end that
+  // must stay responsive gives its own.
+  std::function<void(int)> sleep;
+};
+
+class WriteRun {
+ public:
+  static constexpr int kLastAddress = 2047;
+  static constexpr int kPowerCycleMs = 1000;
+
+  // The dialog's set-up: tells whether the file can be opened, shows the short name or that the
+  // file is missing, and the encoded configuration word.
+  WriteRun(RunView& view, WriteSetup setup);
+
+  // A click of either box: Config is usable only while Rs-Mode is ticked.
+  void OnModeBoxClicked(bool rs_mode_ticked, bool config_ticked);
+
+  // The whole job. Afterwards the start button and both boxes are disabled.
+  RunOutcome StartRun();
+
+  // The verify half alone: load, enter programming mode, verify words and configuration word.
+  RunOutcome StartVerify();
+
+  bool can_start() const { return file_opened_; }
+  int rs_mode_flag() const { return rs_mode_flag_; }
+  int config_flag() const { return config_flag_; }
+  int progress_position() const { return progress_position_; }
+  std::int32_t encoded_config_word() const { return encoded_config_word_; }
+  const ReportText& report_text() const { return report_text_; }
+  const HexLoader& loader() const { return loader_; }
+
+ private:
+  enum class Step { kGoOn, kFailed, kStopped };
+
+  bool ConfigWordInRun() const { return rs_mode_flag_ == 0 || config_flag_ == 1; }
+  void Progress(int address);
+  void Fail(std::string_view heading);
+  bool LoadAndCheckPort(RunOutcome& outcome);
+  Step Program();
+  Step ProgramConfig();
+  Step Verify();
+  Step VerifyConfig();
+  RunOutcome Finish(Step step, std::string_view ok_heading);
+
+  RunView& view_;
+  WriteSetup setup_;
+  bool file_opened_ = false;
+  std::int32_t encoded_config_word_ = 0;
+  ReportText report_text_;
+  int rs_mode_flag_ = 0;
+  int config_flag_ = 0;
+  int progress_position_ = 0;
+  HexLoader loader_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,19 @@
+#include "about_dialog.h"
+
+#include "shell_setup.h"
+#include "ui_about_dialog.h"
+
+namespace corvane {
+
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent), ui_(new Ui::AboutDialog) {
+  ui_->setupUi(this);
+  ApplyTemplateFont(this);
+  setFixedSize(size());
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+AboutDialog::~AboutDialog() = default;
+
+}  // namespace corvane

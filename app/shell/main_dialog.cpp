@@ -1,0 +1,218 @@
+#include "main_dialog.h"
+
+#include <corvlink.h>
+
+#include <QContextMenuEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "about_dialog.h"
+#include "blank_check_dialog.h"
+#include "calibration.h"
+#include "config_readback.h"
+#include "my_file.h"
+#include "port_dialog.h"
+#include "port_table.h"
+#include "profile.h"
+#include "shell_setup.h"
+#include "ui_main_dialog.h"
+#include "write_dialog.h"
+
+namespace corvane {
+namespace {
+
+const QString kAboutItemText = QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&A)...");
+const QString kCloseItemText = QStringLiteral("閉じる(&C)");
+
+QString RunFileDialog(MyFile& dialog) {
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
+}
+
+// The directory part of a path, with its trailing separator.
+QString DirectoryPart(const QString& path) {
+  qsizetype cut = path.lastIndexOf('/');
+#ifdef _WIN32
+  cut = std::max(cut, path.lastIndexOf('\\'));
+#endif
+  return path.left(cut + 1);
+}
+
+}  // namespace
+
+MainDialog::MainDialog(Calibration calibrate, QWidget* parent)
+    : QDialog(parent), ui_(new Ui::MainDialog), run_file_dialog_(RunFileDialog) {
+  ui_->setupUi(this);
+  ApplyTemplateFont(this);
+  LowerGroupBoxes(this);
+  // A picture control takes its bitmap's size, with its sunken edge around it.
+  const int edge = 2 * ui_->bitmapLabel->frameWidth();
+  ui_->bitmapLabel->resize(ui_->bitmapLabel->pixmap().size() + QSize(edge, edge));
+  setFixedSize(size());
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowIcon(QIcon(QStringLiteral(":/corvane/icon132.png")));
+
+  connect(ui_->fileButton, &QPushButton::clicked, this, &MainDialog::ChooseFile);
+  connect(ui_->pathBox, &QLineEdit::textChanged, this, &MainDialog::OnPathChanged);
+  connect(ui_->writeButton, &QPushButton::clicked, this, &MainDialog::OpenWriteDialog);
+  connect(ui_->blankCheckButton, &QPushButton::clicked, this, &MainDialog::OpenBlankCheckDialog);
+  connect(ui_->portButton, &QPushButton::clicked, this, &MainDialog::OpenPortDialog);
+  connect(ui_->configButton, &QPushButton::clicked, this, &MainDialog::ReadBackConfig);
+  connect(ui_->finishButton, &QPushButton::clicked, this, &QDialog::reject);
+  for (Oscillator osc : kOscillators) {
+    connect(OscillatorButton(osc), &QAbstractButton::clicked, this,
+            &MainDialog::OnOscillatorClicked);
+  }
+  for (QAbstractButton* box : {static_cast<QAbstractButton*>(ui_->powerUpTimerBox),
+                               static_cast<QAbstractButton*>(ui_->watchdogTimerBox),
+                               static_cast<QAbstractButton*>(ui_->brownOutResetBox),
+                               static_cast<QAbstractButton*>(ui_->parityCheckBox)}) {
+    connect(box, &QAbstractButton::clicked, this, &MainDialog::OnOptionClicked);
+  }
+
+  // The set-up, in this order, all before the window shows.
+  context_.timing_count = calibrate ? calibrate() : CalibrateTiming();
+  ui_->writeButton->setEnabled(false);
+  SetDefaultConfig();
+  const int index = GetProfileInt(kProfileSection, kParallelPortValue, kNoPortChosen);
+  context_.port_address = PortForIndex(index);
+  if (index == kNoPortChosen) {
+    // The main window is not shown yet: the port dialog stands on the screen alone.
+    PortDialog dialog(*this);
+    dialog.exec();
+  }
+  WriterInit(context_.port_address);
+
+  // The first tab stop, as the template orders them.
+  ui_->finishButton->setFocus();
+}
+
+MainDialog::~MainDialog() = default;
+
+void MainDialog::OnPathChanged() {
+  context_.image_path = ui_->pathBox->text().toStdString();
+  ui_->writeButton->setEnabled(!ui_->pathBox->text().isEmpty());
+}
+
+void MainDialog::ChooseFile() {
+  MyFile dialog(this);
+  const QString path = run_file_dialog_(dialog);
+  if (path.isEmpty()) return;
+  ui_->pathBox->setText(path);  // runs OnPathChanged
+  ui_->writeButton->setEnabled(true);
+  WriteProfileString(kProfileSection, kOpenDirNameValue, DirectoryPart(path));
+}
+
+void MainDialog::OpenWriteDialog() {
+  context_.image_path = ui_->pathBox->text().toStdString();
+  if (context_.image_path.empty()) return;
+  WriteDialog dialog(GetPortAddress(), GetTimingCount(), GetConfigWord(), GetImagePath(), this);
+  dialog.exec();
+}
+
+void MainDialog::OpenBlankCheckDialog() {
+  BlankCheckDialog dialog(GetPortAddress(), GetTimingCount(), this);
+  dialog.exec();
+}
+
+void MainDialog::OpenPortDialog() {
+  // No device call afterwards: the next operation's WriterInit sets the new port's lines.
+  PortDialog dialog(*this, this);
+  dialog.exec();
+}
+
+QAbstractButton* MainDialog::OscillatorButton(Oscillator osc) const {
+  switch (osc) {
+    case Oscillator::kHS:
+      return ui_->oscHs;
+    case Oscillator::kXT:
+      return ui_->oscXt;
+    case Oscillator::kRC:
+      return ui_->oscRc;
+    case Oscillator::kLP:
+      break;
+  }
+  return ui_->oscLp;
+}
+
+void MainDialog::OnOscillatorClicked() {
+  int checked = 0;
+  for (Oscillator osc : kOscillators) {
+    if (OscillatorButton(osc)->isChecked()) checked = OscillatorControlId(osc);
+  }
+  config_.ClickOscillatorControl(checked);
+  ShowConfigWord();
+}
+
+void MainDialog::OnOptionClicked() {
+  config_.ClickOptions(ui_->powerUpTimerBox->isChecked(), ui_->watchdogTimerBox->isChecked(),
+                       ui_->brownOutResetBox->isChecked(), ui_->parityCheckBox->isChecked());
+  ShowConfigWord();
+}
+
+void MainDialog::SetDefaultConfig() {
+  config_ = ConfigWord();
+  ShowControls();
+  ShowConfigWord();
+}
+
+void MainDialog::ShowConfigWord() {
+  context_.config_word = config_.word();
+  context_.encoded_config_word = config_.encoded();
+  ui_->configButton->setText(QString::fromStdString(config_.Caption()));
+}
+
+// Setting the controls from the program runs no click handler: clicked() is not emitted.
+void MainDialog::ShowControls() {
+  const ConfigControls controls = config_.Controls();
+  OscillatorButton(controls.oscillator)->setChecked(true);
+  ui_->powerUpTimerBox->setChecked(controls.power_up_timer);
+  ui_->watchdogTimerBox->setChecked(controls.watchdog_timer);
+  ui_->brownOutResetBox->setChecked(controls.brown_out_reset);
+  ui_->parityCheckBox->setChecked(controls.parity_check);
+}
+
+void MainDialog::ReadBackConfig() {
+  const PortCheck port = corvane::ReadBackConfig(GetPortAddress(), GetTimingCount(), config_);
+  // A port that cannot be driven leaves the editor as it was; the button tells why.
+  ui_->configButton->setToolTip(port.ok() ? QString() : QString::fromStdString(port.reason));
+  if (!port.ok()) return;
+  ShowConfigWord();
+  ShowControls();
+}
+
+std::unique_ptr<QMenu> MainDialog::CreateSystemMenu() {
+  auto menu = std::make_unique<QMenu>(this);
+  menu->addAction(kCloseItemText, this, &QDialog::reject);
+  menu->addSeparator();
+  menu->addAction(kAboutItemText, this, [this] { OnSysCommand(kAboutCommand); });
+  return menu;
+}
+
+void MainDialog::OnSysCommand(int command) {
+  if ((command & 0xFFF0) == kAboutCommand) {
+    AboutDialog dialog(this);
+    dialog.exec();
+  }
+}
+
+void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
+  CreateSystemMenu()->exec(event->globalPos());
+}
+
+void MainDialog::keyPressEvent(QKeyEvent* event) {
+  // Enter while no push button has the focus is the OK command: it closes the window. On a push
+  // button, Enter clicks that button.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && qobject_cast<QPushButton*>(focusWidget()) == nullptr) {
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+}  // namespace corvane

@@ -1,0 +1,92 @@
+// The main window "PIC16C715 Writer": the file choice, the configuration word editor, and the
+// buttons that open the write, blank check and port dialogs. It holds the WriterContext for as
+// long as the program runs.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "config_word.h"
+
+class QAbstractButton;
+class QMenu;
+
+namespace Ui {
+class MainDialog;
+}
+
+namespace corvane {
+
+class MyFile;
+
+// What every device operation of the program works with.
+struct WriterContext {
+  std::int32_t config_word = ConfigWord::kDefaultWord;  // 14 bits as edited; never saved
+  std::int32_t encoded_config_word = 0;                 // shown on the configuration button
+  int port_address = 0x378;
+  std::string image_path;  // UTF-8, kept whole: a cut path names another file
+  std::int32_t timing_count = 0;
+};
+
+class MainDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Gives the TimingCount; the default is the real 1.5 s calibration.
+  using Calibration = std::function<std::int32_t()>;
+  // Runs the file dialog; the chosen file's full path, or empty when nothing was chosen.
+  using FileDialogRunner = std::function<QString(MyFile&)>;
+
+  // The system menu's command that opens the About dialog.
+  static constexpr int kAboutCommand = 16;
+
+  // Runs the whole set-up before the window shows: calibration, default configuration word, the
+  // port from the settings (with the port dialog at the first start) and its idle lines.
+  explicit MainDialog(Calibration calibrate = {}, QWidget* parent = nullptr);
+  ~MainDialog() override;
+
+  // The WriterContext, for the dialogs this window opens.
+  std::int32_t GetConfigWord() const { return context_.config_word; }
+  const std::string& GetImagePath() const { return context_.image_path; }
+  std::int32_t GetTimingCount() const { return context_.timing_count; }
+  int GetPortAddress() const { return context_.port_address; }
+  void SetPortAddress(int address) { context_.port_address = address; }
+
+  const ConfigWord& config() const { return config_; }
+
+  void SetFileDialogRunner(FileDialogRunner runner) { run_file_dialog_ = std::move(runner); }
+
+  // The window's menu (the system menu of the platform this was born on): Close, a separator,
+  // and the About item.
+  std::unique_ptr<QMenu> CreateSystemMenu();
+  void OnSysCommand(int command);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void ChooseFile();
+  void OnPathChanged();
+  void OpenWriteDialog();
+  void OpenBlankCheckDialog();
+  void OpenPortDialog();
+  void OnOscillatorClicked();
+  void OnOptionClicked();
+  void ReadBackConfig();
+  void SetDefaultConfig();
+  void ShowConfigWord();
+  void ShowControls();
+  QAbstractButton* OscillatorButton(Oscillator osc) const;
+
+  std::unique_ptr<Ui::MainDialog> ui_;
+  WriterContext context_;
+  ConfigWord config_;
+  FileDialogRunner run_file_dialog_;
+};
+
+}  // namespace corvane

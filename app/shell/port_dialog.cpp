@@ -1,0 +1,76 @@
+#include "port_dialog.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "main_dialog.h"
+#include "port_table.h"
+#include "profile.h"
+#include "shell_setup.h"
+#include "ui_port_dialog.h"
+
+namespace corvane {
+
+PortDialog::PortDialog(MainDialog& main_window, QWidget* parent)
+    : QDialog(parent), ui_(new Ui::PortDialog), main_window_(main_window) {
+  ui_->setupUi(this);
+  ApplyTemplateFont(this);
+  LowerGroupBoxes(this);
+  setFixedSize(size());
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+  for (const PortEntry& entry : kPortTable) {
+    connect(RadioFor(entry.control_id), &QRadioButton::clicked, this,
+            &PortDialog::OnPortRadioClicked);
+  }
+  connect(ui_->applyButton, &QPushButton::clicked, this, &PortDialog::ApplyPort);
+  connect(ui_->finishButton, &QPushButton::clicked, this, &QDialog::reject);
+
+  changes_allowed_ = 1;
+  // The main window takes its port only from the table, so the lookup always finds it.
+  CheckPort(main_window_.GetPortAddress());
+  timing_count_ = main_window_.GetTimingCount();
+  ui_->timingDisplay->setText(QString::asprintf("SS- %d", static_cast<int>(timing_count_)));
+}
+
+PortDialog::~PortDialog() = default;
+
+QRadioButton* PortDialog::RadioFor(int control_id) const {
+  for (QRadioButton* radio : findChildren<QRadioButton*>()) {
+    if (radio->property("controlId").toInt() == control_id) return radio;
+  }
+  return nullptr;
+}
+
+// Checks the address's radio button (the others uncheck) and makes it the pending port.
+void PortDialog::CheckPort(int address) {
+  if (const PortEntry* entry = FindPort(address); entry != nullptr) {
+    RadioFor(entry->control_id)->setChecked(true);
+    pending_port_ = entry->address;
+    port_index_ = entry->index;
+  }
+}
+
+void PortDialog::OnPortRadioClicked() {
+  if (changes_allowed_ != 1) {
+    CheckPort(pending_port_);
+    return;
+  }
+  for (const PortEntry& entry : kPortTable) {
+    if (RadioFor(entry.control_id)->isChecked()) {
+      pending_port_ = entry.address;
+      port_index_ = entry.index;
+      return;
+    }
+  }
+}
+
+void PortDialog::ApplyPort() {
+  main_window_.SetPortAddress(pending_port_);
+  WriteProfileInt(kProfileSection, kParallelPortValue, port_index_);
+  ui_->applyButton->setEnabled(false);
+  changes_allowed_ = 0;
+}
+
+}  // namespace corvane

@@ -1,0 +1,141 @@
+#include "shell_setup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProxyStyle>
+#include <QRadioButton>
+#include <QStyleFactory>
+#include <QWidget>
+#include <algorithm>
+#include <vector>
+
+static void InitResources() { Q_INIT_RESOURCE(corvane); }
+
+namespace corvane {
+namespace {
+
+// The template face first, then IPAPGothic, which is metric-compatible with it, then any face
+// that has Japanese. Resolved here rather than left to fontconfig, which would answer an unknown
+// family with the default face and its much wider Latin letters.
+QStringList& Families() {
+  static QStringList families;
+  return families;
+}
+
+// Fusion with the indicator metrics of the platform the templates were drawn for: 13 px boxes and
+// a narrow gap before the text, so the texts fit the controls' template widths.
+class TemplateStyle : public QProxyStyle {
+ public:
+  TemplateStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    switch (metric) {
+      case PM_IndicatorWidth:
+      case PM_IndicatorHeight:
+      case PM_ExclusiveIndicatorWidth:
+      case PM_ExclusiveIndicatorHeight:
+        return 13;
+      case PM_CheckBoxLabelSpacing:
+      case PM_RadioButtonLabelSpacing:
+        return 4;
+      default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+  }
+};
+
+}  // namespace
+
+void InitShell() {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()); app != nullptr) {
+    QApplication::setStyle(new TemplateStyle);
+  }
+  InitResources();
+  const QStringList installed = QFontDatabase::families();
+  QStringList families;
+  for (const QString& family : {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                                QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック")}) {
+    if (installed.contains(family)) families << family;
+  }
+  for (const QString& family : QFontDatabase::families(QFontDatabase::Japanese)) {
+    if (!families.contains(family)) families << family;
+  }
+  Families() = families;
+}
+
+void FitTexts(QWidget* dialog);
+
+// The templates are laid out for the template face at 12 px, whose Latin letters average 6 px (its
+// base unit, 4 dialog units). The fallbacks' letters are wider (IPAPGothic's 7.1 px at 12 px), so
+// they come one pixel smaller and keep to their controls.
+int TemplatePixelSize() {
+  const QStringList& families = Families();
+  const bool template_face = !families.isEmpty() && (families.front() == "ＭＳ Ｐゴシック" ||
+                                                     families.front() == "MS PGothic");
+  return template_face ? 12 : 11;
+}
+
+void ApplyTemplateFont(QWidget* dialog) {
+  QFont font = dialog->font();
+  if (!Families().isEmpty()) font.setFamilies(Families());
+  font.setPixelSize(TemplatePixelSize());
+  dialog->setFont(font);
+  FitTexts(dialog);
+}
+
+void LowerGroupBoxes(QWidget* dialog) {
+  for (QGroupBox* box : dialog->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+    box->lower();
+  }
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+void FitTexts(QWidget* dialog) {
+  const int room = dialog->width();
+  std::vector<std::pair<QWidget*, QRect>> grown;
+  for (QWidget* control : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    auto* label = qobject_cast<QLabel*>(control);
+    const bool text_control = (label != nullptr && label->pixmap().isNull()) ||
+                              qobject_cast<QCheckBox*>(control) != nullptr ||
+                              qobject_cast<QRadioButton*>(control) != nullptr;
+    if (!text_control) continue;
+    const QRect before = control->geometry();
+    const QSize hint = control->sizeHint();
+    QRect after = before;
+    if (hint.width() > before.width()) {
+      const Qt::Alignment align = label != nullptr ? label->alignment() : Qt::AlignLeft;
+      const int extra = hint.width() - before.width();
+      if (align & Qt::AlignRight) {
+        after.setLeft(std::max(0, before.left() - extra));
+      } else if (align & Qt::AlignHCenter) {
+        after.adjust(-extra / 2, 0, extra - extra / 2, 0);
+      } else {
+        after.setRight(std::min(room - 2, before.right() + extra));
+      }
+    }
+    if (hint.height() > before.height()) after.setBottom(before.top() + hint.height() - 1);
+    if (after != before) {
+      control->setGeometry(after);
+      grown.emplace_back(control, before);
+    }
+  }
+  // A frame keeps around what it framed.
+  for (QGroupBox* box : dialog->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+    QRect frame = box->geometry();
+    for (const auto& [control, before] : grown) {
+      if (!frame.contains(before)) continue;
+      frame.setRight(std::max(frame.right(), control->geometry().right() + 3));
+    }
+    box->setGeometry(frame);
+  }
+}
+
+}  // namespace corvane

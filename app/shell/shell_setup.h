@@ -1,0 +1,24 @@
+// What every window of the program needs before the first one is built: the icon and bitmap
+// resources and the template font with its fallbacks.
+#pragma once
+
+class QWidget;
+
+namespace corvane {
+
+// Once per process, after the QApplication exists.
+void InitShell();
+
+// The template font, "ＭＳ Ｐゴシック" 9 pt (12 px; a fallback face 11 px), sized in pixels: the
+// templates are laid out at 1.5 px per dialog unit, which is that face's base unit at 12 px,
+// whatever the screen's DPI. Then fits the texts (below).
+void ApplyTemplateFont(QWidget* dialog);
+
+// Grows a label, check box or radio button that is too narrow for its text in this face, keeping
+// the side its text is aligned to, and widens a frame it then crosses. Run by ApplyTemplateFont.
+void FitTexts(QWidget* dialog);
+
+// Group boxes drawn before the controls they frame, so they never take those controls' clicks.
+void LowerGroupBoxes(QWidget* dialog);
+
+}  // namespace corvane

@@ -1,0 +1,34 @@
+// The application object: one copy per user and display, the settings' home, and the main window
+// run modally; the program ends when the main window closes.
+#pragma once
+
+#include <QApplication>
+
+namespace corvane {
+
+class MainDialog;
+
+class WriterApp : public QApplication {
+  Q_OBJECT
+
+ public:
+  WriterApp(int& argc, char** argv);
+
+  // The start: a second copy asks the first to come to the front and ends without showing
+  // anything; the first runs the main window. Gives the process's exit status.
+  int InitInstance();
+
+  // The main window while it runs, else nullptr.
+  MainDialog* main_window() const { return main_window_; }
+
+  static WriterApp* instance() { return qobject_cast<WriterApp*>(QCoreApplication::instance()); }
+
+ private:
+  MainDialog* main_window_ = nullptr;
+};
+
+// Brings a window of this program to the front: restored if minimised, raised and activated, then
+// the modal dialog it has open, if any.
+void BringToFront(QWidget* main_window);
+
+}  // namespace corvane

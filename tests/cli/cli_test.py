@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""corvane-cli end to end on simulated parts: texts on stdout, exit statuses, signals.
+
+usage: cli_test.py CORVANE_CLI EXAMPLES_DIR
+"""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+CLI = None
+EXAMPLES = None
+
+
+def parity(word):
+    w = word & 0x3FFF
+    even = sum((w >> b) & 1 for b in range(0, 14, 2))
+    odd = sum((w >> b) & 1 for b in range(1, 14, 2))
+    return (w << 2) | (1 if even % 2 else 0) | (0 if odd % 2 else 2)
+
+
+def hex_words(path):
+    """Words of an Intel HEX file by word address, read here independently of the project."""
+    data = {}
+    upper = 0
+    with open(path) as f:
+        for line in f:
+            line = line.strip()
+            if not line:
+                continue
+            raw = bytes.fromhex(line[1:])
+            assert line[0] == ":" and sum(raw) & 0xFF == 0, line
+            count, address, kind = raw[0], (raw[1] << 8) | raw[2], raw[3]
+            if kind == 4:
+                upper = (raw[4] << 24) | (raw[5] << 16)
+            elif kind == 0:
+                for i in range(count):
+                    data[upper + address + i] = raw[4 + i]
+    return {a // 2: data.get(a, 0xFF) | (data.get(a + 1, 0xFF) << 8)
+            for a in data if a % 2 == 0}
+
+
+class CliTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="corvane_cli_")
+        self.part = os.path.join(self.dir, "part.hex")
+        self.trace = os.path.join(self.dir, "trace")
+        self.env = dict(os.environ)
+        self.env["CORVLINK_TRACE"] = self.trace
+        # A settings folder of our own: the default port must not come from the user's.
+        self.env["XDG_CONFIG_HOME"] = os.path.join(self.dir, "config")
+        self.env.pop("CORVLINK_PORT", None)
+
+    def run_cli(self, *args, sim=None, timing="0"):
+        sim = self.part if sim is None else sim
+        cmd = [CLI, "--sim", sim, "--timing", timing] + list(args)
+        return subprocess.run(cmd, env=self.env, capture_output=True, text=True, timeout=120)
+
+    def example(self, name="blink.hex"):
+        return os.path.join(EXAMPLES, name)
+
+    def write_file(self, name, text):
+        path = os.path.join(self.dir, name)
+        with open(path, "w", newline="") as f:
+            f.write(text)
+        return path
+
+    def test_write_then_blank_check_read_config_read_and_verify(self):
+        r = self.run_cli("write", self.example())
+        self.assertEqual((r.returncode, r.stdout), (0, "File Name (Write Ok)\n[ blink.hex ]\n"))
+        self.assertEqual(r.stderr, "")  # no progress bar on a pipe
+        source = hex_words(self.example())
+        part = hex_words(self.part)
+        for address, word in source.items():
+            if address < 2048:
+                self.assertEqual(part[address], parity(word), hex(address))
+
+        r = self.run_cli("read-config")
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(r.stdout, "Config Reg = [ FCC8 h ]\n"
+                         "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on wdt=off boden=off parity=off\n")
+
+        r = self.run_cli("blank-check")
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stdout, "Err [0000 h] - [%04X h]\n" % parity(source[0]))
+
+        back = os.path.join(self.dir, "back.hex")
+        r = self.run_cli("read", back)
+        self.assertEqual((r.returncode, r.stdout), (0, "File Name (Read Ok)\n[ back.hex ]\n"))
+        words = hex_words(back)
+        self.assertEqual({a: w for a, w in words.items() if a < 2048},
+                         {a: w for a, w in source.items() if a < 2048})
+        self.assertEqual(words[0x2007], 0x3F32)
+
+        r = self.run_cli("verify", back)
+        self.assertEqual((r.returncode, r.stdout), (0, "File Name (Verify Ok)\n[ back.hex ]\n"))
+
+        # read never overwrites without --force
+        r = self.run_cli("read", back)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("[file exists]", r.stdout)
+        self.assertEqual(self.run_cli("read", "--force", back).returncode, 0)
+
+    def test_a_fresh_part_is_blank(self):
+        r = self.run_cli("blank-check")
+        self.assertEqual((r.returncode, r.stdout), (0, "ブランクチェック Ｏｋ\n"))
+
+    def test_configuration_options_apply_as_the_editor_clicks_would(self):
+        r = self.run_cli("write", "--osc", "RC", "--wdt", "on", "--pwrt", "off", self.example())
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        # 0x3F32 with RC (bits 1..0 = 3), watchdog (bit 2) and power-up timer off (bit 3 set)
+        self.assertEqual(hex_words(self.part)[0x2007] | 3, parity(0x3F3F) | 3)
+        r = self.run_cli("read-config")
+        self.assertIn("osc=RC pwrt=off wdt=on boden=off parity=off", r.stdout)
+
+    def test_rs_mode_without_config_bits_leaves_the_configuration_word(self):
+        r = self.run_cli("write", "--rs-mode", self.example())
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertNotIn(0x2007, hex_words(self.part))
+        r = self.run_cli("write", "--rs-mode", "--config-bits", "--config", "0x3F00",
+                         self.example(), sim=os.path.join(self.dir, "other.hex"))
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertEqual(hex_words(os.path.join(self.dir, "other.hex"))[0x2007] | 3,
+                         parity(0x3F00) | 3)
+
+    def test_failures_exit_1_with_their_texts(self):
+        r = self.run_cli("write", os.path.join(self.dir, "missing.hex"))
+        self.assertEqual((r.returncode, r.stdout), (1, "Err Report\n[ファイルが有りません]\n"))
+        bad = self.write_file("bad.hex", "020000000528D1\r\n")
+        r = self.run_cli("write", bad)
+        self.assertEqual((r.returncode, r.stdout), (1, "File Err Report\n[':'が有りません！]\n"))
+        self.assertFalse(os.path.exists(self.trace))  # no device call at all
+        # A part that holds another program: the first word cannot be written over.
+        self.assertEqual(self.run_cli("write", self.example("adc_bars.hex")).returncode, 0)
+        r = self.run_cli("write", self.example())
+        self.assertEqual(r.returncode, 1)
+        self.assertTrue(r.stdout.startswith("Write Err Report\n["), r.stdout)
+
+    def test_usage_errors_and_ports_that_cannot_be_driven_exit_2(self):
+        cases = [
+            ["--port", "0x379", "blank-check"],
+            ["blank-check", "--bogus"],
+            ["write"],
+            ["write", "--config-bits", self.example()],
+            ["write", "--config", "0x4000", self.example()],
+            ["write", "--osc", "XX", self.example()],
+            [],
+        ]
+        for args in cases:
+            r = self.run_cli(*args)
+            self.assertEqual(r.returncode, 2, (args, r.stdout, r.stderr))
+        r = self.run_cli("blank-check", sim=self.part + ",pulses=0")
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stdout, "Port Err Report\n[CORVLINK_PORT error]\n")
+        self.assertIn("pulses", r.stderr)
+
+    def test_help_and_version(self):
+        r = subprocess.run([CLI, "--help"], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0)
+        for word in ("write", "verify", "blank-check", "read-config", "read", "--sim", "--port"):
+            self.assertIn(word, r.stdout)
+        r = subprocess.run([CLI, "--version"], capture_output=True, text=True)
+        self.assertEqual((r.returncode, r.stdout.strip()), (0, "corvane-cli 1.02"))
+
+    def test_quiet_prints_nothing(self):
+        r = self.run_cli("-q", "blank-check")
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
+
+    def interrupt_write(self, sig):
+        # Real-time waits of a large TimingCount make the write last seconds: the signal comes
+        # while words are being programmed.
+        cmd = [CLI, "--sim", self.part + ",realtime", "--timing", "2000000", "write",
+               self.example()]
+        p = subprocess.Popen(cmd, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True)
+        time.sleep(0.5)
+        p.send_signal(sig)
+        out, _ = p.communicate(timeout=60)
+        return p.returncode, out
+
+    def test_signals_switch_the_part_off_and_leave_its_file_whole(self):
+        for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)):
+            for f in (self.part, self.trace):
+                if os.path.exists(f):
+                    os.remove(f)
+            code, out = self.interrupt_write(sig)
+            self.assertEqual(code, status, out)
+            self.assertNotIn("Write Ok", out)
+            with open(self.trace) as f:
+                lines = f.read().splitlines()
+            self.assertEqual(lines[-1], "W 0378 34")
+            hex_words(self.part)  # parses: checksums and records whole
+
+
+if __name__ == "__main__":
+    CLI, EXAMPLES = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,0 +1,104 @@
+// The configuration word editor in the main window: clicks change the word and the caption, and a
+// read-back from the part sets the controls.
+#include <corvlink.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "gui_test_support.h"
+#include "main_dialog.h"
+#include "profile.h"
+
+namespace corvane {
+namespace {
+
+using test::Control;
+using test::Text;
+
+constexpr int kPort = 0x378;
+
+std::unique_ptr<MainDialog> Open() {
+  test::ClearSettings();
+  WriteProfileInt(kProfileSection, kParallelPortValue, 2);
+  auto main = std::make_unique<MainDialog>([] { return test::kTestTiming; });
+  main->show();
+  return main;
+}
+
+// What the editor's controls show: radio id, then the four boxes.
+struct Shown {
+  int radio;
+  bool boxes[4];
+};
+
+void ExpectShown(const MainDialog* main, const Shown& shown) {
+  for (int id : {1004, 1005, 1006, 1007}) {
+    EXPECT_EQ(Control<QRadioButton>(main, id)->isChecked(), id == shown.radio) << id;
+  }
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(Control<QCheckBox>(main, 1008 + i)->isChecked(), shown.boxes[i]) << 1008 + i;
+  }
+}
+
+struct ClickCase {
+  const char* name;
+  int control;  // clicked once, starting from the default word
+  std::int32_t word;
+  const char* caption;
+
+  friend void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ConfigClickTest : public ::testing::TestWithParam<ClickCase> {};
+
+TEST_P(ConfigClickTest, ClickFromTheDefaultGivesWordAndCaption) {
+  const ClickCase& c = GetParam();
+  auto main = Open();
+  QTest::mouseClick(test::ControlById(main.get(), c.control), Qt::LeftButton);
+  EXPECT_EQ(main->GetConfigWord(), c.word);
+  EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)), c.caption);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigClickTest,
+                         ::testing::Values(ClickCase{"TickWatchdog", 1009, 0x3F36, " FCD9 h "},
+                                           ClickCase{"UntickPowerUpTimer", 1008, 0x3F3A,
+                                                     " FCEA h "},
+                                           ClickCase{"ChooseLP", 1007, 0x3F30, " FCC2 h "},
+                                           ClickCase{"ClickHSAgain", 1004, 0x3F32, " FCC8 h "}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigEditorTest, ReadBackOfAnErasedPartGivesRCAndAllOptionsButPowerUpTimer) {
+  if (!test::ClaimFreshPart()) GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
+  auto main = Open();
+  QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
+  EXPECT_EQ(main->GetConfigWord(), 0x3FFF);
+  EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)), " FFFD h ");
+  ExpectShown(main.get(), {1006, {false, true, true, true}});
+  EXPECT_TRUE(Control<QPushButton>(main.get(), 1019)->toolTip().isEmpty());
+}
+
+TEST(ConfigEditorTest, ReadBackTakesTheProgrammedWordAndLaterClicksChangeOneBit) {
+  test::ClaimFreshPart();
+  // XT, watchdog and parity check on, power-up timer off, brown-out reset off.
+  const std::int32_t programmed = 0x3FBD;
+  WriterInit(kPort);
+  WriterModeSet(kPort);
+  ASSERT_EQ(ConfigWrite(kPort, programmed, test::kTestTiming), kWriterOk);
+  WriterInit(kPort);
+
+  auto main = Open();
+  QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
+  EXPECT_EQ(main->GetConfigWord(), programmed);
+  EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)),
+            QString::asprintf(" %04X h ", static_cast<unsigned>(MakeParity(programmed))));
+  ExpectShown(main.get(), {1005, {false, true, false, true}});
+
+  // The other boxes already agree with their bits: only bit 6 moves.
+  QTest::mouseClick(Control<QCheckBox>(main.get(), 1010), Qt::LeftButton);
+  EXPECT_EQ(main->GetConfigWord(), programmed | 0x40);
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,28 @@
+// Every GUI test process: offscreen, a fresh settings folder and a simulated part of its own, set
+// before the first library call.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstring>
+
+#include "gui_test_support.h"
+#include "shell_setup.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QTemporaryDir folder;
+  if (!folder.isValid()) return 2;
+  corvane::test::SetProcessFolder(folder.path());
+  qputenv("XDG_CONFIG_HOME", QDir(folder.path()).filePath("config").toLocal8Bit());
+  const QString part = std::strcmp(CORVANE_TEST_PORT, "broken") == 0
+                           ? QDir(folder.path()).filePath("no-such-folder/part.hex")
+                           : corvane::test::SimPartPath();
+  qputenv("CORVLINK_PORT", ("sim:" + part).toLocal8Bit());
+  qunsetenv("CORVLINK_TRACE");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  corvane::InitShell();
+  return RUN_ALL_TESTS();
+}

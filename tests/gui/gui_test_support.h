@@ -1,0 +1,48 @@
+// Finding controls by their template id, answering modal dialogs, and the settings and simulated
+// part of the test process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+namespace corvane::test {
+
+inline constexpr std::int32_t kTestTiming = 42;  // what the calibration seam gives
+
+void SetProcessFolder(const QString& path);
+QString ProcessFolder();
+QString SimPartPath();  // the simulated part's memory file of this process
+
+// The child of `dialog` whose controlId property is `id`; fails the test when there is none.
+QWidget* ControlById(const QWidget* dialog, int id);
+template <class T>
+T* Control(const QWidget* dialog, int id) {
+  T* control = qobject_cast<T*>(ControlById(dialog, id));
+  EXPECT_NE(control, nullptr) << "control " << id << " of the wrong kind";
+  return control;
+}
+
+// Runs `act` on the next modal dialog other than `except` as soon as it is up, from the event
+// loop of whoever opened it.
+void WhenModalOpens(std::function<void(QDialog*)> act, const QWidget* except = nullptr);
+
+// Fresh settings for this test, whatever ran before in the same process.
+void ClearSettings();
+
+QString Text(const QWidget* control);  // a line edit's, button's or label's text
+std::string Utf8(const QString& text);
+
+// Writes a text file below the process folder and gives its path.
+QString WriteFile(const QString& name, const QByteArray& contents);
+
+// Guards tests that need the simulated part erased: ctest runs each test in a process of its
+// own; a run of the whole executable in one process shares one part.
+bool ClaimFreshPart();
+
+}  // namespace corvane::test

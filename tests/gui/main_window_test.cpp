@@ -1,0 +1,268 @@
+// The main window: its start state, the path box and the write button, the file button and the
+// directory it remembers, the port taken from the settings at start, the keys that close the
+// program, and the About item of its menu.
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "about_dialog.h"
+#include "gui_test_support.h"
+#include "main_dialog.h"
+#include "my_file.h"
+#include "port_table.h"
+#include "profile.h"
+
+namespace corvane {
+namespace {
+
+using test::Control;
+using test::Text;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ClearSettings();
+    WriteProfileInt(kProfileSection, kParallelPortValue, 2);  // no port dialog at start
+  }
+
+  static std::unique_ptr<MainDialog> Open() {
+    return std::make_unique<MainDialog>([] { return test::kTestTiming; });
+  }
+};
+
+TEST_F(MainWindowTest, StartsWithTitleEmptyPathDefaultWordAndFocusOnFinish) {
+  auto main = Open();
+  main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+
+  EXPECT_EQ(main->windowTitle(), "PIC16C715 Writer");
+  EXPECT_EQ(Text(Control<QLineEdit>(main.get(), 1000)), "");
+  EXPECT_FALSE(Control<QPushButton>(main.get(), 1002)->isEnabled());
+  EXPECT_TRUE(Control<QRadioButton>(main.get(), 1004)->isChecked());
+  EXPECT_EQ(Text(Control<QRadioButton>(main.get(), 1004)), "HS");
+  auto* power_up = Control<QCheckBox>(main.get(), 1008);
+  EXPECT_EQ(Text(power_up), "ﾊﾟﾜｰｱｯﾌﾟﾀｲﾏｰ");
+  EXPECT_TRUE(power_up->isChecked());
+  for (int id : {1009, 1010, 1011}) EXPECT_FALSE(Control<QCheckBox>(main.get(), id)->isChecked());
+  EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)), " FCC8 h ");
+  EXPECT_EQ(main->GetConfigWord(), 0x3F32);
+  EXPECT_EQ(main->GetTimingCount(), test::kTestTiming);
+  EXPECT_EQ(QApplication::focusWidget(), Control<QPushButton>(main.get(), 2));
+  EXPECT_EQ(Text(Control<QPushButton>(main.get(), 2)), "終了");
+}
+
+TEST_F(MainWindowTest, TemplateTextsStandByTheirIds) {
+  auto main = Open();
+  const std::pair<int, const char*> texts[] = {
+      {1001, "File"},       {1002, "書き込み"},   {1003, "ﾌﾞﾗﾝｸ ﾁｪｯｸ"},   {1005, "XT"},
+      {1006, "RC"},         {1007, "LP"},         {1009, "ｳｵｯﾁﾄﾞｯｸﾀｲﾏｰ"}, {1010, "ﾌﾞﾗｳﾝｱｳﾄﾘｾｯﾄ"},
+      {1011, "ﾊﾟﾘﾃｨｰﾁｪｯｸ"}, {1014, "ポート設定"},
+  };
+  for (const auto& [id, text] : texts) {
+    EXPECT_EQ(Text(test::ControlById(main.get(), id)), QString::fromUtf8(text)) << id;
+  }
+  // 238 x 185 dialog units at 1.5 px each.
+  EXPECT_EQ(main->size(), QSize(357, 278));
+}
+
+// The layout assumes the template face's Latin letters, 6 px on average at 12 px: IPAPGothic's
+// are wider (7.1 px), so it comes one pixel smaller.
+TEST_F(MainWindowTest, TemplateFaceFallsBackToIPAPGothicSizedToTheLayout) {
+  if (QFontDatabase::families().contains("ＭＳ Ｐゴシック") ||
+      !QFontDatabase::families().contains("IPAPGothic")) {
+    GTEST_SKIP() << "needs fonts-ipafont-gothic and no template face";
+  }
+  auto main = Open();
+  for (int id : {1008, 1001, 1000}) {
+    const QFont font = test::ControlById(main.get(), id)->font();
+    EXPECT_EQ(QFontInfo(font).family(), "IPAPGothic") << id;
+    EXPECT_EQ(QFontInfo(font).pixelSize(), 11) << id;
+  }
+}
+
+TEST_F(MainWindowTest, WriteButtonFollowsThePathBox) {
+  auto main = Open();
+  main->show();
+  auto* path = Control<QLineEdit>(main.get(), 1000);
+  auto* write = Control<QPushButton>(main.get(), 1002);
+
+  QTest::keyClicks(path, "a");
+  EXPECT_TRUE(write->isEnabled());
+  EXPECT_EQ(main->GetImagePath(), "a");
+  QTest::keyClick(path, Qt::Key_Backspace);
+  EXPECT_FALSE(write->isEnabled());
+  EXPECT_EQ(main->GetImagePath(), "");
+}
+
+TEST_F(MainWindowTest, LongPathIsKeptWhole) {
+  auto main = Open();
+  const QString long_path = "/" + QString(299, QChar('d'));
+  Control<QLineEdit>(main.get(), 1000)->setText(long_path);
+  EXPECT_EQ(main->GetImagePath(), long_path.toStdString());
+}
+
+TEST_F(MainWindowTest, ChosenFileFillsPathAndItsDirectoryIsRememberedForTheNextDialog) {
+  auto main = Open();
+  QStringList seen_directories;
+  QString answer = test::ProcessFolder() + "/hex files/ａ/blink.hex";
+  main->SetFileDialogRunner([&](MyFile& dialog) {
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog.nameFilters(), QStringList({"Intel Hex Files (*.hex)", "All Files (*.*)"}));
+    EXPECT_EQ(dialog.selectedNameFilter(), "Intel Hex Files (*.hex)");
+    seen_directories << dialog.directory().absolutePath();
+    return answer;
+  });
+  test::WriteFile("hex files/ａ/blink.hex", ":00000001FF\r\n");
+
+  QTest::mouseClick(Control<QPushButton>(main.get(), 1001), Qt::LeftButton);
+  EXPECT_EQ(Text(Control<QLineEdit>(main.get(), 1000)), answer);
+  EXPECT_EQ(main->GetImagePath(), answer.toStdString());
+  EXPECT_TRUE(Control<QPushButton>(main.get(), 1002)->isEnabled());
+  const QString stored = GetProfileString(kProfileSection, kOpenDirNameValue, "(none)");
+  EXPECT_EQ(stored, test::ProcessFolder() + "/hex files/ａ/");
+
+  // Cancelled: nothing changes.
+  answer.clear();
+  QTest::mouseClick(Control<QPushButton>(main.get(), 1001), Qt::LeftButton);
+  EXPECT_EQ(Text(Control<QLineEdit>(main.get(), 1000)),
+            test::ProcessFolder() + "/hex files/ａ/blink.hex");
+  EXPECT_EQ(GetProfileString(kProfileSection, kOpenDirNameValue, "(none)"), stored);
+  ASSERT_EQ(seen_directories.size(), 2);
+  EXPECT_EQ(seen_directories[1] + "/", stored);
+}
+
+TEST_F(MainWindowTest, EnterInThePathBoxAcceptsAndEscRejects) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    auto main = Open();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    auto* path = Control<QLineEdit>(main.get(), 1000);
+    path->setFocus();
+    QTest::keyClicks(path, "x.hex");
+    QTest::keyClick(path, key);
+    EXPECT_FALSE(main->isVisible()) << key;
+    EXPECT_EQ(main->result(), key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
+  }
+}
+
+TEST_F(MainWindowTest, EnterOnAPushButtonClicksItInsteadOfClosing) {
+  auto main = Open();
+  int runs = 0;
+  main->SetFileDialogRunner([&](MyFile&) {
+    ++runs;
+    return QString();
+  });
+  main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+  auto* file = Control<QPushButton>(main.get(), 1001);
+  file->setFocus();
+  QTest::keyClick(file, Qt::Key_Return);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(MainWindowTest, LastMenuItemBelowASeparatorOpensTheAboutDialog) {
+  auto main = Open();
+  auto menu = main->CreateSystemMenu();
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_GE(actions.size(), 2);
+  EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
+  QAction* about = actions.back();
+  EXPECT_EQ(about->text(), "ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&A)...");
+
+  QStringList seen;
+  test::WhenModalOpens(
+      [&](QDialog* dialog) {
+        seen << dialog->windowTitle();
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+          if (!label->text().isEmpty()) seen << label->text();
+        }
+        auto* ok = test::Control<QPushButton>(dialog, 1);
+        seen << ok->text();
+        QTest::mouseClick(ok, Qt::LeftButton);
+      },
+      main.get());
+  about->trigger();
+  EXPECT_EQ(seen, QStringList({"ﾊﾞｰｼﾞｮﾝ情報 Corvane", "Corvane Version 1.02", "Quendrel", "OK"}));
+}
+
+// The port at start, from the stored index; 15 is the first start, handled by its own tests.
+TEST(MainWindowPortTest, StoredIndexGivesThePortWithoutTheDialog) {
+  const std::pair<int, int> cases[] = {{1, 0x278}, {2, 0x378}, {3, 0x3BC}, {4, 0x40},
+                                       {5, 0x140}, {0, 0x378}, {6, 0x378}, {-1, 0x378}};
+  for (const auto& [index, port] : cases) {
+    test::ClearSettings();
+    WriteProfileInt(kProfileSection, kParallelPortValue, index);
+    bool dialog_shown = false;
+    // Should a dialog come up after all, close it so the test fails instead of hanging.
+    test::WhenModalOpens([&](QDialog* dialog) {
+      dialog_shown = true;
+      dialog->reject();
+    });
+    MainDialog main([] { return test::kTestTiming; });
+    QTest::qWait(30);
+    EXPECT_EQ(main.GetPortAddress(), port) << index;
+    EXPECT_FALSE(dialog_shown) << index;
+    EXPECT_EQ(GetProfileInt(kProfileSection, kParallelPortValue, 99), index);
+  }
+}
+
+struct FirstStartCase {
+  const char* name;
+  int radio;         // the port dialog's button clicked first, or 0
+  bool apply;        // "設定" pressed before "終了"
+  int port;          // the port in force afterwards
+  int stored_index;  // "Parallel Port" afterwards, -1 for absent
+
+  friend void PrintTo(const FirstStartCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FirstStartTest : public ::testing::TestWithParam<FirstStartCase> {};
+
+TEST_P(FirstStartTest, PortDialogComesBeforeTheMainWindow) {
+  const FirstStartCase& c = GetParam();
+  test::ClearSettings();
+  bool main_visible_then = true;
+  QString checked_then;
+  test::WhenModalOpens([&](QDialog* dialog) {
+    main_visible_then = false;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->isVisible() && window->windowTitle() == "PIC16C715 Writer") {
+        main_visible_then = true;
+      }
+    }
+    for (const PortEntry& entry : kPortTable) {
+      if (test::Control<QRadioButton>(dialog, entry.control_id)->isChecked()) {
+        checked_then = QString::fromUtf8(entry.text.data(), entry.text.size());
+      }
+    }
+    if (c.radio != 0) QTest::mouseClick(test::ControlById(dialog, c.radio), Qt::LeftButton);
+    if (c.apply) QTest::mouseClick(test::ControlById(dialog, 1), Qt::LeftButton);
+    QTest::mouseClick(test::ControlById(dialog, 2), Qt::LeftButton);
+  });
+  MainDialog main([] { return test::kTestTiming; });
+  EXPECT_FALSE(main_visible_then);
+  EXPECT_EQ(checked_then, "0378h(DOS/V)");
+  EXPECT_EQ(main.GetPortAddress(), c.port);
+  EXPECT_EQ(GetProfileInt(kProfileSection, kParallelPortValue, -1), c.stored_index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FirstStartTest,
+                         ::testing::Values(FirstStartCase{"ApplyUnchanged", 0, true, 0x378, 2},
+                                           FirstStartCase{"Apply03BC", 1006, true, 0x3BC, 3},
+                                           FirstStartCase{"CloseAfterChoosing", 1020, false, 0x378,
+                                                          -1},
+                                           FirstStartCase{"CloseAtOnce", 0, false, 0x378, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,64 @@
+// A port that cannot be driven (here a simulated part whose file cannot be written): the runs say
+// so in their report lines with the whole reason as a tool tip, and the read-back leaves the
+// editor as it was.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "blank_check_dialog.h"
+#include "gui_test_support.h"
+#include "main_dialog.h"
+#include "profile.h"
+#include "write_dialog.h"
+
+namespace corvane {
+namespace {
+
+using test::Control;
+using test::Text;
+
+TEST(PortErrorTest, WriteRunShowsPortErrReportAndTheReasonAsToolTip) {
+  WriteDialog dialog(0x378, test::kTestTiming, 0x3F32,
+                     test::WriteFile("p.hex", ":00000001FF\r\n").toStdString());
+  dialog.show();
+  QTest::mouseClick(Control<QPushButton>(&dialog, 1), Qt::LeftButton);
+  EXPECT_EQ(dialog.outcome(), RunOutcome::kPortError);
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, 1018)), "Port Err Report");
+  auto* report = Control<QLineEdit>(&dialog, 1000);
+  EXPECT_TRUE(report->text().startsWith('[')) << report->text().toStdString();
+  EXPECT_LE(report->text().toUtf8().size(), 39);
+  EXPECT_TRUE(report->toolTip().contains("no-such-folder")) << report->toolTip().toStdString();
+  for (int id : {1, 1008, 1009}) EXPECT_FALSE(test::ControlById(&dialog, id)->isEnabled());
+}
+
+TEST(PortErrorTest, BlankCheckShowsTheShortReasonAndTheWholeOneAsToolTip) {
+  BlankCheckDialog dialog(0x378, test::kTestTiming);
+  dialog.show();
+  QTest::mouseClick(Control<QPushButton>(&dialog, 1), Qt::LeftButton);
+  EXPECT_EQ(dialog.outcome(), RunOutcome::kPortError);
+  auto* report = Control<QLineEdit>(&dialog, 1000);
+  EXPECT_TRUE(report->text().startsWith('[')) << report->text().toStdString();
+  EXPECT_TRUE(report->toolTip().startsWith("Port Err Report\n"));
+  EXPECT_TRUE(report->toolTip().contains("no-such-folder"));
+  EXPECT_FALSE(Control<QPushButton>(&dialog, 1)->isEnabled());
+}
+
+TEST(PortErrorTest, ReadBackLeavesTheEditorAndTellsWhyOnTheButton) {
+  test::ClearSettings();
+  WriteProfileInt(kProfileSection, kParallelPortValue, 2);
+  MainDialog main([] { return test::kTestTiming; });
+  main.show();
+  QTest::mouseClick(Control<QCheckBox>(&main, 1009), Qt::LeftButton);
+  auto* button = Control<QPushButton>(&main, 1019);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(main.GetConfigWord(), 0x3F36);
+  EXPECT_EQ(Text(button), " FCD9 h ");
+  EXPECT_TRUE(Control<QRadioButton>(&main, 1004)->isChecked());
+  EXPECT_TRUE(Control<QCheckBox>(&main, 1009)->isChecked());
+  EXPECT_TRUE(button->toolTip().contains("no-such-folder")) << button->toolTip().toStdString();
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,132 @@
+// The write dialog: its set-up texts, the mode boxes, a whole run on the simulated part, and a
+// close from the window manager while a run goes.
+#include <corvlink.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "gui_test_support.h"
+#include "write_dialog.h"
+
+namespace corvane {
+namespace {
+
+using test::Control;
+using test::Text;
+
+constexpr int kPort = 0x378;
+constexpr std::int32_t kConfig = 0x3F32;
+
+// Word 0 = 0x0123, word 1 = 0x2FFF, then the end record.
+const QByteArray kTwoWords = ":040000002301FF2FAA\r\n:00000001FF\r\n";
+
+std::unique_ptr<WriteDialog> Open(const QString& path) {
+  auto dialog =
+      std::make_unique<WriteDialog>(kPort, test::kTestTiming, kConfig, path.toStdString());
+  dialog->show();
+  return dialog;
+}
+
+TEST(WriteDialogTest, MissingFileLeavesOnlyFinishUsable) {
+  auto dialog = Open(test::ProcessFolder() + "/absent.hex");
+  EXPECT_EQ(dialog->windowTitle(), "ＰＩＣ16C715 書き込み");
+  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1018)), "Err Report");
+  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1000)), "[ファイルが有りません]");
+  EXPECT_FALSE(Control<QPushButton>(dialog.get(), 1)->isEnabled());
+  EXPECT_FALSE(Control<QCheckBox>(dialog.get(), 1008)->isEnabled());
+  EXPECT_FALSE(Control<QCheckBox>(dialog.get(), 1009)->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(dialog.get(), 2)->isEnabled());
+  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1013)), "FCC8 h");
+}
+
+struct ShortNameCase {
+  const char* name;
+  QString file;   // the file's name
+  QString shown;  // the report line
+
+  friend void PrintTo(const ShortNameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WriteDialogShortNameTest : public ::testing::TestWithParam<ShortNameCase> {};
+
+TEST_P(WriteDialogShortNameTest, ReportLineShowsTheNameCutToItsFirst35Bytes) {
+  const ShortNameCase& c = GetParam();
+  auto dialog = Open(test::WriteFile("dir/" + c.file, kTwoWords));
+  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1018)), "File Name");
+  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1000)), c.shown);
+  EXPECT_TRUE(Control<QPushButton>(dialog.get(), 1)->isEnabled());
+  EXPECT_TRUE(Control<QCheckBox>(dialog.get(), 1008)->isEnabled());
+  EXPECT_FALSE(Control<QCheckBox>(dialog.get(), 1009)->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteDialogShortNameTest,
+    ::testing::Values(
+        ShortNameCase{"Bytes35", QString(31, 'a') + ".hex", "[ " + QString(31, 'a') + ".hex ]"},
+        ShortNameCase{"Bytes36", QString(32, 'b') + ".hex", "[ " + QString(32, 'b') + ".he ]"},
+        // 12 three-byte characters: the 12th would straddle byte 35, so 11 are shown.
+        ShortNameCase{"NoHalfCharacter", QString(12, QChar(0x3042)),
+                      "[ " + QString(11, QChar(0x3042)) + " ]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WriteDialogTest, ConfigBoxIsUsableOnlyWithRsMode) {
+  auto dialog = Open(test::WriteFile("p.hex", kTwoWords));
+  auto* rs = Control<QCheckBox>(dialog.get(), 1008);
+  auto* config = Control<QCheckBox>(dialog.get(), 1009);
+  QTest::mouseClick(rs, Qt::LeftButton);
+  EXPECT_TRUE(config->isEnabled());
+  QTest::mouseClick(config, Qt::LeftButton);
+  EXPECT_TRUE(config->isChecked());
+  QTest::mouseClick(rs, Qt::LeftButton);
+  EXPECT_FALSE(config->isChecked());
+  EXPECT_FALSE(config->isEnabled());
+}
+
+TEST(WriteDialogTest, WholeRunProgramsThePartAndLeavesOnlyFinishUsable) {
+  test::ClaimFreshPart();
+  auto dialog = Open(test::WriteFile("prog.hex", kTwoWords));
+  auto* bar = Control<QProgressBar>(dialog.get(), 1015);
+  EXPECT_EQ(bar->minimum(), 0);
+  EXPECT_EQ(bar->maximum(), 2047);
+  EXPECT_EQ(bar->value(), 0);
+
+  QTest::mouseClick(Control<QPushButton>(dialog.get(), 1), Qt::LeftButton);
+  ASSERT_EQ(dialog->outcome(), RunOutcome::kSucceeded);
+  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1018)), "File Name (Write Ok)");
+  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1000)), "[ prog.hex ]");
+  EXPECT_EQ(bar->value(), 2047);
+  for (int id : {1, 1008, 1009}) EXPECT_FALSE(test::ControlById(dialog.get(), id)->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(dialog.get(), 2)->isEnabled());
+  EXPECT_TRUE(dialog->isVisible());
+
+  // The part now holds the file's words and the configuration word.
+  WriterInit(kPort);
+  WriterModeSet(kPort);
+  EXPECT_EQ(RomCodeRead(kPort, test::kTestTiming), MakeParity(0x0123));
+  EXPECT_EQ(RomCodeRead(kPort, test::kTestTiming), MakeParity(0x2FFF));
+  EXPECT_EQ(ConfigRead(kPort, test::kTestTiming) | 3, MakeParity(kConfig) | 3);
+  WriterInit(kPort);
+}
+
+TEST(WriteDialogTest, WindowCloseDuringARunStopsItAndThenCloses) {
+  test::ClaimFreshPart();
+  auto dialog = Open(test::WriteFile("prog.hex", kTwoWords));
+  bool running_when_closed = false;
+  // The run's one-second power cycle is still going when this fires.
+  QTimer::singleShot(100, dialog.get(), [&] {
+    running_when_closed = dialog->running();
+    dialog->close();
+    EXPECT_TRUE(dialog->isVisible());  // not while the run goes
+  });
+  QTest::mouseClick(Control<QPushButton>(dialog.get(), 1), Qt::LeftButton);
+  EXPECT_TRUE(running_when_closed);
+  EXPECT_EQ(dialog->outcome(), RunOutcome::kInterrupted);
+  EXPECT_FALSE(dialog->isVisible());
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,196 @@
+// The configuration word as the editor changes it: the default, each click, the read-back
+// decode, the caption, and the controls that a word implies.
+#include "config_word.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace corvane {
+namespace {
+
+ConfigControls Controls(Oscillator osc, bool pwrt, bool wdt, bool boden, bool parity) {
+  return {osc, OscillatorControlId(osc), pwrt, wdt, boden, parity};
+}
+
+// A click as the main window makes it: set the box, then the editor reads all four boxes.
+void ClickBox(ConfigWord& word, ConfigOption option, bool tick) {
+  ConfigControls boxes = word.Controls();
+  switch (option) {
+    case ConfigOption::kPowerUpTimer:
+      boxes.power_up_timer = tick;
+      break;
+    case ConfigOption::kWatchdogTimer:
+      boxes.watchdog_timer = tick;
+      break;
+    case ConfigOption::kBrownOutReset:
+      boxes.brown_out_reset = tick;
+      break;
+    case ConfigOption::kParityCheck:
+      boxes.parity_check = tick;
+      break;
+  }
+  word.ClickOptions(boxes.power_up_timer, boxes.watchdog_timer, boxes.brown_out_reset,
+                    boxes.parity_check);
+}
+
+TEST(ConfigWord, DefaultIsHsWithPowerUpTimer) {
+  const ConfigWord word;
+  EXPECT_EQ(word.word(), 0x3F32);
+  EXPECT_EQ(word.encoded(), 0xFCC8);
+  EXPECT_EQ(word.Caption(), " FCC8 h ");
+  EXPECT_EQ(word.Controls(), Controls(Oscillator::kHS, true, false, false, false));
+  EXPECT_EQ(word.Controls().checked_radio_id, 1004);
+}
+
+struct ClickCase {
+  const char* name;
+  std::function<void(ConfigWord&)> click;
+  std::int32_t word;
+  const char* caption;  // nullptr: only the word is known
+  ConfigControls controls;
+};
+
+TEST(ConfigWord, ClicksFromDefault) {
+  const ClickCase cases[] = {
+      {"tick 1009", [](ConfigWord& w) { ClickBox(w, ConfigOption::kWatchdogTimer, true); }, 0x3F36,
+       " FCD9 h ", Controls(Oscillator::kHS, true, true, false, false)},
+      {"untick 1008", [](ConfigWord& w) { ClickBox(w, ConfigOption::kPowerUpTimer, false); },
+       0x3F3A, " FCEA h ", Controls(Oscillator::kHS, false, false, false, false)},
+      {"tick 1010", [](ConfigWord& w) { ClickBox(w, ConfigOption::kBrownOutReset, true); }, 0x3F72,
+       nullptr, Controls(Oscillator::kHS, true, false, true, false)},
+      {"tick 1011", [](ConfigWord& w) { ClickBox(w, ConfigOption::kParityCheck, true); }, 0x3FB2,
+       nullptr, Controls(Oscillator::kHS, true, false, false, true)},
+      {"LP", [](ConfigWord& w) { w.ClickOscillatorControl(kOscLpId); }, 0x3F30, " FCC2 h ",
+       Controls(Oscillator::kLP, true, false, false, false)},
+      {"XT", [](ConfigWord& w) { w.ClickOscillatorControl(kOscXtId); }, 0x3F31, nullptr,
+       Controls(Oscillator::kXT, true, false, false, false)},
+      {"RC", [](ConfigWord& w) { w.ClickOscillatorControl(kOscRcId); }, 0x3F33, nullptr,
+       Controls(Oscillator::kRC, true, false, false, false)},
+      {"HS again", [](ConfigWord& w) { w.ClickOscillatorControl(kOscHsId); }, 0x3F32, " FCC8 h ",
+       Controls(Oscillator::kHS, true, false, false, false)},
+      {"no radio checked", [](ConfigWord& w) { w.ClickOscillatorControl(0); }, 0x3F32, " FCC8 h ",
+       Controls(Oscillator::kHS, true, false, false, false)},
+      {"LP then HS",
+       [](ConfigWord& w) {
+         w.ClickOscillator(Oscillator::kLP);
+         w.ClickOscillator(Oscillator::kHS);
+       },
+       0x3F32, " FCC8 h ", Controls(Oscillator::kHS, true, false, false, false)},
+      {"all four boxes at once", [](ConfigWord& w) { w.ClickOptions(false, true, true, true); },
+       0x3FFE, nullptr, Controls(Oscillator::kHS, false, true, true, true)},
+  };
+  for (const ClickCase& c : cases) {
+    ConfigWord word;
+    c.click(word);
+    EXPECT_EQ(word.word(), c.word) << c.name;
+    if (c.caption != nullptr) {
+      EXPECT_EQ(word.Caption(), c.caption) << c.name;
+    }
+    EXPECT_EQ(word.Controls(), c.controls) << c.name;
+  }
+}
+
+struct ReadBackCase {
+  std::int32_t read;
+  std::int32_t word;
+  const char* caption;
+  ConfigControls controls;
+};
+
+TEST(ConfigWord, ReadBackDecodes) {
+  const ReadBackCase cases[] = {
+      // An erased part.
+      {0xFFFF, 0x3FFF, " FFFD h ", Controls(Oscillator::kRC, false, true, true, true)},
+      {0x0000, 0x3F30, " FCC2 h ", Controls(Oscillator::kLP, true, false, false, false)},
+      // The default's data bits with both parity bits wrong: the caption is the word's own.
+      {0xFCCB, 0x3F32, " FCC8 h ", Controls(Oscillator::kHS, true, false, false, false)},
+      // Bits 4, 5 and 8..13 read as 0 are set; the part's option bits are kept.
+      {0x00C8, 0x3F32, " FCC8 h ", Controls(Oscillator::kHS, true, false, false, false)},
+      {0x0304, 0x3FF1, nullptr, Controls(Oscillator::kXT, true, false, true, true)},
+  };
+  for (const ReadBackCase& c : cases) {
+    const ConfigWord word = ConfigWord::FromReadBack(c.read);
+    EXPECT_EQ(word.word(), c.word) << std::hex << c.read;
+    if (c.caption != nullptr) {
+      EXPECT_EQ(word.Caption(), c.caption) << std::hex << c.read;
+    }
+    EXPECT_EQ(word.Controls(), c.controls) << std::hex << c.read;
+  }
+}
+
+// For every value the part can give, the decoded word keeps bits 4, 5 and 8..13 set, and the
+// controls it implies, clicked into a fresh editor, give the same word back.
+TEST(ConfigWord, EveryReadBackAgreesWithItsControls) {
+  for (std::int32_t r = 0; r <= 0xFFFF; ++r) {
+    const ConfigWord read = ConfigWord::FromReadBack(r);
+    ASSERT_EQ(read.word(), ((r >> 2) & 0x00CF) | 0x3F30) << std::hex << r;
+    const ConfigControls c = read.Controls();
+    ConfigWord clicked;
+    clicked.ClickOscillatorControl(c.checked_radio_id);
+    clicked.ClickOptions(c.power_up_timer, c.watchdog_timer, c.brown_out_reset, c.parity_check);
+    ASSERT_EQ(clicked, read) << std::hex << r;
+  }
+}
+
+// After a read-back the boxes already agree with their bits, so a click changes only its own.
+TEST(ConfigWord, ClickAfterReadBackChangesOnlyItsBit) {
+  const struct {
+    ConfigOption option;
+    std::int32_t bit;
+  } boxes[] = {{ConfigOption::kPowerUpTimer, 1 << 3},
+               {ConfigOption::kWatchdogTimer, 1 << 2},
+               {ConfigOption::kBrownOutReset, 1 << 6},
+               {ConfigOption::kParityCheck, 1 << 7}};
+  for (const std::int32_t r : {0x0000, 0xFFFF, 0xFCCB, 0x0304}) {
+    for (const auto& box : boxes) {
+      ConfigWord word = ConfigWord::FromReadBack(r);
+      const std::int32_t before = word.word();
+      ClickBox(word, box.option, !word.ticked(box.option));
+      EXPECT_EQ(word.word(), before ^ box.bit)
+          << std::hex << r << " box " << static_cast<int>(box.option);
+    }
+  }
+}
+
+TEST(ConfigWord, CommandLineChoicesApplyAsClicks) {
+  ConfigChoices none;
+  EXPECT_EQ(none.ApplyTo(), ConfigWord());
+
+  ConfigChoices all;
+  all.oscillator = ParseOscillatorName("RC");
+  all.power_up_timer = ParseOnOff("off");
+  all.watchdog_timer = ParseOnOff("on");
+  all.brown_out_reset = ParseOnOff("ON");
+  all.parity_check = ParseOnOff("on");
+  const ConfigWord word = all.ApplyTo();
+  EXPECT_EQ(word.word(), 0x3FFF);
+  EXPECT_EQ(DescribeConfigWord(word),
+            "config=0x3FFF encoded=0xFFFD osc=RC pwrt=off wdt=on boden=on parity=on\n");
+
+  ConfigChoices lp;
+  lp.oscillator = ParseOscillatorName("lp");
+  EXPECT_EQ(lp.ApplyTo().word(), 0x3F30);
+  EXPECT_EQ(DescribeConfigWord(ConfigWord()),
+            "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on wdt=off boden=off parity=off\n");
+}
+
+TEST(ConfigWord, NamesParseBothWaysAndRejectOthers) {
+  for (const Oscillator osc : kOscillators) {
+    EXPECT_EQ(ParseOscillatorName(OscillatorName(osc)), osc);
+    EXPECT_EQ(OscillatorFromControlId(OscillatorControlId(osc)), osc);
+  }
+  EXPECT_EQ(OscillatorControlId(Oscillator::kHS), 1004);
+  EXPECT_EQ(OscillatorControlId(Oscillator::kLP), 1007);
+  EXPECT_EQ(OptionControlId(ConfigOption::kPowerUpTimer), 1008);
+  EXPECT_EQ(OptionControlId(ConfigOption::kParityCheck), 1011);
+  EXPECT_FALSE(ParseOscillatorName("H"));
+  EXPECT_FALSE(ParseOscillatorName("HSX"));
+  EXPECT_FALSE(ParseOnOff("yes"));
+  EXPECT_FALSE(ParseOnOff(""));
+  EXPECT_FALSE(OscillatorFromControlId(1008));
+}
+
+}  // namespace
+}  // namespace corvane

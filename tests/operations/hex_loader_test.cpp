@@ -1,0 +1,370 @@
+// The HEX loader on small files written byte for byte: line ends, record fields, the address
+// rules, every message, and the report text that receives them.
+#include "hex_loader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report_text.h"
+#include "report_texts.h"
+
+namespace corvane {
+namespace {
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+// What the write dialog puts in its report text before the load; a load that succeeds leaves it.
+constexpr std::string_view kDialogText = "[ blink.hex ]";
+
+constexpr const char* kEnd = ":00000001FF\r\n";
+constexpr const char* kWords01 = ":0400000001280230A1\r\n";  // 0: 0x2801, 1: 0x3002
+constexpr const char* kWord8 = ":0200100064008A\r\n";        // 8: 0x0064
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() / ("corvane_hex_loader_" + std::to_string(::getpid()));
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const fs::path file = path_ / name;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file.string();
+  }
+
+ private:
+  fs::path path_;
+};
+
+// Open descriptors of this process: a load must leave as many as it found.
+int OpenDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+struct LoadCase {
+  const char* name;
+  std::string file;
+  std::string_view message;  // empty: no error, report text untouched
+  int highest;
+  std::map<int, int> words;  // every other entry must be 0xFFFF
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadTable : public testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadTable, GivesImageFlagAndMessage) {
+  const LoadCase& c = GetParam();
+  const TempDir dir;
+  const std::string path = dir.Write("case.hex", c.file);
+  auto loader = std::make_unique<HexLoader>();
+  ReportText report(kDialogText);
+
+  const int descriptors = OpenDescriptors();
+  loader->LoadHexFile(path.c_str(), report);
+  EXPECT_EQ(OpenDescriptors(), descriptors) << "the file was left open";
+
+  if (c.message.empty()) {
+    EXPECT_EQ(loader->errorFlag(), 0);
+    EXPECT_EQ(report.view(), kDialogText);
+  } else {
+    EXPECT_EQ(loader->errorFlag(), 1);
+    EXPECT_EQ(report.view(), c.message);
+  }
+  EXPECT_EQ(loader->image().highestAddress, c.highest);
+  const auto& words = loader->image().words;
+  for (int a = 0; a < kImageWords; ++a) {
+    const auto it = c.words.find(a);
+    const int expected = it == c.words.end() ? 0xFFFF : it->second;
+    ASSERT_EQ(words[a], expected) << "word address " << a;
+  }
+}
+
+const std::string kLine254 = ":02000000341200" + std::string(254 - 15, '0') + "\r\n";
+const std::string kLine255 = ":02000000341200" + std::string(255 - 15, '0') + "\r\n";
+
+std::string LfOnlyFile() {
+  std::string file;
+  for (int i = 0; i < 20; ++i) file += ":0400000001280230A1\n";  // 20 characters a line
+  return file;
+}
+
+// clang-format off
+const LoadCase kCases[] = {
+    // Ends of the data.
+    {"EndRecordOnly", kEnd, "", 0, {}},
+    {"DataThenEndRecord", kWords01 + ""s + kEnd, "", 1, {{0, 0x2801}, {1, 0x3002}}},
+    {"ConfigWordRecordEndsLoadUnread",
+     kWords01 + ":02400E00323F3F\r\n"s + kWord8 + kEnd, "", 1, {{0, 0x2801}, {1, 0x3002}}},
+    {"EmptyLineEndsLoad", kWords01 + "\r\n"s + kWord8 + kEnd, "", 1, {{0, 0x2801}, {1, 0x3002}}},
+    {"ElevenCharacterLineEndsLoadUnparsed", kWords01 + "hello world\r\n"s + kWord8, "", 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    {"ByteCountZeroOnLongLineEndsLoad", kWords01 + ":00000001FF00\r\n"s + kWord8, "", 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    {"EndOfFileWithoutEndRecord", kWords01, "", 1, {{0, 0x2801}, {1, 0x3002}}},
+    {"LastLineWithoutCrLfIsLoaded", kWords01 + ":02000400563470"s, "", 2,
+     {{0, 0x2801}, {1, 0x3002}, {2, 0x3456}}},
+    {"EndRecordWithoutCrLfAfterData", kWords01 + ":00000001FF"s, "", 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    {"EndRecordWithoutCrLfAlone", ":00000001FF", texts::kNoData1, 0, {}},
+    // Word 0 alone counts as nothing loaded.
+    {"EndRecordWithoutCrLfAfterWordZeroOnly", ":020000003412B8\r\n:00000001FF"s, texts::kNoData1,
+     0, {{0, 0x1234}}},
+    {"ByteCountZeroFirst", ":00000001FF00\r\n", texts::kNoData1, 0, {}},
+    {"FirstRecordAboveImage", ":02400E00323F3F\r\n"s + kEnd, texts::kNoData2, 0, {}},
+
+    // Addresses.
+    {"AddressField0001IsWord1", ":020001003412B7\r\n"s + kEnd, "", 1, {{1, 0x1234}}},
+    {"AddressField0003IsWord1", ":020003003412B5\r\n"s + kEnd, "", 1, {{1, 0x1234}}},
+    {"NextRecordRightAfterHighest",
+     ":080000000100020003000400EE\r\n:04000800550566062E\r\n"s + kEnd, "", 5,
+     {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0x0555}, {5, 0x0666}}},
+    {"RecordAtHighestOverlaps", ":080000000100020003000400EE\r\n:02000600AA0A44\r\n"s + kEnd,
+     texts::kFileFault3, 3, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}},
+    {"RecordBelowHighest", ":080000000100020003000400EE\r\n:02000200BB0B36\r\n"s + kEnd,
+     texts::kFileFault3, 3, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}},
+    {"TwoOneWordRecordsAtZero", ":02000000AA0A4A\r\n:020000005505A4\r\n"s + kEnd, "", 0,
+     {{0, 0x0555}}},
+    {"GapStaysErased", kWords01 + ":020020000D0DC4\r\n"s + kEnd, "", 0x10,
+     {{0, 0x2801}, {1, 0x3002}, {0x10, 0x0D0D}}},
+    {"LastWordOfPart", ":020FFE00FE0FE4\r\n"s + kEnd, "", 2047, {{2047, 0x0FFE}}},
+    {"WordAbovePart", ":021000000010DE\r\n"s + kEnd, texts::kTooMuchData2, 2048,
+     {{2048, 0x1000}}},
+    {"RecordRunsPastImage", ":083FFC00110122023303440409\r\n"s + kEnd, texts::kTooMuchData1,
+     8191, {{8190, 0x0111}, {8191, 0x0222}}},
+
+    // Fields that are not checked, and how numbers are read.
+    {"LowerCaseHex", ":0400a000ab3fcd1293\r\n"s + kEnd, "", 0x51,
+     {{0x50, 0x3FAB}, {0x51, 0x12CD}}},
+    {"WrongChecksumLoads", ":020000003412FF\r\n"s + kEnd, "", 0, {{0, 0x1234}}},
+    {"ExtendedAddressRecordLoadsZeroAtZero", ":020000040000FA\r\n"s + kEnd, "", 0, {{0, 0}}},
+    {"ExtendedAddressRecordThenDataAtWord1",
+     ":020000040000FA\r\n:02000200BB0B36\r\n"s + kEnd, "", 1, {{0, 0}, {1, 0x0BBB}}},
+    {"ByteCount1ReadsDataAndChecksumByte", ":0100000034CB\r\n"s + kEnd, "", 0, {{0, 0xCB34}}},
+    {"OddByteCountLosesLastByte", ":0300000034125661\r\n"s + kEnd, "", 0, {{0, 0x1234}}},
+    {"StrayCharacterCutsWordShort", ":02000000G412B8\r\n"s + kEnd, "", 0, {{0, 0x12}}},
+    {"NulAfterLastWordIsIgnored", ":020000003412" "\0" "B8\r\n"s + kEnd, "", 0, {{0, 0x1234}}},
+    {"NoColon", kWords01 + "hello world!\r\n"s, texts::kNoColon, 1, {{0, 0x2801}, {1, 0x3002}}},
+
+    // Line ends.
+    {"LfOnlyFileIsOneLongLine", LfOnlyFile(), texts::kLineTooLong, 0, {}},
+    {"Line254CharactersAccepted", kLine254 + kEnd, "", 0, {{0, 0x1234}}},
+    {"Line255CharactersTooLong", kLine255 + kEnd, texts::kLineTooLong, 0, {}},
+    {"LfWithoutCrIsPartOfLine", ":020000003412B8\n\r\n"s + kEnd, "", 0, {{0, 0x1234}}},
+    {"LfAfterCrLfStartsNextLine", kWords01 + "\n:02000400563470\r\n"s, texts::kNoColon, 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    {"CrThenSpace", ":020000003412B8\r \n"s + kEnd, texts::kNoLineFeed, 0, {}},
+    {"CrThenCr", ":020000003412B8\r\r\n"s + kEnd, texts::kNoLineFeed, 0, {}},
+    {"CrAtEndOfFile", ":020000003412B8\r"s, texts::kNoLineFeed, 0, {}},
+    {"ShortLineWithCrOnlyEndsInNoLf", "\r:020000003412B8\r\n"s, texts::kNoLineFeed, 0, {}},
+
+    // Lines that end inside a field.
+    {"NulInByteCount", ":0" "\0" "0000003412B8\r\n"s, texts::kFileFault1, 0, {}},
+    {"NulInAddress", ":0200" "\0" "00003412B8\r\n"s, texts::kFileFault2, 0, {}},
+    {"NulAtSecondWordsFirstDigit", ":040000003412" "\0" "678E8\r\n"s, texts::kFileFault4, 0,
+     {{0, 0x1234}}},
+    {"LineEndsAtWordsSecondDigit", ":040000003412" "5\r\n"s, texts::kFileFault5, 0,
+     {{0, 0x1234}}},
+    {"LineEndsAtWordsThirdDigit", ":04000000341256\r\n"s, texts::kFileFault6, 0, {{0, 0x1234}}},
+    {"FileEndsAtWordsFourthDigit", ":02000000341", texts::kFileFault7, 0, {}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Files, LoadTable, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<LoadCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The end flag tells where the data was seen to end: a record with byte count 0, a record above
+// the image, the end of the file. The 11-character end record ends the load before it is parsed.
+TEST(HexLoader, EndFlagMarksRecognisedEndOfData) {
+  const struct {
+    const char* name;
+    std::string file;
+    int end;
+  } cases[] = {
+      {"end record", kWords01 + ""s + kEnd, 0},
+      {"empty line", kWords01 + "\r\n"s + kEnd, 0},
+      {"byte count 0 on a longer line", kWords01 + ":00000001FF00\r\n"s, 1},
+      {"record above the image", kWords01 + ":02400E00323F3F\r\n"s + kEnd, 1},
+      {"end of file", kWords01, 1},
+      {"end record without CR LF", kWords01 + ":00000001FF"s, 1},
+  };
+  const TempDir dir;
+  for (const auto& c : cases) {
+    const std::string path = dir.Write("end.hex", c.file);
+    auto loader = std::make_unique<HexLoader>();
+    ReportText report(kDialogText);
+    loader->LoadHexFile(path.c_str(), report);
+    EXPECT_EQ(loader->errorFlag(), 0) << c.name;
+    EXPECT_EQ(loader->endFlag(), c.end) << c.name;
+  }
+}
+
+TEST(HexLoader, UnopenableFileLeavesImageAsItWas) {
+  const TempDir dir;
+  const std::string good = dir.Write("good.hex", kWords01 + ""s + kEnd);
+  auto loader = std::make_unique<HexLoader>();
+  ReportText report(kDialogText);
+  loader->LoadHexFile(good.c_str(), report);
+  ASSERT_EQ(loader->errorFlag(), 0);
+
+  const std::string missing = (dir.path() / "missing.hex").string();
+  loader->LoadHexFile(missing.c_str(), report);
+  EXPECT_EQ(loader->errorFlag(), 1);
+  EXPECT_EQ(report.view(), texts::kHardTrouble);
+  EXPECT_EQ(loader->image().highestAddress, 1);
+  EXPECT_EQ(loader->image().words[0], 0x2801);
+  EXPECT_EQ(loader->image().words[1], 0x3002);
+  EXPECT_EQ(loader->image().words[2], 0xFFFF);
+
+  ReportText other(kDialogText);
+  loader->LoadHexFile(nullptr, other);
+  EXPECT_EQ(other.view(), texts::kHardTrouble);
+}
+
+TEST(HexLoader, EachLoadStartsAfresh) {
+  const TempDir dir;
+  const std::string big = dir.Write("big.hex", ":021000000010DE\r\n"s + kEnd);
+  const std::string end_only = dir.Write("end.hex", kEnd);
+  auto loader = std::make_unique<HexLoader>();
+  ReportText report(kDialogText);
+  loader->LoadHexFile(big.c_str(), report);
+  ASSERT_EQ(loader->errorFlag(), 1);
+
+  ReportText second(kDialogText);
+  loader->LoadHexFile(end_only.c_str(), second);
+  EXPECT_EQ(loader->errorFlag(), 0);
+  EXPECT_EQ(second.view(), kDialogText);
+  EXPECT_EQ(loader->image().highestAddress, 0);
+  EXPECT_EQ(loader->image().words[2048], 0xFFFF);
+}
+
+// Reading a directory opens fine and then fails: the stream's error indicator, not its end.
+TEST(HexLoader, ReadFailureIsReadError) {
+  const TempDir dir;
+  if (std::FILE* f = std::fopen(dir.path().c_str(), "rb"); f == nullptr) {
+    GTEST_SKIP() << "this C library does not open a directory for reading";
+  } else {
+    std::fclose(f);
+  }
+  auto loader = std::make_unique<HexLoader>();
+  ReportText report(kDialogText);
+  const int descriptors = OpenDescriptors();
+  loader->LoadHexFile(dir.path().c_str(), report);
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+  EXPECT_EQ(loader->errorFlag(), 1);
+  EXPECT_EQ(report.view(), texts::kReadError);
+}
+
+// Whatever byte stands in whatever place of a record, the load ends with one of the loader's
+// messages or none, and never stores outside the image.
+TEST(HexLoader, AnyByteAnywhereGivesKnownOutcome) {
+  const std::string_view messages[] = {
+      kDialogText,        texts::kReadError,  texts::kNoLineFeed,   texts::kLineTooLong,
+      texts::kNoColon,    texts::kFileFault1, texts::kFileFault2,   texts::kFileFault3,
+      texts::kFileFault4, texts::kFileFault5, texts::kFileFault6,   texts::kFileFault7,
+      texts::kNoData1,    texts::kNoData2,    texts::kTooMuchData1, texts::kTooMuchData2};
+  // Two words at 8190 (image end) and a full-length record asking for 127 words.
+  const std::string lines[] = {":083FFC00110122023303440409\r\n:00000001FF\r\n",
+                               ":FF000000" + std::string(245, 'F') + "\r\n"};
+  const TempDir dir;
+  auto loader = std::make_unique<HexLoader>();
+  for (const std::string& line : lines) {
+    for (std::size_t at = 0; at < 16; ++at) {
+      for (int b = 0; b < 256; ++b) {
+        std::string text = line;
+        text[at] = static_cast<char>(b);
+        const std::string path = dir.Write("junk.hex", text);
+        ReportText report(kDialogText);
+        loader->LoadHexFile(path.c_str(), report);
+        const bool known = std::find(std::begin(messages), std::end(messages), report.view()) !=
+                           std::end(messages);
+        ASSERT_TRUE(known) << "byte " << b << " at " << at << ": " << report.view();
+        ASSERT_EQ(loader->errorFlag(), report.view() == kDialogText ? 0 : 1);
+        ASSERT_GE(loader->image().highestAddress, 0);
+        ASSERT_LT(loader->image().highestAddress, kImageWords);
+      }
+    }
+  }
+}
+
+struct DigitsCase {
+  const char* text;
+  std::int32_t value;
+};
+
+TEST(HexLoader, ParseHexDigitsReadsAtMostFourDigits) {
+  const DigitsCase cases[] = {
+      {"3FFF", 0x3FFF}, {"3fFf", 0x3FFF}, {"12345", 0x1234}, {"00a0", 0xA0}, {"FF", 0xFF},
+      {"1G", 0x1},      {"G1", 0},        {"", 0},           {" 12", 0},     {"9:", 9},
+  };
+  for (const DigitsCase& c : cases) {
+    EXPECT_EQ(HexLoader::ParseHexDigits(c.text), c.value) << '"' << c.text << '"';
+  }
+  const char nul_inside[] = {'1', '\0', '2', '3'};
+  EXPECT_EQ(HexLoader::ParseHexDigits({nul_inside, 4}), 1);
+}
+
+// A report text holds at most 39 bytes and never ends in part of a character.
+struct CutCase {
+  std::string text;
+  std::string kept;
+};
+
+TEST(ReportText, CutsOnlyBetweenCharacters) {
+  const std::string ja13 = "データが多すぎますデータが";  // 13 characters of 3 bytes: 39 bytes
+  const CutCase cases[] = {
+      {"", ""},
+      {"[1行データが長すぎます]", "[1行データが長すぎます]"},
+      {std::string(39, 'a'), std::string(39, 'a')},
+      {std::string(40, 'a'), std::string(39, 'a')},
+      {ja13, ja13},
+      {ja13 + "x", ja13},
+      {"[" + ja13, "[データが多すぎますデータ"},                    // 1 + 12 * 3 = 37
+      {"[ " + ja13, "[ データが多すぎますデータ"},                  // 2 + 12 * 3 = 38
+      {std::string(36, 'a') + "\U0001F600", std::string(36, 'a')},  // a 4-byte character
+      {std::string(35, 'a') + "\U0001F600!", std::string(35, 'a') + "\U0001F600"},
+      {"[ab"
+       "\0"
+       "cd]"s,
+       "[ab"},
+      {std::string(38, 'a') + "\xA9\xA9", std::string(39, 'a').replace(38, 1, "\xA9")},
+  };
+  for (const CutCase& c : cases) {
+    ReportText report;
+    report.Set(c.text);
+    EXPECT_EQ(report.view(), c.kept) << c.text;
+    EXPECT_LE(report.size(), ReportText::kMaxBytes);
+    EXPECT_EQ(std::string_view(report.c_str()), report.view());
+  }
+}
+
+TEST(ReportText, ReplacesWholeContent) {
+  ReportText report("[ a-long-file-name-for-the-dialog.hex ]");
+  report.Set(texts::kFileFault3);
+  EXPECT_EQ(report.view(), texts::kFileFault3);
+  EXPECT_EQ(std::string_view(report.c_str()), texts::kFileFault3);
+}
+
+}  // namespace
+}  // namespace corvane

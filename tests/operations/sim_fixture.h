@@ -1,0 +1,131 @@
+// A simulated part for the runs: each test process points the library at a fresh part file and a
+// trace before its first device call (ctest runs every test in a process of its own), and can
+// preset the part's words and read them back with a small Intel HEX reader of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_view.h"
+
+namespace corvane::testing {
+
+inline std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void Spit(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Intel HEX text of 16-bit words at word addresses (low byte first, byte address 2 x word).
+inline std::string HexOfWords(const std::map<int, int>& words) {
+  std::string out;
+  for (const auto& [address, word] : words) {
+    const int bytes[2] = {word & 0xFF, (word >> 8) & 0xFF};
+    const int at = address * 2;
+    int sum = 2 + ((at >> 8) & 0xFF) + (at & 0xFF) + bytes[0] + bytes[1];
+    char line[32];
+    std::snprintf(line, sizeof line, ":02%04X00%02X%02X%02X\r\n", at & 0xFFFF, bytes[0], bytes[1],
+                  (0x100 - (sum & 0xFF)) & 0xFF);
+    out += line;
+  }
+  return out + ":00000001FF\r\n";
+}
+
+// Every data word of an Intel HEX text, by word address.
+inline std::map<int, int> WordsOfHex(const std::string& text) {
+  std::map<int, int> bytes;
+  std::istringstream in(text);
+  std::string line;
+  int upper = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] != ':') continue;
+    auto byte = [&](std::size_t i) { return std::stoi(line.substr(1 + 2 * i, 2), nullptr, 16); };
+    const int count = byte(0);
+    const int address = (byte(1) << 8) | byte(2);
+    const int type = byte(3);
+    if (type == 4) upper = (byte(4) << 24) | (byte(5) << 16);
+    if (type != 0) continue;
+    for (int i = 0; i < count; ++i) bytes[upper + address + i] = byte(4 + i);
+  }
+  std::map<int, int> words;
+  for (const auto& [at, value] : bytes) {
+    const int word = at / 2;
+    if (words.count(word) == 0) words[word] = 0xFFFF;
+    words[word] =
+        (at % 2 == 0) ? ((words[word] & 0xFF00) | value) : ((words[word] & 0x00FF) | (value << 8));
+  }
+  return words;
+}
+
+class SimPartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        std::filesystem::path(::testing::TempDir()) /
+        ("corvane_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    setenv("CORVLINK_PORT", ("sim:" + part().string() + SimOptions()).c_str(), 1);
+    setenv("CORVLINK_TRACE", trace().string().c_str(), 1);
+  }
+
+  // Extra sim options, e.g. ",pulses=5".
+  virtual std::string SimOptions() const { return ""; }
+
+  std::filesystem::path part() const { return dir_ / "part.hex"; }
+  std::filesystem::path trace() const { return dir_ / "trace.txt"; }
+  std::filesystem::path file(const std::string& name) const { return dir_ / name; }
+
+  // Presets the part's cells (encoded 16-bit words) before the library first looks at it.
+  void PresetPart(const std::map<int, int>& words) { Spit(part(), HexOfWords(words)); }
+  std::map<int, int> PartWords() const { return WordsOfHex(Slurp(part())); }
+
+  std::filesystem::path dir_;
+};
+
+// Records what a run shows.
+class RecordingView : public RunView {
+ public:
+  void ShowHeading(std::string_view text) override { heading = text; }
+  void ShowReport(std::string_view text) override { report = text; }
+  void ShowDetail(std::string_view text) override { detail = text; }
+  void ShowConfigDisplay(std::string_view text) override { config_display = text; }
+  void ShowProgress(int position) override {
+    progress.push_back(position);
+    if (stop_after_progress > 0 && static_cast<int>(progress.size()) >= stop_after_progress) {
+      stop = true;
+    }
+  }
+  void EnableControl(RunControl control, bool on) override {
+    enabled[static_cast<int>(control)] = on;
+  }
+  void CheckControl(RunControl control, bool on) override {
+    checked[static_cast<int>(control)] = on;
+  }
+  bool StopRequested() override { return stop; }
+
+  bool Enabled(RunControl c) const { return enabled[static_cast<int>(c)]; }
+  bool Checked(RunControl c) const { return checked[static_cast<int>(c)]; }
+
+  std::string heading, report, detail, config_display;
+  std::vector<int> progress;
+  bool enabled[3] = {true, true, true};
+  bool checked[3] = {false, false, false};
+  bool stop = false;
+  int stop_after_progress = 0;
+};
+
+}  // namespace corvane::testing

@@ -1,0 +1,301 @@
+// The write run on a simulated part: its texts, flags, progress and what it leaves in the part.
+#include "write_run.h"
+
+#include <corvlink.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "sim_fixture.h"
+
+namespace corvane {
+namespace {
+
+using testing::HexOfWords;
+using testing::RecordingView;
+using testing::Slurp;
+using testing::Spit;
+
+constexpr int kPort = 0x378;
+
+class WriteRunTest : public testing::SimPartTest {
+ protected:
+  // A program file with the given 14-bit words (plain words, as gpasm writes them).
+  std::string Program(const std::map<int, int>& words, const std::string& name = "prog.hex") {
+    Spit(file(name), HexOfWords(words));
+    return file(name).string();
+  }
+
+  WriteSetup Setup(const std::string& path, int config = 0x3F32) {
+    return {kPort, 0, config, path, [this](int ms) { sleeps.push_back(ms); }};
+  }
+
+  std::vector<int> sleeps;
+};
+
+TEST_F(WriteRunTest, SetUpOfAMissingFileDisablesTheRun) {
+  RecordingView view;
+  WriteRun run(view, Setup(file("nothing.hex").string()));
+  EXPECT_EQ(view.heading, "Err Report");
+  EXPECT_EQ(view.report, "[ファイルが有りません]");
+  EXPECT_FALSE(view.Enabled(RunControl::kStart));
+  EXPECT_FALSE(view.Enabled(RunControl::kRsMode));
+  EXPECT_FALSE(view.Enabled(RunControl::kConfig));
+  EXPECT_EQ(view.config_display, "FCC8 h");
+  EXPECT_FALSE(run.can_start());
+}
+
+struct NameCase {
+  const char* label;
+  std::string file_name;
+  std::string shown;
+};
+
+class WriteRunShortName : public WriteRunTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(WriteRunShortName, ShowsAtMost35BytesOfTheNameAfterTheLastSlash) {
+  const std::string path = Program({{0, 0x2805}}, GetParam().file_name);
+  RecordingView view;
+  WriteRun run(view, Setup(path));
+  EXPECT_EQ(view.heading, "File Name");
+  EXPECT_EQ(view.report, "[ " + GetParam().shown + " ]");
+  EXPECT_LE(view.report.size(), 39u);
+  EXPECT_TRUE(run.can_start());
+  EXPECT_TRUE(view.Enabled(RunControl::kStart));
+  EXPECT_FALSE(view.Enabled(RunControl::kConfig));  // until Rs-Mode is ticked
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WriteRunShortName,
+    ::testing::Values(
+        NameCase{"Short", "a.hex", "a.hex"},
+        NameCase{"Exactly35Bytes", std::string(31, 'n') + ".hex", std::string(31, 'n') + ".hex"},
+        NameCase{"36Bytes", std::string(32, 'n') + ".hex", std::string(32, 'n') + ".he"},
+        // 33 bytes, then a 3-byte character that does not fit whole
+        NameCase{"CutBeforeACharacter", std::string(33, 'n') + "あ.hex", std::string(33, 'n')},
+        NameCase{"Japanese", "ファイル名.hex", "ファイル名.hex"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(WriteRunTest, ModeBoxesSetTheFlagsAndConfigNeedsRsMode) {
+  RecordingView view;
+  WriteRun run(view, Setup(Program({{0, 1}})));
+  run.OnModeBoxClicked(true, false);
+  EXPECT_EQ(run.rs_mode_flag(), 1);
+  EXPECT_EQ(run.config_flag(), 0);
+  EXPECT_TRUE(view.Enabled(RunControl::kConfig));
+  run.OnModeBoxClicked(true, true);
+  EXPECT_EQ(run.config_flag(), 1);
+  // Unticking Rs-Mode also unticks and disables Config.
+  run.OnModeBoxClicked(false, true);
+  EXPECT_EQ(run.rs_mode_flag(), 0);
+  EXPECT_EQ(run.config_flag(), 0);
+  EXPECT_FALSE(view.Checked(RunControl::kConfig));
+  EXPECT_FALSE(view.Enabled(RunControl::kConfig));
+}
+
+TEST_F(WriteRunTest, WritesAndVerifiesAProgramAndTheConfigurationWord) {
+  RecordingView view;
+  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x3FFF}, {2, 0x0000}, {5, 0x1234}})));
+  EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
+  EXPECT_EQ(view.heading, "File Name (Write Ok)");
+  EXPECT_EQ(view.report, "[ prog.hex ]");
+  EXPECT_EQ(sleeps, std::vector<int>{1000});
+  EXPECT_FALSE(view.Enabled(RunControl::kStart));
+  EXPECT_FALSE(view.Enabled(RunControl::kRsMode));
+  EXPECT_FALSE(view.Enabled(RunControl::kConfig));
+
+  const auto words = PartWords();
+  EXPECT_EQ(words.at(0), MakeParity(0x2805));
+  EXPECT_EQ(words.at(1), 0xFFFD);
+  EXPECT_EQ(words.at(2), 0x0002);
+  EXPECT_EQ(words.count(3), 0u);  // the gap stays erased
+  EXPECT_EQ(words.at(5), 0x48D3);
+  EXPECT_EQ(words.at(0x2007) | 3, 0xFCCB);
+
+  // The set-up shows 0, then 0..2047 for programming, 0 again, 0..2047 for the verify.
+  std::vector<int> expected = {0};
+  for (int a = 0; a <= 2047; ++a) expected.push_back(a);
+  expected.push_back(0);
+  for (int a = 0; a <= 2047; ++a) expected.push_back(a);
+  EXPECT_EQ(view.progress, expected);
+
+  const std::string lines = Slurp(trace());
+  EXPECT_EQ(lines.substr(lines.size() - 10), "W 0378 34\n");
+}
+
+struct ModeCase {
+  const char* label;
+  bool rs_mode;
+  bool config;
+  bool config_programmed;
+};
+
+class WriteRunModes : public WriteRunTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(WriteRunModes, ProgramTheConfigurationWordUnlessRsModeWithoutConfig) {
+  RecordingView view;
+  WriteRun run(view, Setup(Program({{0, 0x0ABC}}), 0x3F00));
+  run.OnModeBoxClicked(GetParam().rs_mode, GetParam().config);
+  EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
+  EXPECT_EQ(view.heading, "File Name (Write Ok)");
+  const auto words = PartWords();
+  EXPECT_EQ(words.at(0), MakeParity(0x0ABC));
+  if (GetParam().config_programmed) {
+    EXPECT_EQ(words.at(0x2007) | 3, MakeParity(0x3F00) | 3);
+  } else {
+    EXPECT_EQ(words.count(0x2007), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, WriteRunModes,
+                         ::testing::Values(ModeCase{"Plain", false, false, true},
+                                           ModeCase{"RsMode", true, false, false},
+                                           ModeCase{"RsModeConfig", true, true, true},
+                                           // Config cannot be on without Rs-Mode.
+                                           ModeCase{"ConfigAlone", false, true, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(WriteRunTest, APartHoldingOtherDataFailsAfter25TriesAndProgramsNothingAfter) {
+  PresetPart({{3, 0x0000}});  // all bits cleared: nothing can be written over it
+  RecordingView view;
+  WriteRun run(view, Setup(Program({{0, 1}, {1, 2}, {2, 3}, {3, 0x1234}, {4, 5}})));
+  EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
+  EXPECT_EQ(view.heading, "Write Err Report");
+  EXPECT_EQ(view.report, "[0003h]-[48D3h - 0000h]");
+  EXPECT_EQ(run.progress_position(), 2);  // the failing word does not move the bar
+  EXPECT_EQ(view.progress.back(), 2);
+  EXPECT_EQ(sleeps, std::vector<int>{1000});  // the power cycle still happens
+  const auto words = PartWords();
+  EXPECT_EQ(words.count(4), 0u);
+  EXPECT_EQ(words.count(0x2007), 0u);  // nor the configuration word
+  // 25 tries: 25 programming pulses at the failing word.
+  const std::string lines = Slurp(trace());
+  EXPECT_EQ(lines.substr(lines.size() - 10), "W 0378 34\n");
+}
+
+TEST_F(WriteRunTest, AFailureAtAddressZeroLeavesTheBarAtZero) {
+  PresetPart({{0, 0x0000}});
+  RecordingView view;
+  WriteRun run(view, Setup(Program({{0, 0x1234}})));
+  EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
+  EXPECT_EQ(view.report, "[0000h]-[48D3h - 0000h]");
+  EXPECT_EQ(view.progress, std::vector<int>{0});
+}
+
+TEST_F(WriteRunTest, AConfigurationWordThatCannotBeProgrammedIsAWriteError) {
+  PresetPart({{0x2007, 0x0000}});
+  RecordingView view;
+  WriteRun run(view, Setup(Program({{0, 1}})));
+  EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
+  EXPECT_EQ(view.heading, "Write Err Report");
+  EXPECT_EQ(view.report, "[Config  FCC8h - 0003h]");
+}
+
+TEST_F(WriteRunTest, AWordTheFileLeavesOutIsVerifiedAsErased) {
+  PresetPart({{1, 0x1230}});  // programmed before; the file leaves word 1 out
+  RecordingView view;
+  WriteRun run(view, Setup(Program({{0, 1}, {2, 3}})));
+  EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
+  EXPECT_EQ(view.heading, "Verify Err Report");
+  EXPECT_EQ(view.report, "[0001h]-[FFFFh - 1230h]");
+  EXPECT_EQ(view.progress.back(), 0);
+}
+
+TEST_F(WriteRunTest, RsModeVerifiesWithoutTheParityBits) {
+  PresetPart({{1, 0x1230}});
+  RecordingView view;
+  WriteRun run(view, Setup(Program({{0, 1}, {2, 3}})));
+  run.OnModeBoxClicked(true, false);
+  EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
+  EXPECT_EQ(view.report, "[0001h]-[FFFCh - 1230h]");
+}
+
+TEST_F(WriteRunTest, AFileWithOnlyTheEndRecordProgramsTheConfigurationWord) {
+  Spit(file("empty.hex"), ":00000001FF\r\n");
+  RecordingView view;
+  WriteRun run(view, Setup(file("empty.hex").string()));
+  EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
+  EXPECT_EQ(view.heading, "File Name (Write Ok)");
+  EXPECT_EQ(std::count(view.progress.begin(), view.progress.end(), 2047), 2);
+  EXPECT_EQ(PartWords().at(0x2007) | 3, 0xFCCB);
+}
+
+TEST_F(WriteRunTest, ALoadErrorMakesNoDeviceCall) {
+  std::map<int, int> words;
+  words[2048] = 1;  // beyond the part: "[データが多すぎます 2]"
+  RecordingView view;
+  WriteRun run(view, Setup(Program(words)));
+  EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
+  EXPECT_EQ(view.heading, "File Err Report");
+  EXPECT_EQ(view.report, "[データが多すぎます 2]");
+  EXPECT_EQ(Slurp(trace()), "");
+  EXPECT_TRUE(sleeps.empty());
+  EXPECT_FALSE(view.Enabled(RunControl::kStart));
+}
+
+TEST_F(WriteRunTest, AFileThatVanishedAfterTheSetUpIsHardwareTrouble) {
+  const std::string path = Program({{0, 1}});
+  RecordingView view;
+  WriteRun run(view, Setup(path));
+  std::filesystem::remove(path);
+  EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
+  EXPECT_EQ(view.heading, "File Err Report");
+  EXPECT_EQ(view.report, "[ハード トラブル]");
+  EXPECT_EQ(Slurp(trace()), "");
+}
+
+TEST_F(WriteRunTest, APortThatCannotBeDrivenEndsTheRunBeforeAnyDeviceCall) {
+  setenv("CORVLINK_PORT", "sim:", 1);  // names no file
+  RecordingView view;
+  WriteRun run(view, Setup(Program({{0, 1}})));
+  EXPECT_EQ(run.StartRun(), RunOutcome::kPortError);
+  EXPECT_EQ(view.heading, "Port Err Report");
+  EXPECT_EQ(view.report, "[CORVLINK_PORT error]");
+  EXPECT_NE(view.detail.find("accepted forms"), std::string::npos) << view.detail;
+  EXPECT_EQ(Slurp(trace()), "");
+  EXPECT_FALSE(view.Enabled(RunControl::kStart));
+}
+
+TEST_F(WriteRunTest, AStopRequestSwitchesThePartOff) {
+  RecordingView view;
+  view.stop_after_progress = 100;
+  WriteRun run(view, Setup(Program({{0, 1}, {500, 2}})));
+  EXPECT_EQ(run.StartRun(), RunOutcome::kInterrupted);
+  EXPECT_NE(view.heading, "File Name (Write Ok)");
+  const std::string lines = Slurp(trace());
+  EXPECT_EQ(lines.substr(lines.size() - 10), "W 0378 34\n");
+  EXPECT_EQ(PartWords().count(500), 0u);
+}
+
+TEST_F(WriteRunTest, VerifyAloneComparesWithoutWriting) {
+  PresetPart({{0, MakeParity(0x2805)}, {1, MakeParity(0x0123)}, {0x2007, 0xFCCB}});
+  RecordingView view;
+  WriteRun same(view, Setup(Program({{0, 0x2805}, {1, 0x0123}})));
+  EXPECT_EQ(same.StartVerify(), RunOutcome::kSucceeded);
+  EXPECT_EQ(view.heading, "File Name (Verify Ok)");
+  EXPECT_TRUE(sleeps.empty());
+
+  RecordingView other;
+  WriteRun differs(other, Setup(Program({{0, 0x2805}, {1, 0x0124}}, "other.hex")));
+  EXPECT_EQ(differs.StartVerify(), RunOutcome::kFailed);
+  EXPECT_EQ(other.heading, "Verify Err Report");
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "[0001h]-[%04Xh - %04Xh]", MakeParity(0x0124),
+                MakeParity(0x0123));
+  EXPECT_EQ(other.report, expected);
+  EXPECT_EQ(PartWords().at(1), MakeParity(0x0123));  // nothing written
+}
+
+class WriteRunSlowPart : public WriteRunTest {
+  std::string SimOptions() const override { return ",pulses=5"; }
+};
+
+TEST_F(WriteRunSlowPart, APartThatNeedsSeveralPulsesIsWrittenAndVerified) {
+  RecordingView view;
+  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}})));
+  EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
+  EXPECT_EQ(view.heading, "File Name (Write Ok)");
+}
+
+}  // namespace
+}  // namespace corvane
