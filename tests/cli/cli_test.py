@@ -157,6 +157,21 @@ class CliTest(unittest.TestCase):
         self.assertEqual(r.stdout, "Port Err Report\n[CORVLINK_PORT error]\n")
         self.assertIn("pulses", r.stderr)
 
+    def test_default_port_comes_from_the_desktop_programs_settings(self):
+        conf = os.path.join(self.env["XDG_CONFIG_HOME"], "Quendrel", "Corvane.conf")
+        os.makedirs(os.path.dirname(conf))
+        for index, port in (("3", "03BC"), ("5", "0140"), ("15", "0378"), ("9", "0378")):
+            with open(conf, "w") as f:
+                f.write("[ConFig%%20Data]\nParallel%%20Port=%s\n" % index)
+            os.remove(self.trace) if os.path.exists(self.trace) else None
+            self.assertEqual(self.run_cli("blank-check").returncode, 0)
+            with open(self.trace) as f:
+                self.assertEqual(f.readline().strip(), "W %s 34" % port, index)
+        os.remove(self.trace)
+        self.assertEqual(self.run_cli("--port", "0x278", "blank-check").returncode, 0)
+        with open(self.trace) as f:
+            self.assertEqual(f.readline().strip(), "W 0278 34")
+
     def test_help_and_version(self):
         r = subprocess.run([CLI, "--help"], capture_output=True, text=True)
         self.assertEqual(r.returncode, 0)
