@@ -6,6 +6,7 @@ CORVANE_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools libgl-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
+  clang libclang-rt-14-dev
   gputils srecord python3 python3-intelhex
   xvfb xauth xdotool imagemagick fonts-ipafont-gothic
 )

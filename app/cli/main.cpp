@@ -1,5 +1,6 @@
 // corvane-cli: the write, verify, blank check, configuration read-back and read of a PIC16C715
-// from the command line, with the same texts as the desktop program.
+// from the command line, with the same texts as the desktop program; and the adapter diagnostics
+// (line-test, ports).
 //
 // Exit status: 0 the run succeeded; 1 the run reported a failure; 2 a usage error or a port that
 // cannot be driven; 128 + N when signal N (SIGHUP, SIGINT, SIGTERM) stopped the run.
@@ -20,6 +21,7 @@
 #include "calibration.h"
 #include "config_readback.h"
 #include "config_word.h"
+#include "diagnostics.h"
 #include "port_check.h"
 #include "port_table.h"
 #include "read_part.h"
@@ -45,6 +47,9 @@ struct Options {
   std::string config_text;
   std::string osc, pwrt, wdt, boden, parity;
   bool force = false;
+  // line-test / ports
+  int step_ms = -1;
+  std::string root;
 };
 
 void OnSignal(int sig) {
@@ -105,19 +110,24 @@ struct Context {
   std::int32_t timing;
 };
 
+// The port of --port or the settings, with --sim applied, or nothing after a usage error.
+std::optional<int> ChoosePort(const Options& o) {
+  if (!o.sim.empty()) setenv("CORVLINK_PORT", ("sim:" + o.sim).c_str(), 1);
+  if (o.port_text.empty()) return StoredPort();
+  if (const auto port = ParsePort(o.port_text)) return *port;
+  std::fprintf(stderr,
+               "corvane-cli: --port %s: use one of 0x278, 0x378, 0x3BC (DOS/V), 0x40, 0x140 "
+               "(PC-9801)\n",
+               o.port_text.c_str());
+  return std::nullopt;
+}
+
 // Port and timing for a run, or an exit status when the options do not give them.
 std::optional<Context> Prepare(const Options& o, int& status) {
-  if (!o.sim.empty()) setenv("CORVLINK_PORT", ("sim:" + o.sim).c_str(), 1);
   Context c{0x378, 0};
-  if (o.port_text.empty()) {
-    c.port = StoredPort();
-  } else if (const auto port = ParsePort(o.port_text)) {
+  if (const auto port = ChoosePort(o)) {
     c.port = *port;
   } else {
-    std::fprintf(stderr,
-                 "corvane-cli: --port %s: use one of 0x278, 0x378, 0x3BC (DOS/V), 0x40, 0x140 "
-                 "(PC-9801)\n",
-                 o.port_text.c_str());
     status = kExitUsage;
     return std::nullopt;
   }
@@ -202,11 +212,17 @@ int RunReadConfig(const Options& o) {
   const auto c = Prepare(o, status);
   if (!c) return status;
   ConfigWord word;
-  const PortCheck port = ReadBackConfig(c->port, c->timing, word);
+  std::int32_t read = 0xFFFF;
+  const PortCheck port = ReadBackConfig(c->port, c->timing, word, &read);
   if (!port.ok()) {
     std::fprintf(stderr, "corvane-cli: %s\n", port.reason.c_str());
     if (!o.quiet) std::printf("Port Err Report\n%s\n", port.short_report.c_str());
     return kExitUsage;
+  }
+  if (!PartAnswered(read)) {
+    std::fprintf(stderr, "corvane-cli: %s\n", NoPartDetail(read).c_str());
+    if (!o.quiet) std::printf("Read Err Report\n%s\n", NoPartReport(read).c_str());
+    return kExitFailed;
   }
   if (!o.quiet)
     std::printf("Config Reg = [%s]\n%s", word.Caption().c_str(), DescribeConfigWord(word).c_str());
@@ -222,6 +238,23 @@ int RunRead(const Options& o) {
   const RunOutcome outcome = read.Start();
   view.PrintOutcome();
   return ExitFor(outcome);
+}
+
+// line-test needs no TimingCount: it makes no pause of the protocol.
+int RunLineTest(const Options& o) {
+  const auto port = ChoosePort(o);
+  if (!port) return kExitUsage;
+  if (o.verbose) {
+    const char* backend = std::getenv("CORVLINK_PORT");
+    std::fprintf(stderr, "corvane-cli: port 0x%X, CORVLINK_PORT=%s\n", *port,
+                 backend != nullptr ? backend : "(unset: auto)");
+  }
+  const PortCheck check = CheckPort(*port);
+  if (!check.ok()) {
+    std::fprintf(stderr, "corvane-cli: %s\n", check.reason.c_str());
+    return kExitUsage;
+  }
+  return LineTest(*port, o.step_ms);
 }
 
 }  // namespace
@@ -278,6 +311,15 @@ int main(int argc, char** argv) {
   auto* read = app.add_subcommand("read", "read the part into an Intel HEX file");
   read->add_option("FILE", o.file, "Intel HEX file to write")->required();
   read->add_flag("--force", o.force, "overwrite FILE if it exists");
+  auto* line_test = app.add_subcommand(
+      "line-test",
+      "set the adapter's lines one state at a time, to measure them; reads the input in each");
+  line_test->add_option("--step-ms", o.step_ms, "hold each state N ms instead of waiting for Enter")
+      ->check(CLI::Range(0, 3600000));
+  auto* ports = app.add_subcommand(
+      "ports", "list this machine's parallel ports and the CORVLINK_PORT and --port for each");
+  ports->add_option("--root", o.root, "look under DIR instead of / (a copy of the tree)")
+      ->group("");
 
   try {
     app.parse(argc, argv);
@@ -291,5 +333,7 @@ int main(int argc, char** argv) {
   if (*blank) return RunBlankCheck(o);
   if (*read_config) return RunReadConfig(o);
   if (*read) return RunRead(o);
+  if (*line_test) return RunLineTest(o);
+  if (*ports) return ListPorts(o.root);
   return kExitUsage;
 }

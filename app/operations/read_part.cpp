@@ -9,6 +9,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "config_readback.h"
 #include "port_check.h"
 #include "report_texts.h"
 #include "short_name.h"
@@ -103,6 +104,13 @@ RunOutcome ReadPart::Start() {
   }
   contents_.config = ConfigRead(port_, timing_);
   WriterInit(port_);
+  // A line stuck so that every bit reads 0 gives an all-zero "part"; no file is made of it.
+  if (!PartAnswered(contents_.config)) {
+    view_.ShowHeading(texts::kReadErrHeading);
+    view_.ShowReport(NoPartReport(contents_.config));
+    view_.ShowDetail(NoPartDetail(contents_.config));
+    return RunOutcome::kFailed;
+  }
 
   // The whole text to a temporary file beside the target, then renamed over it.
   const std::string text = FormatHex(contents_);

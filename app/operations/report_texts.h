@@ -123,6 +123,10 @@ inline constexpr char kReadOkHeading[] = "File Name (Read Ok)";
 inline constexpr char kReadFileExists[] = "[file exists]";
 // The file could not be written; the old file, if any, is intact.
 inline constexpr char kReadFileUnwritable[] = "[cannot write file]";
+// The command-line tool's read or read-config got a configuration word that no part gives.
+inline constexpr char kReadErrHeading[] = "Read Err Report";
+// The configuration word as read (bits 1..0 not both 1: no part drove the line).
+inline constexpr char kNoPartReportFormat[] = "[Config  %04Xh: no part answers]";
 
 // ---------------------------------------------------------------------------------------------
 // Every message above fits a report line whole.
@@ -146,6 +150,7 @@ static_assert(FitsReportLine(kFileMissing) && FitsReportLine(kBlankCheckOk) &&
               FitsReportLine(kPortNoDevice) && FitsReportLine(kPortLockedDown) &&
               FitsReportLine(kPortRefused) && FitsReportLine(kPortSimFile) &&
               FitsReportLine(kPortUnsupported) && FitsReportLine(kReadFileExists) &&
-              FitsReportLine(kReadFileUnwritable));
+              FitsReportLine(kReadFileUnwritable) && FitsReportLine(kReadErrHeading) &&
+              FitsReportLine("[Config  FFFFh: no part answers]"));
 
 }  // namespace corvane::texts

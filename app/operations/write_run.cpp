@@ -176,10 +176,21 @@ WriteRun::Step WriteRun::VerifyConfig() {
 
 RunOutcome WriteRun::Finish(Step step, std::string_view ok_heading) {
   WriterInit(setup_.port);
-  if (step == Step::kGoOn) view_.ShowHeading(ok_heading);
+  // A port can fail during the run (a simulated part whose memory could not be saved at the power
+  // cycle): its reads then look like a part that lost its program. Asked once more, the library
+  // names the real cause, and the run never ends as if nothing happened.
+  const PortCheck after = CheckPort(setup_.port);
+  if (!after.ok()) {
+    report_text_.Set(after.short_report);
+    Fail(texts::kPortErrHeading);
+    view_.ShowDetail(after.reason);
+  } else if (step == Step::kGoOn) {
+    view_.ShowHeading(ok_heading);
+  }
   view_.EnableControl(RunControl::kStart, false);
   view_.EnableControl(RunControl::kRsMode, false);
   view_.EnableControl(RunControl::kConfig, false);
+  if (!after.ok()) return RunOutcome::kPortError;
   switch (step) {
     case Step::kGoOn:
       return RunOutcome::kSucceeded;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <limits>
 
 namespace corvane {
 namespace {
@@ -17,9 +18,13 @@ QString Key(const QString& section, const QString& value) { return section + '/'
 
 int GetProfileInt(const QString& section, const QString& value, int default_value) {
   const QVariant stored = Profile().value(Key(section, value));
+  // Read wide and range-checked: QVariant::toInt keeps only the low 32 bits of a longer number,
+  // so "4294967297" would come back as 1, a port nobody chose.
   bool ok = false;
-  const int number = stored.toInt(&ok);
-  return stored.isValid() && ok ? number : default_value;
+  const qlonglong number = stored.toLongLong(&ok);
+  const bool fits =
+      number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
+  return stored.isValid() && ok && fits ? static_cast<int>(number) : default_value;
 }
 
 QString GetProfileString(const QString& section, const QString& value,

@@ -12,7 +12,8 @@
  *
  * The port backend is chosen once per process from the environment variable CORVLINK_PORT
  * (unset or "auto", "direct", "ppdev:DEVICE", "sim:FILE[,OPTION]..."); CORVLINK_TRACE=FILE
- * appends every port access and wait to FILE. docs/corvlink.md describes both.
+ * appends every port access and wait to FILE as text, or writes them as a waveform when FILE ends
+ * in .vcd. docs/corvlink.md describes both.
  */
 #ifndef CORVLINK_H
 #define CORVLINK_H
@@ -83,6 +84,14 @@ enum {
  * Calling it again for the same port is cheap and returns the same answer. When a port cannot be
  * driven, the device functions on it touch nothing and read what an empty adapter gives. */
 CORVLINK_API int CORVLINK_CALL WriterPortOpen(int port, char *reason, int size);
+
+/* Adapter diagnostics: writes `line_byte` to the port's data register and returns the byte of its
+ * input register read right after it (0..0xFF; port 0x40 reads 0x42, every other port port + 1).
+ * Only the eight line bytes the protocol uses are written: 0x34 idle, 0x10 mode entry, 0x08 rest,
+ * 0x0B, 0x09, 0x0A, 0x0C, 0x0E; any other value is refused with -1 and nothing is touched. No
+ * wait, no protocol: the caller owns the lines until it writes 0x34 (or calls WriterInit). On a
+ * port that cannot be driven the write does nothing and the byte read is 0xFF. */
+CORVLINK_API int CORVLINK_CALL WriterLineSet(int port, int line_byte);
 
 #ifdef __cplusplus
 }

@@ -3,11 +3,15 @@
 #include "corvlink.h"
 #include "operations.h"
 #include "process_port.h"
+#include "signalling.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace ops = corvlink::operations;
+namespace sig = corvlink::signalling;
 using corvlink::PortFor;
 
 namespace {
@@ -77,6 +81,24 @@ CORVLINK_API int CORVLINK_CALL WriterPortOpen(int port, char* reason, int size) 
         return r.code;
       },
       kPortSystemError);
+}
+
+CORVLINK_API int CORVLINK_CALL WriterLineSet(int port, int line_byte) {
+  constexpr int kLineBytes[] = {sig::kIdle,         sig::kModeEntry,   sig::kRest,
+                                sig::kClockHighOne, sig::kClockLowOne, sig::kClockHighZero,
+                                sig::kReadLow,      sig::kReadHigh};
+  if (std::find(std::begin(kLineBytes), std::end(kLineBytes), line_byte) == std::end(kLineBytes)) {
+    return -1;  // the adapter is never sent a byte the protocol does not use
+  }
+  return Guarded(
+      [&] {
+        // As the protocol addresses the registers: the low 16 bits of the port value.
+        corvlink::PortBackend& io = PortFor(port);
+        io.PortOut(static_cast<std::uint16_t>(port & 0xFFFF), static_cast<std::uint8_t>(line_byte));
+        return static_cast<int>(
+            io.PortIn(static_cast<std::uint16_t>(sig::InputRegister(port) & 0xFFFF)));
+      },
+      -1);
 }
 
 }  // extern "C"

@@ -46,16 +46,20 @@ ProcessPort& ProcessPort::Instance() {
 }
 
 ProcessPort::ProcessPort() {
-  if (const char* trace = std::getenv("CORVLINK_TRACE"); trace != nullptr && *trace != '\0') {
-    setting_ = trace_.Open(trace);
-  }
   const ParsedPortSetting parsed = ParsePortSetting(std::getenv("CORVLINK_PORT"));
+  if (const char* trace = std::getenv("CORVLINK_TRACE"); trace != nullptr && *trace != '\0') {
+    // A simulated part whose waits take no time has no clock worth reading: its waveform is
+    // stamped from its own account instead.
+    const bool counted_waits = parsed.setting && parsed.setting->kind == PortSetting::Kind::kSim &&
+                               !parsed.setting->sim.realtime;
+    trace_ = OpenTrace(trace, counted_waits ? TraceTime::kModel : TraceTime::kSteady, setting_);
+  }
   if (!parsed.setting) {
     if (setting_.ok()) setting_ = {kPortBadSetting, parsed.error};
     return;
   }
   OpenResult error;
-  backend_ = MakeBackend(*parsed.setting, trace_.is_open() ? &trace_ : nullptr, error);
+  backend_ = MakeBackend(*parsed.setting, trace_.get(), error);
   if (!error.ok() && setting_.ok()) setting_ = error;
 }
 
@@ -77,20 +81,20 @@ OpenResult ProcessPort::Open(int port) {
 }
 
 void ProcessPort::PortOut(std::uint16_t address, std::uint8_t value) {
-  trace_.Out(address, value);
+  if (trace_ != nullptr) trace_->Out(address, value);
   if (open_result_.ok() && backend_ != nullptr) backend_->PortOut(address, value);
-  if (value == signalling::kIdle) trace_.Flush();
+  if (value == signalling::kIdle && trace_ != nullptr) trace_->Flush();
 }
 
 std::uint8_t ProcessPort::PortIn(std::uint16_t address) {
   const std::uint8_t value =
       open_result_.ok() && backend_ != nullptr ? backend_->PortIn(address) : kDeadPortInput;
-  trace_.In(address, value);
+  if (trace_ != nullptr) trace_->In(address, value);
   return value;
 }
 
 void ProcessPort::WaitCount(std::int32_t count) {
-  trace_.Wait(count);
+  if (trace_ != nullptr) trace_->Wait(count);
   if (backend_ != nullptr) {
     backend_->WaitCount(count);
   }

@@ -31,7 +31,7 @@ class ProcessPort final : public PortBackend {
 
   std::unique_ptr<PortBackend> backend_;
   OpenResult setting_;  // a malformed CORVLINK_PORT or CORVLINK_TRACE, kept for every Open
-  TraceFile trace_;
+  std::unique_ptr<TraceWriter> trace_;                     // null without CORVLINK_TRACE
   OpenResult open_result_{-1, "the port was not opened"};  // until the first Open
 };
 

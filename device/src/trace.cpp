@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "corvlink.h"
+#include "vcd_trace.h"
 
 namespace corvlink {
 namespace {
@@ -25,7 +26,30 @@ std::string_view Access(char kind, std::uint16_t address, std::uint8_t value, ch
   return {buf, sizeof buf};
 }
 
+bool EndsWithVcd(const std::string& path) {
+  constexpr std::string_view kExtension = ".vcd";
+  if (path.size() < kExtension.size()) return false;
+  for (std::size_t i = 0; i < kExtension.size(); ++i) {
+    const char c = path[path.size() - kExtension.size() + i];
+    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kExtension[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::unique_ptr<TraceWriter> OpenTrace(const std::string& path, TraceTime time, OpenResult& error) {
+  if (EndsWithVcd(path)) {
+    auto vcd = std::make_unique<VcdTrace>(time);
+    error = vcd->Open(path);
+    if (!error.ok()) return nullptr;
+    return vcd;
+  }
+  auto text = std::make_unique<TraceFile>();
+  error = text->Open(path);
+  if (!error.ok()) return nullptr;
+  return text;
+}
 
 TraceFile::~TraceFile() {
   if (file_ != nullptr) std::fclose(file_);

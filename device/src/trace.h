@@ -1,4 +1,8 @@
-// The line trace: every port access and wait of the process, one line each, in program order.
+// The line trace: every port access and wait of the process, in program order. Two writers stand
+// behind one interface: the text trace below, and the waveform of vcd_trace.h for a file named
+// *.vcd. OpenTrace chooses by the file name.
+//
+// The text trace, one line each:
 //
 //   W AAAA BB   PortOut: address, byte written
 //   R AAAA BB   PortIn: address, byte returned
@@ -11,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,7 +30,27 @@ class TraceSink {
   virtual void Comment(std::string_view text) = 0;
 };
 
-class TraceFile final : public TraceSink {
+// What ProcessPort feeds with every access and wait, whatever the file's format.
+class TraceWriter : public TraceSink {
+ public:
+  virtual void Out(std::uint16_t address, std::uint8_t value) = 0;
+  virtual void In(std::uint16_t address, std::uint8_t value) = 0;
+  virtual void Wait(std::int32_t count) = 0;
+  // Makes what was written so far visible in the file.
+  virtual void Flush() = 0;
+};
+
+// Where a waveform's time stamps come from.
+enum class TraceTime {
+  kSteady,  // the steady clock: what the port accesses and waits really took
+  kModel,   // the simulated part's own account, for a part whose waits take no time (vcd_trace.h)
+};
+
+// The writer for CORVLINK_TRACE=path: the waveform when the name ends in ".vcd" (any case), else
+// the text trace. On failure returns null and the reason in `error`.
+std::unique_ptr<TraceWriter> OpenTrace(const std::string& path, TraceTime time, OpenResult& error);
+
+class TraceFile final : public TraceWriter {
  public:
   TraceFile() = default;
   ~TraceFile() override;
@@ -36,11 +61,11 @@ class TraceFile final : public TraceSink {
   OpenResult Open(const std::string& path);
   bool is_open() const { return file_ != nullptr; }
 
-  void Out(std::uint16_t address, std::uint8_t value);
-  void In(std::uint16_t address, std::uint8_t value);
-  void Wait(std::int32_t count);
+  void Out(std::uint16_t address, std::uint8_t value) override;
+  void In(std::uint16_t address, std::uint8_t value) override;
+  void Wait(std::int32_t count) override;
   void Comment(std::string_view text) override;
-  void Flush();
+  void Flush() override;
 
  private:
   void Line(std::string_view text);

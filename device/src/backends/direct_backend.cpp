@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "../count_loop.h"
 #include "../signalling.h"
 #include "corvlink.h"
 #include "hardware_backends.h"
+#include "port_lock.h"
 
 namespace corvlink {
 namespace {
@@ -48,11 +50,17 @@ class DirectBackend final : public PortBackend {
     }
     auto it = answers_.find(port);
     if (it == answers_.end()) it = answers_.emplace(port, Grant(port)).first;
-    open_ = it->second.ok();
     data_ = Io(port);
     input_ = Io(signalling::InputRegister(port));
     port_ = port;
-    return it->second;
+    if (!it->second.ok()) {
+      open_ = false;
+      return it->second;
+    }
+    // Not kept like the answers: a port held by another program is free once it has ended.
+    const OpenResult locked = Lock(data_);
+    open_ = locked.ok();
+    return locked;
   }
 
   void PortOut(std::uint16_t address, std::uint8_t value) override {
@@ -73,6 +81,18 @@ class DirectBackend final : public PortBackend {
   void WaitCount(std::int32_t count) override { corvlink::WaitCount(count); }
 
  private:
+  // Another program driving the same port at the same time would interleave its line bytes with
+  // ours. Only the real kernel's ports are locked: a stand-in kernel drives no real port.
+  OpenResult Lock(std::uint16_t data) {
+    if (&sys_ != &RealSystemCalls()) return OpenResult::Ok();
+    auto& lock = locks_[data];
+    if (!lock) {
+      lock = std::make_unique<PortLock>(DirectPortLockPath(data),
+                                        "parallel port " + Hex(data) + " (direct I/O)");
+    }
+    return lock->Acquire();
+  }
+
   OpenResult Grant(int port) {
     const std::uint16_t data = Io(port);
     if (const char* owner = PcAtOwnerOf(data)) {
@@ -132,6 +152,8 @@ class DirectBackend final : public PortBackend {
   SystemCalls& sys_;
   // Per port address, kept: refusals, privileges and lockdown don't change while the process runs.
   std::map<int, OpenResult> answers_;
+  // Per data register, held until the process ends once taken.
+  std::map<std::uint16_t, std::unique_ptr<PortLock>> locks_;
   bool open_ = false;  // the last Open succeeded and nothing has failed since
   int port_ = 0;
   std::uint16_t data_ = 0;

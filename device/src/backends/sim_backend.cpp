@@ -1,16 +1,22 @@
 // The `sim` backend: the simulated part, its memory kept in an Intel HEX file between processes.
 //
-// The file is read at the first access (Open or PortOut), so that a backend made at start-up does
-// not touch it before device work begins. It is saved whenever the part is off (the idle byte)
+// The file is read at the first Open, so that a backend made at start-up does not touch it before
+// device work begins. It is saved whenever the part is off (the idle byte)
 // and its memory changed since the last save, and once more when the backend is destroyed at
 // process exit. A file that cannot be read or parsed, or that could not be saved, makes the part
 // unusable: every access does nothing, and every Open returns the reason, so the error reaches
 // the next WriterPortOpen although the device functions themselves cannot report it. A corrupt
 // file is never overwritten.
+//
+// The part is held exclusively (an flock on FILE.lock) from the first successful Open to the
+// end of the process, and the file is read only once the lock is held: a second program on the
+// same part gets kPortBusy instead of interleaving its traffic or saving memory it read while
+// the first one was still writing.
 #include <cstdint>
 
 #include "../count_loop.h"
 #include "corvlink.h"
+#include "port_lock.h"
 #include "sim_backend.h"
 #include "sim_file.h"
 #include "sim_part.h"
@@ -21,16 +27,21 @@ namespace {
 class SimBackend final : public PortBackend {
  public:
   SimBackend(std::string file, const SimOptions& options, TraceSink* trace)
-      : file_(std::move(file)), realtime_(options.realtime), trace_(trace), part_(options, trace) {}
+      : file_(std::move(file)),
+        realtime_(options.realtime),
+        trace_(trace),
+        lock_(SimPartLockPath(file_), "the simulated part " + file_),
+        part_(options, trace) {}
 
   ~SimBackend() override { SaveIfChanged(); }
 
   SimBackend(const SimBackend&) = delete;
   SimBackend& operator=(const SimBackend&) = delete;
 
-  // Loads and probes once; afterwards answers from what it knows, so repeating it is cheap.
+  // Probes, locks and loads once; afterwards answers from what it knows, so repeating it is cheap.
+  // Only a lock held elsewhere is not kept: it is tried again at the next Open.
   OpenResult Open(int port) override {
-    if (!Usable()) return error_;
+    if (!error_.ok()) return error_;
     if (!probed_) {
       probed_ = true;
       const std::string why = CheckSimFileWritable(file_);
@@ -42,6 +53,12 @@ class SimBackend final : public PortBackend {
         return error_;
       }
     }
+    if (!lock_.held()) {
+      OpenResult locked = lock_.Acquire();
+      if (locked.code == kPortSystemError) locked.code = kPortSimFileError;
+      if (!locked.ok()) return locked;
+    }
+    if (!Usable()) return error_;
     part_.Open(port);
     return OpenResult::Ok();
   }
@@ -63,8 +80,9 @@ class SimBackend final : public PortBackend {
   }
 
  private:
-  // Loads the file at the first access; false while the part cannot be used.
+  // Loads the file at the first access under the lock; false while the part cannot be used.
   bool Usable() {
+    if (!lock_.held()) return false;
     if (!loaded_) {
       loaded_ = true;
       SimFileLoad load = LoadSimFile(file_);
@@ -95,6 +113,7 @@ class SimBackend final : public PortBackend {
   const std::string file_;
   const bool realtime_;
   TraceSink* trace_;
+  PortLock lock_;  // members go after the destructor's save: the lock outlives it
   SimPart part_;
   bool loaded_ = false;
   bool probed_ = false;

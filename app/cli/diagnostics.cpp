@@ -1,0 +1,105 @@
+#include "diagnostics.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "line_test.h"
+#include "parallel_ports.h"
+#include "terminal_view.h"
+
+namespace corvane::cli {
+namespace {
+
+enum class Wait { kNext, kEndOfInput, kSignal };
+
+// Waits for a line on stdin in short polls, so that a signal ends the wait at once (the handlers
+// do not restart system calls, but a poll timeout also catches a signal that came in between).
+Wait WaitForEnter() {
+  for (;;) {
+    if (stopSignal != 0) return Wait::kSignal;
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&fd, 1, 100);
+    // A signal and the end of the input can come together (a parent that signals, then closes
+    // the pipe): the signal was handled on the way back from poll, and it wins.
+    if (stopSignal != 0) return Wait::kSignal;
+    if (ready < 0 && errno != EINTR) return Wait::kEndOfInput;
+    if (ready <= 0) continue;
+    char c = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n == 0) return stopSignal != 0 ? Wait::kSignal : Wait::kEndOfInput;
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return Wait::kEndOfInput;
+    }
+    if (c == '\n') return stopSignal != 0 ? Wait::kSignal : Wait::kNext;
+  }
+}
+
+Wait WaitFor(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (stopSignal == 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 10)));
+  }
+  return stopSignal != 0 ? Wait::kSignal : Wait::kNext;
+}
+
+}  // namespace
+
+int LineTest(int port, int step_ms) {
+  std::printf(
+      "Line test on port 0x%X. Measure each state against a ground pin of the DB-25 (18 to 25); "
+      "data register bit n (Dn) is DB-25 pin n + 2, high is 2.4 V or more (usually 3.3 or 5 V), "
+      "low under 0.8 V.\n%.*s.\n",
+      static_cast<unsigned>(port), static_cast<int>(kPartPins.size()), kPartPins.data());
+  std::array<int, kLineSteps.size()> inputs{};
+  std::size_t shown = 0;
+  Wait last = Wait::kNext;
+  const LineTestEnd end = RunLineTest(
+      port,
+      [&](const LineStep& step, int input) {
+        inputs[shown] = input;
+        ++shown;
+        std::printf("\nStep %zu of %zu: %.*s, data register 0x%02X\n", shown, kLineSteps.size(),
+                    static_cast<int>(step.name.size()), step.name.data(), step.byte);
+        std::printf("  DB-25 %s\n", DescribeDataPins(step.byte).c_str());
+        std::printf("  %.*s\n", static_cast<int>(step.adapter.size()), step.adapter.data());
+        std::printf("  input: %s\n", DescribeInput(port, input).c_str());
+        if (step_ms < 0) {
+          std::printf(shown < kLineSteps.size()
+                          ? "Press Enter for the next step (Ctrl-C ends with the lines idle). "
+                          : "Press Enter to end with the lines idle. ");
+        }
+        std::fflush(stdout);
+      },
+      [&] {
+        last = step_ms < 0 ? WaitForEnter() : WaitFor(step_ms);
+        return last == Wait::kNext;
+      });
+  // RunLineTest has written the idle byte by now, on every path.
+  std::printf("\n%s\nLines idle (0x34).\n", SummarizeInputs(port, inputs, shown).c_str());
+  if (end == LineTestEnd::kRefused) {
+    std::fprintf(stderr, "corvane-cli: the library refused a line byte\n");
+    return 1;
+  }
+  if (last == Wait::kSignal) return 128 + stopSignal;
+  if (last == Wait::kEndOfInput && shown < kLineSteps.size()) {
+    std::fprintf(stderr, "corvane-cli: line-test: the input ended before the last step\n");
+    return 1;
+  }
+  return 0;
+}
+
+int ListPorts(const std::string& root) {
+  const ParallelPortScan scan = ScanParallelPorts(root);
+  std::fputs(DescribeParallelPorts(scan).c_str(), stdout);
+  return scan.ports.empty() ? 1 : 0;
+}
+
+}  // namespace corvane::cli

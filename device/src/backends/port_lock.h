@@ -1,0 +1,62 @@
+// Exclusive use of a port between processes: an flock on a lock file, held from the first
+// successful Acquire until the PortLock is destroyed (at process exit for the process's port).
+//
+// Two programs that interleave their line traffic on one adapter corrupt the part, so a backend
+// takes its port's lock before its first access. A lock held by another process is no error of
+// this one: Acquire says who holds it and is simply tried again at the next Open, so a later run
+// works once the other program has ended. The holder removes the lock file when it lets go; one
+// left by a program that crashed is no lock (the kernel dropped its flock) and is reused.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "../port_backend.h"
+
+namespace corvlink {
+
+class PortLock {
+ public:
+  // `path`: the lock file; `what`: the resource in words, e.g. "the simulated part part.hex".
+  PortLock(std::string path, std::string what);
+  ~PortLock();
+
+  PortLock(const PortLock&) = delete;
+  PortLock& operator=(const PortLock&) = delete;
+
+  // Takes the lock unless already held. kPortOpenOk; kPortBusy when another process (or another
+  // open file of this one) holds it; kPortSystemError when the lock file cannot be opened or
+  // locked at all (the reason names the file and the system's error).
+  OpenResult Acquire();
+
+  bool held() const { return held_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  void Release();
+#if !defined(_WIN32)
+  // One open-and-lock; `stale` when the file locked was unlinked meanwhile.
+  OpenResult TryOnce(bool& stale);
+#endif
+
+  std::string path_;
+  std::string what_;
+#if defined(_WIN32)
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+  bool held_ = false;
+};
+
+// The lock file of a direct-I/O port: DIR/corvlink-port-0378.lock, DIR being /run/lock, or /tmp
+// where /run/lock does not exist. `run_lock` is for tests.
+std::string DirectPortLockPath(std::uint16_t data_register,
+                               const std::string& run_lock = "/run/lock",
+                               const std::string& fallback = "/tmp");
+
+// The lock file of a simulated part: FILE + ".lock" beside FILE (FILE itself is replaced by a
+// rename at every save, so it cannot carry the lock).
+std::string SimPartLockPath(const std::string& file);
+
+}  // namespace corvlink

@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""corvane-cli line-test and ports: line-test on simulated parts only, ports on a fake tree.
+
+usage: diagnostics_test.py CORVANE_CLI EXAMPLES_DIR
+"""
+import os
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CLI = None
+EXAMPLES = None
+
+STEPS = [0x34, 0x10, 0x08, 0x0A, 0x09, 0x0C]
+
+
+def expected_trace(steps):
+    """A line test that showed `steps` steps: each byte, a read after it, then the idle byte."""
+    lines = []
+    for byte in STEPS[:steps]:
+        lines.append("W 0378 %02X" % byte)
+        # The simulated adapter returns the data line inverted: only "data high" reads 0x7F.
+        lines.append("R 0379 %s" % ("7F" if byte == 0x09 else "FF"))
+    return lines + ["W 0378 34"]
+
+
+class DiagnosticsTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="corvane_diag_")
+        self.part = os.path.join(self.dir, "part.hex")
+        self.trace = os.path.join(self.dir, "trace")
+        self.env = dict(os.environ)
+        self.env["CORVLINK_TRACE"] = self.trace
+        self.env["XDG_CONFIG_HOME"] = os.path.join(self.dir, "config")
+        self.env.pop("CORVLINK_PORT", None)
+
+    def trace_lines(self):
+        with open(self.trace) as f:
+            return [l.rstrip("\n") for l in f if not l.startswith("#")]
+
+    def line_test(self, *args, stdin=subprocess.DEVNULL, sim=None):
+        cmd = [CLI, "--sim", sim or self.part, "line-test"] + list(args)
+        return subprocess.run(cmd, env=self.env, stdin=stdin, capture_output=True, text=True,
+                              timeout=60)
+
+    def test_step_ms_shows_every_state_and_ends_idle(self):
+        r = self.line_test("--step-ms", "0")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.trace_lines(), expected_trace(6))
+        for n, (name, byte) in enumerate([("idle", 0x34), ("supply on", 0x10),
+                                          ("programming voltage on", 0x08), ("clock high", 0x0A),
+                                          ("data high", 0x09), ("read enable", 0x0C)], 1):
+            self.assertIn("Step %d of 6: %s, data register 0x%02X\n" % (n, name, byte), r.stdout)
+        self.assertIn("high: pins 4 (D2), 6 (D4), 7 (D5); low: pins 2 (D0)", r.stdout)
+        self.assertIn("register 0x379 = 0x7F, bit 7 = 0", r.stdout)
+        self.assertIn("The input bit changed between steps", r.stdout)
+        self.assertTrue(r.stdout.endswith("Lines idle (0x34).\n"), r.stdout)
+        self.assertNotIn("Press Enter", r.stdout)
+
+    def test_enter_steps_on_and_the_end_of_input_stops_early_idle(self):
+        p = subprocess.run([CLI, "--sim", self.part, "line-test"], env=self.env, input="\n\n",
+                           capture_output=True, text=True, timeout=60)
+        self.assertEqual(p.returncode, 1, p.stderr)
+        self.assertIn("the input ended before the last step", p.stderr)
+        self.assertEqual(p.stdout.count("Press Enter"), 3)
+        self.assertEqual(self.trace_lines(), expected_trace(3))
+
+        os.remove(self.trace)
+        p = subprocess.run([CLI, "--sim", self.part, "line-test"], env=self.env, input="\n" * 6,
+                           capture_output=True, text=True, timeout=60)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn("Press Enter to end with the lines idle", p.stdout)
+        self.assertEqual(self.trace_lines(), expected_trace(6))
+
+    def test_a_signal_while_waiting_ends_with_the_lines_idle(self):
+        for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+            if os.path.exists(self.trace):
+                os.remove(self.trace)
+            p = subprocess.Popen([CLI, "--sim", self.part, "line-test"], env=self.env,
+                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
+            out = b""
+            answered = 0
+            # Step on to the third state, then interrupt while it waits for Enter.
+            while out.count(b"Press Enter") < 3:
+                ready, _, _ = select.select([p.stdout], [], [], 30)
+                self.assertTrue(ready, out)
+                chunk = os.read(p.stdout.fileno(), 4096)
+                self.assertTrue(chunk, out)
+                out += chunk
+                while answered < min(out.count(b"Press Enter"), 2):
+                    p.stdin.write(b"\n")
+                    p.stdin.flush()
+                    answered += 1
+            p.send_signal(sig)
+            rest, _ = p.communicate(timeout=30)
+            self.assertEqual(p.returncode, status, out + rest)
+            self.assertIn(b"Lines idle (0x34)", rest)
+            self.assertEqual(self.trace_lines(), expected_trace(3))
+
+    def test_a_port_that_cannot_be_driven_is_refused_before_any_line_moves(self):
+        with open(self.part, "w", newline="") as f:
+            f.write("not intel hex\r\n")
+        r = self.line_test("--step-ms", "0")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn(self.part, r.stderr)
+        self.assertEqual(self.trace_lines(), [])
+        with open(self.part, newline="") as f:
+            self.assertEqual(f.read(), "not intel hex\r\n")
+
+        r = subprocess.run([CLI, "--sim", self.part, "--port", "0x379", "line-test"],
+                           env=self.env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("--port 0x379", r.stderr)
+
+    def test_the_waveform_trace_of_a_write(self):
+        vcd = os.path.join(self.dir, "write.vcd")
+        env = dict(self.env, CORVLINK_TRACE=vcd)
+        r = subprocess.run([CLI, "--sim", self.part, "--timing", "10000", "write",
+                            os.path.join(EXAMPLES, "blink.hex")], env=env, capture_output=True,
+                           text=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        with open(vcd) as f:
+            text = f.read()
+        self.assertTrue(text.startswith("$version"), text[:200])
+        for name in ("supply", "vpp", "clock", "data_out", "read_enable", "data_in"):
+            self.assertRegex(text, r"\$var wire 1 . %s \$end" % name)
+        self.assertNotIn("W 0378", text)
+        self.assertTrue(text.rstrip("\n").split("\n")[-1].startswith("#"))
+
+    def make_tree(self):
+        root = os.path.join(self.dir, "root")
+        for n, base in ((0, "888\t1912\n"), (1, "53264\t53272\n")):
+            d = os.path.join(root, "proc/sys/dev/parport/parport%d" % n)
+            os.makedirs(d)
+            with open(os.path.join(d, "base-addr"), "w") as f:
+                f.write(base)
+        os.makedirs(os.path.join(root, "dev"))
+        open(os.path.join(root, "dev/parport0"), "w").close()
+        return root
+
+    def test_ports_lists_a_fake_tree_and_exits_1_without_ports(self):
+        root = self.make_tree()
+        r = subprocess.run([CLI, "ports", "--root", root], env=self.env, capture_output=True,
+                           text=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("parport0: base address 0x378\n", r.stdout)
+        self.assertIn("CORVLINK_PORT=ppdev:/dev/parport0 drives it", r.stdout)
+        self.assertIn("CORVLINK_PORT unset (auto) drives it with --port 0x378", r.stdout)
+        self.assertIn("parport1: base address 0xD010\n  /dev/parport1 missing", r.stdout)
+
+        empty = os.path.join(self.dir, "empty")
+        os.makedirs(empty)
+        r = subprocess.run([CLI, "ports", "--root", empty], env=self.env, capture_output=True,
+                           text=True, timeout=60)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("No parallel port found", r.stdout)
+
+
+if __name__ == "__main__":
+    CLI, EXAMPLES = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,0 +1,340 @@
+#!/usr/bin/env python3
+"""Faults tried end to end with corvane-cli on simulated parts: an empty adapter, hard-to-program
+parts, a part that holds another program, interrupted runs, bad input files, bad part files and a
+second program on the same part.
+
+usage: faults_test.py CORVANE_CLI EXAMPLES_DIR
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+CLI = None
+EXAMPLES = None
+END = ":00000001FF\r\n"
+
+
+def parity(word):
+    w = word & 0x3FFF
+    even = sum((w >> b) & 1 for b in range(0, 14, 2))
+    odd = sum((w >> b) & 1 for b in range(1, 14, 2))
+    return (w << 2) | (1 if even % 2 else 0) | (0 if odd % 2 else 2)
+
+
+def record(address, data, kind=0):
+    raw = bytes([len(data), address >> 8, address & 0xFF, kind]) + bytes(data)
+    return ":" + (raw + bytes([-sum(raw) & 0xFF])).hex().upper() + "\r\n"
+
+
+def hex_text(words, config=None):
+    """INHX32 text of {word address: 16-bit value}, low byte first, as gpasm and the part file."""
+    text = record(0, [0, 0], kind=4)
+    for a, w in sorted(words.items()):
+        text += record(2 * a, [w & 0xFF, w >> 8])
+    if config is not None:
+        text += record(0x400E, [config & 0xFF, config >> 8])
+    return text + END
+
+
+def hex_words(path):
+    """Words of an Intel HEX file by word address; fails on a bad checksum or a missing end."""
+    data, upper, ended = {}, 0, False
+    with open(path, "rb") as f:
+        for line in f.read().decode("ascii").split("\r\n"):
+            if not line:
+                continue
+            raw = bytes.fromhex(line[1:])
+            assert line[0] == ":" and sum(raw) & 0xFF == 0, line
+            count, address, kind = raw[0], (raw[1] << 8) | raw[2], raw[3]
+            if kind == 4:
+                upper = (raw[4] << 24) | (raw[5] << 16)
+            elif kind == 1:
+                ended = True
+            elif kind == 0:
+                for i in range(count):
+                    data[upper + address + i] = raw[4 + i]
+    assert ended, path + " has no end record"
+    return {a // 2: data.get(a, 0xFF) | (data.get(a + 1, 0xFF) << 8)
+            for a in data if a % 2 == 0}
+
+
+def can_mount():
+    return os.geteuid() == 0 and shutil.which("mount") is not None
+
+
+class FaultTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="corvane_faults_")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.part = os.path.join(self.dir, "part.hex")
+        self.trace = os.path.join(self.dir, "trace")
+        self.env = dict(os.environ)
+        self.env["CORVLINK_TRACE"] = self.trace
+        self.env["XDG_CONFIG_HOME"] = os.path.join(self.dir, "config")
+        self.env.pop("CORVLINK_PORT", None)
+
+    def cmd(self, *args, sim=None):
+        return [CLI, "--sim", self.part if sim is None else sim, "--timing", "0"] + list(args)
+
+    def run_cli(self, *args, sim=None, env=None):
+        return subprocess.run(self.cmd(*args, sim=sim), env=env or self.env, capture_output=True,
+                              timeout=120)
+
+    def out(self, r):
+        return r.stdout.decode("utf-8", "surrogateescape")
+
+    def example(self, name="blink.hex"):
+        return os.path.join(EXAMPLES, name)
+
+    def put(self, name, content):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(content.encode() if isinstance(content, str) else content)
+        return path
+
+    def mount_tmpfs(self, size):
+        if not can_mount():
+            self.skipTest("mounting a tmpfs needs root")
+        where = tempfile.mkdtemp(prefix="mnt_", dir=self.dir)
+        r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", where],
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            self.skipTest("mount not permitted here: " + r.stderr.strip())
+        self.addCleanup(subprocess.run, ["umount", "-l", where], capture_output=True)
+        return where
+
+    def trace_lines(self):
+        if not os.path.exists(self.trace):
+            return []
+        with open(self.trace) as f:
+            return [line.rstrip("\n") for line in f if not line.startswith("#")]
+
+    def assert_switched_off(self):
+        lines = self.trace_lines()
+        self.assertTrue(lines, "no port access traced")
+        self.assertEqual(lines[-1], "W 0378 34")
+
+    # --- no part in the adapter -----------------------------------------------------------
+
+    def test_a_line_stuck_at_one_never_reads_as_a_part(self):
+        # input=1: every bit the adapter returns is 0, so every word reads 0x0000.
+        sim = self.part + ",input=1"
+        cases = [
+            (["write", self.example()], "Write Err Report\n[0000h]-[A016h - 0000h]\n"),
+            (["blank-check"], "Err [0000 h] - [0000 h]\n"),
+            (["read-config"], "Read Err Report\n[Config  0000h: no part answers]\n"),
+            (["read", os.path.join(self.dir, "read.hex")],
+             "Read Err Report\n[Config  0000h: no part answers]\n"),
+        ]
+        for args, stdout in cases:
+            with self.subTest(args[0]):
+                os.path.exists(self.trace) and os.remove(self.trace)
+                r = self.run_cli(*args, sim=sim)
+                self.assertEqual((r.returncode, self.out(r)), (1, stdout))
+                self.assert_switched_off()
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "read.hex")))  # no file of zeros
+
+    def test_a_line_stuck_at_zero_fails_a_write(self):
+        r = self.run_cli("write", self.example(), sim=self.part + ",input=0")
+        self.assertEqual((r.returncode, self.out(r)), (1, "Write Err Report\n[0000h]-[A016h - FFFFh]\n"))
+        self.assert_switched_off()
+
+    def test_a_line_stuck_at_zero_reads_as_an_erased_part(self):
+        # input=0: every word reads 0xFFFF, which is exactly what an erased part gives; by the
+        # values alone the two cannot be told apart, and refusing them would refuse every erased
+        # part. Pinned here so that a line test in the library (the adapter echoes the data line
+        # while the part is off) replaces this expectation on purpose, not by accident.
+        erased = os.path.join(self.dir, "erased.hex")
+        for args in (["blank-check"], ["read-config"]):
+            with self.subTest(args[0]):
+                stuck = self.run_cli(*args, sim=self.part + ",input=0")
+                real = self.run_cli(*args, sim=erased)
+                self.assertEqual((stuck.returncode, stuck.stdout), (real.returncode, real.stdout))
+
+    # --- parts that are hard to program, or already programmed ----------------------------
+
+    def test_a_part_that_needs_five_pulses_a_word_is_written_and_verified(self):
+        r = self.run_cli("write", self.example(), sim=self.part + ",pulses=5")
+        self.assertEqual((r.returncode, self.out(r)), (0, "File Name (Write Ok)\n[ blink.hex ]\n"))
+        part = hex_words(self.part)
+        for a, w in hex_words(self.example()).items():
+            if a < 2048:
+                self.assertEqual(part[a], parity(w), hex(a))
+
+    def test_a_part_that_needs_26_pulses_fails_after_25_tries(self):
+        r = self.run_cli("write", self.example(), sim=self.part + ",pulses=26")
+        self.assertEqual((r.returncode, self.out(r)), (1, "Write Err Report\n[0000h]-[A016h - FFFFh]\n"))
+        # 25 tries of the first word, nothing else: no cell took a bit, nothing was saved.
+        self.assertFalse(os.path.exists(self.part) and hex_words(self.part))
+        self.assert_switched_off()
+
+    def test_a_part_holding_another_program_stops_at_the_first_differing_word(self):
+        old = {0: parity(0x1234), 1: parity(0x0000), 2: parity(0x2000), 3: parity(0x1111)}
+        self.put("part.hex", hex_text(old, config=parity(0x3F32) | 3))
+        new = self.put("new.hex", hex_text({0: 0x1234, 1: 0x0000, 2: 0x2FFF, 3: 0x0000}))
+        r = self.run_cli("write", new, "--config", "0x3FFF")
+        read = old[2] & parity(0x2FFF)  # EPROM pulses only clear bits
+        self.assertEqual((r.returncode, self.out(r)),
+                         (1, "Write Err Report\n[0002h]-[%04Xh - %04Xh]\n" % (parity(0x2FFF), read)))
+        part = hex_words(self.part)
+        self.assertEqual(part[2], read)
+        self.assertEqual(part[3], old[3])  # nothing after the failing word was programmed
+        self.assertEqual(part[0x2007], parity(0x3F32) | 3)  # nor the configuration word
+        self.assert_switched_off()
+
+    # --- interrupted runs -----------------------------------------------------------------
+
+    def test_an_interrupted_write_switches_the_part_off_and_leaves_its_file_whole(self):
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(sig.name):
+                for path in (self.part, self.trace):
+                    os.path.exists(path) and os.remove(path)
+                p = subprocess.Popen(self.cmd("write", self.example()), env=self.env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                # The first idle byte is flushed to the trace: the run has begun; the power
+                # cycle's second keeps it going while the signal arrives.
+                deadline = time.monotonic() + 60
+                while "W 0378 34" not in self.trace_lines() and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                p.send_signal(sig)
+                p.communicate(timeout=60)
+                self.assertEqual(p.returncode, 128 + sig)
+                self.assert_switched_off()
+                hex_words(self.part)  # whole: every checksum right, the end record present
+
+    # --- input files ----------------------------------------------------------------------
+
+    def test_bad_input_files_make_no_device_call(self):
+        os.mkdir(os.path.join(self.dir, "a-directory.hex"))
+        cases = [
+            ("a directory", os.path.join(self.dir, "a-directory.hex"),
+             "File Err Report\n[リードエラー！]\n"),
+            ("10 MB of random bytes", self.put("random.hex", os.urandom(10 * 1024 * 1024)), None),
+            ("a missing file", os.path.join(self.dir, "missing.hex"),
+             "Err Report\n[ファイルが有りません]\n"),
+            ("a path too long for the system", "/" + "/".join(["d" * 250] * 17) + "/f.hex",
+             "Err Report\n[ファイルが有りません]\n"),
+        ]
+        if os.geteuid() != 0:  # root reads a file whatever its mode bits say
+            unreadable = self.put("unreadable.hex", open(self.example(), "rb").read())
+            os.chmod(unreadable, 0)
+            cases.append(("no read permission", unreadable,
+                          "Err Report\n[ファイルが有りません]\n"))
+        for name, path, stdout in cases:
+            with self.subTest(name):
+                os.path.exists(self.trace) and os.remove(self.trace)
+                r = self.run_cli("write", path)
+                self.assertEqual(r.returncode, 1)
+                if stdout is not None:
+                    self.assertEqual(self.out(r), stdout)
+                else:
+                    self.assertTrue(self.out(r).startswith("File Err Report\n["), self.out(r))
+                self.assertEqual(self.trace_lines(), [])
+                self.assertFalse(os.path.exists(self.part))
+
+    def test_an_empty_file_programs_the_configuration_word_only(self):
+        # No records at all loads as an image of erased words, as a file with only the end
+        # record does: nothing to program but the configuration word.
+        r = self.run_cli("write", self.put("empty.hex", b""))
+        self.assertEqual((r.returncode, self.out(r)), (0, "File Name (Write Ok)\n[ empty.hex ]\n"))
+        self.assertEqual(hex_words(self.part), {0x2007: parity(0x3F32) | 3})
+
+    def test_odd_paths_are_written_and_named(self):
+        deep = self.dir
+        while len(deep) + 101 <= 3850:  # the last name stays under the 255-byte limit
+            deep = os.path.join(deep, "p" * 100)
+        os.makedirs(deep)
+        long_path = os.path.join(deep, "x" * (4000 - len(deep) - 1))
+        non_utf8 = os.path.join(self.dir.encode(), b"caf\xe9-\xff.hex")
+        for name, path in (("non-UTF-8 bytes", non_utf8), ("4000 bytes", long_path)):
+            with self.subTest(name):
+                shutil.copyfile(self.example(), path)
+                os.path.exists(self.part) and os.remove(self.part)
+                r = subprocess.run([os.fsencode(a) for a in self.cmd("write", path)],
+                                   env=self.env, capture_output=True, timeout=120)
+                base = os.path.basename(os.fsencode(path))
+                self.assertEqual(r.returncode, 0, r.stdout)
+                self.assertEqual(r.stdout, b"File Name (Write Ok)\n[ " + base[:35] + b" ]\n")
+        # The part's own file at a 4000-byte path works as well.
+        r = self.run_cli("write", self.example(), sim=long_path + ".part")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(hex_words(long_path + ".part"))
+
+    # --- the part's file ------------------------------------------------------------------
+
+    def test_a_corrupt_part_file_is_refused_and_kept(self):
+        bad = ":10000000FFFF\r\n" + END
+        self.put("part.hex", bad)
+        r = self.run_cli("write", self.example())
+        self.assertEqual((r.returncode, self.out(r)), (2, "Port Err Report\n[simulated part file error]\n"))
+        self.assertIn(b"part.hex is not valid Intel HEX: line 1", r.stderr)
+        self.assertEqual(open(self.part, newline="").read(), bad)
+
+    def test_a_part_file_on_a_read_only_file_system_is_refused_and_kept(self):
+        # Root writes through mode bits, so the file system itself is made read-only.
+        where = self.mount_tmpfs("64k")
+        part = os.path.join(where, "part.hex")
+        shutil.copyfile(self.example(), part)
+        subprocess.run(["mount", "-o", "remount,ro", where], check=True)
+        r = self.run_cli("write", self.example("adc_bars.hex"), sim=part)
+        self.assertEqual((r.returncode, self.out(r)), (2, "Port Err Report\n[simulated part file error]\n"))
+        self.assertIn(b"Read-only file system", r.stderr)
+        self.assertEqual(open(part, "rb").read(), open(self.example(), "rb").read())
+
+    def test_a_part_file_on_a_full_disk_tells_so_and_keeps_the_old_file(self):
+        where = self.mount_tmpfs("16k")
+        part = os.path.join(where, "part.hex")
+        old = record(0, [0, 0], kind=4) + END
+        with open(part, "w", newline="") as f:
+            f.write(old)
+        with open(os.path.join(where, "fill"), "wb") as f:
+            try:
+                f.write(b"\0" * 65536)
+            except OSError:
+                pass
+        r = self.run_cli("write", self.example(), sim=part)
+        # Not a verify error of a part that lost its program: the save failed, and so it says.
+        self.assertEqual((r.returncode, self.out(r)), (2, "Port Err Report\n[simulated part file error]\n"))
+        self.assertIn(b"No space left on device", r.stderr)
+        self.assertEqual(open(part, newline="").read(), old)
+        self.assertEqual([n for n in os.listdir(where) if n.startswith(".")], [])
+
+    # --- two programs on one part ---------------------------------------------------------
+
+    def test_a_second_program_on_the_same_part_is_refused_until_the_first_ends(self):
+        first_trace = os.path.join(self.dir, "first-trace")
+        env = dict(self.env, CORVLINK_TRACE=first_trace)
+        first = subprocess.Popen(self.cmd("write", self.example()), env=env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            if os.path.exists(first_trace) and os.path.getsize(first_trace) > 0:
+                break
+            time.sleep(0.01)
+        first.send_signal(signal.SIGSTOP)  # holds the part, frozen, for as long as we need
+        try:
+            self.assertIsNone(first.poll(), "the first run ended before the second began")
+            second = self.run_cli("blank-check")
+            self.assertEqual((second.returncode, self.out(second)),
+                             (2, "Port Err Report\n[port busy]\n"))
+            stderr = second.stderr.decode()
+            self.assertIn("another program (process %d) is using the simulated part %s (lock %s.lock)"
+                          % (first.pid, self.part, self.part), stderr)
+            self.assertEqual(self.trace_lines(), [])  # the second made no port access
+        finally:
+            first.send_signal(signal.SIGCONT)
+        out, _ = first.communicate(timeout=60)
+        self.assertEqual((first.returncode, out.decode()), (0, "File Name (Write Ok)\n[ blink.hex ]\n"))
+        later = self.run_cli("verify", self.example())
+        self.assertEqual((later.returncode, self.out(later)), (0, "File Name (Verify Ok)\n[ blink.hex ]\n"))
+        self.assertFalse(os.path.exists(self.part + ".lock"))
+
+
+if __name__ == "__main__":
+    CLI, EXAMPLES = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)

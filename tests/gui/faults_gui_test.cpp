@@ -1,0 +1,580 @@
+// Faults the desktop program lives through: its window closed by the window manager in the middle
+// of a run, settings that are corrupt or cannot be stored, and a file that goes away after the
+// write dialog has opened on it.
+#include <corvlink.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <cctype>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "blank_check_dialog.h"
+#include "calibration.h"
+#include "gui_test_support.h"
+#include "main_dialog.h"
+#include "my_file.h"
+#include "port_table.h"
+#include "profile.h"
+#include "write_dialog.h"
+
+namespace corvane {
+namespace {
+
+using test::Control;
+using test::Text;
+
+constexpr int kPort = 0x378;
+constexpr std::int32_t kConfig = 0x3F32;
+constexpr int kStartId = 1;
+constexpr int kFinishId = 2;
+constexpr int kReportId = 1000;
+constexpr int kHeadingId = 1018;
+constexpr int kBarId = 1015;
+constexpr std::uint32_t kConfigByteAddress = 0x400E;
+
+QString TracePath() { return QDir(test::ProcessFolder()).filePath("trace.txt"); }
+
+// Every test here runs on a simulated part whose waits take real time, so that a run at the real
+// timing count lasts long enough to be closed in the middle, and with the line trace on. Both are
+// read at the process's first device call, which comes later, from a test.
+class RealtimeTracedPart : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    qputenv("CORVLINK_PORT", ("sim:" + test::SimPartPath() + ",realtime").toLocal8Bit());
+    qputenv("CORVLINK_TRACE", TracePath().toLocal8Bit());
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kPartEnvironment =
+    ::testing::AddGlobalTestEnvironment(new RealtimeTracedPart);
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What this process has traced so far; tests that share a process look only at their own part.
+QByteArray Trace() { return ReadAll(TracePath()); }
+
+// The calibrated count, as the program measures it at start: every wait of the part then lasts
+// about as long as on the real adapter, roughly 1.5 ms per programmed word.
+std::int32_t RealTiming() {
+  static const std::int32_t timing = CalibrateTiming();
+  return timing;
+}
+
+// An Intel HEX record: byte count, address, type, data, checksum.
+QByteArray Record(int type, int address, const QByteArray& data) {
+  QByteArray bytes;
+  bytes.append(static_cast<char>(data.size()));
+  bytes.append(static_cast<char>(address >> 8));
+  bytes.append(static_cast<char>(address & 0xFF));
+  bytes.append(static_cast<char>(type));
+  bytes.append(data);
+  unsigned sum = 0;
+  for (char b : bytes) sum += static_cast<unsigned char>(b);
+  bytes.append(static_cast<char>((0x100 - (sum & 0xFF)) & 0xFF));
+  return ':' + bytes.toHex().toUpper() + "\r\n";
+}
+
+// Word a of the test image: distinct 14-bit values, none of them the erased 0xFFFF.
+int ImageWord(int a) { return (a * 0x0123 + 0x0042) & 0x3FFF; }
+
+// A file with words 0..count-1, eight to a record, low byte first.
+QByteArray ImageFile(int count) {
+  QByteArray text;
+  for (int first = 0; first < count; first += 8) {
+    QByteArray data;
+    for (int a = first; a < count && a < first + 8; ++a) {
+      data.append(static_cast<char>(ImageWord(a) & 0xFF));
+      data.append(static_cast<char>(ImageWord(a) >> 8));
+    }
+    text += Record(0, first * 2, data);
+  }
+  return text + Record(1, 0, {});
+}
+
+using Memory = std::map<std::uint32_t, std::uint8_t>;
+
+// The bytes of an Intel HEX text by address, or nothing when any line is not a well-formed record
+// with a good checksum, or the end record is missing or not the last line: a file cut short by a
+// save that did not finish fails here.
+std::optional<Memory> ParseIntelHex(const QByteArray& text) {
+  Memory memory;
+  std::uint32_t base = 0;
+  bool ended = false;
+  for (QByteArray line : text.split('\n')) {
+    if (line.endsWith('\r')) line.chop(1);
+    if (line.isEmpty()) continue;
+    if (ended || line[0] != ':' || line.size() % 2 == 0) return std::nullopt;
+    const QByteArray digits = line.mid(1);
+    for (char c : digits) {
+      if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    }
+    const QByteArray bytes = QByteArray::fromHex(digits);
+    if (bytes.size() < 5) return std::nullopt;
+    const auto at = [&](int i) { return static_cast<std::uint8_t>(bytes[i]); };
+    const int count = at(0);
+    if (bytes.size() != count + 5) return std::nullopt;
+    unsigned sum = 0;
+    for (int i = 0; i < bytes.size(); ++i) sum += at(i);
+    if ((sum & 0xFF) != 0) return std::nullopt;
+    const std::uint32_t address = (at(1) << 8) | at(2);
+    switch (at(3)) {
+      case 0:
+        for (int i = 0; i < count; ++i) memory[base + address + i] = at(4 + i);
+        break;
+      case 1:
+        if (count != 0) return std::nullopt;
+        ended = true;
+        break;
+      case 2:
+        if (count != 2) return std::nullopt;
+        base = static_cast<std::uint32_t>((at(4) << 8) | at(5)) << 4;
+        break;
+      case 4:
+        if (count != 2) return std::nullopt;
+        base = static_cast<std::uint32_t>((at(4) << 8) | at(5)) << 16;
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  if (!ended) return std::nullopt;
+  return memory;
+}
+
+// The part's word at a byte address, or nothing for an erased (absent) word.
+std::optional<int> WordAt(const Memory& memory, std::uint32_t byte_address) {
+  const auto low = memory.find(byte_address);
+  const auto high = memory.find(byte_address + 1);
+  if (low == memory.end() || high == memory.end()) return std::nullopt;
+  return low->second | (high->second << 8);
+}
+
+// Every text a line edit showed, in order.
+QStringList* Shown(QLineEdit* line) {
+  auto* shown = new QStringList{line->text()};
+  QObject::connect(line, &QLineEdit::textChanged, line, [shown](const QString& t) { *shown << t; });
+  QObject::connect(line, &QObject::destroyed, [shown] { delete shown; });
+  return shown;
+}
+
+// Polls a dialog from inside its run (the run lets timers through between device calls) and
+// closes it, as the window manager's close box does, once `due` says so for the bar's position.
+// closed_at() is the position at the close, -1 while it has not happened.
+class CloseWhen {
+ public:
+  CloseWhen(QDialog* dialog, std::function<bool()> running, std::function<bool(int)> due)
+      : dialog_(dialog),
+        bar_(Control<QProgressBar>(dialog, kBarId)),
+        running_(std::move(running)),
+        due_(std::move(due)) {
+    timer_.setInterval(1);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+
+  int closed_at() const { return closed_at_; }
+  bool visible_after_close() const { return visible_after_close_; }
+
+ private:
+  void Poll() {
+    if (!running_() || !due_(bar_->value())) return;
+    timer_.stop();
+    closed_at_ = bar_->value();
+    dialog_->close();
+    visible_after_close_ = dialog_->isVisible();
+  }
+
+  QDialog* dialog_;
+  QProgressBar* bar_;
+  std::function<bool()> running_;
+  std::function<bool(int)> due_;
+  QTimer timer_;
+  int closed_at_ = -1;
+  bool visible_after_close_ = false;
+};
+
+// The run's phase as the bar shows it: the programming pass ends at 2047, the verify pass starts
+// again from 0 after the power cycle.
+struct PhaseWatch {
+  bool programmed = false;
+  bool Verifying(int position) {
+    if (position == WriteRun::kLastAddress) programmed = true;
+    return programmed && position >= 100 && position < WriteRun::kLastAddress;
+  }
+};
+
+struct WriteCloseCase {
+  const char* name;
+  bool in_verify;  // closed during the verify pass, else during programming
+
+  friend void PrintTo(const WriteCloseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FaultCloseWriteDialogTest : public ::testing::TestWithParam<WriteCloseCase> {};
+
+TEST_P(FaultCloseWriteDialogTest, RunStopsWithThePartOffAndItsFileWhole) {
+  const WriteCloseCase& c = GetParam();
+  if (!test::ClaimFreshPart()) GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
+  constexpr int kWords = 400;
+  const std::int32_t timing = RealTiming();
+  WriteDialog dialog(kPort, timing, kConfig,
+                     test::WriteFile("long.hex", ImageFile(kWords)).toStdString());
+  dialog.show();
+  QStringList* headings = Shown(Control<QLineEdit>(&dialog, kHeadingId));
+  const qsizetype trace_before = Trace().size();
+
+  PhaseWatch phase;
+  CloseWhen closer(
+      &dialog, [&] { return dialog.running(); },
+      [&](int position) { return c.in_verify ? phase.Verifying(position) : position >= 100; });
+  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+
+  ASSERT_GE(closer.closed_at(), 100) << "the run ended before the close: timing " << timing;
+  ASSERT_LT(closer.closed_at(), kWords - 1) << "closed too late to show anything";
+  EXPECT_TRUE(closer.visible_after_close());  // the run finishes its step first
+  EXPECT_EQ(dialog.outcome(), RunOutcome::kInterrupted);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_FALSE(headings->contains("File Name (Write Ok)")) << headings->join(" | ").toStdString();
+  EXPECT_LT(Control<QProgressBar>(&dialog, kBarId)->value(), WriteRun::kLastAddress);
+
+  const QByteArray trace = Trace().mid(trace_before);
+  EXPECT_TRUE(trace.endsWith("W 0378 34\n")) << trace.right(200).toStdString();
+
+  const std::optional<Memory> part = ParseIntelHex(ReadAll(test::SimPartPath()));
+  ASSERT_TRUE(part.has_value()) << ReadAll(test::SimPartPath()).left(400).toStdString();
+  // Programmed up to the word the bar stood on, nothing after it; the configuration word comes
+  // only after the whole programming pass.
+  const int last = c.in_verify ? kWords - 1 : closer.closed_at();
+  for (int a = 0; a <= last; ++a) {
+    ASSERT_EQ(WordAt(*part, 2 * a), MakeParity(ImageWord(a))) << "word " << a;
+  }
+  EXPECT_EQ(WordAt(*part, 2 * (last + 1)), std::nullopt);
+  const std::optional<int> config = WordAt(*part, kConfigByteAddress);
+  if (c.in_verify) {
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(*config | 3, MakeParity(kConfig) | 3);
+  } else {
+    EXPECT_EQ(config, std::nullopt);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FaultCloseWriteDialogTest,
+                         ::testing::Values(WriteCloseCase{"WhileProgramming", false},
+                                           WriteCloseCase{"WhileVerifying", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FaultCloseBlankCheckTest, CheckStopsWithThePartOffAndItsFileWhole) {
+  if (!test::ClaimFreshPart()) GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
+  // Only the configuration word is programmed: the check would read every program word first.
+  WriterInit(kPort);
+  WriterModeSet(kPort);
+  ASSERT_EQ(ConfigWrite(kPort, kConfig, test::kTestTiming), kWriterOk);
+  WriterInit(kPort);
+
+  BlankCheckDialog dialog(kPort, RealTiming());
+  dialog.show();
+  QStringList* reports = Shown(Control<QLineEdit>(&dialog, kReportId));
+  const qsizetype trace_before = Trace().size();
+  CloseWhen closer(
+      &dialog, [&] { return dialog.running(); }, [](int position) { return position >= 100; });
+  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+
+  ASSERT_GE(closer.closed_at(), 100) << "the check ended before the close";
+  EXPECT_TRUE(closer.visible_after_close());
+  EXPECT_EQ(dialog.outcome(), RunOutcome::kInterrupted);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_LT(Control<QProgressBar>(&dialog, kBarId)->value(), BlankCheck::kLastAddress);
+  // Neither a verdict on the part nor an error: the check did not finish.
+  EXPECT_EQ(*reports, QStringList{"ブランクチェック"}) << reports->join(" | ").toStdString();
+
+  const QByteArray trace = Trace().mid(trace_before);
+  EXPECT_TRUE(trace.endsWith("W 0378 34\n")) << trace.right(200).toStdString();
+  const std::optional<Memory> part = ParseIntelHex(ReadAll(test::SimPartPath()));
+  ASSERT_TRUE(part.has_value());
+  const std::optional<int> config = WordAt(*part, kConfigByteAddress);
+  ASSERT_TRUE(config.has_value());
+  EXPECT_EQ(*config | 3, MakeParity(kConfig) | 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings that cannot be read or stored.
+// ---------------------------------------------------------------------------------------------
+
+QString ConfigHome() { return QDir(test::ProcessFolder()).filePath("config"); }
+QString SettingsFolder() { return QDir(ConfigHome()).filePath("Quendrel"); }
+QString SettingsFile() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quendrel"),
+                   QCoreApplication::applicationName())
+      .fileName();
+}
+
+void Replace(const QString& path, const QByteArray& contents) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  file.write(contents);
+}
+
+// A literal with the NUL bytes inside it.
+template <std::size_t N>
+QByteArray Bytes(const char (&text)[N]) {
+  return QByteArray(text, N - 1);
+}
+
+QByteArray AllBytes() {
+  QByteArray bytes;
+  for (int b = 0; b < 256; ++b) bytes.append(static_cast<char>(b));
+  return bytes;
+}
+
+// Acts on the first modal dialog other than `except` that comes up while this lives, from the
+// event loop of whoever opened it; unlike test::WhenModalOpens it stops watching at the end of the
+// scope, so a dialog that never came cannot be mistaken for a later one.
+class OnModal {
+ public:
+  explicit OnModal(std::function<void(QDialog*)> act, const QWidget* except = nullptr)
+      : act_(std::move(act)), except_(except) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (modal == nullptr || modal == except_ || !modal->isVisible()) return;
+      timer_.stop();
+      act_(modal);
+    });
+    timer_.start();
+  }
+
+ private:
+  std::function<void(QDialog*)> act_;
+  const QWidget* except_;
+  QTimer timer_;
+};
+
+struct SettingsCase {
+  const char* name;
+  std::function<void()> spoil;
+  bool asks;   // the port dialog comes before the main window; 03BCh is applied there
+  int port;    // the port in force
+  int stored;  // "Parallel Port" afterwards; 0 when the settings cannot be written
+
+  friend void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+void PortValue(const QByteArray& text) {
+  Replace(SettingsFile(), "[ConFig%20Data]\nParallel%20Port=" + text + "\n");
+}
+
+void OpenDirValue(const QByteArray& text) {
+  Replace(SettingsFile(), "[ConFig%20Data]\nParallel%20Port=2\nOpen%20Dir%20Name=" + text + "\n");
+}
+
+const SettingsCase kSettingsCases[] = {
+    {"GarbageBytes", [] { Replace(SettingsFile(), AllBytes() + AllBytes()); }, true, 0x3BC, 3},
+    // A damaged line costs only itself: the value below it still reads.
+    {"BrokenGroupLine",
+     [] { Replace(SettingsFile(), Bytes("[ConFig%20Data\nParallel%20Port=1\n\xff\x00=\n")); },
+     false, 0x278, 1},
+    {"PortNotANumber", [] { PortValue("abc"); }, true, 0x3BC, 3},
+    {"PortWithTrailingText", [] { PortValue("1abc"); }, true, 0x3BC, 3},
+    // Longer than 32 bits: not read as its low half, 1.
+    {"PortBeyond32Bits", [] { PortValue("4294967297"); }, true, 0x3BC, 3},
+    {"PortAsList", [] { PortValue("1, 4"); }, true, 0x3BC, 3},
+    {"PortOutsideTheTable", [] { PortValue("7"); }, false, 0x378, 7},
+    {"OpenDirNameNotText", [] { OpenDirValue("@Rect(1 2 3 4)"); }, false, 0x378, 2},
+    {"OpenDirNameBrokenVariant", [] { OpenDirValue("@Variant(\\0\\0\\0\\x7f\\0)"); }, false, 0x378,
+     2},
+    {"SettingsFolderIsAFile",
+     [] {
+       QDir(SettingsFolder()).removeRecursively();
+       Replace(SettingsFolder(), "not a folder\n");
+     },
+     true, 0x3BC, 0},
+    {"SettingsFileIsAFolder",
+     [] {
+       QFile::remove(SettingsFile());
+       QDir().mkpath(SettingsFile());
+     },
+     true, 0x3BC, 0},
+};
+
+// The settings folder and file as found: kind and contents.
+QString Snapshot() {
+  QString state;
+  for (const QString& path : {SettingsFolder(), SettingsFile()}) {
+    const QFileInfo info(path);
+    state += info.isDir()    ? "dir "
+             : info.isFile() ? "file " + ReadAll(path).toHex() + " "
+                             : "none ";
+  }
+  return state;
+}
+
+// The main window's start; a port dialog it opens during its set-up goes to `on_port_dialog`.
+std::unique_ptr<MainDialog> Start(std::function<void(QDialog*)> on_port_dialog) {
+  OnModal watch(std::move(on_port_dialog));
+  return std::make_unique<MainDialog>([] { return test::kTestTiming; });
+}
+
+class FaultSettingsTest : public ::testing::TestWithParam<SettingsCase> {
+ protected:
+  void SetUp() override {
+    // Whatever an earlier case in this process left there, then settings that can be stored.
+    QFile::remove(SettingsFolder());
+    QDir(SettingsFolder()).removeRecursively();
+    test::ClearSettings();
+    GetParam().spoil();
+  }
+  void TearDown() override {
+    QFile::remove(SettingsFolder());
+    QDir(SettingsFolder()).removeRecursively();
+  }
+};
+
+TEST_P(FaultSettingsTest, DefaultsAreUsedAndTheProgramGoesOn) {
+  const SettingsCase& c = GetParam();
+  const QString before = Snapshot();
+
+  bool asked = false;
+  QString checked_then;
+  auto main_window = Start([&](QDialog* dialog) {
+    asked = true;
+    for (const PortEntry& entry : kPortTable) {
+      if (Control<QRadioButton>(dialog, entry.control_id)->isChecked()) {
+        checked_then = QString::fromUtf8(entry.text.data(), entry.text.size());
+      }
+    }
+    EXPECT_EQ(Text(test::ControlById(dialog, 1000)), "SS- 42");
+    QTest::mouseClick(test::ControlById(dialog, 1006), Qt::LeftButton);  // 03BCh
+    QTest::mouseClick(test::ControlById(dialog, kStartId), Qt::LeftButton);
+    EXPECT_FALSE(test::ControlById(dialog, kStartId)->isEnabled());
+    QTest::mouseClick(test::ControlById(dialog, kFinishId), Qt::LeftButton);
+  });
+  MainDialog& main = *main_window;
+  ASSERT_EQ(asked, c.asks);
+  if (c.asks) {
+    EXPECT_EQ(checked_then, "0378h(DOS/V)");
+  }
+  EXPECT_EQ(main.GetPortAddress(), c.port);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+  // Choosing a file stores its folder; settings that cannot be written let that fail unseen.
+  const QString hex = test::WriteFile("chosen dir/blink.hex", ImageFile(2));
+  int file_dialogs = 0;
+  main.SetFileDialogRunner([&](MyFile&) {
+    ++file_dialogs;
+    return hex;
+  });
+  QTest::mouseClick(test::ControlById(&main, 1001), Qt::LeftButton);
+  EXPECT_EQ(file_dialogs, 1);
+  EXPECT_EQ(Text(test::ControlById(&main, 1000)), hex);
+  ASSERT_TRUE(test::ControlById(&main, 1002)->isEnabled());
+
+  // The write dialog tells of the file, and the port is the one in force.
+  QString heading, report;
+  OnModal write_dialog(
+      [&](QDialog* dialog) {
+        heading = Text(test::ControlById(dialog, kHeadingId));
+        report = Text(test::ControlById(dialog, kReportId));
+        QTest::mouseClick(test::ControlById(dialog, kFinishId), Qt::LeftButton);
+      },
+      &main);
+  QTest::mouseClick(test::ControlById(&main, 1002), Qt::LeftButton);
+  EXPECT_EQ(heading, "File Name");
+  EXPECT_EQ(report, "[ blink.hex ]");
+  EXPECT_EQ(main.GetPortAddress(), c.port);
+
+  if (c.stored == 0) {
+    // What stood in the way is as it was.
+    EXPECT_EQ(Snapshot(), before);
+    return;
+  }
+  // Good settings replace the bad ones: the next start takes what was stored, without the dialog.
+  QSettings disk(SettingsFile(), QSettings::IniFormat);
+  EXPECT_EQ(disk.value("ConFig Data/Parallel Port").toString(), QString::number(c.stored));
+  EXPECT_EQ(disk.value("ConFig Data/Open Dir Name").toString(),
+            QFileInfo(hex).absolutePath() + "/");
+  bool asked_again = false;
+  auto next = Start([&](QDialog* dialog) {
+    asked_again = true;
+    dialog->reject();
+  });
+  EXPECT_FALSE(asked_again);
+  EXPECT_EQ(next->GetPortAddress(), c.port);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FaultSettingsTest, ::testing::ValuesIn(kSettingsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// A file gone between the dialog's set-up and the start.
+// ---------------------------------------------------------------------------------------------
+
+struct GoneCase {
+  const char* name;
+  std::function<void(const QString&)> take_away;
+  QString report;
+
+  friend void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FaultFileGoneTest : public ::testing::TestWithParam<GoneCase> {};
+
+TEST_P(FaultFileGoneTest, StartReportsAFileErrorWithoutTouchingThePart) {
+  const GoneCase& c = GetParam();
+  const QString path =
+      test::WriteFile(QStringLiteral("gone-%1/file.hex").arg(c.name), ImageFile(2));
+  WriteDialog dialog(kPort, test::kTestTiming, kConfig, path.toStdString());
+  dialog.show();
+  ASSERT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "File Name");
+  ASSERT_TRUE(test::ControlById(&dialog, kStartId)->isEnabled());
+  const QByteArray trace_before = Trace();
+
+  c.take_away(path);
+  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+
+  EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed);
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "File Err Report");
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kReportId)), c.report);
+  for (int id : {kStartId, 1008, 1009}) {
+    EXPECT_FALSE(test::ControlById(&dialog, id)->isEnabled()) << id;
+  }
+  EXPECT_TRUE(test::ControlById(&dialog, kFinishId)->isEnabled());
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(Control<QProgressBar>(&dialog, kBarId)->value(), 0);
+  // No device call: a run that touched the part ends by switching it off, which flushes a line.
+  EXPECT_EQ(Trace(), trace_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaultFileGoneTest,
+    ::testing::Values(
+        GoneCase{"Removed", [](const QString& p) { QFile::remove(p); }, "[ハード トラブル]"},
+        GoneCase{"FolderRemoved",
+                 [](const QString& p) { QDir(QFileInfo(p).absolutePath()).removeRecursively(); },
+                 "[ハード トラブル]"},
+        // Opens, but cannot be read.
+        GoneCase{"ReplacedByAFolder",
+                 [](const QString& p) {
+                   QFile::remove(p);
+                   QDir().mkpath(p);
+                 },
+                 "[リードエラー！]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace corvane
