@@ -25,6 +25,7 @@
 #include "port_check.h"
 #include "port_table.h"
 #include "read_part.h"
+#include "report_texts.h"
 #include "terminal_view.h"
 #include "write_run.h"
 
@@ -216,7 +217,7 @@ int RunReadConfig(const Options& o) {
   const PortCheck port = ReadBackConfig(c->port, c->timing, word, &read);
   if (!port.ok()) {
     std::fprintf(stderr, "corvane-cli: %s\n", port.reason.c_str());
-    if (!o.quiet) std::printf("Port Err Report\n%s\n", port.short_report.c_str());
+    if (!o.quiet) std::printf("%s\n%s\n", texts::kPortErrHeading, port.short_report.c_str());
     return kExitUsage;
   }
   if (!PartAnswered(read)) {

@@ -19,9 +19,7 @@ RunOutcome BlankCheck::StartCheck() {
   view_.EnableControl(RunControl::kStart, false);
   const PortCheck port = CheckPort(port_);
   if (!port.ok()) {
-    view_.ShowHeading(texts::kPortErrHeading);
-    view_.ShowReport(port.short_report);
-    view_.ShowDetail(port.reason);
+    ShowPortError(view_, port);
     return RunOutcome::kPortError;
   }
 

@@ -3,6 +3,7 @@
 #include <corvlink.h>
 
 #include "report_texts.h"
+#include "run_view.h"
 
 namespace corvane {
 
@@ -27,6 +28,12 @@ std::string ShortPortReport(int code) {
     default:
       return "[port error " + std::to_string(code) + "]";
   }
+}
+
+void ShowPortError(RunView& view, const PortCheck& check) {
+  view.ShowHeading(texts::kPortErrHeading);
+  view.ShowReport(check.short_report);
+  view.ShowDetail(check.reason);
 }
 
 PortCheck CheckPort(int port) {

@@ -15,6 +15,12 @@ struct PortCheck {
 
 PortCheck CheckPort(int port);
 
+class RunView;
+
+// Shows a port that cannot be driven: the heading "Port Err Report", the short report and the
+// whole reason as detail.
+void ShowPortError(RunView& view, const PortCheck& check);
+
 // The bracketed report-line text for a WriterPortOpen code.
 std::string ShortPortReport(int code);
 

@@ -86,9 +86,7 @@ RunOutcome ReadPart::Start() {
   }
   const PortCheck port = CheckPort(port_);
   if (!port.ok()) {
-    view_.ShowHeading(texts::kPortErrHeading);
-    view_.ShowReport(port.short_report);
-    view_.ShowDetail(port.reason);
+    ShowPortError(view_, port);
     return RunOutcome::kPortError;
   }
 

@@ -100,8 +100,7 @@ bool WriteRun::LoadAndCheckPort(RunOutcome& outcome) {
   const PortCheck port = CheckPort(setup_.port);
   if (!port.ok()) {
     report_text_.Set(port.short_report);
-    Fail(texts::kPortErrHeading);
-    view_.ShowDetail(port.reason);
+    ShowPortError(view_, port);
     outcome = RunOutcome::kPortError;
     return false;
   }
@@ -182,8 +181,7 @@ RunOutcome WriteRun::Finish(Step step, std::string_view ok_heading) {
   const PortCheck after = CheckPort(setup_.port);
   if (!after.ok()) {
     report_text_.Set(after.short_report);
-    Fail(texts::kPortErrHeading);
-    view_.ShowDetail(after.reason);
+    ShowPortError(view_, after);
   } else if (step == Step::kGoOn) {
     view_.ShowHeading(ok_heading);
   }

@@ -55,13 +55,15 @@ TraceFile::~TraceFile() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
+OpenResult TraceOpenFailure(const std::string& path) {
+  return {kPortBadSetting, "cannot open the trace file " + path +
+                               " named by CORVLINK_TRACE: " + std::strerror(errno) +
+                               "; name a writable file or unset CORVLINK_TRACE"};
+}
+
 OpenResult TraceFile::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "ab");
-  if (file_ == nullptr) {
-    return {kPortBadSetting, "cannot open the trace file " + path +
-                                 " named by CORVLINK_TRACE: " + std::strerror(errno) +
-                                 "; name a writable file or unset CORVLINK_TRACE"};
-  }
+  if (file_ == nullptr) return TraceOpenFailure(path);
   return OpenResult::Ok();
 }
 

@@ -50,6 +50,9 @@ enum class TraceTime {
 // the text trace. On failure returns null and the reason in `error`.
 std::unique_ptr<TraceWriter> OpenTrace(const std::string& path, TraceTime time, OpenResult& error);
 
+// Why the trace file at `path` could not be opened (errno as the open left it), and the fix.
+OpenResult TraceOpenFailure(const std::string& path);
+
 class TraceFile final : public TraceWriter {
  public:
   TraceFile() = default;

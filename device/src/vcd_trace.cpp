@@ -49,11 +49,7 @@ VcdTrace::~VcdTrace() {
 
 OpenResult VcdTrace::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
-    return {kPortBadSetting, "cannot open the trace file " + path +
-                                 " named by CORVLINK_TRACE: " + std::strerror(errno) +
-                                 "; name a writable file or unset CORVLINK_TRACE"};
-  }
+  if (file_ == nullptr) return TraceOpenFailure(path);
   if (!model_) origin_ = clock_();
   std::fputs("$version corvlink line trace $end\n", file_);
   if (model_) {
