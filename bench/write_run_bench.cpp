@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../device/src/count_loop.h"
+#include "count_loop.h"
 #include "calibration.h"
 #include "run_view.h"
 #include "write_run.h"

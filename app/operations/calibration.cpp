@@ -4,7 +4,7 @@
 #include <thread>
 
 // The library's own counting loop, compiled here too so the two can never drift apart.
-#include "../../device/src/count_loop.h"
+#include "count_loop.h"
 
 namespace corvane {
 

@@ -30,7 +30,7 @@ class PortBackend {
   // Reads the present value of the I/O address.
   virtual std::uint8_t PortIn(std::uint16_t address) = 0;
 
-  // Pauses for `count` turns of the counting loop (count_loop.h); no port is touched.
+  // Pauses for `count` turns of the counting loop (internal/count_loop.h); no port is touched.
   virtual void WaitCount(std::int32_t count) = 0;
 };
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../count_loop.h"
+#include "count_loop.h"
 #include "corvlink.h"
 #include "hardware_backends.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "../count_loop.h"
+#include "count_loop.h"
 #include "../signalling.h"
 #include "corvlink.h"
 #include "hardware_backends.h"

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "../count_loop.h"
+#include "count_loop.h"
 #include "../signalling.h"
 #include "corvlink.h"
 #include "hardware_backends.h"

@@ -14,7 +14,7 @@
 // the first one was still writing.
 #include <cstdint>
 
-#include "../count_loop.h"
+#include "count_loop.h"
 #include "corvlink.h"
 #include "port_lock.h"
 #include "sim_backend.h"
