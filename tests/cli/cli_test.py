@@ -191,7 +191,14 @@ class CliTest(unittest.TestCase):
                self.example()]
         p = subprocess.Popen(cmd, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              text=True)
-        time.sleep(0.5)
+        # The first idle byte reaches the trace once the run has begun (the signal handlers are in
+        # place by then); the programming that follows lasts seconds.
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            if os.path.exists(self.trace) and os.path.getsize(self.trace) > 0:
+                break
+            time.sleep(0.01)
+        time.sleep(0.2)
         p.send_signal(sig)
         out, _ = p.communicate(timeout=60)
         return p.returncode, out
