@@ -212,21 +212,25 @@ int RunReadConfig(const Options& o) {
   int status = 0;
   const auto c = Prepare(o, status);
   if (!c) return status;
+  TerminalView view(o.quiet, false);
   ConfigWord word;
   std::int32_t read = 0xFFFF;
   const PortCheck port = ReadBackConfig(c->port, c->timing, word, &read);
   if (!port.ok()) {
-    std::fprintf(stderr, "corvane-cli: %s\n", port.reason.c_str());
-    if (!o.quiet) std::printf("%s\n%s\n", texts::kPortErrHeading, port.short_report.c_str());
+    ShowPortError(view, port);
+    view.PrintOutcome();
     return kExitUsage;
   }
   if (!PartAnswered(read)) {
-    std::fprintf(stderr, "corvane-cli: %s\n", NoPartDetail(read).c_str());
-    if (!o.quiet) std::printf("Read Err Report\n%s\n", NoPartReport(read).c_str());
+    view.ShowHeading(texts::kReadErrHeading);
+    view.ShowReport(NoPartReport(read));
+    view.ShowDetail(NoPartDetail(read));
+    view.PrintOutcome();
     return kExitFailed;
   }
-  if (!o.quiet)
+  if (!o.quiet) {
     std::printf("Config Reg = [%s]\n%s", word.Caption().c_str(), DescribeConfigWord(word).c_str());
+  }
   return 0;
 }
 
