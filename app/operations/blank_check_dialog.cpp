@@ -6,21 +6,10 @@
 #include "ui_blank_check_dialog.h"
 
 namespace corvane {
-namespace {
-
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, QWidget* parent)
     : QDialog(parent), ui_(new Ui::BlankCheckDialog) {
   ui_->setupUi(this);
-  ApplyTemplateFont(this);
-  setFixedSize(size());
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  FinishTemplateDialog(this);
   ui_->progressBar->setRange(0, BlankCheck::kLastAddress);
   ui_->progressBar->setValue(0);
 
@@ -58,15 +47,16 @@ void BlankCheckDialog::reject() {
   QDialog::reject();
 }
 
-void BlankCheckDialog::ShowHeading(std::string_view text) { heading_ = Text(text); }
+void BlankCheckDialog::ShowHeading(std::string_view text) { heading_ = FromUtf8(text); }
 
 void BlankCheckDialog::ShowReport(std::string_view text) {
-  ui_->reportLine->setText(Text(text));
+  ui_->reportLine->setText(FromUtf8(text));
   ui_->reportLine->setCursorPosition(0);
 }
 
 void BlankCheckDialog::ShowDetail(std::string_view text) {
-  ui_->reportLine->setToolTip(heading_.isEmpty() ? Text(text) : heading_ + '\n' + Text(text));
+  ui_->reportLine->setToolTip(heading_.isEmpty() ? FromUtf8(text)
+                                                 : heading_ + '\n' + FromUtf8(text));
 }
 
 void BlankCheckDialog::ShowProgress(int position) {

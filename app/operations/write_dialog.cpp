@@ -7,23 +7,11 @@
 #include "ui_write_dialog.h"
 
 namespace corvane {
-namespace {
-
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word,
                          std::string image_path, QWidget* parent)
     : QDialog(parent), ui_(new Ui::WriteDialog) {
   ui_->setupUi(this);
-  ApplyTemplateFont(this);
-  LowerGroupBoxes(this);
-  setFixedSize(size());
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  FinishTemplateDialog(this);
   ui_->progressBar->setRange(0, WriteRun::kLastAddress);
   ui_->progressBar->setValue(0);
 
@@ -83,17 +71,17 @@ QWidget* WriteDialog::Control(RunControl control) const {
   return ui_->configBox;
 }
 
-void WriteDialog::ShowHeading(std::string_view text) { ui_->headingLine->setText(Text(text)); }
+void WriteDialog::ShowHeading(std::string_view text) { ui_->headingLine->setText(FromUtf8(text)); }
 
 void WriteDialog::ShowReport(std::string_view text) {
-  ui_->reportLine->setText(Text(text));
+  ui_->reportLine->setText(FromUtf8(text));
   ui_->reportLine->setCursorPosition(0);
 }
 
-void WriteDialog::ShowDetail(std::string_view text) { ui_->reportLine->setToolTip(Text(text)); }
+void WriteDialog::ShowDetail(std::string_view text) { ui_->reportLine->setToolTip(FromUtf8(text)); }
 
 void WriteDialog::ShowConfigDisplay(std::string_view text) {
-  ui_->configDisplay->setText(Text(text));
+  ui_->configDisplay->setText(FromUtf8(text));
 }
 
 void WriteDialog::ShowProgress(int position) {

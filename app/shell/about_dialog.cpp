@@ -7,10 +7,7 @@ namespace corvane {
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent), ui_(new Ui::AboutDialog) {
   ui_->setupUi(this);
-  ApplyTemplateFont(this);
-  setFixedSize(size());
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  FinishTemplateDialog(this);
   connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -14,11 +14,7 @@ namespace corvane {
 PortDialog::PortDialog(MainDialog& main_window, QWidget* parent)
     : QDialog(parent), ui_(new Ui::PortDialog), main_window_(main_window) {
   ui_->setupUi(this);
-  ApplyTemplateFont(this);
-  LowerGroupBoxes(this);
-  setFixedSize(size());
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  FinishTemplateDialog(this);
 
   for (const PortEntry& entry : kPortTable) {
     connect(RadioFor(entry.control_id), &QRadioButton::clicked, this,

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -97,6 +98,14 @@ void LowerGroupBoxes(QWidget* dialog) {
 }  // namespace corvane
 
 namespace corvane {
+
+void FinishTemplateDialog(QDialog* dialog) {
+  ApplyTemplateFont(dialog);
+  LowerGroupBoxes(dialog);
+  dialog->setFixedSize(dialog->size());
+  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+}
 
 void FitTexts(QWidget* dialog) {
   const int room = dialog->width();

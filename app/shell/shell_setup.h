@@ -2,6 +2,10 @@
 // resources and the template font with its fallbacks.
 #pragma once
 
+#include <QString>
+#include <string_view>
+
+class QDialog;
 class QWidget;
 
 namespace corvane {
@@ -20,5 +24,14 @@ void FitTexts(QWidget* dialog);
 
 // Group boxes drawn before the controls they frame, so they never take those controls' clicks.
 void LowerGroupBoxes(QWidget* dialog);
+
+// The common finish of a modal dialog built from its template: the template font, the group
+// boxes lowered, the template's fixed size, and a caption with the system menu and close box only.
+void FinishTemplateDialog(QDialog* dialog);
+
+// A UTF-8 text of the operations as a QString.
+inline QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }  // namespace corvane

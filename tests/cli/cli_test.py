@@ -7,52 +7,18 @@ import os
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from corvane_tests import SimPartCase, hex_words, parity  # noqa: E402
 
 CLI = None
 EXAMPLES = None
 
 
-def parity(word):
-    w = word & 0x3FFF
-    even = sum((w >> b) & 1 for b in range(0, 14, 2))
-    odd = sum((w >> b) & 1 for b in range(1, 14, 2))
-    return (w << 2) | (1 if even % 2 else 0) | (0 if odd % 2 else 2)
-
-
-def hex_words(path):
-    """Words of an Intel HEX file by word address, read here independently of the project."""
-    data = {}
-    upper = 0
-    with open(path) as f:
-        for line in f:
-            line = line.strip()
-            if not line:
-                continue
-            raw = bytes.fromhex(line[1:])
-            assert line[0] == ":" and sum(raw) & 0xFF == 0, line
-            count, address, kind = raw[0], (raw[1] << 8) | raw[2], raw[3]
-            if kind == 4:
-                upper = (raw[4] << 24) | (raw[5] << 16)
-            elif kind == 0:
-                for i in range(count):
-                    data[upper + address + i] = raw[4 + i]
-    return {a // 2: data.get(a, 0xFF) | (data.get(a + 1, 0xFF) << 8)
-            for a in data if a % 2 == 0}
-
-
-class CliTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="corvane_cli_")
-        self.part = os.path.join(self.dir, "part.hex")
-        self.trace = os.path.join(self.dir, "trace")
-        self.env = dict(os.environ)
-        self.env["CORVLINK_TRACE"] = self.trace
-        # A settings folder of our own: the default port must not come from the user's.
-        self.env["XDG_CONFIG_HOME"] = os.path.join(self.dir, "config")
-        self.env.pop("CORVLINK_PORT", None)
+class CliTest(SimPartCase):
+    prefix = "corvane_cli_"
 
     def run_cli(self, *args, sim=None, timing="0"):
         sim = self.part if sim is None else sim

@@ -8,8 +8,10 @@ import select
 import signal
 import subprocess
 import sys
-import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from corvane_tests import SimPartCase  # noqa: E402
 
 CLI = None
 EXAMPLES = None
@@ -27,19 +29,8 @@ def expected_trace(steps):
     return lines + ["W 0378 34"]
 
 
-class DiagnosticsTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="corvane_diag_")
-        self.part = os.path.join(self.dir, "part.hex")
-        self.trace = os.path.join(self.dir, "trace")
-        self.env = dict(os.environ)
-        self.env["CORVLINK_TRACE"] = self.trace
-        self.env["XDG_CONFIG_HOME"] = os.path.join(self.dir, "config")
-        self.env.pop("CORVLINK_PORT", None)
-
-    def trace_lines(self):
-        with open(self.trace) as f:
-            return [l.rstrip("\n") for l in f if not l.startswith("#")]
+class DiagnosticsTest(SimPartCase):
+    prefix = "corvane_diag_"
 
     def line_test(self, *args, stdin=subprocess.DEVNULL, sim=None):
         cmd = [CLI, "--sim", sim or self.part, "line-test"] + list(args)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file_text.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,12 +16,7 @@
 namespace corvlink {
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using corvane_tests::Slurp;
 
 TEST(ProcessPort, AMalformedSettingIsReportedAndTheLinesStayUntouched) {
   const std::string trace = ::testing::TempDir() + "process_port_bad.txt";

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file_text.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,17 +50,9 @@ class TempDir {
   std::string path_;
 };
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using corvane_tests::Slurp;
 
-void Spit(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
+using corvane_tests::Spit;
 
 std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> names;

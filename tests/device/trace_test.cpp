@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file_text.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -11,12 +13,7 @@
 namespace corvlink {
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using corvane_tests::Slurp;
 
 TEST(TraceFile, WritesOneLinePerOperationInTheFixedFormatAndAppends) {
   const std::string path = ::testing::TempDir() + "trace_format.txt";

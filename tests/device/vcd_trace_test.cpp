@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file_text.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,12 +21,7 @@
 namespace corvlink {
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using corvane_tests::Slurp;
 
 struct Change {
   std::uint64_t time;

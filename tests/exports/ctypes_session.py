@@ -12,16 +12,12 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from corvane_tests import parity  # noqa: E402
+
 PORT = 0x378
 OK = 0xFFFFF
 TIMING = 25  # bit waits of 2, pulses of 25
-
-
-def parity(word):
-    w = word & 0x3FFF
-    even = sum((w >> b) & 1 for b in range(0, 14, 2))
-    odd = sum((w >> b) & 1 for b in range(1, 14, 2))
-    return (w << 2) | (1 if even % 2 else 0) | (0 if odd % 2 else 2)
 
 
 class Expected:

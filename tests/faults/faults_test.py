@@ -14,16 +14,12 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from corvane_tests import SimPartCase, hex_words, parity  # noqa: E402
+
 CLI = None
 EXAMPLES = None
 END = ":00000001FF\r\n"
-
-
-def parity(word):
-    w = word & 0x3FFF
-    even = sum((w >> b) & 1 for b in range(0, 14, 2))
-    odd = sum((w >> b) & 1 for b in range(1, 14, 2))
-    return (w << 2) | (1 if even % 2 else 0) | (0 if odd % 2 else 2)
 
 
 def record(address, data, kind=0):
@@ -41,42 +37,12 @@ def hex_text(words, config=None):
     return text + END
 
 
-def hex_words(path):
-    """Words of an Intel HEX file by word address; fails on a bad checksum or a missing end."""
-    data, upper, ended = {}, 0, False
-    with open(path, "rb") as f:
-        for line in f.read().decode("ascii").split("\r\n"):
-            if not line:
-                continue
-            raw = bytes.fromhex(line[1:])
-            assert line[0] == ":" and sum(raw) & 0xFF == 0, line
-            count, address, kind = raw[0], (raw[1] << 8) | raw[2], raw[3]
-            if kind == 4:
-                upper = (raw[4] << 24) | (raw[5] << 16)
-            elif kind == 1:
-                ended = True
-            elif kind == 0:
-                for i in range(count):
-                    data[upper + address + i] = raw[4 + i]
-    assert ended, path + " has no end record"
-    return {a // 2: data.get(a, 0xFF) | (data.get(a + 1, 0xFF) << 8)
-            for a in data if a % 2 == 0}
-
-
 def can_mount():
     return os.geteuid() == 0 and shutil.which("mount") is not None
 
 
-class FaultTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="corvane_faults_")
-        self.addCleanup(shutil.rmtree, self.dir, True)
-        self.part = os.path.join(self.dir, "part.hex")
-        self.trace = os.path.join(self.dir, "trace")
-        self.env = dict(os.environ)
-        self.env["CORVLINK_TRACE"] = self.trace
-        self.env["XDG_CONFIG_HOME"] = os.path.join(self.dir, "config")
-        self.env.pop("CORVLINK_PORT", None)
+class FaultTest(SimPartCase):
+    prefix = "corvane_faults_"
 
     def cmd(self, *args, sim=None):
         return [CLI, "--sim", self.part if sim is None else sim, "--timing", "0"] + list(args)
@@ -107,12 +73,6 @@ class FaultTest(unittest.TestCase):
             self.skipTest("mount not permitted here: " + r.stderr.strip())
         self.addCleanup(subprocess.run, ["umount", "-l", where], capture_output=True)
         return where
-
-    def trace_lines(self):
-        if not os.path.exists(self.trace):
-            return []
-        with open(self.trace) as f:
-            return [line.rstrip("\n") for line in f if not line.startswith("#")]
 
     def assert_switched_off(self):
         lines = self.trace_lines()

@@ -14,20 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "common/file_text.h"
 #include "run_view.h"
 
 namespace corvane::testing {
 
-inline std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void Spit(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using corvane_tests::Slurp;
+using corvane_tests::Spit;
 
 // Intel HEX text of 16-bit words at word addresses (low byte first, byte address 2 x word).
 inline std::string HexOfWords(const std::map<int, int>& words) {

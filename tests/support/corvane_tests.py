@@ -1,0 +1,61 @@
+"""What the Python end-to-end tests share: the word encoding, a strict Intel HEX reader of their
+own (independent of the project's loader), and a test case with a fresh simulated part."""
+import os
+import shutil
+import tempfile
+import unittest
+
+
+def parity(word):
+    """The 16-bit line form of a 14-bit word: the word in bits 15..2, odd parity of its odd bits in
+    bit 1, even parity of its even bits in bit 0."""
+    w = word & 0x3FFF
+    even = sum((w >> b) & 1 for b in range(0, 14, 2))
+    odd = sum((w >> b) & 1 for b in range(1, 14, 2))
+    return (w << 2) | (1 if even % 2 else 0) | (0 if odd % 2 else 2)
+
+
+def hex_words(path):
+    """Words of an Intel HEX file by word address; fails on a bad checksum or a missing end."""
+    data, upper, ended = {}, 0, False
+    with open(path, "rb") as f:
+        for line in f.read().decode("ascii").split("\r\n"):
+            if not line:
+                continue
+            raw = bytes.fromhex(line[1:])
+            assert line[0] == ":" and sum(raw) & 0xFF == 0, line
+            count, address, kind = raw[0], (raw[1] << 8) | raw[2], raw[3]
+            if kind == 4:
+                upper = (raw[4] << 24) | (raw[5] << 16)
+            elif kind == 1:
+                ended = True
+            elif kind == 0:
+                for i in range(count):
+                    data[upper + address + i] = raw[4 + i]
+    assert ended, path + " has no end record"
+    return {a // 2: data.get(a, 0xFF) | (data.get(a + 1, 0xFF) << 8)
+            for a in data if a % 2 == 0}
+
+
+class SimPartCase(unittest.TestCase):
+    """A fresh folder with a simulated part's file, its line trace and a settings folder of its
+    own, so the default port never comes from the user's settings."""
+
+    prefix = "corvane_test_"
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix=self.prefix)
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.part = os.path.join(self.dir, "part.hex")
+        self.trace = os.path.join(self.dir, "trace")
+        self.env = dict(os.environ)
+        self.env["CORVLINK_TRACE"] = self.trace
+        self.env["XDG_CONFIG_HOME"] = os.path.join(self.dir, "config")
+        self.env.pop("CORVLINK_PORT", None)
+
+    def trace_lines(self):
+        """The trace without its comment lines; empty when there is none yet."""
+        if not os.path.exists(self.trace):
+            return []
+        with open(self.trace) as f:
+            return [line.rstrip("\n") for line in f if not line.startswith("#")]
