@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,11 +28,12 @@ constexpr std::string_view kDialogText = "[ fuzz.hex ]";
 // The messages a load of a file that exists and reads can end with. Not "[ハード トラブル]": the
 // file is there, so that message would mean the loader ran out of descriptors (a stream left
 // open); not "[リードエラー！]": a file in the temporary folder does not fail to read.
-constexpr std::array<std::string_view, 14> kLoadMessages = {
-    texts::kNoLineFeed,   texts::kLineTooLong, texts::kNoColon,    texts::kFileFault1,
-    texts::kFileFault2,   texts::kFileFault3,  texts::kFileFault4, texts::kFileFault5,
-    texts::kFileFault6,   texts::kFileFault7,  texts::kNoData1,    texts::kNoData2,
-    texts::kTooMuchData1, texts::kTooMuchData2};
+constexpr std::array<std::string_view, 19> kLoadMessages = {
+    texts::kNoLineFeed,  texts::kLineTooLong,    texts::kNoColon,      texts::kFileFault1,
+    texts::kFileFault2,  texts::kFileFault3,     texts::kFileFault4,   texts::kFileFault5,
+    texts::kFileFault6,  texts::kFileFault7,     texts::kFileFault8,   texts::kFileFault9,
+    texts::kNotHexDigit, texts::kChecksum,       texts::kBadRecordType, texts::kNoData1,
+    texts::kNoData2,     texts::kTooMuchData1,   texts::kTooMuchData2};
 
 void Require(bool holds, const char* what) {
   if (holds) return;
@@ -83,12 +85,38 @@ void CheckOutcome(const HexLoader& loader, const ReportText& report) {
     return;
   }
   Require(report == kDialogText, "a load without error changed the report text");
+  Require(image.dataStored || image.highestAddress == 0, "highestAddress without a word stored");
   Require(image.highestAddress < kPartWords, "a load without error reaches past the part");
   // Records come in increasing address order, so nothing lies above the last word stored.
   for (int a = image.highestAddress + 1; a < kImageWords; ++a) {
     Require(image.words[static_cast<std::size_t>(a)] == kNoWord,
             "a load without error left a word above highestAddress");
   }
+}
+
+bool SameLoad(const HexLoader& a, const ReportText& a_report, const HexLoader& b,
+              const ReportText& b_report) {
+  return a.errorFlag() == b.errorFlag() && a_report == b_report.view() &&
+         a.image().highestAddress == b.image().highestAddress &&
+         a.image().words == b.image().words && a.image().configWord == b.image().configWord &&
+         a.image().idWords == b.image().idWords;
+}
+
+// The input with every CR LF made a bare LF, or nothing when it has a CR that no LF follows.
+std::optional<std::string> LfTwin(const std::uint8_t* data, std::size_t size) {
+  std::string lf;
+  bool had_crlf = false;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] != '\r') {
+      lf += static_cast<char>(data[i]);
+    } else if (i + 1 < size && data[i + 1] == '\n') {
+      had_crlf = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!had_crlf) return std::nullopt;
+  return lf;
 }
 
 }  // namespace
@@ -107,9 +135,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static HexLoader reused;
   ReportText reused_report(kDialogText);
   reused.LoadHexFile(file.path.c_str(), reused_report);
-  Require(reused.errorFlag() == fresh->errorFlag() && reused_report == fresh_report.view() &&
-              reused.image().highestAddress == fresh->image().highestAddress &&
-              reused.image().words == fresh->image().words,
+  Require(SameLoad(reused, reused_report, *fresh, fresh_report),
           "a second load of the same file gives another result");
+
+  // Line ends as Linux tools write them load exactly as CR LF does.
+  if (const auto lf = LfTwin(data, size)) {
+    file.Write(reinterpret_cast<const std::uint8_t*>(lf->data()), lf->size());
+    auto twin = std::make_unique<HexLoader>();
+    ReportText twin_report(kDialogText);
+    twin->LoadHexFile(file.path.c_str(), twin_report);
+    Require(SameLoad(*twin, twin_report, *fresh, fresh_report),
+            "the file with bare LF line ends loads otherwise than with CR LF");
+  }
   return 0;
 }

@@ -5,8 +5,17 @@
 namespace corvane {
 namespace {
 
-constexpr std::size_t kLongestLine = 254;  // the 255th character without a CR is an error
+constexpr std::size_t kLongestLine = 254;  // the 255th character without a line end is an error
 constexpr std::size_t kDataStart = 9;      // after ':', byte count, address and record type
+constexpr int kLongestData = 255;          // bytes: the byte count is two hex digits
+
+// Record types.
+constexpr int kData = 0x00;
+constexpr int kEndOfFile = 0x01;
+constexpr int kSegmentAddress = 0x02;
+constexpr int kStartSegment = 0x03;
+constexpr int kLinearAddress = 0x04;
+constexpr int kStartLinear = 0x05;
 
 // Fault numbers 4..7: the line ends at the first, second, third or fourth digit of a word.
 constexpr const char* kWordFaults[4] = {texts::kFileFault4, texts::kFileFault5, texts::kFileFault6,
@@ -21,7 +30,11 @@ int HexDigit(char c) {
 
 }  // namespace
 
-void HexLoader::ClearImage() { image_.words.fill(kNoWord); }
+void HexLoader::ClearImage() {
+  image_.words.fill(kNoWord);
+  image_.configWord.reset();
+  image_.idWords.fill(std::nullopt);
+}
 
 std::int32_t HexLoader::ParseHexDigits(std::string_view text) {
   std::int32_t value = 0;
@@ -63,22 +76,32 @@ void HexLoader::LoadHexFile(const char* path, ReportText& report) {
 
     ClearImage();
     image_.highestAddress = 0;
+    image_.dataStored = false;
     error_flag_ = 0;
     end_flag_ = 0;
+    end_record_seen_ = false;
+    above_image_seen_ = false;
+    base_address_ = 0;
 
     for (;;) {
-      // A line too short to carry a word (the end record, an empty line) ends the load unparsed.
-      if (ReadHexLine() < kShortestRecord) break;
+      const int length = ReadHexLine();
       if (error_flag_ != 0) break;
-      const int stored = ParseHexRecord();
-      // Stopping at the error too keeps a later read error from replacing the first message.
-      if (stored == 0 || error_flag_ != 0 || end_flag_ != 0) break;
+      // An empty line carries nothing; the end of the file ends the load.
+      if (length > 0) ParseHexRecord();
+      if (error_flag_ != 0 || end_flag_ != 0) break;
     }
-  }
 
-  if (image_.highestAddress >= kPartWords && error_flag_ == 0) {
-    report.Set(texts::kTooMuchData2);
-    error_flag_ = 1;
+    if (error_flag_ == 0 && !image_.dataStored) {
+      // A file of the end record alone programs nothing but the configuration word; a file that
+      // only gives words above the image, or no record at all, has no program.
+      if (above_image_seen_) {
+        Fail(texts::kNoData2);
+      } else if (!end_record_seen_) {
+        Fail(texts::kNoData1);
+      }
+    }
+    // The part has 2048 program words; the image itself reaches to 8191.
+    if (image_.highestAddress >= kPartWords) Fail(texts::kTooMuchData2);
   }
 }
 
@@ -90,7 +113,6 @@ unsigned char HexLoader::ReadHexChar() {
   } else {
     end_flag_ = 1;
   }
-  // The end of the file reads as one byte 0, which ends the last line.
   return 0;
 }
 
@@ -104,63 +126,112 @@ int HexLoader::ReadHexLine() {
       return static_cast<int>(i);
     }
     if (cr_seen) {
-      // A line ends only at CR LF; the CR's place already holds the NUL.
+      // A CR ends a line only together with the LF after it; the CR's place already holds the
+      // NUL.
       if (c != '\n') Fail(texts::kNoLineFeed);
+      return static_cast<int>(i);
+    }
+    if (end_flag_ != 0 || c == '\n') {
+      // The end of the file ends the last line too, with or without its line end.
+      line_buffer_[i] = '\0';
       return static_cast<int>(i);
     }
     if (c == '\r') {
       line_buffer_[i] = '\0';
       cr_seen = true;
-    } else {
-      line_buffer_[i] = static_cast<char>(c);
-      ++i;
+      continue;
     }
+    line_buffer_[i] = static_cast<char>(c);
+    ++i;
     if (i > kLongestLine) {
       line_buffer_[i] = '\0';  // i is 255, the buffer's last byte
       Fail(texts::kLineTooLong);
       return static_cast<int>(i);
     }
-    if (end_flag_ != 0) {
-      // The end of file's byte 0 was stored and counted; the line ends after it.
-      if (!cr_seen) line_buffer_[i] = '\0';
-      return static_cast<int>(i);
-    }
   }
 }
 
+// The line is taken apart whole before anything of it is stored: a record with a missing field,
+// a stray character or a wrong checksum changes nothing.
 int HexLoader::ParseHexRecord() {
   if (At(0) != ':') {
     Fail(texts::kNoColon);
     return 0;
   }
 
-  const char count_field[2] = {At(1), At(2)};
-  if (count_field[0] == '\0' || count_field[1] == '\0') {
-    Fail(texts::kFileFault1);
+  // The record's bytes after the colon: count, address (2), type, data, checksum. Each byte's two
+  // digits must be there and be hex digits; a line that ends early names the field it ends in.
+  unsigned char bytes[4 + kLongestData + 1];
+  const auto read_byte = [&](std::size_t index, const char* ends_here) -> bool {
+    const std::size_t p = 1 + 2 * index;
+    for (std::size_t j = 0; j < 2; ++j) {
+      const char c = At(p + j);
+      if (c == '\0') {
+        Fail(ends_here != nullptr ? ends_here : kWordFaults[(p + j - kDataStart) % 4]);
+        return false;
+      }
+      if (HexDigit(c) < 0) {
+        Fail(texts::kNotHexDigit);
+        return false;
+      }
+    }
+    bytes[index] = static_cast<unsigned char>(HexDigit(At(p)) * 16 + HexDigit(At(p + 1)));
+    return true;
+  };
+  if (!read_byte(0, texts::kFileFault1)) return 0;
+  const int count = bytes[0];
+  if (!read_byte(1, texts::kFileFault2) || !read_byte(2, texts::kFileFault2) ||
+      !read_byte(3, texts::kFileFault8)) {
     return 0;
   }
-  // Bytes to words; an odd count loses its last byte, and a count of 1 still reads one word.
-  std::int32_t count = ParseHexDigits({count_field, 2});
-  if (count >= 2) count /= 2;
-  if (count == 0) {
-    if (image_.highestAddress == 0) Fail(texts::kNoData1);
-    end_flag_ = 1;
+  for (int k = 0; k < count; ++k) {
+    if (!read_byte(4 + static_cast<std::size_t>(k), nullptr)) return 0;
+  }
+  const std::size_t checksum_index = 4 + static_cast<std::size_t>(count);
+  if (!read_byte(checksum_index, texts::kFileFault9)) return 0;
+  // Whatever follows the checksum on the line is not looked at.
+
+  unsigned sum = 0;
+  for (std::size_t i = 0; i <= checksum_index; ++i) sum += bytes[i];
+  if ((sum & 0xFF) != 0) {
+    Fail(texts::kChecksum);
     return 0;
   }
 
-  const char address_field[4] = {At(3), At(4), At(5), At(6)};
-  for (const char c : address_field) {
-    if (c == '\0') {
-      Fail(texts::kFileFault2);
+  const int offset = (bytes[1] << 8) | bytes[2];
+  const unsigned char* data = bytes + 4;
+  switch (bytes[3]) {
+    case kData:
+      break;
+    case kEndOfFile:
+      end_record_seen_ = true;
+      end_flag_ = 1;
       return 0;
-    }
+    case kSegmentAddress:
+    case kLinearAddress:
+      if (count != 2) {
+        Fail(texts::kBadRecordType);
+        return 0;
+      }
+      base_address_ = static_cast<std::int64_t>((data[0] << 8) | data[1])
+                      << (bytes[3] == kLinearAddress ? 16 : 4);
+      return 0;
+    case kStartSegment:
+    case kStartLinear:
+      return 0;
+    default:
+      Fail(texts::kBadRecordType);
+      return 0;
   }
-  std::int32_t address = ParseHexDigits({address_field, 4});
-  if (address >= 2) address /= 2;
-  // The first record above the image (the configuration word's, say) ends the data.
-  if (address >= kImageWords) {
-    if (image_.highestAddress == 0) Fail(texts::kNoData2);
-    end_flag_ = 1;
+
+  // Bytes to words; an odd count loses its last byte.
+  const int words = count / 2;
+  if (words == 0) return 0;
+
+  // Byte addresses 0 and 1 both stand for their own word number.
+  std::int32_t address = offset >= 2 ? offset / 2 : offset;
+  if (base_address_ != 0 || address >= kImageWords) {
+    NoteAboveImage(base_address_ + offset, data, words);
     return 0;
   }
   if (image_.highestAddress != 0 && address <= image_.highestAddress) {
@@ -168,21 +239,10 @@ int HexLoader::ParseHexRecord() {
     return 0;
   }
 
-  // Positions 7 and 8, the record type, are not looked at: every record here is data.
   int stored = 0;
-  for (std::int32_t k = 0; k < count; ++k) {
-    const std::size_t p = kDataStart + 4 * static_cast<std::size_t>(k);
-    char digits[4];
-    for (std::size_t j = 0; j < 4; ++j) {
-      digits[j] = At(p + j);
-      if (digits[j] == '\0') {
-        Fail(kWordFaults[j]);
-        return stored;
-      }
-    }
+  for (int k = 0; k < words; ++k) {
     // The first byte of the pair is the low byte.
-    const char word[4] = {digits[2], digits[3], digits[0], digits[1]};
-    image_.words[static_cast<std::size_t>(address)] = ParseHexDigits({word, 4});
+    image_.words[static_cast<std::size_t>(address)] = data[2 * k] | (data[2 * k + 1] << 8);
     ++address;
     ++stored;
     if (address == kImageWords) {
@@ -190,8 +250,24 @@ int HexLoader::ParseHexRecord() {
       break;
     }
   }
+  image_.dataStored = true;
   image_.highestAddress = address - 1;
   return stored;
+}
+
+// Records above the image hold the configuration area: its ID words and the configuration word
+// are kept beside the image, anything else there is skipped.
+void HexLoader::NoteAboveImage(std::int64_t byte_address, const unsigned char* data, int words) {
+  above_image_seen_ = true;
+  for (int k = 0; k < words; ++k) {
+    const std::int64_t word_address = byte_address / 2 + k;
+    const std::int32_t value = data[2 * k] | (data[2 * k + 1] << 8);
+    if (word_address == kConfigWordAddress) {
+      image_.configWord = value;
+    } else if (word_address >= kIdWordsAddress && word_address < kIdWordsAddress + kIdWordCount) {
+      image_.idWords[static_cast<std::size_t>(word_address - kIdWordsAddress)] = value;
+    }
+  }
 }
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "report_text.h"
@@ -15,21 +16,36 @@ namespace corvane {
 inline constexpr int kImageWords = 8192;         // word addresses 0..8191
 inline constexpr int kPartWords = 2048;          // the part's program memory, 0..2047
 inline constexpr std::int32_t kNoWord = 0xFFFF;  // erased: a word the file does not give
+// Words of the configuration area, above the image: the four ID words and the configuration word.
+inline constexpr int kIdWordsAddress = 0x2000;  // byte address 0x4000
+inline constexpr int kIdWordCount = 4;
+inline constexpr int kConfigWordAddress = 0x2007;  // byte address 0x400E
 
 struct ProgramImage {
   // Entry n is the word at word address n, 0x0000..0xFFFF exactly as the file gives it.
   std::array<std::int32_t, kImageWords> words;
-  // The word address of the last word stored by the last data record. 0 also means that nothing
-  // was loaded: a file that gives word 0 alone looks like an empty one to the address-order rule.
+  // The word address of the last word stored by the last data record. The address-order rule
+  // takes 0 as nothing loaded yet; whether anything was loaded is `dataStored`.
   std::int32_t highestAddress = 0;
+  // A data record stored at least one word in the image.
+  bool dataStored = false;
+  // Words the file gives above the image, noted beside it as the file gives them: the
+  // configuration word (word 0x2007) and the ID words (0x2000..0x2003).
+  std::optional<std::int32_t> configWord;
+  std::array<std::optional<std::int32_t>, kIdWordCount> idWords;
 };
 
 // One loader per write dialog, which loads once per opening. The file is open only inside
 // LoadHexFile.
+//
+// A line ends at CR LF or at a bare LF; empty lines are skipped. Every other line is a record,
+// checked whole (hex digits, checksum) before anything of it is stored. Type 00 is data, 01 ends
+// the load, 02 and 04 set the address base (a base other than 0 puts what follows above the
+// image), 03 and 05 are skipped. Above the image, the configuration word and the ID words are
+// noted beside it and everything else is skipped; the load goes on to the end record.
 class HexLoader {
  public:
   static constexpr std::size_t kLineBufferSize = 256;  // 254 characters, CR (stored as NUL), NUL
-  static constexpr int kShortestRecord = 12;           // lines of 11 characters or fewer end a load
 
   HexLoader() { ClearImage(); }
   HexLoader(const HexLoader&) = delete;
@@ -39,7 +55,7 @@ class HexLoader {
   // one leaves `report` as it is. A file that cannot be opened leaves the image as it was.
   void LoadHexFile(const char* path, ReportText& report);
 
-  // Sets every entry to 0xFFFF.
+  // Sets every entry to 0xFFFF and forgets the words noted above the image.
   void ClearImage();
 
   // The value of the hex number at the start of `text`: at most 4 digits, either case; any other
@@ -54,6 +70,7 @@ class HexLoader {
   unsigned char ReadHexChar();
   int ReadHexLine();
   int ParseHexRecord();
+  void NoteAboveImage(std::int64_t byte_address, const unsigned char* data, int words);
 
   // The line buffer's byte at `position`, NUL beyond the buffer, so the fixed record positions
   // can never be read past its end.
@@ -66,6 +83,10 @@ class HexLoader {
   ProgramImage image_{};
   int error_flag_ = 0;
   int end_flag_ = 0;
+  bool end_record_seen_ = false;   // the load ended at a type 01 record
+  bool above_image_seen_ = false;  // a data record lay above the image
+  // The base that type 02 and 04 records set; any but 0 puts the records after it above the image.
+  std::int64_t base_address_ = 0;
   std::array<char, kLineBufferSize> line_buffer_{};
   std::FILE* stream_ = nullptr;   // open only while LoadHexFile runs
   ReportText* report_ = nullptr;  // the caller's report text, while LoadHexFile runs

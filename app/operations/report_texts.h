@@ -41,9 +41,21 @@ inline constexpr char kFileFault5[] = "[ファイル異常 5]";
 inline constexpr char kFileFault6[] = "[ファイル異常 6]";
 // "File fault 7": the line ends at the fourth hex digit of a data word.
 inline constexpr char kFileFault7[] = "[ファイル異常 7]";
-// "No data 1": a record with byte count 0 before any data was loaded.
+// "File fault 8": the line ends inside the record type.
+inline constexpr char kFileFault8[] = "[ファイル異常 8]";
+// "File fault 9": the line ends inside the checksum.
+inline constexpr char kFileFault9[] = "[ファイル異常 9]";
+// "Not a hex digit": a character of a record's fields is not one.
+inline constexpr char kNotHexDigit[] = "[16進数以外の文字]";
+// "Checksum error": a whole record whose bytes do not sum to 0.
+inline constexpr char kChecksum[] = "[チェックサム異常]";
+// "Record type error": a record of a type that Intel HEX does not have, or an address record
+// without its two bytes.
+inline constexpr char kBadRecordType[] = "[レコード種別異常]";
+// "No data 1": the file holds no record at all (it is empty, or holds only empty lines), or
+// ends without an end record and without a data word.
 inline constexpr char kNoData1[] = "[データが有りません 1]";
-// "No data 2": a record above the image (word 8192 or more) before any data was loaded.
+// "No data 2": the file's only data lies above the image (word 8192 or more).
 inline constexpr char kNoData2[] = "[データが有りません 2]";
 // "Too much data 1": a record's words run past the image's last word, 8191.
 inline constexpr char kTooMuchData1[] = "[データが多すぎます 1]";
@@ -142,6 +154,9 @@ static_assert(FitsReportLine(kHardTrouble) && FitsReportLine(kReadError) &&
               FitsReportLine(kFileFault2) && FitsReportLine(kFileFault3) &&
               FitsReportLine(kFileFault4) && FitsReportLine(kFileFault5) &&
               FitsReportLine(kFileFault6) && FitsReportLine(kFileFault7) &&
+              FitsReportLine(kFileFault8) && FitsReportLine(kFileFault9) &&
+              FitsReportLine(kNotHexDigit) && FitsReportLine(kChecksum) &&
+              FitsReportLine(kBadRecordType) &&
               FitsReportLine(kNoData1) && FitsReportLine(kNoData2) &&
               FitsReportLine(kTooMuchData1) && FitsReportLine(kTooMuchData2));
 static_assert(FitsReportLine(kFileMissing) && FitsReportLine(kBlankCheckOk) &&

@@ -197,11 +197,18 @@ class FaultTest(SimPartCase):
                 self.assertEqual(self.trace_lines(), [])
                 self.assertFalse(os.path.exists(self.part))
 
-    def test_an_empty_file_programs_the_configuration_word_only(self):
-        # No records at all loads as an image of erased words, as a file with only the end
-        # record does: nothing to program but the configuration word.
-        r = self.run_cli("write", self.put("empty.hex", b""))
-        self.assertEqual((r.returncode, self.out(r)), (0, "File Name (Write Ok)\n[ empty.hex ]\n"))
+    def test_an_empty_file_is_refused_and_the_end_record_alone_programs_the_configuration_word(self):
+        # No records at all is no program: refused before any device call.
+        for name, data in (("empty.hex", b""), ("blank-lines.hex", b"\n\r\n\n")):
+            with self.subTest(name):
+                r = self.run_cli("write", self.put(name, data))
+                self.assertEqual((r.returncode, self.out(r)),
+                                 (1, "File Err Report\n[データが有りません 1]\n"))
+                self.assertEqual(self.trace_lines(), [])
+                self.assertFalse(os.path.exists(self.part))
+        # The end record alone: nothing to program but the configuration word.
+        r = self.run_cli("write", self.put("end.hex", b":00000001FF\n"))
+        self.assertEqual((r.returncode, self.out(r)), (0, "File Name (Write Ok)\n[ end.hex ]\n"))
         self.assertEqual(hex_words(self.part), {0x2007: parity(0x3F32) | 3})
 
     def test_odd_paths_are_written_and_named(self):

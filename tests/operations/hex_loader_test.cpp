@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,9 +68,51 @@ struct LoadCase {
   std::string_view message;  // empty: no error, report text untouched
   int highest;
   std::map<int, int> words;  // every other entry must be 0xFFFF
+  std::optional<int> config = std::nullopt;  // the configuration word noted above the image
+  std::map<int, int> ids = {};               // ID words noted, by index 0..3
 };
 
 void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+// One record with its checksum and CR LF: type, the 16-bit address field, the data bytes.
+std::string Record(int type, int address, std::initializer_list<int> data) {
+  char text[16];
+  std::snprintf(text, sizeof text, ":%02X%04X%02X", static_cast<unsigned>(data.size()),
+                static_cast<unsigned>(address), static_cast<unsigned>(type));
+  std::string line = text;
+  unsigned sum = static_cast<unsigned>(data.size() + (address >> 8) + (address & 0xFF) + type);
+  for (const int byte : data) {
+    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(byte));
+    line += text;
+    sum += static_cast<unsigned>(byte);
+  }
+  std::snprintf(text, sizeof text, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+  return line + text + "\r\n";
+}
+
+void ExpectOutcome(const HexLoader& loader, const ReportText& report, const LoadCase& c) {
+  if (c.message.empty()) {
+    EXPECT_EQ(loader.errorFlag(), 0);
+    EXPECT_EQ(report.view(), kDialogText);
+  } else {
+    EXPECT_EQ(loader.errorFlag(), 1);
+    EXPECT_EQ(report.view(), c.message);
+  }
+  EXPECT_EQ(loader.image().highestAddress, c.highest);
+  const auto& words = loader.image().words;
+  for (int a = 0; a < kImageWords; ++a) {
+    const auto it = c.words.find(a);
+    const int expected = it == c.words.end() ? 0xFFFF : it->second;
+    ASSERT_EQ(words[a], expected) << "word address " << a;
+  }
+  EXPECT_EQ(loader.image().configWord, c.config);
+  for (int i = 0; i < kIdWordCount; ++i) {
+    const auto it = c.ids.find(i);
+    EXPECT_EQ(loader.image().idWords[i],
+              it == c.ids.end() ? std::nullopt : std::optional<std::int32_t>(it->second))
+        << "ID word " << i;
+  }
+}
 
 class LoadTable : public testing::TestWithParam<LoadCase> {};
 
@@ -82,55 +126,80 @@ TEST_P(LoadTable, GivesImageFlagAndMessage) {
   const int descriptors = OpenDescriptors();
   loader->LoadHexFile(path.c_str(), report);
   EXPECT_EQ(OpenDescriptors(), descriptors) << "the file was left open";
-
-  if (c.message.empty()) {
-    EXPECT_EQ(loader->errorFlag(), 0);
-    EXPECT_EQ(report.view(), kDialogText);
-  } else {
-    EXPECT_EQ(loader->errorFlag(), 1);
-    EXPECT_EQ(report.view(), c.message);
-  }
-  EXPECT_EQ(loader->image().highestAddress, c.highest);
-  const auto& words = loader->image().words;
-  for (int a = 0; a < kImageWords; ++a) {
-    const auto it = c.words.find(a);
-    const int expected = it == c.words.end() ? 0xFFFF : it->second;
-    ASSERT_EQ(words[a], expected) << "word address " << a;
-  }
+  ExpectOutcome(*loader, report, c);
 }
 
-const std::string kLine254 = ":02000000341200" + std::string(254 - 15, '0') + "\r\n";
-const std::string kLine255 = ":02000000341200" + std::string(255 - 15, '0') + "\r\n";
+// Characters after the checksum are not looked at, so these lines are as long as they look.
+const std::string kLine254 = ":020000003412B8" + std::string(254 - 15, '0') + "\r\n";
+const std::string kLine255 = ":020000003412B8" + std::string(255 - 15, '0') + "\r\n";
 
-std::string LfOnlyFile() {
-  std::string file;
-  for (int i = 0; i < 20; ++i) file += ":0400000001280230A1\n";  // 20 characters a line
-  return file;
-}
+const std::string kConfig = ":02400E00323F3F\r\n";  // 0x3F32 at word 0x2007
+const std::string kIds = Record(0, 0x4000, {0x01, 0, 0x02, 0, 0x0A, 0, 0x0F, 0});
 
 // clang-format off
 const LoadCase kCases[] = {
     // Ends of the data.
     {"EndRecordOnly", kEnd, "", 0, {}},
     {"DataThenEndRecord", kWords01 + ""s + kEnd, "", 1, {{0, 0x2801}, {1, 0x3002}}},
-    {"ConfigWordRecordEndsLoadUnread",
-     kWords01 + ":02400E00323F3F\r\n"s + kWord8 + kEnd, "", 1, {{0, 0x2801}, {1, 0x3002}}},
-    {"EmptyLineEndsLoad", kWords01 + "\r\n"s + kWord8 + kEnd, "", 1, {{0, 0x2801}, {1, 0x3002}}},
-    {"ElevenCharacterLineEndsLoadUnparsed", kWords01 + "hello world\r\n"s + kWord8, "", 1,
+    {"LowerCaseEndRecordEndsLoad", kWords01 + ":00000001ff\r\n"s + kWord8, "", 1,
      {{0, 0x2801}, {1, 0x3002}}},
-    {"ByteCountZeroOnLongLineEndsLoad", kWords01 + ":00000001FF00\r\n"s + kWord8, "", 1,
+    {"EndRecordWithTrailingCharactersEndsLoad", kWords01 + ":00000001FF00\r\n"s + kWord8, "", 1,
      {{0, 0x2801}, {1, 0x3002}}},
     {"EndOfFileWithoutEndRecord", kWords01, "", 1, {{0, 0x2801}, {1, 0x3002}}},
-    {"LastLineWithoutCrLfIsLoaded", kWords01 + ":02000400563470"s, "", 2,
+    {"LastLineWithoutLineEndIsLoaded", kWords01 + ":02000400563470"s, "", 2,
      {{0, 0x2801}, {1, 0x3002}, {2, 0x3456}}},
-    {"EndRecordWithoutCrLfAfterData", kWords01 + ":00000001FF"s, "", 1,
+    {"EndRecordWithoutLineEndAfterData", kWords01 + ":00000001FF"s, "", 1,
      {{0, 0x2801}, {1, 0x3002}}},
-    {"EndRecordWithoutCrLfAlone", ":00000001FF", texts::kNoData1, 0, {}},
-    // Word 0 alone counts as nothing loaded.
-    {"EndRecordWithoutCrLfAfterWordZeroOnly", ":020000003412B8\r\n:00000001FF"s, texts::kNoData1,
-     0, {{0, 0x1234}}},
-    {"ByteCountZeroFirst", ":00000001FF00\r\n", texts::kNoData1, 0, {}},
-    {"FirstRecordAboveImage", ":02400E00323F3F\r\n"s + kEnd, texts::kNoData2, 0, {}},
+    // The end record alone is a write of the configuration word only, with or without its CR LF.
+    {"EndRecordWithoutLineEndAlone", ":00000001FF", "", 0, {}},
+    {"EmptyFile", "", texts::kNoData1, 0, {}},
+    {"OnlyEmptyLines", "\r\n\n\r\n", texts::kNoData1, 0, {}},
+    {"AddressRecordThenEndOfFile", Record(4, 0, {0, 0}), texts::kNoData1, 0, {}},
+    {"TextFile", "This is not a program.\nJust text.\n", texts::kNoColon, 0, {}},
+    {"EmptyLineIsSkipped", kWords01 + "\r\n"s + kWord8 + kEnd, "", 8,
+     {{0, 0x2801}, {1, 0x3002}, {8, 0x0064}}},
+    {"ShortLineIsParsed", kWords01 + "hello world\r\n"s + kWord8, texts::kNoColon, 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    {"DataRecordOfNoBytesIsSkipped", ":0000000000\r\n"s + kWords01 + kEnd, "", 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    // A program whose only word is at address 0 loads.
+    {"WordZeroAloneThenConfigWord", ":020000000528D1\r\n"s + kConfig + kEnd, "", 0, {{0, 0x2805}},
+     0x3F32},
+    {"WordZeroAloneWithoutLineEnds", ":020000003412B8\r\n:00000001FF"s, "", 0, {{0, 0x1234}}},
+
+    // Above the image: the configuration word and the ID words are noted, the rest skipped, and
+    // the load goes on.
+    {"ConfigWordNotedAndLoadGoesOn", kWords01 + kConfig + kWord8 + kEnd, "", 8,
+     {{0, 0x2801}, {1, 0x3002}, {8, 0x0064}}, 0x3F32},
+    {"ConfigWordFirst", kConfig + kWords01 + kEnd, "", 1, {{0, 0x2801}, {1, 0x3002}}, 0x3F32},
+    {"IdWordsNoted", kWords01 + kIds + kConfig + kEnd, "", 1, {{0, 0x2801}, {1, 0x3002}}, 0x3F32,
+     {{0, 1}, {1, 2}, {2, 0x0A}, {3, 0x0F}}},
+    {"ConfigAreaInOneRecord",
+     kWords01 + Record(0, 0x4004, {0x22, 0x11, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F,
+                                   0xB1, 0x3F}) + kEnd,
+     "", 1, {{0, 0x2801}, {1, 0x3002}}, 0x3FB1, {{2, 0x1122}, {3, 0x3FFF}}},
+    {"OtherRecordAboveImageSkipped", kWords01 + Record(0, 0x4200, {0xAA, 0x55}) + kWord8 + kEnd,
+     "", 8, {{0, 0x2801}, {1, 0x3002}, {8, 0x0064}}},
+    {"OnlyConfigWord", kConfig + kEnd, texts::kNoData2, 0, {}, 0x3F32},
+
+    // Record types.
+    {"LinearAddressRecordOfZeroIsTaken", ":020000040000FA\r\n:02000200BB0B36\r\n"s + kEnd, "", 1,
+     {{1, 0x0BBB}}},
+    {"LinearAddressRecordOfZeroThenEndRecord", ":020000040000FA\r\n"s + kEnd, "", 0, {}},
+    {"SegmentAddressRecordOfZeroIsTaken", Record(2, 0, {0, 0}) + kWords01 + kEnd, "", 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    {"LinearAddressAboveImageSkipsWhatFollows",
+     kWords01 + Record(4, 0, {0, 1}) + kWord8 + Record(4, 0, {0, 0}) + kEnd, "", 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    {"SegmentAddressReachesConfigWord",
+     kWords01 + Record(2, 0, {0x04, 0x00}) + Record(0, 0x000E, {0x32, 0x3F}) + kEnd, "", 1,
+     {{0, 0x2801}, {1, 0x3002}}, 0x3F32},
+    {"StartAddressRecordsSkipped",
+     Record(3, 0, {0, 0, 0x38, 0}) + kWords01 + Record(5, 0, {0, 0, 0, 0xCD}) + kEnd, "", 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    {"UnknownRecordType", kWords01 + Record(6, 0x10, {0x34, 0x12}) + kEnd, texts::kBadRecordType,
+     1, {{0, 0x2801}, {1, 0x3002}}},
+    {"AddressRecordWithoutTwoBytes", Record(4, 0, {0}) + kWords01, texts::kBadRecordType, 0, {}},
 
     // Addresses.
     {"AddressField0001IsWord1", ":020001003412B7\r\n"s + kEnd, "", 1, {{1, 0x1234}}},
@@ -152,26 +221,35 @@ const LoadCase kCases[] = {
     {"RecordRunsPastImage", ":083FFC00110122023303440409\r\n"s + kEnd, texts::kTooMuchData1,
      8191, {{8190, 0x0111}, {8191, 0x0222}}},
 
-    // Fields that are not checked, and how numbers are read.
+    // Digits and checksums: nothing of a damaged record is stored.
     {"LowerCaseHex", ":0400a000ab3fcd1293\r\n"s + kEnd, "", 0x51,
      {{0x50, 0x3FAB}, {0x51, 0x12CD}}},
-    {"WrongChecksumLoads", ":020000003412FF\r\n"s + kEnd, "", 0, {{0, 0x1234}}},
-    {"ExtendedAddressRecordLoadsZeroAtZero", ":020000040000FA\r\n"s + kEnd, "", 0, {{0, 0}}},
-    {"ExtendedAddressRecordThenDataAtWord1",
-     ":020000040000FA\r\n:02000200BB0B36\r\n"s + kEnd, "", 1, {{0, 0}, {1, 0x0BBB}}},
-    {"ByteCount1ReadsDataAndChecksumByte", ":0100000034CB\r\n"s + kEnd, "", 0, {{0, 0xCB34}}},
+    {"WrongChecksum", ":020000003412FF\r\n"s + kEnd, texts::kChecksum, 0, {}},
+    {"ChangedDataDigit", kWords01 + ":0200100064018A\r\n"s + kEnd, texts::kChecksum, 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    {"EndRecordWithWrongChecksum", kWords01 + ":00000001FE\r\n"s, texts::kChecksum, 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    {"StrayCharacterInData", ":02000000G412B8\r\n"s + kEnd, texts::kNotHexDigit, 0, {}},
+    {"StrayCharacterInByteCount", ":0x000000\r\n"s + kEnd, texts::kNotHexDigit, 0, {}},
+    {"StrayCharacterInAddress", ":02 0000003412B8\r\n"s + kEnd, texts::kNotHexDigit, 0, {}},
+    {"StrayCharacterInType", ":020000O03412B8\r\n"s + kEnd, texts::kNotHexDigit, 0, {}},
+    {"StrayCharacterInChecksum", ":020000003412BX\r\n"s + kEnd, texts::kNotHexDigit, 0, {}},
+    // A data byte of its own carries no whole word; the checksum is never data.
+    {"ByteCount1StoresNoWord", ":0100000034CB\r\n"s + kWords01 + kEnd, "", 1,
+     {{0, 0x2801}, {1, 0x3002}}},
     {"OddByteCountLosesLastByte", ":0300000034125661\r\n"s + kEnd, "", 0, {{0, 0x1234}}},
-    {"StrayCharacterCutsWordShort", ":02000000G412B8\r\n"s + kEnd, "", 0, {{0, 0x12}}},
-    {"NulAfterLastWordIsIgnored", ":020000003412" "\0" "B8\r\n"s + kEnd, "", 0, {{0, 0x1234}}},
     {"NoColon", kWords01 + "hello world!\r\n"s, texts::kNoColon, 1, {{0, 0x2801}, {1, 0x3002}}},
 
     // Line ends.
-    {"LfOnlyFileIsOneLongLine", LfOnlyFile(), texts::kLineTooLong, 0, {}},
+    {"LfOnlyFileLoads", ":0400000001280230A1\n:0200100064008A\n:00000001FF\n", "", 8,
+     {{0, 0x2801}, {1, 0x3002}, {8, 0x0064}}},
+    {"LfOnlyLineOf255CharactersTooLong", std::string(":020000003412B8") + std::string(240, '0')
+     + "\n", texts::kLineTooLong, 0, {}},
     {"Line254CharactersAccepted", kLine254 + kEnd, "", 0, {{0, 0x1234}}},
     {"Line255CharactersTooLong", kLine255 + kEnd, texts::kLineTooLong, 0, {}},
-    {"LfWithoutCrIsPartOfLine", ":020000003412B8\n\r\n"s + kEnd, "", 0, {{0, 0x1234}}},
-    {"LfAfterCrLfStartsNextLine", kWords01 + "\n:02000400563470\r\n"s, texts::kNoColon, 1,
-     {{0, 0x2801}, {1, 0x3002}}},
+    {"LfThenCrLfEmptyLine", ":020000003412B8\n\r\n"s + kEnd, "", 0, {{0, 0x1234}}},
+    {"LfAfterCrLfIsEmptyLine", kWords01 + "\n:02000400563470\r\n"s, "", 2,
+     {{0, 0x2801}, {1, 0x3002}, {2, 0x3456}}},
     {"CrThenSpace", ":020000003412B8\r \n"s + kEnd, texts::kNoLineFeed, 0, {}},
     {"CrThenCr", ":020000003412B8\r\r\n"s + kEnd, texts::kNoLineFeed, 0, {}},
     {"CrAtEndOfFile", ":020000003412B8\r"s, texts::kNoLineFeed, 0, {}},
@@ -180,12 +258,16 @@ const LoadCase kCases[] = {
     // Lines that end inside a field.
     {"NulInByteCount", ":0" "\0" "0000003412B8\r\n"s, texts::kFileFault1, 0, {}},
     {"NulInAddress", ":0200" "\0" "00003412B8\r\n"s, texts::kFileFault2, 0, {}},
-    {"NulAtSecondWordsFirstDigit", ":040000003412" "\0" "678E8\r\n"s, texts::kFileFault4, 0,
-     {{0, 0x1234}}},
-    {"LineEndsAtWordsSecondDigit", ":040000003412" "5\r\n"s, texts::kFileFault5, 0,
-     {{0, 0x1234}}},
-    {"LineEndsAtWordsThirdDigit", ":04000000341256\r\n"s, texts::kFileFault6, 0, {{0, 0x1234}}},
+    {"LineEndsInAddress", ":00000\r\n"s, texts::kFileFault2, 0, {}},
+    {"LineEndsInType", ":0000000\r\n"s, texts::kFileFault8, 0, {}},
+    {"NulAtSecondWordsFirstDigit", ":040000003412" "\0" "678E8\r\n"s, texts::kFileFault4, 0, {}},
+    {"LineEndsAtWordsSecondDigit", ":040000003412" "5\r\n"s, texts::kFileFault5, 0, {}},
+    {"LineEndsAtWordsThirdDigit", ":04000000341256\r\n"s, texts::kFileFault6, 0, {}},
     {"FileEndsAtWordsFourthDigit", ":02000000341", texts::kFileFault7, 0, {}},
+    {"LineEndsInChecksum", ":020000003412B\r\n"s + kEnd, texts::kFileFault9, 0, {}},
+    {"NulBeforeChecksum", ":020000003412" "\0" "B8\r\n"s, texts::kFileFault9, 0, {}},
+    {"EndRecordWithoutChecksum", kWords01 + ":00000001\r\n"s, texts::kFileFault9, 1,
+     {{0, 0x2801}, {1, 0x3002}}},
 };
 // clang-format on
 
@@ -194,18 +276,44 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadTable, testing::ValuesIn(kCases),
                            return std::string(info.param.name);
                          });
 
-// The end flag tells where the data was seen to end: a record with byte count 0, a record above
-// the image, the end of the file. The 11-character end record ends the load before it is parsed.
+// Every file of the table whose CRs all stand before an LF loads with bare LFs exactly as it
+// does with CR LF, as Linux tools write it.
+TEST(HexLoader, LfOnlyTwinOfEveryCaseLoadsTheSame) {
+  const TempDir dir;
+  int twins = 0;
+  for (const LoadCase& c : kCases) {
+    std::string lf;
+    bool lone_cr = false;
+    for (std::size_t i = 0; i < c.file.size(); ++i) {
+      if (c.file[i] != '\r') {
+        lf += c.file[i];
+      } else if (i + 1 >= c.file.size() || c.file[i + 1] != '\n') {
+        lone_cr = true;
+      }
+    }
+    if (lone_cr || lf == c.file) continue;
+    SCOPED_TRACE(c.name);
+    ++twins;
+    const std::string path = dir.Write("lf.hex", lf);
+    auto loader = std::make_unique<HexLoader>();
+    ReportText report(kDialogText);
+    loader->LoadHexFile(path.c_str(), report);
+    ExpectOutcome(*loader, report, c);
+  }
+  EXPECT_GT(twins, 40);
+}
+
+// The end flag tells where the data was seen to end: the end record or the end of the file.
 TEST(HexLoader, EndFlagMarksRecognisedEndOfData) {
   const struct {
     const char* name;
     std::string file;
     int end;
   } cases[] = {
-      {"end record", kWords01 + ""s + kEnd, 0},
-      {"empty line", kWords01 + "\r\n"s + kEnd, 0},
-      {"byte count 0 on a longer line", kWords01 + ":00000001FF00\r\n"s, 1},
-      {"record above the image", kWords01 + ":02400E00323F3F\r\n"s + kEnd, 1},
+      {"end record", kWords01 + ""s + kEnd, 1},
+      {"end record after an empty line", kWords01 + "\r\n"s + kEnd, 1},
+      {"end record with trailing characters", kWords01 + ":00000001FF00\r\n"s, 1},
+      {"configuration word, then end record", kWords01 + kConfig + kEnd, 1},
       {"end of file", kWords01, 1},
       {"end record without CR LF", kWords01 + ":00000001FF"s, 1},
   };
@@ -222,7 +330,7 @@ TEST(HexLoader, EndFlagMarksRecognisedEndOfData) {
 
 TEST(HexLoader, UnopenableFileLeavesImageAsItWas) {
   const TempDir dir;
-  const std::string good = dir.Write("good.hex", kWords01 + ""s + kEnd);
+  const std::string good = dir.Write("good.hex", kWords01 + kConfig + kEnd);
   auto loader = std::make_unique<HexLoader>();
   ReportText report(kDialogText);
   loader->LoadHexFile(good.c_str(), report);
@@ -236,6 +344,7 @@ TEST(HexLoader, UnopenableFileLeavesImageAsItWas) {
   EXPECT_EQ(loader->image().words[0], 0x2801);
   EXPECT_EQ(loader->image().words[1], 0x3002);
   EXPECT_EQ(loader->image().words[2], 0xFFFF);
+  EXPECT_EQ(loader->image().configWord, 0x3F32);
 
   ReportText other(kDialogText);
   loader->LoadHexFile(nullptr, other);
@@ -244,19 +353,23 @@ TEST(HexLoader, UnopenableFileLeavesImageAsItWas) {
 
 TEST(HexLoader, EachLoadStartsAfresh) {
   const TempDir dir;
-  const std::string big = dir.Write("big.hex", ":021000000010DE\r\n"s + kEnd);
+  const std::string big = dir.Write("big.hex", ":021000000010DE\r\n"s + kIds + kConfig + kEnd);
   const std::string end_only = dir.Write("end.hex", kEnd);
   auto loader = std::make_unique<HexLoader>();
   ReportText report(kDialogText);
   loader->LoadHexFile(big.c_str(), report);
   ASSERT_EQ(loader->errorFlag(), 1);
+  ASSERT_TRUE(loader->image().configWord.has_value());
 
   ReportText second(kDialogText);
   loader->LoadHexFile(end_only.c_str(), second);
   EXPECT_EQ(loader->errorFlag(), 0);
   EXPECT_EQ(second.view(), kDialogText);
   EXPECT_EQ(loader->image().highestAddress, 0);
+  EXPECT_FALSE(loader->image().dataStored);
   EXPECT_EQ(loader->image().words[2048], 0xFFFF);
+  EXPECT_FALSE(loader->image().configWord.has_value());
+  EXPECT_FALSE(loader->image().idWords[0].has_value());
 }
 
 // Reading a directory opens fine and then fails: the stream's error indicator, not its end.
@@ -277,22 +390,27 @@ TEST(HexLoader, ReadFailureIsReadError) {
 }
 
 // Whatever byte stands in whatever place of a record, the load ends with one of the loader's
-// messages or none, and never stores outside the image.
+// messages or none, and never stores outside the image. A changed byte inside a record's digits
+// never loads: the checksum or the digit check refuses it.
 TEST(HexLoader, AnyByteAnywhereGivesKnownOutcome) {
   const std::string_view messages[] = {
-      kDialogText,        texts::kReadError,  texts::kNoLineFeed,   texts::kLineTooLong,
-      texts::kNoColon,    texts::kFileFault1, texts::kFileFault2,   texts::kFileFault3,
-      texts::kFileFault4, texts::kFileFault5, texts::kFileFault6,   texts::kFileFault7,
-      texts::kNoData1,    texts::kNoData2,    texts::kTooMuchData1, texts::kTooMuchData2};
-  // Two words at 8190 (image end) and a full-length record asking for 127 words.
+      kDialogText,          texts::kReadError,    texts::kNoLineFeed,  texts::kLineTooLong,
+      texts::kNoColon,      texts::kFileFault1,   texts::kFileFault2,  texts::kFileFault3,
+      texts::kFileFault4,   texts::kFileFault5,   texts::kFileFault6,  texts::kFileFault7,
+      texts::kFileFault8,   texts::kFileFault9,   texts::kNotHexDigit, texts::kChecksum,
+      texts::kBadRecordType, texts::kNoData1,     texts::kNoData2,     texts::kTooMuchData1,
+      texts::kTooMuchData2};
+  // Two words at 8190 (image end), and a record of four words at 0.
   const std::string lines[] = {":083FFC00110122023303440409\r\n:00000001FF\r\n",
-                               ":FF000000" + std::string(245, 'F') + "\r\n"};
+                               ":080000000100020003000400EE\r\n:00000001FF\r\n"};
   const TempDir dir;
   auto loader = std::make_unique<HexLoader>();
   for (const std::string& line : lines) {
+    const std::size_t digits = line.find('\r');
     for (std::size_t at = 0; at < 16; ++at) {
       for (int b = 0; b < 256; ++b) {
         std::string text = line;
+        if (text[at] == static_cast<char>(b)) continue;
         text[at] = static_cast<char>(b);
         const std::string path = dir.Write("junk.hex", text);
         ReportText report(kDialogText);
@@ -303,6 +421,11 @@ TEST(HexLoader, AnyByteAnywhereGivesKnownOutcome) {
         ASSERT_EQ(loader->errorFlag(), report.view() == kDialogText ? 0 : 1);
         ASSERT_GE(loader->image().highestAddress, 0);
         ASSERT_LT(loader->image().highestAddress, kImageWords);
+        if (at > 0 && at < digits) {
+          // Only a CR or an LF may stand for a digit without an error: it ends the line early,
+          // and then the rest of it is a line of its own, which is refused.
+          ASSERT_EQ(loader->errorFlag(), 1) << "byte " << b << " at " << at;
+        }
       }
     }
   }
