@@ -9,10 +9,14 @@
 #include <CLI/CLI.hpp>
 #include <QSettings>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,6 +26,7 @@
 #include "config_readback.h"
 #include "config_word.h"
 #include "diagnostics.h"
+#include "hex_loader.h"
 #include "port_check.h"
 #include "port_table.h"
 #include "read_part.h"
@@ -47,6 +52,9 @@ struct Options {
   bool config_bits = false;
   std::string config_text;
   std::string osc, pwrt, wdt, boden, parity;
+  bool config_from_file = false;
+  bool code_protect = false;
+  bool no_precheck = false;
   bool force = false;
   // line-test / ports
   int step_ms = -1;
@@ -71,6 +79,111 @@ void InterruptibleSleep(int ms) {
   while (stopSignal == 0 && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+const char* SignalName(int sig) {
+  switch (sig) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
+}
+
+// What a stopped run left on the part, on stderr.
+void ReportStop(const StopPoint& stop, bool verify_only) {
+  char where[64];
+  if (stop.address == kConfigWordAddress) {
+    std::snprintf(where, sizeof where, "the configuration word");
+  } else {
+    std::snprintf(where, sizeof where, "word 0x%04X", static_cast<unsigned>(stop.address));
+  }
+  const char* name = SignalName(stopSignal);
+  switch (stop.phase) {
+    case RunPhase::kPrecheck:
+      std::fprintf(stderr,
+                   "corvane-cli: stopped by %s at %s of the pre-write check; the part was "
+                   "switched off, nothing was programmed\n",
+                   name, where);
+      return;
+    case RunPhase::kProgramming:
+    case RunPhase::kConfigWord:
+      std::fprintf(stderr,
+                   "corvane-cli: stopped by %s at %s while programming; the part was switched "
+                   "off and may be partly programmed\n",
+                   name, where);
+      return;
+    case RunPhase::kPowerCycle:
+      std::fprintf(stderr,
+                   "corvane-cli: stopped by %s at the power cycle after programming; the part "
+                   "was switched off and may be partly programmed: it was not verified\n",
+                   name);
+      return;
+    case RunPhase::kVerifying:
+    case RunPhase::kNotStarted:
+      break;
+  }
+  std::fprintf(stderr, "corvane-cli: stopped by %s at %s while verifying; the part was switched off%s\n",
+               name, where,
+               verify_only ? ", nothing was programmed"
+                           : " and may be partly programmed: it was not verified to the end");
+}
+
+// The simulated part's file, when --sim or CORVLINK_PORT names one.
+std::optional<std::filesystem::path> SimFile(const Options& o) {
+  std::string spec;
+  if (!o.sim.empty()) {
+    spec = o.sim;
+  } else if (const char* port = std::getenv("CORVLINK_PORT");
+             port != nullptr && std::strncmp(port, "sim:", 4) == 0) {
+    spec = port + 4;
+  } else {
+    return std::nullopt;
+  }
+  return std::filesystem::path(spec.substr(0, spec.find(',')));
+}
+
+// Whether two paths name one file: the same file where both exist (hard links, symbolic links
+// and other spellings included), else the same place once made absolute.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
+    return std::filesystem::equivalent(a, b, error);
+  }
+  const auto where_a = std::filesystem::weakly_canonical(a, error);
+  const auto where_b = std::filesystem::weakly_canonical(b, error);
+  return !error && where_a == where_b;
+}
+
+// The simulated part keeps its memory in its file and rewrites it at every power-off: with the
+// program file or read's output file as that file, the run would overwrite it.
+bool GuardSimFile(const Options& o, const std::string& file, const char* role) {
+  const auto sim = SimFile(o);
+  if (!sim || !SameFile(*sim, file)) return true;
+  std::fprintf(stderr,
+               "corvane-cli: %s is the simulated part's own file (--sim %s); the part would "
+               "overwrite %s. Give the simulated part a file of its own\n",
+               file.c_str(), sim->c_str(), role);
+  return false;
+}
+
+// The system's reason why a file cannot be read, for a file that is missing or fails to read.
+void SayWhyUnreadable(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    std::fprintf(stderr, "corvane-cli: %s: %s\n", path.c_str(), std::strerror(errno));
+    return;
+  }
+  errno = 0;
+  std::fgetc(f);
+  if (std::ferror(f) != 0) {
+    std::fprintf(stderr, "corvane-cli: %s: %s\n", path.c_str(), std::strerror(errno));
+  }
+  std::fclose(f);
 }
 
 int ExitFor(RunOutcome outcome) {
@@ -172,28 +285,96 @@ std::optional<std::int32_t> ChosenConfig(const Options& o) {
   return choices.ApplyTo().word();
 }
 
+// The configuration word of the run: the one chosen on the command line, or the file's own with
+// --config-from-file; a warning when the file holds another one. Nothing on a usage error.
+std::optional<std::int32_t> RunConfigWord(const Options& o, std::int32_t chosen,
+                                          const ProgramImage& image, bool verify_only) {
+  const std::optional<std::int32_t>& in_file = image.configWord;
+  if (o.config_from_file) {
+    if (!in_file) {
+      std::fprintf(stderr,
+                   "corvane-cli: %s holds no configuration word (word 0x2007, byte address "
+                   "0x400E); give it with --config or the option flags instead of "
+                   "--config-from-file\n",
+                   o.file.c_str());
+      return std::nullopt;
+    }
+    if (*in_file > 0x3FFF) {
+      std::fprintf(stderr,
+                   "corvane-cli: %s: its configuration word 0x%04X is no 14-bit word; give it "
+                   "with --config instead of --config-from-file\n",
+                   o.file.c_str(), static_cast<unsigned>(*in_file));
+      return std::nullopt;
+    }
+    return *in_file;
+  }
+  if (in_file && (*in_file & 0x3FFF) != chosen) {
+    std::fprintf(stderr,
+                 "corvane-cli: warning: %s holds the configuration word 0x%04X (%s), but 0x%04X "
+                 "(%s) is %s; --config-from-file takes the file's word\n",
+                 o.file.c_str(), static_cast<unsigned>(*in_file & 0x3FFF),
+                 DescribeOptions(*in_file & 0x3FFF).c_str(), static_cast<unsigned>(chosen),
+                 DescribeOptions(chosen).c_str(), verify_only ? "compared" : "programmed");
+  }
+  return chosen;
+}
+
 int RunWrite(const Options& o, bool verify_only) {
-  const auto config = ChosenConfig(o);
+  auto config = ChosenConfig(o);
   if (!config) return kExitUsage;
   if (o.config_bits && !o.rs_mode) {
     std::fprintf(stderr, "corvane-cli: --config-bits is the Config box: it needs --rs-mode\n");
     return kExitUsage;
   }
+  const bool config_in_run = !o.rs_mode || o.config_bits;
+  if (o.config_from_file && !config_in_run) {
+    std::fprintf(stderr,
+                 "corvane-cli: --config-from-file: with --rs-mode the configuration word is left "
+                 "alone; add --config-bits to program it\n");
+    return kExitUsage;
+  }
+  if (!GuardSimFile(o, o.file, "the program file")) return kExitUsage;
+
+  // The file as the run will load it, for its configuration word. A file that does not load is
+  // told by the run itself, without a device call.
+  {
+    auto loader = std::make_unique<HexLoader>();
+    ReportText scratch;
+    loader->LoadHexFile(o.file.c_str(), scratch);
+    if (loader->errorFlag() == 0 && config_in_run) {
+      config = RunConfigWord(o, *config, loader->image(), verify_only);
+      if (!config) return kExitUsage;
+    } else if (loader->errorFlag() != 0) {
+      SayWhyUnreadable(o.file);
+    }
+  }
+  if (!verify_only && config_in_run && CodeProtected(*config) && !o.code_protect) {
+    std::fprintf(stderr,
+                 "corvane-cli: the configuration word 0x%04X (%s) turns code protection on, "
+                 "and on a one-time-programmable part that is permanent: the part can never be "
+                 "read back or verified again. Give --code-protect to program it anyway\n",
+                 static_cast<unsigned>(*config), DescribeOptions(*config).c_str());
+    return kExitUsage;
+  }
+
   int status = 0;
   const auto c = Prepare(o, status);
   if (!c) return status;
   TerminalView view(o.quiet, isatty(STDERR_FILENO) == 1);
-  WriteRun run(view, {c->port, c->timing, *config, o.file, InterruptibleSleep});
+  WriteSetup setup{c->port, c->timing, *config, o.file, InterruptibleSleep};
+  setup.precheck = !verify_only && !o.no_precheck;
+  WriteRun run(view, std::move(setup));
   if (o.verbose) {
     std::fprintf(stderr, "corvane-cli: Config Reg = [ %s]\n", view.config_display().c_str());
   }
   if (!run.can_start()) {
-    view.PrintOutcome();
+    view.PrintOutcome(false);
     return kExitFailed;
   }
   run.OnModeBoxClicked(o.rs_mode, o.config_bits);
   const RunOutcome outcome = verify_only ? run.StartVerify() : run.StartRun();
-  view.PrintOutcome();
+  view.PrintOutcome(outcome == RunOutcome::kSucceeded);
+  if (outcome == RunOutcome::kInterrupted) ReportStop(run.stop_point(), verify_only);
   return ExitFor(outcome);
 }
 
@@ -204,7 +385,11 @@ int RunBlankCheck(const Options& o) {
   TerminalView view(o.quiet, isatty(STDERR_FILENO) == 1);
   BlankCheck check(view, c->port, c->timing);
   const RunOutcome outcome = check.StartCheck();
-  view.PrintOutcome();
+  view.PrintOutcome(outcome == RunOutcome::kSucceeded);
+  if (outcome == RunOutcome::kInterrupted) {
+    std::fprintf(stderr, "corvane-cli: stopped by %s; the part was switched off\n",
+                 SignalName(stopSignal));
+  }
   return ExitFor(outcome);
 }
 
@@ -218,30 +403,41 @@ int RunReadConfig(const Options& o) {
   const PortCheck port = ReadBackConfig(c->port, c->timing, word, &read);
   if (!port.ok()) {
     ShowPortError(view, port);
-    view.PrintOutcome();
+    view.PrintOutcome(false);
     return kExitUsage;
   }
   if (!PartAnswered(read)) {
     view.ShowHeading(texts::kReadErrHeading);
     view.ShowReport(NoPartReport(read));
     view.ShowDetail(NoPartDetail(read));
-    view.PrintOutcome();
+    view.PrintOutcome(false);
     return kExitFailed;
   }
   if (!o.quiet) {
-    std::printf("Config Reg = [%s]\n%s", word.Caption().c_str(), DescribeConfigWord(word).c_str());
+    // The decoded word takes the fixed bits as the editor does; raw is what the part holds,
+    // code-protect bits included.
+    std::string line = DescribeConfigWord(word);
+    line.pop_back();
+    const std::int32_t raw = (read >> 2) & 0x3FFF;
+    std::printf("Config Reg = [%s]\n%s raw=0x%04X code-protect=%s\n", word.Caption().c_str(),
+                line.c_str(), static_cast<unsigned>(raw), CodeProtected(raw) ? "on" : "off");
   }
   return 0;
 }
 
 int RunRead(const Options& o) {
+  if (!GuardSimFile(o, o.file, "the file it reads the part into")) return kExitUsage;
   int status = 0;
   const auto c = Prepare(o, status);
   if (!c) return status;
   TerminalView view(o.quiet, isatty(STDERR_FILENO) == 1);
   ReadPart read(view, c->port, c->timing, o.file, o.force);
   const RunOutcome outcome = read.Start();
-  view.PrintOutcome();
+  view.PrintOutcome(outcome == RunOutcome::kSucceeded);
+  if (outcome == RunOutcome::kInterrupted) {
+    std::fprintf(stderr, "corvane-cli: stopped by %s; the part was switched off\n",
+                 SignalName(stopSignal));
+  }
   return ExitFor(outcome);
 }
 
@@ -287,11 +483,12 @@ int main(int argc, char** argv) {
   app.add_option("--timing", o.timing,
                  "TimingCount to use (default: calibrate for 1.5 s as the desktop program does)");
   app.add_option("--sim", o.sim, "drive a simulated part: FILE[,pulses=N][,input=0|1][,realtime]");
-  app.add_flag("-q,--quiet", o.quiet, "print nothing on stdout; errors still go to stderr");
+  app.add_flag("-q,--quiet", o.quiet,
+               "print nothing on stdout; a failed run's heading and report still go to stderr");
   app.add_flag("-v,--verbose", o.verbose, "say what is used: port, backend, TimingCount");
 
-  const auto add_config = [&](CLI::App* sub) {
-    sub->add_option("FILE", o.file, "Intel HEX file")->required();
+  const auto add_config = [&](CLI::App* sub, bool write) {
+    sub->add_option("FILE", o.file, "Intel HEX file (CR LF or LF line ends)")->required();
     sub->add_flag("--rs-mode", o.rs_mode, "Rs-Mode: compare without the parity bits");
     sub->add_flag("--config-bits", o.config_bits,
                   "the Config box: with --rs-mode, program and verify the configuration word too");
@@ -304,13 +501,30 @@ int main(int argc, char** argv) {
     sub->add_option("--pwrt", o.pwrt, "power-up timer")->check(on_off)->excludes(config);
     sub->add_option("--wdt", o.wdt, "watchdog timer")->check(on_off)->excludes(config);
     sub->add_option("--boden", o.boden, "brown-out reset")->check(on_off)->excludes(config);
-    sub->add_option("--parity", o.parity, "parity check")->check(on_off)->excludes(config);
+    auto* parity =
+        sub->add_option("--parity", o.parity, "parity check")->check(on_off)->excludes(config);
+    sub->add_flag("--config-from-file", o.config_from_file,
+                  "take the configuration word from FILE (word 0x2007, byte address 0x400E) "
+                  "instead of --config or the option flags; an error if FILE has none")
+        ->excludes(config)
+        ->excludes("--osc")
+        ->excludes("--pwrt")
+        ->excludes("--wdt")
+        ->excludes("--boden")
+        ->excludes(parity);
+    if (!write) return;
+    sub->add_flag("--code-protect", o.code_protect,
+                  "allow a configuration word that turns code protection on (any of bits 4, 5, "
+                  "8-13 clear): permanent on a one-time-programmable part");
+    sub->add_flag("--no-precheck", o.no_precheck,
+                  "skip the pre-write check, which reads the part first and refuses, before any "
+                  "programming pulse, a part whose cells hold a 0 where FILE needs a 1");
   };
 
   auto* write = app.add_subcommand("write", "write FILE to the part and verify it");
-  add_config(write);
+  add_config(write, true);
   auto* verify = app.add_subcommand("verify", "verify the part against FILE without writing");
-  add_config(verify);
+  add_config(verify, false);
   auto* blank = app.add_subcommand("blank-check", "check that the part is erased");
   auto* read_config = app.add_subcommand("read-config", "read the configuration word back");
   auto* read = app.add_subcommand("read", "read the part into an Intel HEX file");

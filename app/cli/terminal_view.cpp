@@ -32,13 +32,16 @@ void TerminalView::EndBar() {
   }
 }
 
-void TerminalView::PrintOutcome() {
+void TerminalView::PrintOutcome(bool succeeded) {
   EndBar();
+  if (!quiet_ || !succeeded) {
+    // Quiet runs print nothing on stdout; a failure still tells what failed, on stderr.
+    std::FILE* out = quiet_ ? stderr : stdout;
+    if (!heading_.empty()) std::fprintf(out, "%s\n", heading_.c_str());
+    if (!report_.empty()) std::fprintf(out, "%s\n", report_.c_str());
+    std::fflush(out);
+  }
   if (!detail_.empty()) std::fprintf(stderr, "corvane-cli: %s\n", detail_.c_str());
-  if (quiet_) return;
-  if (!heading_.empty()) std::printf("%s\n", heading_.c_str());
-  if (!report_.empty()) std::printf("%s\n", report_.c_str());
-  std::fflush(stdout);
 }
 
 }  // namespace corvane::cli

@@ -1,5 +1,5 @@
 // The command-line tool's view of a run: the final heading and report lines on stdout, a progress
-// bar on stderr while stderr is a terminal, the detail of a port error on stderr.
+// bar on stderr while stderr is a terminal, the detail behind a report on stderr.
 #pragma once
 
 #include <csignal>
@@ -26,8 +26,9 @@ class TerminalView final : public RunView {
   void CheckControl(RunControl, bool) override {}
   bool StopRequested() override { return stopSignal != 0; }
 
-  // Ends the progress bar and prints the heading (if any) and the report line.
-  void PrintOutcome();
+  // Ends the progress bar and prints the heading (if any) and the report line: on stdout, or, when
+  // quiet, only for a run that did not succeed, on stderr.
+  void PrintOutcome(bool succeeded);
 
   const std::string& heading() const { return heading_; }
   const std::string& report() const { return report_; }

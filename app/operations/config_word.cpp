@@ -202,6 +202,20 @@ std::string DescribeConfigWord(const ConfigWord& word) {
   return line;
 }
 
+std::string DescribeOptions(std::int32_t word) {
+  // The oscillator and option bits as the editor would take them from a part holding the word.
+  const ConfigWord options = ConfigWord::FromReadBack(MakeParity(word));
+  std::string line = "osc=";
+  line += OscillatorName(options.oscillator());
+  for (const ConfigOption option : kConfigOptions) {
+    line += ' ';
+    line += OptionFlagName(option);
+    line += options.ticked(option) ? "=on" : "=off";
+  }
+  line += CodeProtected(word) ? " code-protect=on" : " code-protect=off";
+  return line;
+}
+
 ConfigWord ConfigChoices::ApplyTo(ConfigWord word) const {
   if (oscillator) word.ClickOscillator(*oscillator);
   if (power_up_timer) word.ClickOption(ConfigOption::kPowerUpTimer, *power_up_timer);

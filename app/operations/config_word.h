@@ -111,6 +111,17 @@ class ConfigWord {
 // "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on wdt=off boden=off parity=off".
 std::string DescribeConfigWord(const ConfigWord& word);
 
+// Bits 4, 5 and 8..13 are the code-protect bits: any of them 0 protects the program memory, for
+// good on a one-time-programmable part.
+inline constexpr std::int32_t kCodeProtectBits = 0x3F30;
+constexpr bool CodeProtected(std::int32_t word) {
+  return (word & kCodeProtectBits) != kCodeProtectBits;
+}
+
+// Any 14-bit word's options, as the command-line tool names them:
+// "osc=HS pwrt=on wdt=off boden=off parity=off code-protect=off".
+std::string DescribeOptions(std::int32_t word);
+
 // What the command-line tool asks for: each given option as a click on the default word would
 // set it; an option left out keeps the default.
 struct ConfigChoices {

@@ -93,6 +93,12 @@ inline constexpr char kVerifyOkHeading[] = "File Name (Verify Ok)";
 inline constexpr char kWordReportFormat[] = "[%04Xh]-[%04Xh - %04Xh]";
 // Encoded configuration word, word read back (two blanks after "Config").
 inline constexpr char kConfigReportFormat[] = "[Config  %04Xh - %04Xh]";
+// The detail of a write refused before its first pulse: word address (2007h for the
+// configuration word), the word wanted, what the part would read after the tries.
+inline constexpr char kPrecheckDetailFormat[] =
+    "pre-write check: word %04Xh needs %04Xh, but the part holds 0 bits there and would read "
+    "%04Xh after programming; no pulse was given. Use an erased part (--no-precheck programs "
+    "anyway)";
 // The write dialog's configuration display, between "Config Reg = [ " and "]".
 inline constexpr char kConfigDisplayFormat[] = "%04X h";
 

@@ -33,6 +33,14 @@ std::string ConfigReport(int expected, int read) {
   return text;
 }
 
+// Why the pre-write check refused, for the front end's detail line.
+std::string PrecheckDetail(int address, int after, int wanted) {
+  char text[256];
+  std::snprintf(text, sizeof text, texts::kPrecheckDetailFormat, static_cast<unsigned>(address),
+                static_cast<unsigned>(wanted), static_cast<unsigned>(after));
+  return text;
+}
+
 }  // namespace
 
 WriteRun::WriteRun(RunView& view, WriteSetup setup) : view_(view), setup_(std::move(setup)) {
@@ -107,10 +115,54 @@ bool WriteRun::LoadAndCheckPort(RunOutcome& outcome) {
   return true;
 }
 
+WriteRun::Step WriteRun::Stop(RunPhase phase, int address) {
+  stop_point_ = {phase, address};
+  return Step::kStopped;
+}
+
+// Reads only: a pulse can clear a cell's bits but never set one, so a word whose 1 bits the part
+// lacks would fail after 25 pulses anyway. Told before the first pulse, the part keeps what it
+// holds. The report is the one the write would give at that word: the cell AND the wanted word
+// is what it would read after the tries.
+WriteRun::Step WriteRun::Precheck() {
+  const ProgramImage& image = loader_.image();
+  const std::int32_t mask = rs_mode_flag_ == 1 ? 0xFFFC : 0xFFFF;
+  for (int a = 0; a <= image.highestAddress && a <= kLastAddress; ++a) {
+    if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, a);
+    const std::int32_t cell = RomCodeRead(setup_.port, setup_.timing);
+    if (image.words[a] == kNoWord) continue;
+    const std::int32_t wanted = MakeParity(image.words[a]);
+    const std::int32_t after = cell & wanted;
+    if ((after & mask) != (wanted & mask)) {
+      report_text_.Set(WordReport(a, wanted, after));
+      view_.ShowDetail(PrecheckDetail(a, after, wanted));
+      Fail(texts::kWriteErrHeading);
+      return Step::kFailed;
+    }
+  }
+  if (ConfigWordInRun()) {
+    if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, kConfigWordAddress);
+    // The part reads the configuration word's bits 1..0 as 1 whatever it holds.
+    const std::int32_t wanted = encoded_config_word_ | 3;
+    const std::int32_t after = ConfigRead(setup_.port, setup_.timing) & wanted;
+    if (after != wanted) {
+      report_text_.Set(ConfigReport(encoded_config_word_, after));
+      view_.ShowDetail(PrecheckDetail(kConfigWordAddress, after, wanted));
+      Fail(texts::kWriteErrHeading);
+      return Step::kFailed;
+    }
+  }
+  // The configuration read leaves the address counter at the configuration word: programming
+  // starts from address 0 again.
+  WriterInit(setup_.port);
+  WriterModeSet(setup_.port);
+  return Step::kGoOn;
+}
+
 WriteRun::Step WriteRun::Program() {
   const ProgramImage& image = loader_.image();
   for (int a = 0; a <= kLastAddress; ++a) {
-    if (view_.StopRequested()) return Step::kStopped;
+    if (view_.StopRequested()) return Stop(RunPhase::kProgramming, a);
     if (a <= image.highestAddress) {
       const int r = RomCodeWrite(rs_mode_flag_, setup_.port, image.words[a], setup_.timing);
       if (r != kWriterOk) {
@@ -126,6 +178,7 @@ WriteRun::Step WriteRun::Program() {
 
 WriteRun::Step WriteRun::ProgramConfig() {
   if (!ConfigWordInRun()) return Step::kGoOn;
+  if (view_.StopRequested()) return Stop(RunPhase::kConfigWord, kConfigWordAddress);
   const int r = ConfigWrite(setup_.port, setup_.config_word, setup_.timing);
   if (r != kWriterOk) {
     report_text_.Set(ConfigReport(encoded_config_word_, r));
@@ -139,7 +192,7 @@ WriteRun::Step WriteRun::Verify() {
   const ProgramImage& image = loader_.image();
   Progress(0);
   for (int a = 0; a <= kLastAddress; ++a) {
-    if (view_.StopRequested()) return Step::kStopped;
+    if (view_.StopRequested()) return Stop(RunPhase::kVerifying, a);
     if (a <= image.highestAddress) {
       int r = RomCodeRead(setup_.port, setup_.timing);
       // A word the file does not give is erased: compared as 0xFFFF, which no word encodes to.
@@ -164,6 +217,7 @@ WriteRun::Step WriteRun::Verify() {
 // both sides before comparing.
 WriteRun::Step WriteRun::VerifyConfig() {
   if (!ConfigWordInRun()) return Step::kGoOn;
+  if (view_.StopRequested()) return Stop(RunPhase::kVerifying, kConfigWordAddress);
   const int r = ConfigRead(setup_.port, setup_.timing) | 3;
   if (r != (encoded_config_word_ | 3)) {
     report_text_.Set(ConfigReport(encoded_config_word_, r));
@@ -211,14 +265,19 @@ RunOutcome WriteRun::StartRun() {
 
   WriterInit(setup_.port);
   WriterModeSet(setup_.port);
-  Step step = Program();
+  Step step = setup_.precheck ? Precheck() : Step::kGoOn;
+  // A refused pre-write check gave no pulse: nothing to power-cycle or verify.
+  if (step != Step::kGoOn) return Finish(step, texts::kWriteOkHeading);
+  step = Program();
   if (step == Step::kGoOn) step = ProgramConfig();
   if (step == Step::kStopped) return Finish(step, texts::kWriteOkHeading);
 
   // The power cycle comes after a failed programming too; only the verify is skipped.
   WriterInit(setup_.port);
   setup_.sleep(kPowerCycleMs);
-  if (view_.StopRequested()) return Finish(Step::kStopped, texts::kWriteOkHeading);
+  if (view_.StopRequested()) {
+    return Finish(Stop(RunPhase::kPowerCycle, 0), texts::kWriteOkHeading);
+  }
   WriterInit(setup_.port);
   WriterModeSet(setup_.port);
 

@@ -20,6 +20,17 @@ struct WriteSetup {
   // The power cycle's pause, in milliseconds; a real sleep unless a test or a front end that
   // must stay responsive gives its own.
   std::function<void(int)> sleep;
+  // Before the first programming pulse, read the part and refuse when a word of the file (or the
+  // configuration word) needs a 1 where the part already holds a 0: an EPROM cell that a pulse
+  // cannot set again. The refusal reports that word as the write would after its 25 tries.
+  bool precheck = false;
+};
+
+// Where a run was when it ended early (stopped on request).
+enum class RunPhase { kNotStarted, kPrecheck, kProgramming, kConfigWord, kPowerCycle, kVerifying };
+struct StopPoint {
+  RunPhase phase = RunPhase::kNotStarted;
+  int address = 0;  // the word that was next when it stopped
 };
 
 class WriteRun {
@@ -45,6 +56,8 @@ class WriteRun {
   int config_flag() const { return config_flag_; }
   int progress_position() const { return progress_position_; }
   std::int32_t encoded_config_word() const { return encoded_config_word_; }
+  // Where the last run stopped, when it was stopped on request.
+  const StopPoint& stop_point() const { return stop_point_; }
   const ReportText& report_text() const { return report_text_; }
   const HexLoader& loader() const { return loader_; }
 
@@ -55,6 +68,8 @@ class WriteRun {
   void Progress(int address);
   void Fail(std::string_view heading);
   bool LoadAndCheckPort(RunOutcome& outcome);
+  Step Stop(RunPhase phase, int address);
+  Step Precheck();
   Step Program();
   Step ProgramConfig();
   Step Verify();
@@ -69,6 +84,7 @@ class WriteRun {
   int rs_mode_flag_ = 0;
   int config_flag_ = 0;
   int progress_position_ = 0;
+  StopPoint stop_point_;
   HexLoader loader_;
 };
 

@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from corvane_tests import SimPartCase, hex_words, parity  # noqa: E402
+from corvane_tests import SimPartCase, hex_text, hex_words, parity  # noqa: E402
 
 CLI = None
 EXAMPLES = None
@@ -47,7 +47,8 @@ class CliTest(SimPartCase):
         r = self.run_cli("read-config")
         self.assertEqual(r.returncode, 0)
         self.assertEqual(r.stdout, "Config Reg = [ FCC8 h ]\n"
-                         "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on wdt=off boden=off parity=off\n")
+                         "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on wdt=off boden=off parity=off "
+                         "raw=0x3F32 code-protect=off\n")
 
         r = self.run_cli("blank-check")
         self.assertEqual(r.returncode, 1)
@@ -86,11 +87,11 @@ class CliTest(SimPartCase):
         r = self.run_cli("write", "--rs-mode", self.example())
         self.assertEqual(r.returncode, 0, r.stdout)
         self.assertNotIn(0x2007, hex_words(self.part))
-        r = self.run_cli("write", "--rs-mode", "--config-bits", "--config", "0x3F00",
+        r = self.run_cli("write", "--rs-mode", "--config-bits", "--config", "0x3F3D",
                          self.example(), sim=os.path.join(self.dir, "other.hex"))
         self.assertEqual(r.returncode, 0, r.stdout)
         self.assertEqual(hex_words(os.path.join(self.dir, "other.hex"))[0x2007] | 3,
-                         parity(0x3F00) | 3)
+                         parity(0x3F3D) | 3)
 
     def test_failures_exit_1_with_their_texts(self):
         r = self.run_cli("write", os.path.join(self.dir, "missing.hex"))
@@ -150,11 +151,12 @@ class CliTest(SimPartCase):
         r = self.run_cli("-q", "blank-check")
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
 
-    def interrupt_write(self, sig):
+    def interrupt_write(self, sig, *options, program=None):
         # Real-time waits of a large TimingCount make the write last seconds: the signal comes
-        # while words are being programmed.
-        cmd = [CLI, "--sim", self.part + ",realtime", "--timing", "2000000", "write",
-               self.example()]
+        # while words are being programmed (--no-precheck), or read by the pre-write check of a
+        # program that fills the part.
+        cmd = [CLI, "--sim", self.part + ",realtime", "--timing", "2000000", "write"] + \
+            list(options) + [program or self.example()]
         p = subprocess.Popen(cmd, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              text=True)
         # The first idle byte reaches the trace once the run has begun (the signal handlers are in
@@ -166,21 +168,34 @@ class CliTest(SimPartCase):
             time.sleep(0.01)
         time.sleep(0.2)
         p.send_signal(sig)
-        out, _ = p.communicate(timeout=60)
-        return p.returncode, out
+        out, err = p.communicate(timeout=60)
+        return p.returncode, out, err
 
     def test_signals_switch_the_part_off_and_leave_its_file_whole(self):
         for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)):
             for f in (self.part, self.trace):
                 if os.path.exists(f):
                     os.remove(f)
-            code, out = self.interrupt_write(sig)
+            code, out, err = self.interrupt_write(sig, "--no-precheck")
             self.assertEqual(code, status, out)
             self.assertNotIn("Write Ok", out)
+            self.assertRegex(err, r"corvane-cli: stopped by %s at word 0x[0-9A-F]{4} while "
+                             r"programming; the part was switched off and may be partly "
+                             r"programmed\n" % sig.name)
             with open(self.trace) as f:
                 lines = f.read().splitlines()
             self.assertEqual(lines[-1], "W 0378 34")
             hex_words(self.part)  # parses: checksums and records whole
+
+    def test_a_signal_during_the_pre_write_check_leaves_the_part_untouched(self):
+        full = self.write_file("full.hex", hex_text({a: 0x3FFF for a in range(2048)}))
+        code, out, err = self.interrupt_write(signal.SIGINT, program=full)
+        self.assertEqual(code, 130, out)
+        self.assertRegex(err, r"corvane-cli: stopped by SIGINT at word 0x[0-9A-F]{4} of the "
+                         r"pre-write check; the part was switched off, nothing was programmed\n")
+        self.assertFalse(os.path.exists(self.part))  # no cell changed, nothing saved
+        with open(self.trace) as f:
+            self.assertEqual(f.read().splitlines()[-1], "W 0378 34")
 
 
 if __name__ == "__main__":

@@ -15,26 +15,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from corvane_tests import SimPartCase, hex_words, parity  # noqa: E402
+from corvane_tests import END, SimPartCase, hex_text, hex_words, parity, record  # noqa: E402
 
 CLI = None
 EXAMPLES = None
-END = ":00000001FF\r\n"
-
-
-def record(address, data, kind=0):
-    raw = bytes([len(data), address >> 8, address & 0xFF, kind]) + bytes(data)
-    return ":" + (raw + bytes([-sum(raw) & 0xFF])).hex().upper() + "\r\n"
-
-
-def hex_text(words, config=None):
-    """INHX32 text of {word address: 16-bit value}, low byte first, as gpasm and the part file."""
-    text = record(0, [0, 0], kind=4)
-    for a, w in sorted(words.items()):
-        text += record(2 * a, [w & 0xFF, w >> 8])
-    if config is not None:
-        text += record(0x400E, [config & 0xFF, config >> 8])
-    return text + END
 
 
 def can_mount():
@@ -137,7 +121,8 @@ class FaultTest(SimPartCase):
         old = {0: parity(0x1234), 1: parity(0x0000), 2: parity(0x2000), 3: parity(0x1111)}
         self.put("part.hex", hex_text(old, config=parity(0x3F32) | 3))
         new = self.put("new.hex", hex_text({0: 0x1234, 1: 0x0000, 2: 0x2FFF, 3: 0x0000}))
-        r = self.run_cli("write", new, "--config", "0x3FFF")
+        # Without the pre-write check: the write itself meets the word it cannot program.
+        r = self.run_cli("write", "--no-precheck", new, "--config", "0x3FFF")
         read = old[2] & parity(0x2FFF)  # EPROM pulses only clear bits
         self.assertEqual((r.returncode, self.out(r)),
                          (1, "Write Err Report\n[0002h]-[%04Xh - %04Xh]\n" % (parity(0x2FFF), read)))

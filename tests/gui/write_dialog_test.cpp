@@ -86,9 +86,16 @@ TEST(WriteDialogTest, ConfigBoxIsUsableOnlyWithRsMode) {
   EXPECT_FALSE(config->isEnabled());
 }
 
-TEST(WriteDialogTest, WholeRunProgramsThePartAndLeavesOnlyFinishUsable) {
+// The same two words as gpasm writes them on Linux by default: INHX32 (an extended linear
+// address record first), LF line ends, the configuration word above the program.
+const QByteArray kTwoWordsLf =
+    ":020000040000FA\n:040000002301FF2FAA\n:02400E00B23FBF\n:00000001FF\n";
+
+class WriteDialogRunTest : public ::testing::TestWithParam<QByteArray> {};
+
+TEST_P(WriteDialogRunTest, WholeRunProgramsThePartAndLeavesOnlyFinishUsable) {
   test::ClaimFreshPart();
-  auto dialog = Open(test::WriteFile("prog.hex", kTwoWords));
+  auto dialog = Open(test::WriteFile("prog.hex", GetParam()));
   auto* bar = Control<QProgressBar>(dialog.get(), 1015);
   EXPECT_EQ(bar->minimum(), 0);
   EXPECT_EQ(bar->maximum(), 2047);
@@ -108,9 +115,15 @@ TEST(WriteDialogTest, WholeRunProgramsThePartAndLeavesOnlyFinishUsable) {
   WriterModeSet(kPort);
   EXPECT_EQ(RomCodeRead(kPort, test::kTestTiming), MakeParity(0x0123));
   EXPECT_EQ(RomCodeRead(kPort, test::kTestTiming), MakeParity(0x2FFF));
+  EXPECT_EQ(RomCodeRead(kPort, test::kTestTiming), 0xFFFF);
   EXPECT_EQ(ConfigRead(kPort, test::kTestTiming) | 3, MakeParity(kConfig) | 3);
   WriterInit(kPort);
 }
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, WriteDialogRunTest, ::testing::Values(kTwoWords, kTwoWordsLf),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "CrLfInhx8m" : "LfInhx32");
+                         });
 
 TEST(WriteDialogTest, WindowCloseDuringARunStopsItAndThenCloses) {
   test::ClaimFreshPart();

@@ -15,6 +15,25 @@ def parity(word):
     return (w << 2) | (1 if even % 2 else 0) | (0 if odd % 2 else 2)
 
 
+END = ":00000001FF\r\n"
+
+
+def record(address, data, kind=0):
+    """One Intel HEX record with its checksum and CR LF."""
+    raw = bytes([len(data), address >> 8, address & 0xFF, kind]) + bytes(data)
+    return ":" + (raw + bytes([-sum(raw) & 0xFF])).hex().upper() + "\r\n"
+
+
+def hex_text(words, config=None):
+    """INHX32 text of {word address: 16-bit value}, low byte first, as gpasm and the part file."""
+    text = record(0, [0, 0], kind=4)
+    for a, w in sorted(words.items()):
+        text += record(2 * a, [w & 0xFF, w >> 8])
+    if config is not None:
+        text += record(0x400E, [config & 0xFF, config >> 8])
+    return text + END
+
+
 def hex_words(path):
     """Words of an Intel HEX file by word address; fails on a bad checksum or a missing end."""
     data, upper, ended = {}, 0, False
