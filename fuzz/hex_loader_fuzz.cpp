@@ -29,11 +29,11 @@ constexpr std::string_view kDialogText = "[ fuzz.hex ]";
 // file is there, so that message would mean the loader ran out of descriptors (a stream left
 // open); not "[リードエラー！]": a file in the temporary folder does not fail to read.
 constexpr std::array<std::string_view, 19> kLoadMessages = {
-    texts::kNoLineFeed,  texts::kLineTooLong,    texts::kNoColon,      texts::kFileFault1,
-    texts::kFileFault2,  texts::kFileFault3,     texts::kFileFault4,   texts::kFileFault5,
-    texts::kFileFault6,  texts::kFileFault7,     texts::kFileFault8,   texts::kFileFault9,
-    texts::kNotHexDigit, texts::kChecksum,       texts::kBadRecordType, texts::kNoData1,
-    texts::kNoData2,     texts::kTooMuchData1,   texts::kTooMuchData2};
+    texts::kNoLineFeed,  texts::kLineTooLong,  texts::kNoColon,       texts::kFileFault1,
+    texts::kFileFault2,  texts::kFileFault3,   texts::kFileFault4,    texts::kFileFault5,
+    texts::kFileFault6,  texts::kFileFault7,   texts::kFileFault8,    texts::kFileFault9,
+    texts::kNotHexDigit, texts::kChecksum,     texts::kBadRecordType, texts::kNoData1,
+    texts::kNoData2,     texts::kTooMuchData1, texts::kTooMuchData2};
 
 void Require(bool holds, const char* what) {
   if (holds) return;

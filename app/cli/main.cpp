@@ -127,7 +127,8 @@ void ReportStop(const StopPoint& stop, bool verify_only) {
     case RunPhase::kNotStarted:
       break;
   }
-  std::fprintf(stderr, "corvane-cli: stopped by %s at %s while verifying; the part was switched off%s\n",
+  std::fprintf(stderr,
+               "corvane-cli: stopped by %s at %s while verifying; the part was switched off%s\n",
                name, where,
                verify_only ? ", nothing was programmed"
                            : " and may be partly programmed: it was not verified to the end");

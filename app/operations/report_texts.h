@@ -154,17 +154,14 @@ constexpr bool FitsReportLine(std::string_view text) {
   return text.size() <= ReportText::kMaxBytes;
 }
 
-static_assert(FitsReportLine(kHardTrouble) && FitsReportLine(kReadError) &&
-              FitsReportLine(kNoLineFeed) && FitsReportLine(kLineTooLong) &&
-              FitsReportLine(kNoColon) && FitsReportLine(kFileFault1) &&
-              FitsReportLine(kFileFault2) && FitsReportLine(kFileFault3) &&
-              FitsReportLine(kFileFault4) && FitsReportLine(kFileFault5) &&
-              FitsReportLine(kFileFault6) && FitsReportLine(kFileFault7) &&
-              FitsReportLine(kFileFault8) && FitsReportLine(kFileFault9) &&
-              FitsReportLine(kNotHexDigit) && FitsReportLine(kChecksum) &&
-              FitsReportLine(kBadRecordType) &&
-              FitsReportLine(kNoData1) && FitsReportLine(kNoData2) &&
-              FitsReportLine(kTooMuchData1) && FitsReportLine(kTooMuchData2));
+static_assert(
+    FitsReportLine(kHardTrouble) && FitsReportLine(kReadError) && FitsReportLine(kNoLineFeed) &&
+    FitsReportLine(kLineTooLong) && FitsReportLine(kNoColon) && FitsReportLine(kFileFault1) &&
+    FitsReportLine(kFileFault2) && FitsReportLine(kFileFault3) && FitsReportLine(kFileFault4) &&
+    FitsReportLine(kFileFault5) && FitsReportLine(kFileFault6) && FitsReportLine(kFileFault7) &&
+    FitsReportLine(kFileFault8) && FitsReportLine(kFileFault9) && FitsReportLine(kNotHexDigit) &&
+    FitsReportLine(kChecksum) && FitsReportLine(kBadRecordType) && FitsReportLine(kNoData1) &&
+    FitsReportLine(kNoData2) && FitsReportLine(kTooMuchData1) && FitsReportLine(kTooMuchData2));
 static_assert(FitsReportLine(kFileMissing) && FitsReportLine(kBlankCheckOk) &&
               FitsReportLine(kBlankCheckTitle) && FitsReportLine(kPortBadSetting) &&
               FitsReportLine(kPortNoPermission) && FitsReportLine(kPortBusy) &&

@@ -132,7 +132,7 @@ TEST_P(HexExample, LoadsWordForWordAsReferenceReads) {
   const auto reference = ReadWithReference(GetParam(), why_none);
   if (!reference) GTEST_SKIP() << why_none;
   ASSERT_FALSE(reference->bytes.empty()) << reference->tool << " read nothing";
-  // The file holds the configuration word above the image, where our load stops.
+  // The file holds the configuration word above the image, which the load notes beside it.
   ASSERT_TRUE(reference->bytes.contains(kConfigByteAddress)) << reference->tool;
 
   auto loader = std::make_unique<HexLoader>();
@@ -162,14 +162,16 @@ TEST_P(HexExample, LoadsWordForWordAsReferenceReads) {
         << "word address " << a << " (" << reference->tool << ")";
   }
   EXPECT_GT(given, 20);
+  EXPECT_EQ(loader->image().configWord, reference->bytes.at(kConfigByteAddress) |
+                                            reference->bytes.at(kConfigByteAddress + 1) << 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, HexExample, testing::ValuesIn(ExampleFiles(".hex")), FileName);
 
 class AsmExample : public testing::TestWithParam<fs::path> {};
 
-// The INHX32 file's extended address record lands on word 0 and is overwritten by the program's
-// first word, so both forms give the same image.
+// The INHX32 file's extended address record of 0 changes nothing, so both forms give the same
+// image.
 TEST_P(AsmExample, BothFormsLoadTheSameImage) {
   const std::string stem = GetParam().stem().string();
   auto inhx8m = std::make_unique<HexLoader>();

@@ -67,7 +67,7 @@ struct LoadCase {
   std::string file;
   std::string_view message;  // empty: no error, report text untouched
   int highest;
-  std::map<int, int> words;  // every other entry must be 0xFFFF
+  std::map<int, int> words;                  // every other entry must be 0xFFFF
   std::optional<int> config = std::nullopt;  // the configuration word noted above the image
   std::map<int, int> ids = {};               // ID words noted, by index 0..3
 };
@@ -394,11 +394,11 @@ TEST(HexLoader, ReadFailureIsReadError) {
 // never loads: the checksum or the digit check refuses it.
 TEST(HexLoader, AnyByteAnywhereGivesKnownOutcome) {
   const std::string_view messages[] = {
-      kDialogText,          texts::kReadError,    texts::kNoLineFeed,  texts::kLineTooLong,
-      texts::kNoColon,      texts::kFileFault1,   texts::kFileFault2,  texts::kFileFault3,
-      texts::kFileFault4,   texts::kFileFault5,   texts::kFileFault6,  texts::kFileFault7,
-      texts::kFileFault8,   texts::kFileFault9,   texts::kNotHexDigit, texts::kChecksum,
-      texts::kBadRecordType, texts::kNoData1,     texts::kNoData2,     texts::kTooMuchData1,
+      kDialogText,           texts::kReadError,  texts::kNoLineFeed,  texts::kLineTooLong,
+      texts::kNoColon,       texts::kFileFault1, texts::kFileFault2,  texts::kFileFault3,
+      texts::kFileFault4,    texts::kFileFault5, texts::kFileFault6,  texts::kFileFault7,
+      texts::kFileFault8,    texts::kFileFault9, texts::kNotHexDigit, texts::kChecksum,
+      texts::kBadRecordType, texts::kNoData1,    texts::kNoData2,     texts::kTooMuchData1,
       texts::kTooMuchData2};
   // Two words at 8190 (image end), and a record of four words at 0.
   const std::string lines[] = {":083FFC00110122023303440409\r\n:00000001FF\r\n",

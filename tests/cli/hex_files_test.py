@@ -1,0 +1,303 @@
+#!/usr/bin/env python3
+"""corvane-cli on the HEX files people have: gpasm's own output (LF line ends, INHX32 and INHX8M,
+small and large, code away from address 0), damaged and empty files, the configuration word of
+the file, code protection, the pre-write check, the simulated part's file and unreadable files.
+
+The files are read independently of the project's loader with Python's intelhex module.
+
+usage: hex_files_test.py CORVANE_CLI EXAMPLES_DIR
+"""
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+import intelhex
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from corvane_tests import END, SimPartCase, hex_text, hex_words, parity, record  # noqa: E402
+
+CLI = None
+EXAMPLES = None
+
+HEADER = "        processor p16c715\n        include <p16c715.inc>\n"
+
+# Programs as users write them. `tiny` gives one word, at address 0; `offset` starts at 0x123 and
+# is far longer than a line; all set their own configuration word.
+PROGRAMS = {
+    "tiny": HEADER + "        __CONFIG _HS_OSC & _PWRTE_ON & _WDT_OFF & _CP_OFF & _BODEN_OFF\n"
+                     "        org 0\n        goto $\n        end\n",
+    "offset": HEADER + "        __CONFIG _XT_OSC & _PWRTE_OFF & _WDT_ON & _CP_OFF & _BODEN_ON "
+                       "& _MPEEN_OFF\n        __IDLOCS 0x12AB\n        org 0x123\n"
+                       "start   movlw 0x55\n        fill (addwf 0x20, f), 0x600\n"
+                       "        goto start\n        end\n",
+}
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def file_words(path):
+    """Program words (below 2048) and the configuration word of a HEX file, by intelhex."""
+    h = intelhex.IntelHex(path)
+    words = {}
+    for a in h.addresses():
+        if a % 2 == 0:
+            words[a // 2] = h[a] | (h[a + 1] << 8)
+    program = {a: w for a, w in words.items() if a < 2048}
+    return program, words.get(0x2007)
+
+
+class HexFilesTest(SimPartCase):
+    prefix = "corvane_hexfiles_"
+
+    def run_cli(self, *args, sim=None):
+        sim = self.part if sim is None else sim
+        cmd = [CLI, "--sim", sim, "--timing", "0"] + list(args)
+        return subprocess.run(cmd, env=self.env, capture_output=True, text=True, timeout=120)
+
+    def put(self, name, data):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data.encode() if isinstance(data, str) else data)
+        return path
+
+    def gpasm(self, name, form):
+        """`gpasm -p p16c715` as a Linux user runs it: LF line ends, INHX32 unless asked."""
+        if shutil.which("gpasm") is None:
+            self.skipTest("gpasm (gputils) is not installed")
+        source = os.path.join(self.dir, name + ".asm")
+        if name in PROGRAMS:
+            with open(source, "w") as f:
+                f.write(PROGRAMS[name])
+        else:
+            shutil.copyfile(os.path.join(EXAMPLES, name + ".asm"), source)
+        out = os.path.join(self.dir, "%s_%s.hex" % (name, form))
+        subprocess.run(["gpasm", "-q", "-p", "p16c715", "-a", form, "-o", out, source],
+                       cwd=self.dir, check=True, capture_output=True)
+        with open(out, "rb") as f:
+            self.assertNotIn(b"\r", f.read())  # what makes these files different
+        return out
+
+    def fresh_part(self):
+        for path in (self.part, self.trace):
+            if os.path.exists(path):
+                os.remove(path)
+
+    def assert_untouched(self):
+        """No device call at all, and no part file made."""
+        self.assertEqual(self.trace_lines(), [])
+        self.assertFalse(os.path.exists(self.part))
+
+    # --- the files gpasm writes -----------------------------------------------------------
+
+    def test_gpasm_output_is_written_and_verified_word_for_word(self):
+        for name in ("tiny", "offset", "blink", "adc_bars"):
+            for form in ("inhx32", "inhx8m"):
+                with self.subTest(name=name, form=form):
+                    self.fresh_part()
+                    path = self.gpasm(name, form)
+                    program, config = file_words(path)
+                    r = self.run_cli("write", "--config-from-file", path)
+                    short = os.path.basename(path)
+                    self.assertEqual((r.returncode, r.stdout, r.stderr),
+                                     (0, "File Name (Write Ok)\n[ %s ]\n" % short, ""))
+                    expected = {a: parity(w) for a, w in program.items() if w != 0xFFFF}
+                    if parity(config) | 3 != 0xFFFF:  # the part's file leaves erased words out
+                        expected[0x2007] = parity(config) | 3
+                    self.assertEqual(hex_words(self.part), expected)
+                    r = self.run_cli("verify", "--config-from-file", path)
+                    self.assertEqual((r.returncode, r.stdout),
+                                     (0, "File Name (Verify Ok)\n[ %s ]\n" % short))
+
+    def test_the_configuration_word_comes_from_the_command_line_with_a_warning(self):
+        path = self.gpasm("offset", "inhx32")
+        _, config = file_words(path)
+        self.assertEqual(config, 0x3F7D)
+        r = self.run_cli("write", path)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(
+            r.stderr,
+            "corvane-cli: warning: %s holds the configuration word 0x3F7D (osc=XT pwrt=off "
+            "wdt=on boden=on parity=off code-protect=off), but 0x3F32 (osc=HS pwrt=on wdt=off "
+            "boden=off parity=off code-protect=off) is programmed; --config-from-file takes the "
+            "file's word\n" % path)
+        self.assertEqual(hex_words(self.part)[0x2007], parity(0x3F32) | 3)
+        # The same word on both sides: nothing to warn about.
+        self.fresh_part()
+        r = self.run_cli("write", "--config", "0x3F7D", path)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+
+    def test_config_from_file_needs_a_configuration_word_in_the_file(self):
+        no_config = self.put("no_config.hex", hex_text({0: 0x2805}))
+        cases = [
+            (["write", "--config-from-file", no_config], "holds no configuration word"),
+            (["verify", "--config-from-file", no_config], "holds no configuration word"),
+            (["write", "--config-from-file", "--config", "0x3F32", no_config], "excludes"),
+            (["write", "--config-from-file", "--rs-mode", no_config], "--config-bits"),
+        ]
+        for args, said in cases:
+            with self.subTest(args=args):
+                self.fresh_part()
+                r = self.run_cli(*args)
+                self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+                self.assertIn(said, r.stderr)
+                self.assert_untouched()
+
+    # --- files that are not a program -----------------------------------------------------
+
+    def test_damaged_empty_and_text_files_are_refused_before_any_device_call(self):
+        blink = read_bytes(os.path.join(EXAMPLES, "blink.hex")).decode()
+        changed = blink.replace(":0800080009008601", ":0800080009008701", 1)
+        self.assertNotEqual(changed, blink)
+        cases = [
+            ("a changed digit", changed, "[チェックサム異常]"),
+            ("a cut record", blink[:40], "[ファイル異常 6]"),
+            ("a stray character", ":02000000G412B8\n" + END, "[16進数以外の文字]"),
+            ("an unknown record type", record(0, [0x34, 0x12], kind=7) + END, "[レコード種別異常]"),
+            ("an empty file", "", "[データが有りません 1]"),
+            ("only empty lines", "\n\n\r\n", "[データが有りません 1]"),
+            ("a text file", "This is a letter, not a program.\n", "[':'が有りません！]"),
+            ("only a configuration word", record(0x400E, [0x32, 0x3F]) + END,
+             "[データが有りません 2]"),
+        ]
+        for name, text, message in cases:
+            with self.subTest(name):
+                self.fresh_part()
+                r = self.run_cli("write", self.put("bad.hex", text))
+                self.assertEqual((r.returncode, r.stdout), (1, "File Err Report\n%s\n" % message))
+                self.assert_untouched()
+
+    def test_the_end_record_after_an_empty_line_still_ends_the_load(self):
+        # The records after an empty line are part of the program.
+        text = record(0, [0x05, 0x28]) + "\r\n" + record(2, [0x06, 0x28]) + END
+        r = self.run_cli("write", self.put("gap.hex", text))
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertEqual(hex_words(self.part),
+                         {0: parity(0x2805), 1: parity(0x2806), 0x2007: parity(0x3F32) | 3})
+
+    # --- code protection ------------------------------------------------------------------
+
+    def test_code_protection_only_on_request(self):
+        protected = self.put("cp.hex", hex_text({0: 0x2805}, config=0x3F02))
+        cases = [["write", "--config", "0x0032", protected],
+                 ["write", "--config", "0x3F22", protected],
+                 ["write", "--config-from-file", protected]]
+        for args in cases:
+            with self.subTest(args=args):
+                self.fresh_part()
+                r = self.run_cli(*args)
+                self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+                self.assertIn("code protection", r.stderr)
+                self.assertIn("permanent", r.stderr)
+                self.assertIn("--code-protect", r.stderr)
+                self.assert_untouched()
+        self.fresh_part()
+        r = self.run_cli("write", "--config-from-file", "--code-protect", protected)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        r = self.run_cli("read-config")
+        self.assertEqual(r.returncode, 0)
+        # The editor's view keeps the fixed bits; raw shows what the part holds.
+        self.assertTrue(r.stdout.endswith(" raw=0x3F02 code-protect=on\n"), r.stdout)
+
+    # --- the pre-write check --------------------------------------------------------------
+
+    def test_pre_write_check_refuses_a_part_that_cannot_take_the_file(self):
+        adc_bars = os.path.join(EXAMPLES, "adc_bars.hex")
+        blink = os.path.join(EXAMPLES, "blink.hex")
+        self.assertEqual(self.run_cli("write", "--config-from-file", adc_bars).returncode, 0)
+        before = read_bytes(self.part)
+        shutil.copyfile(self.part, os.path.join(self.dir, "copy.hex"))
+
+        r = self.run_cli("write", blink)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("no pulse was given", r.stderr)
+        self.assertEqual(read_bytes(self.part), before)  # not one cell changed
+        # The report is the one the write itself gives when it meets that word.
+        plain = self.run_cli("write", "--no-precheck", blink,
+                             sim=os.path.join(self.dir, "copy.hex"))
+        self.assertEqual(plain.returncode, 1)
+        self.assertTrue(plain.stdout.startswith("Write Err Report\n[0007h]-["), plain.stdout)
+        self.assertEqual(r.stdout, plain.stdout)
+        self.assertNotEqual(read_bytes(os.path.join(self.dir, "copy.hex")), before)
+
+    def test_pre_write_check_refuses_a_configuration_word_the_part_cannot_take(self):
+        # The part's configuration word has the watchdog bit (2) cleared; the default needs it 0
+        # too, but 0x3F36 needs it 1.
+        self.put("part.hex", hex_text({}, config=parity(0x3F32) | 3))
+        program = self.put("p.hex", hex_text({0: 0x2805}))
+        r = self.run_cli("write", "--config", "0x3F36", program)
+        self.assertEqual((r.returncode, r.stdout),
+                         (1, "Write Err Report\n[Config  %04Xh - %04Xh]\n"
+                          % (parity(0x3F36), (parity(0x3F32) | 3) & (parity(0x3F36) | 3))))
+        self.assertNotIn(0, hex_words(self.part))
+        # A word the part can take: programmed over the same part.
+        r = self.run_cli("write", program)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+    # --- the simulated part's file --------------------------------------------------------
+
+    def test_the_simulated_part_never_writes_over_the_program_or_the_read_file(self):
+        program = self.put("prog.hex", read_bytes(os.path.join(EXAMPLES, "blink.hex")))
+        before = read_bytes(program)
+        os.symlink(program, os.path.join(self.dir, "link.hex"))
+        os.link(program, os.path.join(self.dir, "hard.hex"))
+        os.mkdir(os.path.join(self.dir, "sub"))
+        spellings = [program, os.path.join(self.dir, "link.hex"),
+                     os.path.join(self.dir, "hard.hex"), os.path.join(self.dir, "sub", "..",
+                                                                      "prog.hex")]
+        for sim in spellings:
+            for args in (["write", program], ["verify", program], ["read", "--force", program]):
+                with self.subTest(sim=sim, command=args[0]):
+                    r = self.run_cli(*args, sim=sim)
+                    self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+                    self.assertIn("simulated part's own file", r.stderr)
+                    self.assertEqual(read_bytes(program), before)
+        # A part file that does not exist yet, named as the file read into.
+        fresh = os.path.join(self.dir, "new.hex")
+        r = self.run_cli("read", os.path.join(self.dir, "sub", "..", "new.hex"), sim=fresh)
+        self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+        self.assertFalse(os.path.exists(fresh))
+        # Through CORVLINK_PORT as well.
+        env = dict(self.env, CORVLINK_PORT="sim:%s,pulses=2" % program)
+        r = subprocess.run([CLI, "--timing", "0", "write", program], env=env,
+                           capture_output=True, text=True, timeout=60)
+        self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+        self.assertEqual(read_bytes(program), before)
+
+    # --- files that cannot be read --------------------------------------------------------
+
+    def test_files_that_cannot_be_read_say_why(self):
+        os.mkdir(os.path.join(self.dir, "folder.hex"))
+        cases = [("folder.hex", "File Err Report\n[リードエラー！]\n", "Is a directory"),
+                 ("missing.hex", "Err Report\n[ファイルが有りません]\n", "No such file or directory")]
+        if os.geteuid() != 0:  # root reads a file whatever its mode bits say
+            os.chmod(self.put("locked.hex", ":00000001FF\n"), 0)
+            cases.append(("locked.hex", "Err Report\n[ファイルが有りません]\n", "Permission denied"))
+        for name, stdout, reason in cases:
+            with self.subTest(name):
+                path = os.path.join(self.dir, name)
+                r = self.run_cli("write", path)
+                self.assertEqual((r.returncode, r.stdout), (1, stdout))
+                self.assertIn("corvane-cli: %s: %s\n" % (path, reason), r.stderr)
+                self.assert_untouched()
+
+    # --- quiet runs -----------------------------------------------------------------------
+
+    def test_quiet_failures_go_to_stderr(self):
+        r = self.run_cli("-q", "write", self.put("bad.hex", "hello\n"))
+        self.assertEqual((r.returncode, r.stdout), (1, ""))
+        self.assertEqual(r.stderr, "File Err Report\n[':'が有りません！]\n")
+        r = self.run_cli("-q", "write", os.path.join(EXAMPLES, "blink.hex"))
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
+        r = self.run_cli("-q", "blank-check")
+        self.assertEqual((r.returncode, r.stdout), (1, ""))
+        self.assertTrue(r.stderr.startswith("Err [0000 h] - ["), r.stderr)
+
+
+if __name__ == "__main__":
+    CLI, EXAMPLES = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
