@@ -66,16 +66,16 @@ CORVLINK_API void CORVLINK_CALL WriterModeSet(int port);
 
 /* Results of WriterPortOpen. */
 enum {
-  kPortOpenOk = 0,          /* the port can be driven */
-  kPortBadSetting = 1,      /* CORVLINK_PORT or CORVLINK_TRACE is malformed or names no usable file */
-  kPortNoPermission = 2,    /* the system refused access to the port or the device */
-  kPortBusy = 3,            /* another driver or program holds the port */
-  kPortNoDevice = 4,        /* no such parallel port or device */
-  kPortLockedDown = 5,      /* kernel lockdown forbids direct port I/O */
-  kPortRefused = 6,         /* this backend will not drive that port address */
-  kPortSimFileError = 7,    /* the simulated part's file is corrupt, unreadable or unwritable */
-  kPortUnsupported = 8,     /* the backend does not exist on this platform */
-  kPortSystemError = 9      /* any other failure of the system; the reason names it */
+  kPortOpenOk = 0,       /* the port can be driven */
+  kPortBadSetting = 1,   /* CORVLINK_PORT or CORVLINK_TRACE is malformed or names no usable file */
+  kPortNoPermission = 2, /* the system refused access to the port or the device */
+  kPortBusy = 3,         /* another driver or program holds the port */
+  kPortNoDevice = 4,     /* no such parallel port or device */
+  kPortLockedDown = 5,   /* kernel lockdown forbids direct port I/O */
+  kPortRefused = 6,      /* this backend will not drive that port address */
+  kPortSimFileError = 7, /* the simulated part's file is corrupt, unreadable or unwritable */
+  kPortUnsupported = 8,  /* the backend does not exist on this platform */
+  kPortSystemError = 9   /* any other failure of the system; the reason names it */
 };
 
 /* Makes the process's port backend ready to drive `port` and tells whether it can. Returns
@@ -92,6 +92,34 @@ CORVLINK_API int CORVLINK_CALL WriterPortOpen(int port, char *reason, int size);
  * wait, no protocol: the caller owns the lines until it writes 0x34 (or calls WriterInit). On a
  * port that cannot be driven the write does nothing and the byte read is 0xFF. */
 CORVLINK_API int CORVLINK_CALL WriterLineSet(int port, int line_byte);
+
+/* Tells the library what the caller's TimingCount stands for: `timing` turns are 100 us. From
+ * then on every wait of the device functions is a spin on the monotonic clock (CLOCK_MONOTONIC;
+ * QueryPerformanceCounter on Windows) to a deadline count x 100 us / timing after the moment it
+ * began, so a bit wait of timing / 10 lasts about 10 us and the programming pulse of timing 100 us,
+ * however fast the counting loop runs at that moment. A program that never calls it keeps the
+ * counting loop, in which a wait of n is n turns of the loop the calibration measured. A timing of
+ * 0 or less goes back to the counting loop. Counts of 0 or less wait nothing either way; the line
+ * traffic and the trace do not change. Returns the setting it replaces: the TimingCount given
+ * before, or 0 for the counting loop. A simulated part without its realtime option never waits;
+ * there the setting only says what its counts stand for (minpulse). */
+CORVLINK_API int CORVLINK_CALL WriterTimingSet(int timing);
+
+/* Figures of WriterPulseStat. */
+enum {
+  kPulseCount = 0,    /* programming pulses measured since the process began or the last clear */
+  kPulseShortest = 1, /* their shortest width, in nanoseconds */
+  kPulseMedian = 2,   /* their median width (the lower middle one of an even count), ns */
+  kPulseLongest = 3,  /* their longest width, ns */
+  kPulseP99 = 4,      /* the width that 99 % of them do not exceed, ns */
+  kPulseClear = 5     /* forgets the pulses measured so far; returns how many there were */
+};
+
+/* The programming pulses of the process as the library measured them: two reads of the monotonic
+ * clock around each pulse wait (between Begin and End Programming), whatever the backend. Widths
+ * are in nanoseconds, at most 2147483647; 0 when no pulse was measured. Returns -1 for any other
+ * `figure`. The line trace (CORVLINK_TRACE, text form) also notes each width as a comment line. */
+CORVLINK_API int CORVLINK_CALL WriterPulseStat(int figure);
 
 #ifdef __cplusplus
 }

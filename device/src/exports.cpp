@@ -2,10 +2,12 @@
 // across the C ABI, so every body is guarded; an operation that cannot run reads as a dead port.
 #include "corvlink.h"
 #include "operations.h"
+#include "pacing.h"
 #include "process_port.h"
 #include "signalling.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -97,6 +99,44 @@ CORVLINK_API int CORVLINK_CALL WriterLineSet(int port, int line_byte) {
         io.PortOut(static_cast<std::uint16_t>(port & 0xFFFF), static_cast<std::uint8_t>(line_byte));
         return static_cast<int>(
             io.PortIn(static_cast<std::uint16_t>(sig::InputRegister(port) & 0xFFFF)));
+      },
+      -1);
+}
+
+CORVLINK_API int CORVLINK_CALL WriterTimingSet(int timing) {
+  return corvlink::SetWaitTiming(timing);
+}
+
+CORVLINK_API int CORVLINK_CALL WriterPulseStat(int figure) {
+  using Figure = corvlink::PulseLog::Figure;
+  return Guarded(
+      [&] {
+        corvlink::PulseLog& pulses = corvlink::ProcessPort::Instance().pulses();
+        std::uint64_t value = 0;
+        switch (figure) {
+          case kPulseCount:
+            value = pulses.Get(Figure::kCount);
+            break;
+          case kPulseShortest:
+            value = pulses.Get(Figure::kShortest);
+            break;
+          case kPulseMedian:
+            value = pulses.Get(Figure::kMedian);
+            break;
+          case kPulseLongest:
+            value = pulses.Get(Figure::kLongest);
+            break;
+          case kPulseP99:
+            value = pulses.Get(Figure::kP99);
+            break;
+          case kPulseClear:
+            value = pulses.size();
+            pulses.Clear();
+            break;
+          default:
+            return -1;
+        }
+        return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
       },
       -1);
 }

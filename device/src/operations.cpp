@@ -22,7 +22,7 @@ std::int32_t ProgramOnce(PortBackend& io, std::int32_t port, std::int32_t encode
                          std::int32_t timing, std::int32_t t) {
   sig::LoadData(io, port, encoded, t);
   sig::BeginProgramming(io, port, t);
-  io.WaitCount(timing);
+  io.Pulse(timing);
   sig::EndProgramming(io, port, t);
   return sig::ReadData(io, port, t);
 }
