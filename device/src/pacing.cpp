@@ -55,14 +55,7 @@ std::uint64_t CountStandsForNs(std::int32_t count) {
 }
 
 void Pause(std::int32_t count) {
-  if (count <= 0) return;
-  const std::int32_t timing = WaitTiming();
-  if (timing <= 0) {
-    WaitCount(count);
-    return;
-  }
-  const std::uint64_t start = MonotonicNs();
-  SpinUntil(start + CountDurationNs(count, timing), MonotonicNs);
+  if (!ClockWait(count, WaitTiming(), MonotonicNs)) WaitCount(count);
 }
 
 }  // namespace corvlink

@@ -38,13 +38,19 @@ inline constexpr std::uint64_t kNominalTurnNs = 10;
 // is set, else at the nominal turn. The simulated part's account of time when its waits take none.
 std::uint64_t CountStandsForNs(std::int32_t count);
 
-// Spins until `now()` reads `deadline` or later; returns that reading. The deadline logic of the
-// clock-based wait, apart from the clock, so that it can be checked against a clock of a test's.
+// The clock-based wait apart from the clock, so that its deadline logic can be checked against a
+// clock of a test's: when `timing` is set (> 0) and `count` is above 0, reads `now()` once for the
+// start and spins until it reads start + CountDurationNs(count, timing) or later, and returns
+// true. Returns false without reading the clock when `timing` is not set (the caller runs the
+// counting loop), and true without reading it for a count of 0 or less (nothing to wait).
 template <typename Now>
-std::uint64_t SpinUntil(std::uint64_t deadline, Now&& now) {
-  std::uint64_t t = now();
-  while (t < deadline) t = now();
-  return t;
+bool ClockWait(std::int32_t count, std::int32_t timing, Now&& now) {
+  if (timing <= 0) return false;
+  if (count <= 0) return true;
+  const std::uint64_t deadline = now() + CountDurationNs(count, timing);
+  while (now() < deadline) {
+  }
+  return true;
 }
 
 // The wait of a backend whose waits take real time: under the counting loop, `count` turns of
