@@ -60,6 +60,7 @@ struct Options {
   bool code_protect = false;
   bool no_precheck = false;
   bool force = false;
+  bool overprogram = false;
   // line-test / ports
   int step_ms = -1;
   std::string root;
@@ -405,6 +406,12 @@ int RunWrite(const Options& o, bool verify_only) {
     return kExitFailed;
   }
   run.OnModeBoxClicked(o.rs_mode, o.config_bits);
+  run.SetOverprogram(o.overprogram);
+  if (o.verbose && o.overprogram) {
+    std::fprintf(stderr,
+                 "corvane-cli: overprogramming: a word that took N pulses gets 3N more, the "
+                 "configuration word 100 before its read-back\n");
+  }
   const RunOutcome outcome = verify_only ? run.StartVerify() : run.StartRun();
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
   if (outcome == RunOutcome::kInterrupted) ReportStop(run.stop_point(), verify_only);
@@ -559,6 +566,9 @@ int main(int argc, char** argv) {
 
   auto* write = app.add_subcommand("write", "write FILE to the part and verify it");
   add_config(write, true);
+  write->add_flag("--overprogram", o.overprogram,
+                  "the datasheet's EPROM algorithm: a word that took N pulses gets 3N more, the "
+                  "configuration word 100");
   auto* verify = app.add_subcommand("verify", "verify the part against FILE without writing");
   add_config(verify, false);
   auto* blank = app.add_subcommand("blank-check", "check that the part is erased");

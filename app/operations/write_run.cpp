@@ -268,8 +268,11 @@ RunOutcome WriteRun::StartRun() {
   Step step = setup_.precheck ? Precheck() : Step::kGoOn;
   // A refused pre-write check gave no pulse: nothing to power-cycle or verify.
   if (step != Step::kGoOn) return Finish(step, texts::kWriteOkHeading);
+  // The library's choice lasts for the process: set for this run's programming only.
+  const int plain_before = WriterOverprogramSet(overprogram_ ? 1 : 0);
   step = Program();
   if (step == Step::kGoOn) step = ProgramConfig();
+  WriterOverprogramSet(plain_before);
   if (step == Step::kStopped) return Finish(step, texts::kWriteOkHeading);
 
   // The power cycle comes after a failed programming too; only the verify is skipped.

@@ -45,6 +45,11 @@ class WriteRun {
   // A click of either box: Config is usable only while Rs-Mode is ticked.
   void OnModeBoxClicked(bool rs_mode_ticked, bool config_ticked);
 
+  // Programs with the datasheet's overprogramming (WriterOverprogramSet) instead of the plain
+  // tries; reports, texts and outcomes stay those of the plain run. Off unless asked for.
+  void SetOverprogram(bool on) { overprogram_ = on; }
+  bool overprogram() const { return overprogram_; }
+
   // The whole job. Afterwards the start button and both boxes are disabled.
   RunOutcome StartRun();
 
@@ -85,6 +90,7 @@ class WriteRun {
   int config_flag_ = 0;
   int progress_position_ = 0;
   StopPoint stop_point_;
+  bool overprogram_ = false;
   HexLoader loader_;
 };
 

@@ -105,6 +105,17 @@ CORVLINK_API int CORVLINK_CALL WriterLineSet(int port, int line_byte);
  * there the setting only says what its counts stand for (minpulse). */
 CORVLINK_API int CORVLINK_CALL WriterTimingSet(int timing);
 
+/* Chooses how RomCodeWrite and ConfigWrite program, for the rest of the process. 0 (the default):
+ * as described at each of them. 1: the EPROM algorithm of the part's programming specification,
+ * for data retention over the part's life: a program word is programmed as before, up to 25
+ * tries until it reads back, and a word that took N tries then gets 3N more programming pulses
+ * with the same data (each a Load Data, Begin Programming, the pulse, End Programming; no
+ * read-back); the configuration word gets 100 such pulses and then one read-back, kWriterOk if it
+ * gives the encoded word with both parity bits set, else the word read. Results, the address
+ * counter and the word of 0xFFFF that is not programmed stay as without it. Any other value counts
+ * as 1. Returns the setting it replaces (0 or 1). */
+CORVLINK_API int CORVLINK_CALL WriterOverprogramSet(int on);
+
 /* Figures of WriterPulseStat. */
 enum {
   kPulseCount = 0,    /* programming pulses measured since the process began or the last clear */

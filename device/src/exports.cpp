@@ -7,6 +7,7 @@
 #include "signalling.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,14 @@ namespace sig = corvlink::signalling;
 using corvlink::PortFor;
 
 namespace {
+
+// WriterOverprogramSet's choice, for every RomCodeWrite and ConfigWrite that follows.
+std::atomic<int> overprogram{0};
+
+ops::Algorithm WriteAlgorithm() {
+  return overprogram.load(std::memory_order_relaxed) != 0 ? ops::Algorithm::kOverprogram
+                                                          : ops::Algorithm::kPlain;
+}
 
 template <typename F>
 int Guarded(F&& body, int on_failure) noexcept {
@@ -38,7 +47,9 @@ CORVLINK_API int CORVLINK_CALL ElseCheck(int port, int timing) {
 }
 
 CORVLINK_API int CORVLINK_CALL RomCodeWrite(int mode, int port, int word, int timing) {
-  return Guarded([&] { return ops::RomCodeWrite(PortFor(port), mode, port, word, timing); }, 0);
+  return Guarded(
+      [&] { return ops::RomCodeWrite(PortFor(port), mode, port, word, timing, WriteAlgorithm()); },
+      0);
 }
 
 CORVLINK_API int CORVLINK_CALL RomCodeRead(int port, int timing) {
@@ -46,7 +57,8 @@ CORVLINK_API int CORVLINK_CALL RomCodeRead(int port, int timing) {
 }
 
 CORVLINK_API int CORVLINK_CALL ConfigWrite(int port, int config, int timing) {
-  return Guarded([&] { return ops::ConfigWrite(PortFor(port), port, config, timing); }, 0);
+  return Guarded(
+      [&] { return ops::ConfigWrite(PortFor(port), port, config, timing, WriteAlgorithm()); }, 0);
 }
 
 CORVLINK_API int CORVLINK_CALL ConfigRead(int port, int timing) {
@@ -105,6 +117,10 @@ CORVLINK_API int CORVLINK_CALL WriterLineSet(int port, int line_byte) {
 
 CORVLINK_API int CORVLINK_CALL WriterTimingSet(int timing) {
   return corvlink::SetWaitTiming(timing);
+}
+
+CORVLINK_API int CORVLINK_CALL WriterOverprogramSet(int on) {
+  return overprogram.exchange(on != 0 ? 1 : 0, std::memory_order_relaxed);
 }
 
 CORVLINK_API int CORVLINK_CALL WriterPulseStat(int figure) {

@@ -197,6 +197,21 @@ class CliTest(SimPartCase):
             self.assertEqual((r.returncode, r.stdout), (0, "File Name (Write Ok)\n[ blink.hex ]\n"),
                              sim)
 
+    def test_overprogram_gives_every_word_three_times_its_tries_more_and_the_config_word_100(self):
+        words = self.programmed_words(self.example()) - 1
+        for extra, pulses in (([], 2 * words + 2), (["--overprogram"], 8 * words + 100)):
+            for f in (self.part, self.trace):
+                if os.path.exists(f):
+                    os.remove(f)
+            r = self.run_cli("-v", "write", *extra, self.example(), sim=self.part + ",pulses=2")
+            self.assertEqual((r.returncode, r.stdout), (0, "File Name (Write Ok)\n[ blink.hex ]\n"),
+                             extra)
+            self.assertIn("corvane-cli: %d programming pulses" % pulses, r.stderr)
+            self.assertEqual("overprogramming" in r.stderr, bool(extra))
+            with open(self.trace) as f:
+                self.assertEqual(f.read().count("# programming pulse "), pulses, extra)
+        self.assertEqual(self.run_cli("verify", "--overprogram", self.example()).returncode, 2)
+
     def test_default_port_comes_from_the_desktop_programs_settings(self):
         conf = os.path.join(self.env["XDG_CONFIG_HOME"], "Quendrel", "Corvane.conf")
         os.makedirs(os.path.dirname(conf))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "sim_fixture.h"
 
@@ -295,6 +296,47 @@ TEST_F(WriteRunSlowPart, APartThatNeedsSeveralPulsesIsWrittenAndVerified) {
   WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}})));
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
+}
+
+class WriteRunTwoPulsePart : public WriteRunTest {
+  std::string SimOptions() const override { return ",pulses=2"; }
+};
+
+// The pulses of a run, as the library measured them: three words and the configuration word.
+TEST_F(WriteRunTwoPulsePart, OverprogrammingGivesEveryWord8PulsesAndTheConfigurationWord100) {
+  WriterPulseStat(kPulseClear);
+  RecordingView view;
+  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}, {2, 0x0000}})));
+  run.SetOverprogram(true);
+  EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
+  EXPECT_EQ(view.heading, "File Name (Write Ok)");
+  EXPECT_EQ(view.report, "[ prog.hex ]");
+  EXPECT_EQ(WriterPulseStat(kPulseCount), 3 * (2 + 3 * 2) + 100);
+  EXPECT_EQ(PartWords().at(1), MakeParity(0x1234));
+  // The choice was for this run: the library is back to plain programming.
+  EXPECT_EQ(WriterOverprogramSet(0), 0);
+}
+
+TEST_F(WriteRunTwoPulsePart, WithoutOverprogrammingEachWordGetsTheTriesItTakes) {
+  WriterPulseStat(kPulseClear);
+  RecordingView view;
+  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}, {2, 0x0000}})));
+  EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
+  EXPECT_EQ(WriterPulseStat(kPulseCount), 3 * 2 + 2);
+}
+
+TEST_F(WriteRunTest, OverprogrammingReportsAFailureAsThePlainRunDoes) {
+  PresetPart({{1, MakeParity(0x0123)}});
+  std::string reports[2];
+  for (const bool overprogram : {false, true}) {
+    RecordingView view;
+    WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}})));
+    run.SetOverprogram(overprogram);
+    EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
+    EXPECT_EQ(view.heading, "Write Err Report");
+    reports[overprogram] = view.report;
+  }
+  EXPECT_EQ(reports[0], reports[1]);
 }
 
 }  // namespace
