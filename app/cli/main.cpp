@@ -61,6 +61,7 @@ struct Options {
   bool no_precheck = false;
   bool force = false;
   bool overprogram = false;
+  bool ids_from_file = false;
   // line-test / ports
   int step_ms = -1;
   std::string root;
@@ -353,6 +354,13 @@ std::optional<std::int32_t> RunConfigWord(const Options& o, std::int32_t chosen,
   return chosen;
 }
 
+bool HasIdWords(const ProgramImage& image) {
+  for (const auto& id : image.idWords) {
+    if (id) return true;
+  }
+  return false;
+}
+
 int RunWrite(const Options& o, bool verify_only) {
   auto config = ChosenConfig(o);
   if (!config) return kExitUsage;
@@ -381,6 +389,14 @@ int RunWrite(const Options& o, bool verify_only) {
     } else if (loader->errorFlag() != 0) {
       SayWhyUnreadable(o.file);
     }
+    if (loader->errorFlag() == 0 && o.ids_from_file && !HasIdWords(loader->image())) {
+      std::fprintf(stderr,
+                   "corvane-cli: %s holds no ID words (word addresses 0x2000-0x2003, byte "
+                   "addresses 0x4000-0x4007, as __IDLOCS writes them); leave out "
+                   "--ids-from-file\n",
+                   o.file.c_str());
+      return kExitUsage;
+    }
   }
   if (!verify_only && config_in_run && CodeProtected(*config) && !o.code_protect) {
     std::fprintf(stderr,
@@ -407,6 +423,7 @@ int RunWrite(const Options& o, bool verify_only) {
   }
   run.OnModeBoxClicked(o.rs_mode, o.config_bits);
   run.SetOverprogram(o.overprogram);
+  run.SetIdWords(o.ids_from_file);
   if (o.verbose && o.overprogram) {
     std::fprintf(stderr,
                  "corvane-cli: overprogramming: a word that took N pulses gets 3N more, the "
@@ -555,6 +572,11 @@ int main(int argc, char** argv) {
         ->excludes("--wdt")
         ->excludes("--boden")
         ->excludes(parity);
+    sub->add_flag("--ids-from-file", o.ids_from_file,
+                  write ? "program and verify FILE's four ID words too (word addresses "
+                          "0x2000-0x2003, byte addresses 0x4000-0x4007); an error if FILE has none"
+                        : "compare FILE's four ID words too (word addresses 0x2000-0x2003); an "
+                          "error if FILE has none");
     if (!write) return;
     sub->add_flag("--code-protect", o.code_protect,
                   "allow a configuration word that turns code protection on (any of bits 4, 5, "

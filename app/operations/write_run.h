@@ -50,6 +50,12 @@ class WriteRun {
   void SetOverprogram(bool on) { overprogram_ = on; }
   bool overprogram() const { return overprogram_; }
 
+  // Programs and verifies the file's four ID words too (word addresses 0x2000..0x2003), after the
+  // program words and before the configuration word, with the same tries (and overprogramming);
+  // an ID word the file does not give is left alone when programming and verified as erased.
+  // The pre-write check reads them too. Off unless asked for.
+  void SetIdWords(bool on) { id_words_ = on; }
+
   // The whole job. Afterwards the start button and both boxes are disabled.
   RunOutcome StartRun();
 
@@ -77,6 +83,13 @@ class WriteRun {
   Step Precheck();
   Step Program();
   Step ProgramConfig();
+  bool CellTakes(int address, std::int32_t cell, std::int32_t word);
+  Step ProgramIds();
+  Step VerifyIds();
+  // The ID word the run programs at ID word `index`, 0xFFFF (left alone) where the file has none.
+  std::int32_t IdWord(int index) const;
+  // Leaves the configuration area: the part off and on again in programming mode at address 0.
+  void Reenter();
   Step Verify();
   Step VerifyConfig();
   RunOutcome Finish(Step step, std::string_view ok_heading);
@@ -91,6 +104,7 @@ class WriteRun {
   int progress_position_ = 0;
   StopPoint stop_point_;
   bool overprogram_ = false;
+  bool id_words_ = false;
   HexLoader loader_;
 };
 

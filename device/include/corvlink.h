@@ -58,6 +58,14 @@ CORVLINK_API int CORVLINK_CALL ConfigWrite(int port, int config, int timing);
 /* Reads the 16-bit encoded configuration word. Leaves the address counter at it. */
 CORVLINK_API int CORVLINK_CALL ConfigRead(int port, int timing);
 
+/* Puts the address counter at the first of the part's four ID words (word address 0x2000; byte
+ * address 0x4000 in a HEX file) with Load Configuration, from anywhere in program memory. The word
+ * operations then work on the ID words one after the other, each stepping the counter:
+ * RomCodeWrite programs one (25 tries, mode, the skipped 0xFFFF and overprogramming as for a
+ * program word), RomCodeRead and ElseCheck read one. As after a configuration operation, leave
+ * programming mode (WriterInit) before any other word operation or configuration operation. */
+CORVLINK_API void CORVLINK_CALL IdAddressSet(int port, int timing);
+
 /* Switches the part off and puts the port's lines in their idle state. */
 CORVLINK_API void CORVLINK_CALL WriterInit(int port);
 

@@ -65,6 +65,15 @@ CORVLINK_API int CORVLINK_CALL ConfigRead(int port, int timing) {
   return Guarded([&] { return ops::ConfigRead(PortFor(port), port, timing); }, 0);
 }
 
+CORVLINK_API void CORVLINK_CALL IdAddressSet(int port, int timing) {
+  Guarded(
+      [&] {
+        ops::IdAddressSet(PortFor(port), port, timing);
+        return 0;
+      },
+      0);
+}
+
 CORVLINK_API void CORVLINK_CALL WriterInit(int port) {
   Guarded(
       [&] {

@@ -106,6 +106,12 @@ std::int32_t ConfigRead(PortBackend& io, std::int32_t port, std::int32_t timing)
   return sig::ReadData(io, port, t);
 }
 
+// Load Configuration puts the counter at the start of the configuration area, where the four ID
+// words lie, whatever it held before; the data it loads is never programmed by itself.
+void IdAddressSet(PortBackend& io, std::int32_t port, std::int32_t timing) {
+  sig::LoadConfiguration(io, port, 0xFFFF, BitWait(timing));
+}
+
 void WriterInit(PortBackend& io, std::int32_t port) { sig::Idle(io, port); }
 
 void WriterModeSet(PortBackend& io, std::int32_t port) { sig::EnterMode(io, port); }

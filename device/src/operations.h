@@ -30,6 +30,8 @@ std::int32_t RomCodeRead(PortBackend& io, std::int32_t port, std::int32_t timing
 std::int32_t ConfigWrite(PortBackend& io, std::int32_t port, std::int32_t config,
                          std::int32_t timing, Algorithm algorithm = Algorithm::kPlain);
 std::int32_t ConfigRead(PortBackend& io, std::int32_t port, std::int32_t timing);
+// Load Configuration: the address counter goes to the first ID word, 0x2000.
+void IdAddressSet(PortBackend& io, std::int32_t port, std::int32_t timing);
 void WriterInit(PortBackend& io, std::int32_t port);
 void WriterModeSet(PortBackend& io, std::int32_t port);
 

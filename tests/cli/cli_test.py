@@ -212,6 +212,35 @@ class CliTest(SimPartCase):
                 self.assertEqual(f.read().count("# programming pulse "), pulses, extra)
         self.assertEqual(self.run_cli("verify", "--overprogram", self.example()).returncode, 2)
 
+    def test_id_words_round_trip_through_write_read_and_verify(self):
+        ids = {0x2000: 0x0001, 0x2001: 0x0002, 0x2002: 0x0003, 0x2003: 0x0004}
+        program = self.write_file("ids.hex", hex_text({0: 0x2805, 1: 0x1234, **ids}))
+        r = self.run_cli("write", "--ids-from-file", program)
+        self.assertEqual((r.returncode, r.stdout), (0, "File Name (Write Ok)\n[ ids.hex ]\n"),
+                         r.stderr)
+        part = hex_words(self.part)
+        self.assertEqual({a: part[a] for a in ids}, {a: parity(w) for a, w in ids.items()})
+        back = os.path.join(self.dir, "back.hex")
+        self.assertEqual(self.run_cli("read", back).returncode, 0)
+        self.assertEqual({a: w for a, w in hex_words(back).items() if a in ids}, ids)
+        r = self.run_cli("verify", "--ids-from-file", back)
+        self.assertEqual((r.returncode, r.stdout), (0, "File Name (Verify Ok)\n[ back.hex ]\n"),
+                         r.stderr)
+        # Another ID word in the file: verify says where.
+        other = self.write_file("other.hex",
+                                hex_text({0: 0x2805, 1: 0x1234, **ids, 0x2003: 0x0005}))
+        r = self.run_cli("verify", "--ids-from-file", other)
+        self.assertEqual((r.returncode, r.stdout), (1, "Verify Err Report\n[2003h]-[%04Xh - %04Xh]\n"
+                                                    % (parity(5), parity(4))))
+        self.assertEqual(self.run_cli("verify", other).returncode, 0)  # not asked: not compared
+
+    def test_ids_from_file_needs_a_file_with_id_words(self):
+        for command in ("write", "verify"):
+            r = self.run_cli(command, "--ids-from-file", self.example())
+            self.assertEqual(r.returncode, 2, r.stderr)
+            self.assertIn("holds no ID words", r.stderr)
+        self.assertFalse(os.path.exists(self.trace))  # refused before any device call
+
     def test_default_port_comes_from_the_desktop_programs_settings(self):
         conf = os.path.join(self.env["XDG_CONFIG_HOME"], "Quendrel", "Corvane.conf")
         os.makedirs(os.path.dirname(conf))

@@ -213,6 +213,15 @@ INSTANTIATE_TEST_SUITE_P(Reads, ConfigWriteOverprogram,
                                            ConfigOverprogramCase{0xFCC8, 0xFCC8},
                                            ConfigOverprogramCase{0xFFFF, 0xFFFF}));
 
+TEST(IdAddressSet, IsLoadConfigurationAloneWithATenthOfTheTimingForItsWaits) {
+  RecordingPort io;
+  ops::IdAddressSet(io, kPort, 250);
+  RecordingPort expected;
+  sig::LoadConfiguration(expected, kPort, 0xFFFF, 25);
+  EXPECT_EQ(io.log, expected.log);
+  EXPECT_EQ(io.Count('R'), 0);
+}
+
 TEST(ConfigRead, GoesToTheConfigurationWordAndReadsItWhole) {
   RecordingPort io = Answering({0xFCC9});
   EXPECT_EQ(ops::ConfigRead(io, kPort, 20), 0xFCC9);
