@@ -134,32 +134,21 @@ CORVLINK_API int CORVLINK_CALL WriterOverprogramSet(int on) {
 
 CORVLINK_API int CORVLINK_CALL WriterPulseStat(int figure) {
   using Figure = corvlink::PulseLog::Figure;
+  // Indexed by kPulseCount .. kPulseP99; kPulseClear comes after them.
+  constexpr Figure kFigures[] = {Figure::kCount, Figure::kShortest, Figure::kMedian,
+                                 Figure::kLongest, Figure::kP99};
+  constexpr int kFigureCount = static_cast<int>(std::size(kFigures));
+  static_assert(kPulseClear == kFigureCount);
+  if (figure < 0 || figure > kPulseClear) return -1;
   return Guarded(
       [&] {
         corvlink::PulseLog& pulses = corvlink::ProcessPort::Instance().pulses();
         std::uint64_t value = 0;
-        switch (figure) {
-          case kPulseCount:
-            value = pulses.Get(Figure::kCount);
-            break;
-          case kPulseShortest:
-            value = pulses.Get(Figure::kShortest);
-            break;
-          case kPulseMedian:
-            value = pulses.Get(Figure::kMedian);
-            break;
-          case kPulseLongest:
-            value = pulses.Get(Figure::kLongest);
-            break;
-          case kPulseP99:
-            value = pulses.Get(Figure::kP99);
-            break;
-          case kPulseClear:
-            value = pulses.size();
-            pulses.Clear();
-            break;
-          default:
-            return -1;
+        if (figure == kPulseClear) {
+          value = pulses.size();
+          pulses.Clear();
+        } else {
+          value = pulses.Get(kFigures[figure]);
         }
         return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
       },

@@ -130,6 +130,16 @@ TEST(ConfigWrite, ReturnsThe25thReadOnFailure) {
   EXPECT_EQ(io.Count('R'), 25 * 16);
 }
 
+// The same accesses in the same order, the bytes read aside (the scripts differ).
+void ExpectSameTrafficButReads(const RecordingPort& io, const RecordingPort& expected) {
+  ASSERT_EQ(io.log.size(), expected.log.size());
+  for (std::size_t i = 0; i < io.log.size(); ++i) {
+    if (io.log[i].kind != 'R') {
+      ASSERT_EQ(io.log[i], expected.log[i]) << i;
+    }
+  }
+}
+
 // The traffic of one program cycle of overprogramming: a try without its read-back.
 void Cycle(RecordingPort& io, int encoded, int timing, int t) {
   sig::LoadData(io, kPort, encoded, t);
@@ -159,12 +169,7 @@ TEST_P(RomCodeWriteOverprogram, AWordThatTookNTriesGets3NMorePulsesWithTheSameDa
   for (int i = 0; i < tries; ++i) Try(expected, 0x48D3, 250, 25);
   for (int i = 0; i < c.cycles; ++i) Cycle(expected, 0x48D3, 250, 25);
   sig::IncrementAddress(expected, kPort, 25);
-  ASSERT_EQ(io.log.size(), expected.log.size());
-  for (std::size_t i = 0; i < io.log.size(); ++i) {
-    if (io.log[i].kind != 'R') {
-      ASSERT_EQ(io.log[i], expected.log[i]) << i;
-    }
-  }
+  ExpectSameTrafficButReads(io, expected);
   EXPECT_EQ(io.Count('R'), 16 * tries);  // the extra pulses are not read back
 }
 
@@ -199,12 +204,7 @@ TEST_P(ConfigWriteOverprogram, Gives100PulsesThenOneReadBack) {
   for (int i = 0; i < 7; ++i) sig::IncrementAddress(expected, kPort, 3);
   for (int i = 0; i < 100; ++i) Cycle(expected, 0xFCC8, 30, 3);
   sig::ReadData(expected, kPort, 3);
-  ASSERT_EQ(io.log.size(), expected.log.size());
-  for (std::size_t i = 0; i < io.log.size(); ++i) {
-    if (io.log[i].kind != 'R') {
-      ASSERT_EQ(io.log[i], expected.log[i]) << i;
-    }
-  }
+  ExpectSameTrafficButReads(io, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, ConfigWriteOverprogram,
