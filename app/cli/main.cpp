@@ -542,7 +542,8 @@ int main(int argc, char** argv) {
                  "TimingCount that stands for 100 us (default 10000; waits are timed on the "
                  "clock either way); 0: no waits, for the simulated part only")
       ->check(CLI::NonNegativeNumber);
-  app.add_option("--sim", o.sim, "drive a simulated part: FILE[,pulses=N][,input=0|1][,realtime]");
+  app.add_option("--sim", o.sim,
+                 "drive a simulated part: FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US]");
   app.add_flag("-q,--quiet", o.quiet,
                "print nothing on stdout; a failed run's heading and report still go to stderr");
   app.add_flag("-v,--verbose", o.verbose, "say what is used: port, backend, TimingCount");
