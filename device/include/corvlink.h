@@ -2,8 +2,10 @@
  * corvlink: drives a PIC16C715 in a bit-banged programming adapter on a PC parallel port.
  *
  * This header is the library's whole ABI. Every argument and result is a signed 32-bit integer
- * passed by value; nothing is owned or freed across the boundary, and the library keeps no state
- * between calls except the part's own address counter.
+ * passed by value; nothing is owned or freed across the boundary. Between calls the library keeps
+ * only what a program chose for the rest of the process (WriterTimingSet, WriterOverprogramSet)
+ * and the pulses it measured (WriterPulseStat); the device functions otherwise depend on nothing
+ * but the part's own address counter.
  *
  * Calling order for device work: WriterInit, WriterModeSet, one word operation for each address
  * from 0 upward (each steps the part's address counter by one), at most one configuration
