@@ -1,8 +1,11 @@
 // A whole write-and-verify run of 2048 words on the simulated part with real-time waits and a
 // calibrated TimingCount, against the pauses it must make; and how long WaitCount(TimingCount)
-// really lasts against the 100 us it stands for.
+// really lasts against the 100 us it stands for. By default the run keeps the counting loop, as a
+// program that never calls WriterTimingSet does; with --clock the calibrated count is given to
+// WriterTimingSet first and every wait is timed on the monotonic clock. The programming pulses the
+// library measured close the output; CORVLINK_TRACE=FILE.vcd takes the waveform.
 //
-//   write_run_bench [WORKDIR]
+//   write_run_bench [WORKDIR] [--clock]
 #include <corvlink.h>
 
 #include <algorithm>
@@ -14,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "count_loop.h"
 #include "calibration.h"
+#include "count_loop.h"
 #include "run_view.h"
 #include "write_run.h"
 
@@ -53,7 +56,15 @@ std::string FullProgram(const std::filesystem::path& dir) {
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
-  const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "corvane_bench";
+  bool clock = false;
+  fs::path dir = fs::temp_directory_path() / "corvane_bench";
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--clock") {
+      clock = true;
+    } else {
+      dir = argv[i];
+    }
+  }
   fs::remove_all(dir);
   fs::create_directories(dir);
   setenv("CORVLINK_PORT", ("sim:" + (dir / "part.hex").string() + ",realtime").c_str(), 1);
@@ -75,6 +86,29 @@ int main(int argc, char** argv) {
                 count, us[500], us[990], nominal);
   }
 
+  // The machine's floor: a bare spin of 110 us on the steady clock, the gap a pulse makes on the
+  // waveform, 2049 times with some other work between. Whatever lengthens these (interrupts,
+  // other threads on the processor, the hypervisor) lengthens every pulse alike.
+  {
+    std::vector<double> us;
+    for (int i = 0; i < 2049; ++i) {
+      const auto start = Clock::now();
+      auto t = start;
+      while (t - start < std::chrono::microseconds(110)) t = Clock::now();
+      us.push_back(Micros(t - start));
+      const auto gap = Clock::now();
+      while (Clock::now() - gap < std::chrono::microseconds(500)) {
+      }
+    }
+    std::sort(us.begin(), us.end());
+    std::printf(
+        "bare 110 us spin on the steady clock over 2049 spins: median %.2f us, p99 %.2f us, "
+        "p99.9 %.2f us, longest %.2f us\n",
+        us[1024], us[2028], us[2046], us.back());
+  }
+
+  if (clock) WriterTimingSet(timing);
+  std::printf("waits: %s\n", clock ? "on the monotonic clock (WriterTimingSet)" : "counting loop");
   const std::string program = FullProgram(dir);
   corvane::SilentView view;
   corvane::WriteRun run(view, {0x378, timing, 0x3F32, program, {}});
@@ -96,9 +130,16 @@ int main(int argc, char** argv) {
   const double waits = 2048 * (134 * bit + pulse) + 2048 * 61 * bit + (49 + 84 + 122) * bit +
                        pulse + (49 + 84 + 49) * bit;
   const double pauses = 1.0 + waits;
-  std::printf("write and verify of 2048 words: %.3f s wall; pauses %.3f s (1 s power cycle + "
-              "%.3f s of waits); overhead ratio %.2f\n",
-              wall, pauses, waits, wall / pauses);
+  std::printf(
+      "write and verify of 2048 words: %.3f s wall; pauses %.3f s (1 s power cycle + "
+      "%.3f s of waits); overhead ratio %.2f\n",
+      wall, pauses, waits, wall / pauses);
+  const auto us = [](int figure) { return WriterPulseStat(figure) / 1000.0; };
+  std::printf(
+      "%d pulses as the library measured them: shortest %.2f us, median %.2f us, p99 %.2f "
+      "us, longest %.2f us\n",
+      WriterPulseStat(kPulseCount), us(kPulseShortest), us(kPulseMedian), us(kPulseP99),
+      us(kPulseLongest));
   fs::remove_all(dir);
   return 0;
 }

@@ -22,7 +22,6 @@
 #include <thread>
 
 #include "blank_check.h"
-#include "calibration.h"
 #include "config_readback.h"
 #include "config_word.h"
 #include "diagnostics.h"
@@ -40,6 +39,11 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// The command line does not calibrate: it tells the library that this many turns stand for
+// 100 us, and the library times every wait on the monotonic clock. 10000 is what a current PC's
+// counting loop calibrates near, so the counts in a trace read as they always have.
+constexpr std::int32_t kFixedTimingCount = 10000;
+
 struct Options {
   std::string port_text;
   std::optional<std::int32_t> timing;
@@ -56,6 +60,8 @@ struct Options {
   bool code_protect = false;
   bool no_precheck = false;
   bool force = false;
+  bool overprogram = false;
+  bool ids_from_file = false;
   // line-test / ports
   int step_ms = -1;
   std::string root;
@@ -237,31 +243,59 @@ std::optional<int> ChoosePort(const Options& o) {
   return std::nullopt;
 }
 
-// Port and timing for a run, or an exit status when the options do not give them.
+bool SimulatedPart() {
+  const char* backend = std::getenv("CORVLINK_PORT");
+  return backend != nullptr && std::string(backend).rfind("sim:", 0) == 0;
+}
+
+// Port and timing for a run, or an exit status when the options do not give them. The library is
+// told what the TimingCount stands for, so the run starts at once.
 std::optional<Context> Prepare(const Options& o, int& status) {
-  Context c{0x378, 0};
+  Context c{0x378, kFixedTimingCount};
   if (const auto port = ChoosePort(o)) {
     c.port = *port;
   } else {
     status = kExitUsage;
     return std::nullopt;
   }
-  if (o.timing) {
-    c.timing = *o.timing;
-  } else {
-    c.timing = CalibrateTiming(InterruptibleSleep);
-    if (o.verbose) std::fprintf(stderr, "corvane-cli: calibrated TimingCount %d\n", c.timing);
-    if (stopSignal != 0) {
-      status = 128 + stopSignal;
-      return std::nullopt;
-    }
+  if (o.timing) c.timing = *o.timing;
+  if (c.timing == 0 && !SimulatedPart()) {
+    std::fprintf(stderr,
+                 "corvane-cli: --timing 0 makes waits and programming pulses of no length, which "
+                 "never program a real part; it is for the simulated part (--sim) only\n");
+    status = kExitUsage;
+    return std::nullopt;
   }
+  WriterTimingSet(c.timing);
   if (o.verbose) {
     const char* backend = std::getenv("CORVLINK_PORT");
     std::fprintf(stderr, "corvane-cli: port 0x%X, TimingCount %d, CORVLINK_PORT=%s\n", c.port,
                  c.timing, backend != nullptr ? backend : "(unset: auto)");
+    if (c.timing == 0) {
+      std::fprintf(stderr, "corvane-cli: --timing 0: no waits at all\n");
+    } else {
+      std::fprintf(stderr,
+                   "corvane-cli: TimingCount %s, no calibration: waits run on the monotonic "
+                   "clock, %d counts = 100 us\n",
+                   o.timing ? "from --timing" : "fixed", c.timing);
+    }
   }
   return c;
+}
+
+// "corvane-cli: 2049 programming pulses: shortest ... us, median ... us, p99 ... us, longest ...
+// us"
+void PrintPulses() {
+  const int count = WriterPulseStat(kPulseCount);
+  if (count <= 0) {
+    std::fprintf(stderr, "corvane-cli: no programming pulses\n");
+    return;
+  }
+  const auto us = [](int figure) { return WriterPulseStat(figure) / 1000.0; };
+  std::fprintf(stderr,
+               "corvane-cli: %d programming pulses: shortest %.2f us, median %.2f us, p99 %.2f us, "
+               "longest %.2f us\n",
+               count, us(kPulseShortest), us(kPulseMedian), us(kPulseP99), us(kPulseLongest));
 }
 
 // The configuration word of --config, or of the editor's controls applied to the default word as
@@ -320,6 +354,13 @@ std::optional<std::int32_t> RunConfigWord(const Options& o, std::int32_t chosen,
   return chosen;
 }
 
+bool HasIdWords(const ProgramImage& image) {
+  for (const auto& id : image.idWords) {
+    if (id) return true;
+  }
+  return false;
+}
+
 int RunWrite(const Options& o, bool verify_only) {
   auto config = ChosenConfig(o);
   if (!config) return kExitUsage;
@@ -348,6 +389,14 @@ int RunWrite(const Options& o, bool verify_only) {
     } else if (loader->errorFlag() != 0) {
       SayWhyUnreadable(o.file);
     }
+    if (loader->errorFlag() == 0 && o.ids_from_file && !HasIdWords(loader->image())) {
+      std::fprintf(stderr,
+                   "corvane-cli: %s holds no ID words (word addresses 0x2000-0x2003, byte "
+                   "addresses 0x4000-0x4007, as __IDLOCS writes them); leave out "
+                   "--ids-from-file\n",
+                   o.file.c_str());
+      return kExitUsage;
+    }
   }
   if (!verify_only && config_in_run && CodeProtected(*config) && !o.code_protect) {
     std::fprintf(stderr,
@@ -373,9 +422,17 @@ int RunWrite(const Options& o, bool verify_only) {
     return kExitFailed;
   }
   run.OnModeBoxClicked(o.rs_mode, o.config_bits);
+  run.SetOverprogram(o.overprogram);
+  run.SetIdWords(o.ids_from_file);
+  if (o.verbose && o.overprogram) {
+    std::fprintf(stderr,
+                 "corvane-cli: overprogramming: a word that took N pulses gets 3N more, the "
+                 "configuration word 100 before its read-back\n");
+  }
   const RunOutcome outcome = verify_only ? run.StartVerify() : run.StartRun();
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
   if (outcome == RunOutcome::kInterrupted) ReportStop(run.stop_point(), verify_only);
+  if (o.verbose && !verify_only) PrintPulses();
   return ExitFor(outcome);
 }
 
@@ -482,8 +539,11 @@ int main(int argc, char** argv) {
                  "port address: 0x278, 0x378, 0x3BC, 0x40 or 0x140 (default: the desktop "
                  "program's setting, else 0x378)");
   app.add_option("--timing", o.timing,
-                 "TimingCount to use (default: calibrate for 1.5 s as the desktop program does)");
-  app.add_option("--sim", o.sim, "drive a simulated part: FILE[,pulses=N][,input=0|1][,realtime]");
+                 "TimingCount that stands for 100 us (default 10000; waits are timed on the "
+                 "clock either way); 0: no waits, for the simulated part only")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--sim", o.sim,
+                 "drive a simulated part: FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US]");
   app.add_flag("-q,--quiet", o.quiet,
                "print nothing on stdout; a failed run's heading and report still go to stderr");
   app.add_flag("-v,--verbose", o.verbose, "say what is used: port, backend, TimingCount");
@@ -513,6 +573,11 @@ int main(int argc, char** argv) {
         ->excludes("--wdt")
         ->excludes("--boden")
         ->excludes(parity);
+    sub->add_flag("--ids-from-file", o.ids_from_file,
+                  write ? "program and verify FILE's four ID words too (word addresses "
+                          "0x2000-0x2003, byte addresses 0x4000-0x4007); an error if FILE has none"
+                        : "compare FILE's four ID words too (word addresses 0x2000-0x2003); an "
+                          "error if FILE has none");
     if (!write) return;
     sub->add_flag("--code-protect", o.code_protect,
                   "allow a configuration word that turns code protection on (any of bits 4, 5, "
@@ -524,6 +589,9 @@ int main(int argc, char** argv) {
 
   auto* write = app.add_subcommand("write", "write FILE to the part and verify it");
   add_config(write, true);
+  write->add_flag("--overprogram", o.overprogram,
+                  "the datasheet's EPROM algorithm: a word that took N pulses gets 3N more, the "
+                  "configuration word 100");
   auto* verify = app.add_subcommand("verify", "verify the part against FILE without writing");
   add_config(verify, false);
   auto* blank = app.add_subcommand("blank-check", "check that the part is erased");

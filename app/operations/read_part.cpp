@@ -18,6 +18,7 @@ namespace corvane {
 namespace {
 
 constexpr std::uint32_t kConfigByteAddress = 0x400E;
+constexpr std::uint32_t kIdByteAddress = 0x4000;
 
 void Record(std::string& out, std::uint32_t address, std::uint8_t type, const std::uint8_t* data,
             std::size_t count) {
@@ -40,28 +41,34 @@ void Record(std::string& out, std::uint32_t address, std::uint8_t type, const st
 // The 14-bit word of a 16-bit line word: data bits 15..2.
 std::int32_t Decode(std::int32_t read) { return (read >> 2) & 0x3FFF; }
 
-}  // namespace
-
-std::string FormatHex(const PartContents& part) {
-  std::string out;
-  // Runs of words that are not erased, at most eight words (16 bytes) to a record.
+// Runs of words that are not erased, at most eight words (16 bytes) to a record, each word as
+// its 14 bits low byte first, at byte address `base` + 2 x index.
+void AppendWords(std::string& out, std::uint32_t base, const std::int32_t* words, int count) {
   int a = 0;
-  while (a < 2048) {
-    if ((part.words[a] & 0xFFFF) == 0xFFFF) {
+  while (a < count) {
+    if ((words[a] & 0xFFFF) == 0xFFFF) {
       ++a;
       continue;
     }
     std::uint8_t data[16];
     std::size_t n = 0;
     const int start = a;
-    while (a < 2048 && n < sizeof data && (part.words[a] & 0xFFFF) != 0xFFFF) {
-      const std::int32_t word = Decode(part.words[a]);
+    while (a < count && n < sizeof data && (words[a] & 0xFFFF) != 0xFFFF) {
+      const std::int32_t word = Decode(words[a]);
       data[n++] = static_cast<std::uint8_t>(word & 0xFF);
       data[n++] = static_cast<std::uint8_t>(word >> 8);
       ++a;
     }
-    Record(out, static_cast<std::uint32_t>(start) * 2, 0x00, data, n);
+    Record(out, base + static_cast<std::uint32_t>(start) * 2, 0x00, data, n);
   }
+}
+
+}  // namespace
+
+std::string FormatHex(const PartContents& part) {
+  std::string out;
+  AppendWords(out, 0, part.words.data(), static_cast<int>(part.words.size()));
+  AppendWords(out, kIdByteAddress, part.ids.data(), static_cast<int>(part.ids.size()));
   const std::int32_t config_word = Decode(part.config);
   const std::uint8_t config[2] = {static_cast<std::uint8_t>(config_word & 0xFF),
                                   static_cast<std::uint8_t>(config_word >> 8)};
@@ -101,6 +108,11 @@ RunOutcome ReadPart::Start() {
     view_.ShowProgress(a);
   }
   contents_.config = ConfigRead(port_, timing_);
+  // The ID words: programming mode anew, Load Configuration, one read each.
+  WriterInit(port_);
+  WriterModeSet(port_);
+  IdAddressSet(port_, timing_);
+  for (std::int32_t& id : contents_.ids) id = RomCodeRead(port_, timing_);
   WriterInit(port_);
   // A line stuck so that every bit reads 0 gives an all-zero "part"; no file is made of it.
   if (!PartAnswered(contents_.config)) {

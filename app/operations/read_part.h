@@ -1,5 +1,5 @@
-// Reads a whole part (program words 0..2047 and the configuration word) into an Intel HEX file
-// that the loader, gpasm's users and other tools read.
+// Reads a whole part (program words 0..2047, the four ID words and the configuration word) into an
+// Intel HEX file that the loader, gpasm's users and other tools read.
 #pragma once
 
 #include <array>
@@ -13,12 +13,15 @@ namespace corvane {
 struct PartContents {
   std::array<std::int32_t, 2048> words{};  // 16-bit words as read, parity bits included
   std::int32_t config = 0xFFFF;            // the configuration word as read
+  std::array<std::int32_t, 4> ids{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};  // ID words 0x2000..0x2003
 };
 
 // INHX32 text as gpasm writes it: the 14-bit words (the word read without its two parity bits),
 // byte address = 2 x word address, each word low byte first, words that read 0xFFFF (erased) left
-// out, the configuration word at byte address 0x400E, the end record, CR LF line ends. The loader
-// reads it back as the image the part was written from, so `verify` of it succeeds.
+// out, the ID words that are not erased at byte addresses 0x4000..0x4007 (gpasm's __IDLOCS), the
+// configuration word at byte address 0x400E, the end record, CR LF line ends. The loader reads it
+// back as the image the part was written from, so `verify` of it succeeds, with
+// `--ids-from-file` too.
 std::string FormatHex(const PartContents& part);
 
 class ReadPart {

@@ -124,21 +124,37 @@ WriteRun::Step WriteRun::Stop(RunPhase phase, int address) {
 // lacks would fail after 25 pulses anyway. Told before the first pulse, the part keeps what it
 // holds. The report is the one the write would give at that word: the cell AND the wanted word
 // is what it would read after the tries.
+// Whether a cell that holds `cell` can still take the file's `word` (pulses only clear bits);
+// when not, shows what the write would report at `address` after its 25 tries.
+bool WriteRun::CellTakes(int address, std::int32_t cell, std::int32_t word) {
+  if (word == kNoWord) return true;
+  const std::int32_t mask = rs_mode_flag_ == 1 ? 0xFFFC : 0xFFFF;
+  const std::int32_t wanted = MakeParity(word);
+  const std::int32_t after = cell & wanted;
+  if ((after & mask) == (wanted & mask)) return true;
+  report_text_.Set(WordReport(address, wanted, after));
+  view_.ShowDetail(PrecheckDetail(address, after, wanted));
+  Fail(texts::kWriteErrHeading);
+  return false;
+}
+
+// In the order the write programs them: the program words, the ID words, the configuration word.
 WriteRun::Step WriteRun::Precheck() {
   const ProgramImage& image = loader_.image();
-  const std::int32_t mask = rs_mode_flag_ == 1 ? 0xFFFC : 0xFFFF;
   for (int a = 0; a <= image.highestAddress && a <= kLastAddress; ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, a);
-    const std::int32_t cell = RomCodeRead(setup_.port, setup_.timing);
-    if (image.words[a] == kNoWord) continue;
-    const std::int32_t wanted = MakeParity(image.words[a]);
-    const std::int32_t after = cell & wanted;
-    if ((after & mask) != (wanted & mask)) {
-      report_text_.Set(WordReport(a, wanted, after));
-      view_.ShowDetail(PrecheckDetail(a, after, wanted));
-      Fail(texts::kWriteErrHeading);
+    if (!CellTakes(a, RomCodeRead(setup_.port, setup_.timing), image.words[a])) {
       return Step::kFailed;
     }
+  }
+  if (id_words_) {
+    IdAddressSet(setup_.port, setup_.timing);
+    for (int i = 0; i < kIdWordCount; ++i) {
+      if (!CellTakes(kIdWordsAddress + i, RomCodeRead(setup_.port, setup_.timing), IdWord(i))) {
+        return Step::kFailed;
+      }
+    }
+    Reenter();
   }
   if (ConfigWordInRun()) {
     if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, kConfigWordAddress);
@@ -154,8 +170,7 @@ WriteRun::Step WriteRun::Precheck() {
   }
   // The configuration read leaves the address counter at the configuration word: programming
   // starts from address 0 again.
-  WriterInit(setup_.port);
-  WriterModeSet(setup_.port);
+  Reenter();
   return Step::kGoOn;
 }
 
@@ -215,6 +230,55 @@ WriteRun::Step WriteRun::Verify() {
 
 // The part reads the configuration word's bits 1..0 as 1 whatever it holds, so they are set on
 // both sides before comparing.
+std::int32_t WriteRun::IdWord(int index) const {
+  return loader_.image().idWords[static_cast<std::size_t>(index)].value_or(kNoWord);
+}
+
+void WriteRun::Reenter() {
+  WriterInit(setup_.port);
+  WriterModeSet(setup_.port);
+}
+
+// From wherever programming left the counter in program memory, Load Configuration reaches the ID
+// words; programming mode is left afterwards, so the configuration word is reached anew.
+WriteRun::Step WriteRun::ProgramIds() {
+  if (!id_words_) return Step::kGoOn;
+  IdAddressSet(setup_.port, setup_.timing);
+  for (int i = 0; i < kIdWordCount; ++i) {
+    const std::int32_t word = IdWord(i);
+    const int r = RomCodeWrite(rs_mode_flag_, setup_.port, word, setup_.timing);
+    if (r != kWriterOk) {
+      report_text_.Set(WordReport(kIdWordsAddress + i, MakeParity(word), r));
+      Fail(texts::kWriteErrHeading);
+      return Step::kFailed;
+    }
+  }
+  Reenter();
+  return Step::kGoOn;
+}
+
+// After the configuration word (or the program words), in programming mode anew.
+WriteRun::Step WriteRun::VerifyIds() {
+  if (!id_words_) return Step::kGoOn;
+  Reenter();
+  IdAddressSet(setup_.port, setup_.timing);
+  for (int i = 0; i < kIdWordCount; ++i) {
+    int r = RomCodeRead(setup_.port, setup_.timing);
+    int expected = IdWord(i);
+    if (expected != kNoWord) expected = MakeParity(expected);
+    if (rs_mode_flag_ == 1) {
+      r &= 0xFFFC;
+      expected &= 0xFFFC;
+    }
+    if (r != expected) {
+      report_text_.Set(WordReport(kIdWordsAddress + i, expected, r));
+      Fail(texts::kVerifyErrHeading);
+      return Step::kFailed;
+    }
+  }
+  return Step::kGoOn;
+}
+
 WriteRun::Step WriteRun::VerifyConfig() {
   if (!ConfigWordInRun()) return Step::kGoOn;
   if (view_.StopRequested()) return Stop(RunPhase::kVerifying, kConfigWordAddress);
@@ -268,8 +332,12 @@ RunOutcome WriteRun::StartRun() {
   Step step = setup_.precheck ? Precheck() : Step::kGoOn;
   // A refused pre-write check gave no pulse: nothing to power-cycle or verify.
   if (step != Step::kGoOn) return Finish(step, texts::kWriteOkHeading);
+  // The library's choice lasts for the process: set for this run's programming only.
+  const int plain_before = WriterOverprogramSet(overprogram_ ? 1 : 0);
   step = Program();
+  if (step == Step::kGoOn) step = ProgramIds();
   if (step == Step::kGoOn) step = ProgramConfig();
+  WriterOverprogramSet(plain_before);
   if (step == Step::kStopped) return Finish(step, texts::kWriteOkHeading);
 
   // The power cycle comes after a failed programming too; only the verify is skipped.
@@ -283,6 +351,7 @@ RunOutcome WriteRun::StartRun() {
 
   if (step == Step::kGoOn) step = Verify();
   if (step == Step::kGoOn) step = VerifyConfig();
+  if (step == Step::kGoOn) step = VerifyIds();
   return Finish(step, texts::kWriteOkHeading);
 }
 
@@ -293,6 +362,7 @@ RunOutcome WriteRun::StartVerify() {
   WriterModeSet(setup_.port);
   Step step = Verify();
   if (step == Step::kGoOn) step = VerifyConfig();
+  if (step == Step::kGoOn) step = VerifyIds();
   return Finish(step, texts::kVerifyOkHeading);
 }
 

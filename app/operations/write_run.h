@@ -45,6 +45,17 @@ class WriteRun {
   // A click of either box: Config is usable only while Rs-Mode is ticked.
   void OnModeBoxClicked(bool rs_mode_ticked, bool config_ticked);
 
+  // Programs with the datasheet's overprogramming (WriterOverprogramSet) instead of the plain
+  // tries; reports, texts and outcomes stay those of the plain run. Off unless asked for.
+  void SetOverprogram(bool on) { overprogram_ = on; }
+  bool overprogram() const { return overprogram_; }
+
+  // Programs and verifies the file's four ID words too (word addresses 0x2000..0x2003), after the
+  // program words and before the configuration word, with the same tries (and overprogramming);
+  // an ID word the file does not give is left alone when programming and verified as erased.
+  // The pre-write check reads them too. Off unless asked for.
+  void SetIdWords(bool on) { id_words_ = on; }
+
   // The whole job. Afterwards the start button and both boxes are disabled.
   RunOutcome StartRun();
 
@@ -72,6 +83,13 @@ class WriteRun {
   Step Precheck();
   Step Program();
   Step ProgramConfig();
+  bool CellTakes(int address, std::int32_t cell, std::int32_t word);
+  Step ProgramIds();
+  Step VerifyIds();
+  // The ID word the run programs at ID word `index`, 0xFFFF (left alone) where the file has none.
+  std::int32_t IdWord(int index) const;
+  // Leaves the configuration area: the part off and on again in programming mode at address 0.
+  void Reenter();
   Step Verify();
   Step VerifyConfig();
   RunOutcome Finish(Step step, std::string_view ok_heading);
@@ -85,6 +103,8 @@ class WriteRun {
   int config_flag_ = 0;
   int progress_position_ = 0;
   StopPoint stop_point_;
+  bool overprogram_ = false;
+  bool id_words_ = false;
   HexLoader loader_;
 };
 

@@ -76,6 +76,9 @@ MainDialog::MainDialog(Calibration calibrate, QWidget* parent)
 
   // The set-up, in this order, all before the window shows.
   context_.timing_count = calibrate ? calibrate() : CalibrateTiming();
+  // The library then times every wait on the clock: a pulse lasts 100 us however fast the
+  // counting loop runs during the run, which is not how fast it ran here.
+  WriterTimingSet(context_.timing_count);
   ui_->writeButton->setEnabled(false);
   SetDefaultConfig();
   const int index = GetProfileInt(kProfileSection, kParallelPortValue, kNoPortChosen);

@@ -2,8 +2,10 @@
  * corvlink: drives a PIC16C715 in a bit-banged programming adapter on a PC parallel port.
  *
  * This header is the library's whole ABI. Every argument and result is a signed 32-bit integer
- * passed by value; nothing is owned or freed across the boundary, and the library keeps no state
- * between calls except the part's own address counter.
+ * passed by value; nothing is owned or freed across the boundary. Between calls the library keeps
+ * only what a program chose for the rest of the process (WriterTimingSet, WriterOverprogramSet)
+ * and the pulses it measured (WriterPulseStat); the device functions otherwise depend on nothing
+ * but the part's own address counter.
  *
  * Calling order for device work: WriterInit, WriterModeSet, one word operation for each address
  * from 0 upward (each steps the part's address counter by one), at most one configuration
@@ -58,6 +60,14 @@ CORVLINK_API int CORVLINK_CALL ConfigWrite(int port, int config, int timing);
 /* Reads the 16-bit encoded configuration word. Leaves the address counter at it. */
 CORVLINK_API int CORVLINK_CALL ConfigRead(int port, int timing);
 
+/* Puts the address counter at the first of the part's four ID words (word address 0x2000; byte
+ * address 0x4000 in a HEX file) with Load Configuration, from anywhere in program memory. The word
+ * operations then work on the ID words one after the other, each stepping the counter:
+ * RomCodeWrite programs one (25 tries, mode, the skipped 0xFFFF and overprogramming as for a
+ * program word), RomCodeRead and ElseCheck read one. As after a configuration operation, leave
+ * programming mode (WriterInit) before any other word operation or configuration operation. */
+CORVLINK_API void CORVLINK_CALL IdAddressSet(int port, int timing);
+
 /* Switches the part off and puts the port's lines in their idle state. */
 CORVLINK_API void CORVLINK_CALL WriterInit(int port);
 
@@ -66,16 +76,16 @@ CORVLINK_API void CORVLINK_CALL WriterModeSet(int port);
 
 /* Results of WriterPortOpen. */
 enum {
-  kPortOpenOk = 0,          /* the port can be driven */
-  kPortBadSetting = 1,      /* CORVLINK_PORT or CORVLINK_TRACE is malformed or names no usable file */
-  kPortNoPermission = 2,    /* the system refused access to the port or the device */
-  kPortBusy = 3,            /* another driver or program holds the port */
-  kPortNoDevice = 4,        /* no such parallel port or device */
-  kPortLockedDown = 5,      /* kernel lockdown forbids direct port I/O */
-  kPortRefused = 6,         /* this backend will not drive that port address */
-  kPortSimFileError = 7,    /* the simulated part's file is corrupt, unreadable or unwritable */
-  kPortUnsupported = 8,     /* the backend does not exist on this platform */
-  kPortSystemError = 9      /* any other failure of the system; the reason names it */
+  kPortOpenOk = 0,       /* the port can be driven */
+  kPortBadSetting = 1,   /* CORVLINK_PORT or CORVLINK_TRACE is malformed or names no usable file */
+  kPortNoPermission = 2, /* the system refused access to the port or the device */
+  kPortBusy = 3,         /* another driver or program holds the port */
+  kPortNoDevice = 4,     /* no such parallel port or device */
+  kPortLockedDown = 5,   /* kernel lockdown forbids direct port I/O */
+  kPortRefused = 6,      /* this backend will not drive that port address */
+  kPortSimFileError = 7, /* the simulated part's file is corrupt, unreadable or unwritable */
+  kPortUnsupported = 8,  /* the backend does not exist on this platform */
+  kPortSystemError = 9   /* any other failure of the system; the reason names it */
 };
 
 /* Makes the process's port backend ready to drive `port` and tells whether it can. Returns
@@ -92,6 +102,45 @@ CORVLINK_API int CORVLINK_CALL WriterPortOpen(int port, char *reason, int size);
  * wait, no protocol: the caller owns the lines until it writes 0x34 (or calls WriterInit). On a
  * port that cannot be driven the write does nothing and the byte read is 0xFF. */
 CORVLINK_API int CORVLINK_CALL WriterLineSet(int port, int line_byte);
+
+/* Tells the library what the caller's TimingCount stands for: `timing` turns are 100 us. From
+ * then on every wait of the device functions is a spin on the monotonic clock (CLOCK_MONOTONIC;
+ * QueryPerformanceCounter on Windows) to a deadline count x 100 us / timing after the moment it
+ * began, so a bit wait of timing / 10 lasts about 10 us and the programming pulse of timing 100 us,
+ * however fast the counting loop runs at that moment. A program that never calls it keeps the
+ * counting loop, in which a wait of n is n turns of the loop the calibration measured. A timing of
+ * 0 or less goes back to the counting loop. Counts of 0 or less wait nothing either way; the line
+ * traffic and the trace do not change. Returns the setting it replaces: the TimingCount given
+ * before, or 0 for the counting loop. A simulated part without its realtime option never waits;
+ * there the setting only says what its counts stand for (minpulse). */
+CORVLINK_API int CORVLINK_CALL WriterTimingSet(int timing);
+
+/* Chooses how RomCodeWrite and ConfigWrite program, for the rest of the process. 0 (the default):
+ * as described at each of them. 1: the EPROM algorithm of the part's programming specification,
+ * for data retention over the part's life: a program word is programmed as before, up to 25
+ * tries until it reads back, and a word that took N tries then gets 3N more programming pulses
+ * with the same data (each a Load Data, Begin Programming, the pulse, End Programming; no
+ * read-back); the configuration word gets 100 such pulses and then one read-back, kWriterOk if it
+ * gives the encoded word with both parity bits set, else the word read. Results, the address
+ * counter and the word of 0xFFFF that is not programmed stay as without it. Any other value counts
+ * as 1. Returns the setting it replaces (0 or 1). */
+CORVLINK_API int CORVLINK_CALL WriterOverprogramSet(int on);
+
+/* Figures of WriterPulseStat. */
+enum {
+  kPulseCount = 0,    /* programming pulses measured since the process began or the last clear */
+  kPulseShortest = 1, /* their shortest width, in nanoseconds */
+  kPulseMedian = 2,   /* their median width (the lower middle one of an even count), ns */
+  kPulseLongest = 3,  /* their longest width, ns */
+  kPulseP99 = 4,      /* the width that 99 % of them do not exceed, ns */
+  kPulseClear = 5     /* forgets the pulses measured so far; returns how many there were */
+};
+
+/* The programming pulses of the process as the library measured them: two reads of the monotonic
+ * clock around each pulse wait (between Begin and End Programming), whatever the backend. Widths
+ * are in nanoseconds, at most 2147483647; 0 when no pulse was measured. Returns -1 for any other
+ * `figure`. The line trace (CORVLINK_TRACE, text form) also notes each width as a comment line. */
+CORVLINK_API int CORVLINK_CALL WriterPulseStat(int figure);
 
 #ifdef __cplusplus
 }

@@ -17,13 +17,19 @@ void GoToConfigurationWord(PortBackend& io, std::int32_t port, std::int32_t t) {
   for (int i = 0; i < 7; ++i) sig::IncrementAddress(io, port, t);
 }
 
-// One programming try: load, pulse for the undivided timing count, read back.
-std::int32_t ProgramOnce(PortBackend& io, std::int32_t port, std::int32_t encoded,
-                         std::int32_t timing, std::int32_t t) {
+// One program cycle: load, pulse for the undivided timing count.
+void ProgramCycle(PortBackend& io, std::int32_t port, std::int32_t encoded, std::int32_t timing,
+                  std::int32_t t) {
   sig::LoadData(io, port, encoded, t);
   sig::BeginProgramming(io, port, t);
-  io.WaitCount(timing);
+  io.Pulse(timing);
   sig::EndProgramming(io, port, t);
+}
+
+// One programming try: a program cycle, then the read-back.
+std::int32_t ProgramOnce(PortBackend& io, std::int32_t port, std::int32_t encoded,
+                         std::int32_t timing, std::int32_t t) {
+  ProgramCycle(io, port, encoded, timing, t);
   return sig::ReadData(io, port, t);
 }
 
@@ -37,7 +43,7 @@ std::int32_t ElseCheck(PortBackend& io, std::int32_t port, std::int32_t timing) 
 }
 
 std::int32_t RomCodeWrite(PortBackend& io, std::int32_t mode, std::int32_t port, std::int32_t word,
-                          std::int32_t timing) {
+                          std::int32_t timing, Algorithm algorithm) {
   const std::int32_t t = BitWait(timing);
   std::int32_t result = kOk;
   // A word of exactly 0xFFFF is the erased state: nothing to program, but the address still steps.
@@ -47,6 +53,13 @@ std::int32_t RomCodeWrite(PortBackend& io, std::int32_t mode, std::int32_t port,
     for (int attempt = 1; attempt <= kTries; ++attempt) {
       result = ProgramOnce(io, port, encoded, timing, t);
       if ((result & mask) == (encoded & mask)) {
+        // Overprogramming: the word took `attempt` pulses to read back; three times as many more
+        // make it hold over the part's life. They need no read-back.
+        if (algorithm == Algorithm::kOverprogram) {
+          for (int extra = 0; extra < kOverprogramFactor * attempt; ++extra) {
+            ProgramCycle(io, port, encoded, timing, t);
+          }
+        }
         result = kOk;
         break;
       }
@@ -66,11 +79,19 @@ std::int32_t RomCodeRead(PortBackend& io, std::int32_t port, std::int32_t timing
 // The part reads its configuration word's bits 1..0 as 1 whatever was loaded, so the write
 // succeeds when the encoded word comes back with both of them set.
 std::int32_t ConfigWrite(PortBackend& io, std::int32_t port, std::int32_t config,
-                         std::int32_t timing) {
+                         std::int32_t timing, Algorithm algorithm) {
   const std::int32_t t = BitWait(timing);
   const std::int32_t encoded = MakeParity(config);
   const std::int32_t expected = encoded | 3;
   GoToConfigurationWord(io, port, t);
+  if (algorithm == Algorithm::kOverprogram) {
+    // The configuration word gets its 100 pulses before it is read back at all.
+    for (int pulse = 0; pulse < kConfigOverprogramPulses; ++pulse) {
+      ProgramCycle(io, port, encoded, timing, t);
+    }
+    const std::int32_t v = sig::ReadData(io, port, t);
+    return v == expected ? kOk : v;
+  }
   std::int32_t v = 0;
   for (int attempt = 1; attempt <= kTries; ++attempt) {
     v = ProgramOnce(io, port, encoded, timing, t);
@@ -83,6 +104,12 @@ std::int32_t ConfigRead(PortBackend& io, std::int32_t port, std::int32_t timing)
   const std::int32_t t = BitWait(timing);
   GoToConfigurationWord(io, port, t);
   return sig::ReadData(io, port, t);
+}
+
+// Load Configuration puts the counter at the start of the configuration area, where the four ID
+// words lie, whatever it held before; the data it loads is never programmed by itself.
+void IdAddressSet(PortBackend& io, std::int32_t port, std::int32_t timing) {
+  sig::LoadConfiguration(io, port, 0xFFFF, BitWait(timing));
 }
 
 void WriterInit(PortBackend& io, std::int32_t port) { sig::Idle(io, port); }

@@ -11,14 +11,27 @@ namespace corvlink::operations {
 inline constexpr std::int32_t kOk = 0xFFFFF;
 inline constexpr int kTries = 25;
 
+// How a word is programmed.
+enum class Algorithm {
+  kPlain,  // up to 25 tries, each a pulse and a read-back, until the word reads back
+  // The EPROM algorithm of the part's programming specification, for data retention: a program
+  // word that read back after N tries gets 3N more pulses with the same data; the configuration
+  // word gets 100 pulses, then its one read-back.
+  kOverprogram,
+};
+inline constexpr int kOverprogramFactor = 3;
+inline constexpr int kConfigOverprogramPulses = 100;
+
 std::int32_t MakeParity(std::int32_t word);
 std::int32_t ElseCheck(PortBackend& io, std::int32_t port, std::int32_t timing);
 std::int32_t RomCodeWrite(PortBackend& io, std::int32_t mode, std::int32_t port, std::int32_t word,
-                          std::int32_t timing);
+                          std::int32_t timing, Algorithm algorithm = Algorithm::kPlain);
 std::int32_t RomCodeRead(PortBackend& io, std::int32_t port, std::int32_t timing);
 std::int32_t ConfigWrite(PortBackend& io, std::int32_t port, std::int32_t config,
-                         std::int32_t timing);
+                         std::int32_t timing, Algorithm algorithm = Algorithm::kPlain);
 std::int32_t ConfigRead(PortBackend& io, std::int32_t port, std::int32_t timing);
+// Load Configuration: the address counter goes to the first ID word, 0x2000.
+void IdAddressSet(PortBackend& io, std::int32_t port, std::int32_t timing);
 void WriterInit(PortBackend& io, std::int32_t port);
 void WriterModeSet(PortBackend& io, std::int32_t port);
 

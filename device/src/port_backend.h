@@ -30,8 +30,13 @@ class PortBackend {
   // Reads the present value of the I/O address.
   virtual std::uint8_t PortIn(std::uint16_t address) = 0;
 
-  // Pauses for `count` turns of the counting loop (internal/count_loop.h); no port is touched.
+  // Pauses for `count` turns of the counting loop (internal/count_loop.h), or for what they stand
+  // for once a program has set its TimingCount (pacing.h); no port is touched.
   virtual void WaitCount(std::int32_t count) = 0;
+
+  // The programming pulse between Begin and End Programming: a wait like any other, which the
+  // process's port also times and holds on one processor.
+  virtual void Pulse(std::int32_t count) { WaitCount(count); }
 };
 
 }  // namespace corvlink

@@ -8,16 +8,16 @@ namespace {
 
 constexpr std::string_view kForms =
     "accepted forms: auto, direct, ppdev:DEVICE (e.g. ppdev:/dev/parport0), "
-    "sim:FILE[,pulses=N][,input=0|1][,realtime]";
+    "sim:FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US]";
 
 ParsedPortSetting Error(std::string what) {
   return {std::nullopt, "CORVLINK_PORT " + what + "; " + std::string(kForms)};
 }
 
-bool ParsePositive(std::string_view text, int& out) {
+bool ParseAtLeast(std::string_view text, int least, int& out) {
   int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 1) return false;
+  if (ec != std::errc() || end != text.data() + text.size() || value < least) return false;
   out = value;
   return true;
 }
@@ -37,8 +37,12 @@ ParsedPortSetting ParseSim(std::string_view rest, const std::string& whole) {
     } else if (option == "input=0" || option == "input=1") {
       s.sim.input = option.back() - '0';
     } else if (option.substr(0, 7) == "pulses=") {
-      if (!ParsePositive(option.substr(7), s.sim.pulses)) {
+      if (!ParseAtLeast(option.substr(7), 1, s.sim.pulses)) {
         return Error("\"" + whole + "\": pulses needs a whole number of 1 or more");
+      }
+    } else if (option.substr(0, 9) == "minpulse=") {
+      if (!ParseAtLeast(option.substr(9), 0, s.sim.min_pulse_us)) {
+        return Error("\"" + whole + "\": minpulse needs a whole number of microseconds, 0 or more");
       }
     } else {
       return Error("\"" + whole + "\": unknown simulated-part option \"" + std::string(option) +

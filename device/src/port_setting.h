@@ -4,7 +4,7 @@
 // - "direct": x86 port I/O through ioperm/outb/inb
 // - "ppdev:DEVICE": the Linux parport device DEVICE, whatever port address the caller passes
 // - "sim:FILE[,OPTION]...": the simulated adapter and part, its memory kept in FILE; options
-//   pulses=N (N >= 1), input=0, input=1, realtime
+//   pulses=N (N >= 1), input=0, input=1, realtime, minpulse=US (US >= 0)
 #pragma once
 
 #include <optional>
@@ -16,6 +16,7 @@ struct SimOptions {
   int pulses = 1;         // programming pulses a cell needs before its new value reads back
   int input = -1;         // -1: the part drives the input bit; 0 or 1: the bit always reads that
   bool realtime = false;  // waits spin for real instead of being only counted
+  int min_pulse_us = 0;   // a programming pulse shorter than this leaves the cell as it was; 0 off
 };
 
 struct PortSetting {

@@ -4,6 +4,7 @@
 
 #include "backends/sim_backend.h"
 #include "corvlink.h"
+#include "pacing.h"
 #include "port_setting.h"
 #include "signalling.h"
 #if defined(__linux__)
@@ -81,9 +82,15 @@ OpenResult ProcessPort::Open(int port) {
 }
 
 void ProcessPort::PortOut(std::uint16_t address, std::uint8_t value) {
+  // The run is held on one processor while the part is on, so that no pulse or bit wait is moved
+  // in its middle; the two system calls come before the first clock.
+  if (value == signalling::kModeEntry) pin_.Hold();
   if (trace_ != nullptr) trace_->Out(address, value);
   if (open_result_.ok() && backend_ != nullptr) backend_->PortOut(address, value);
-  if (value == signalling::kIdle && trace_ != nullptr) trace_->Flush();
+  if (value == signalling::kIdle) {
+    pin_.Release();
+    if (trace_ != nullptr) trace_->Flush();
+  }
 }
 
 std::uint8_t ProcessPort::PortIn(std::uint16_t address) {
@@ -98,6 +105,15 @@ void ProcessPort::WaitCount(std::int32_t count) {
   if (backend_ != nullptr) {
     backend_->WaitCount(count);
   }
+}
+
+void ProcessPort::Pulse(std::int32_t count) {
+  if (trace_ != nullptr) trace_->Wait(count);
+  const std::uint64_t start = MonotonicNs();
+  if (backend_ != nullptr) backend_->WaitCount(count);
+  const std::uint64_t width = MonotonicNs() - start;
+  pulses_.Add(width);
+  if (trace_ != nullptr) trace_->PulseWidth(width);
 }
 
 PortBackend& PortFor(int port) {

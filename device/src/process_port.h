@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "cpu_pin.h"
 #include "port_backend.h"
+#include "pulse_log.h"
 #include "trace.h"
 
 namespace corvlink {
@@ -23,6 +25,12 @@ class ProcessPort final : public PortBackend {
   void PortOut(std::uint16_t address, std::uint8_t value) override;
   std::uint8_t PortIn(std::uint16_t address) override;
   void WaitCount(std::int32_t count) override;
+  // The pulse wait, timed on the monotonic clock: each width goes to the pulse log and the trace.
+  // From mode entry (0x10) to the idle byte the calling thread is held on its processor
+  // (cpu_pin.h), so no pulse is moved to another one in its middle.
+  void Pulse(std::int32_t count) override;
+
+  PulseLog& pulses() { return pulses_; }
 
   ~ProcessPort() override;
 
@@ -33,6 +41,8 @@ class ProcessPort final : public PortBackend {
   OpenResult setting_;  // a malformed CORVLINK_PORT or CORVLINK_TRACE, kept for every Open
   std::unique_ptr<TraceWriter> trace_;                     // null without CORVLINK_TRACE
   OpenResult open_result_{-1, "the port was not opened"};  // until the first Open
+  CpuPin pin_{RealScheduler()};
+  PulseLog pulses_;
 };
 
 // Makes the process's port ready for a device call on `port` and returns it.

@@ -61,9 +61,15 @@ OpenResult TraceOpenFailure(const std::string& path) {
                                "; name a writable file or unset CORVLINK_TRACE"};
 }
 
+void BufferTrace(std::FILE* file, std::unique_ptr<char[]>& buffer) {
+  buffer = std::make_unique<char[]>(kTraceBufferBytes);
+  std::setvbuf(file, buffer.get(), _IOFBF, kTraceBufferBytes);
+}
+
 OpenResult TraceFile::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "ab");
   if (file_ == nullptr) return TraceOpenFailure(path);
+  BufferTrace(file_, buffer_);
   return OpenResult::Ok();
 }
 
@@ -84,6 +90,13 @@ void TraceFile::In(std::uint16_t address, std::uint8_t value) {
 void TraceFile::Wait(std::int32_t count) {
   if (file_ == nullptr) return;
   std::fprintf(file_, "P %d\n", static_cast<int>(count));
+}
+
+void TraceFile::PulseWidth(std::uint64_t ns) {
+  if (file_ == nullptr) return;
+  std::fprintf(file_, "# programming pulse %llu.%02llu us\n",
+               static_cast<unsigned long long>(ns / 1000),
+               static_cast<unsigned long long>(ns % 1000 / 10));
 }
 
 void TraceFile::Comment(std::string_view text) {

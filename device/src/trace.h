@@ -8,6 +8,9 @@
 //   R AAAA BB   PortIn: address, byte returned
 //   P N         WaitCount: the count, signed decimal
 //   # text      comment (the simulated part's protocol faults, notes)
+//   # programming pulse 100.05 us
+//               the width of the pulse whose "P N" line stands just above, on the monotonic
+//               clock, once the wait is over
 //
 // Addresses are four and bytes two upper-case hex digits. The file is appended to and flushed at
 // every idle byte and when the process ends, so a trace is whole up to the part's last power-off.
@@ -36,6 +39,8 @@ class TraceWriter : public TraceSink {
   virtual void Out(std::uint16_t address, std::uint8_t value) = 0;
   virtual void In(std::uint16_t address, std::uint8_t value) = 0;
   virtual void Wait(std::int32_t count) = 0;
+  // The measured width of the programming pulse just waited. The waveform shows it by itself.
+  virtual void PulseWidth(std::uint64_t /*ns*/) {}
   // Makes what was written so far visible in the file.
   virtual void Flush() = 0;
 };
@@ -49,6 +54,12 @@ enum class TraceTime {
 // The writer for CORVLINK_TRACE=path: the waveform when the name ends in ".vcd" (any case), else
 // the text trace. On failure returns null and the reason in `error`.
 std::unique_ptr<TraceWriter> OpenTrace(const std::string& path, TraceTime time, OpenResult& error);
+
+// A trace sits on the path of every port access and is written to in large blocks, so that a
+// write to the file system lands inside a timed bit wait or pulse only rarely. Gives `file` a
+// fully buffered `buffer` of kTraceBufferBytes, which must outlive it.
+inline constexpr std::size_t kTraceBufferBytes = std::size_t{1} << 20;
+void BufferTrace(std::FILE* file, std::unique_ptr<char[]>& buffer);
 
 // Why the trace file at `path` could not be opened (errno as the open left it), and the fix.
 OpenResult TraceOpenFailure(const std::string& path);
@@ -67,12 +78,14 @@ class TraceFile final : public TraceWriter {
   void Out(std::uint16_t address, std::uint8_t value) override;
   void In(std::uint16_t address, std::uint8_t value) override;
   void Wait(std::int32_t count) override;
+  void PulseWidth(std::uint64_t ns) override;
   void Comment(std::string_view text) override;
   void Flush() override;
 
  private:
   void Line(std::string_view text);
 
+  std::unique_ptr<char[]> buffer_;
   std::FILE* file_ = nullptr;
 };
 

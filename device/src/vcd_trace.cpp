@@ -50,6 +50,7 @@ VcdTrace::~VcdTrace() {
 OpenResult VcdTrace::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) return TraceOpenFailure(path);
+  BufferTrace(file_, buffer_);
   if (!model_) origin_ = clock_();
   std::fputs("$version corvlink line trace $end\n", file_);
   if (model_) {

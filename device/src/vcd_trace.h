@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,7 @@ class VcdTrace final : public TraceWriter {
 
   const bool model_;
   Clock clock_;
+  std::unique_ptr<char[]> buffer_;  // before file_: it outlives the closing
   std::FILE* file_ = nullptr;
   std::uint64_t origin_ = 0;  // steady: the clock at the opening
   std::uint64_t now_ = 0;     // model: the account so far

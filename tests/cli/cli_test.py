@@ -21,9 +21,19 @@ class CliTest(SimPartCase):
     prefix = "corvane_cli_"
 
     def run_cli(self, *args, sim=None, timing="0"):
+        """corvane-cli on the test's part; timing=None leaves out --timing (the fixed count)."""
         sim = self.part if sim is None else sim
-        cmd = [CLI, "--sim", sim, "--timing", timing] + list(args)
+        cmd = [CLI, "--sim", sim] + ([] if timing is None else ["--timing", timing]) + list(args)
         return subprocess.run(cmd, env=self.env, capture_output=True, text=True, timeout=120)
+
+    def full_program(self):
+        """A program of all 2048 words, none of them erased."""
+        return self.write_file("program.hex", hex_text({a: (a * 7) & 0x3FFF for a in range(2048)}))
+
+    def programmed_words(self, path):
+        """How many words of a program file the write pulses: those below 2048 that are not
+        0xFFFF, and the configuration word."""
+        return sum(1 for a, w in hex_words(path).items() if a < 2048 and w != 0xFFFF) + 1
 
     def example(self, name="blink.hex"):
         return os.path.join(EXAMPLES, name)
@@ -124,6 +134,113 @@ class CliTest(SimPartCase):
         self.assertEqual(r.stdout, "Port Err Report\n[CORVLINK_PORT error]\n")
         self.assertIn("pulses", r.stderr)
 
+    def test_timing_zero_is_for_the_simulated_part_and_negative_timing_is_a_usage_error(self):
+        for args in (["--timing", "-1", "blank-check"], ["--timing", "-10000", "write",
+                                                         self.example()]):
+            r = subprocess.run([CLI, "--sim", self.part] + args, env=self.env,
+                               capture_output=True, text=True, timeout=60)
+            self.assertEqual(r.returncode, 2, (args, r.stderr))
+        # A port that is no simulated part: refused before any port access. (The device named
+        # does not exist, so nothing real could be driven even if the refusal failed.)
+        env = dict(self.env, CORVLINK_PORT="ppdev:" + os.path.join(self.dir, "no-parport"))
+        for args in (["write", self.example()], ["blank-check"], ["read-config"]):
+            r = subprocess.run([CLI, "--timing", "0"] + args, env=env, capture_output=True,
+                               text=True, timeout=60)
+            self.assertEqual(r.returncode, 2, (args, r.stdout, r.stderr))
+            self.assertIn("--timing 0", r.stderr)
+            self.assertIn("simulated part", r.stderr)
+            self.assertFalse(os.path.exists(self.trace), args)
+
+    def test_without_timing_it_starts_at_once_on_a_fixed_count_and_says_so(self):
+        r = self.run_cli("-v", "blank-check", timing=None)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("TimingCount 10000", r.stderr)
+        self.assertIn("fixed, no calibration", r.stderr)
+        self.assertNotIn("calibrated", r.stderr)
+        # Every wait of the protocol with the fixed count: bit waits of 1000.
+        self.assertEqual({line for line in self.trace_lines() if line.startswith("P")},
+                         {"P 1000"})
+        r = self.run_cli("-v", "blank-check", timing="250")
+        self.assertIn("TimingCount 250,", r.stderr)
+        self.assertIn("TimingCount from --timing, no calibration", r.stderr)
+
+    def test_verbose_write_ends_with_the_measured_pulses_and_the_trace_notes_each(self):
+        r = self.run_cli("-v", "write", self.example(), timing=None)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        pulses = self.programmed_words(self.example())
+        last = r.stderr.strip().splitlines()[-1]
+        self.assertRegex(last, r"^corvane-cli: %d programming pulses: shortest \d+\.\d\d us, "
+                         r"median \d+\.\d\d us, p99 \d+\.\d\d us, longest \d+\.\d\d us$"
+                         % pulses)
+        with open(self.trace) as f:
+            lines = f.read().splitlines()
+        notes = [i for i, line in enumerate(lines) if line.startswith("# programming pulse ")]
+        self.assertEqual(len(notes), pulses)
+        self.assertTrue(all(lines[i - 1] == "P 10000" for i in notes))
+        # verify makes no pulse and says nothing of them
+        r = self.run_cli("-v", "verify", self.example(), timing=None)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertNotIn("programming pulses", r.stderr)
+
+    def test_minpulse_refuses_pulses_of_no_length_and_takes_real_ones(self):
+        first = parity(hex_words(self.example())[0])
+        r = self.run_cli("write", self.example(), sim=self.part + ",minpulse=95", timing="0")
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stdout, "Write Err Report\n[0000h]-[%04Xh - FFFFh]\n" % first)
+        with open(self.trace) as f:
+            self.assertIn("shorter than minpulse=95 us", f.read())
+        self.assertEqual(hex_words(self.part) if os.path.exists(self.part) else {}, {})
+        for sim in (",minpulse=95", ",realtime,minpulse=95"):
+            if os.path.exists(self.part):
+                os.remove(self.part)
+            r = self.run_cli("write", self.example(), sim=self.part + sim, timing=None)
+            self.assertEqual((r.returncode, r.stdout), (0, "File Name (Write Ok)\n[ blink.hex ]\n"),
+                             sim)
+
+    def test_overprogram_gives_every_word_three_times_its_tries_more_and_the_config_word_100(self):
+        words = self.programmed_words(self.example()) - 1
+        for extra, pulses in (([], 2 * words + 2), (["--overprogram"], 8 * words + 100)):
+            for f in (self.part, self.trace):
+                if os.path.exists(f):
+                    os.remove(f)
+            r = self.run_cli("-v", "write", *extra, self.example(), sim=self.part + ",pulses=2")
+            self.assertEqual((r.returncode, r.stdout), (0, "File Name (Write Ok)\n[ blink.hex ]\n"),
+                             extra)
+            self.assertIn("corvane-cli: %d programming pulses" % pulses, r.stderr)
+            self.assertEqual("overprogramming" in r.stderr, bool(extra))
+            with open(self.trace) as f:
+                self.assertEqual(f.read().count("# programming pulse "), pulses, extra)
+        self.assertEqual(self.run_cli("verify", "--overprogram", self.example()).returncode, 2)
+
+    def test_id_words_round_trip_through_write_read_and_verify(self):
+        ids = {0x2000: 0x0001, 0x2001: 0x0002, 0x2002: 0x0003, 0x2003: 0x0004}
+        program = self.write_file("ids.hex", hex_text({0: 0x2805, 1: 0x1234, **ids}))
+        r = self.run_cli("write", "--ids-from-file", program)
+        self.assertEqual((r.returncode, r.stdout), (0, "File Name (Write Ok)\n[ ids.hex ]\n"),
+                         r.stderr)
+        part = hex_words(self.part)
+        self.assertEqual({a: part[a] for a in ids}, {a: parity(w) for a, w in ids.items()})
+        back = os.path.join(self.dir, "back.hex")
+        self.assertEqual(self.run_cli("read", back).returncode, 0)
+        self.assertEqual({a: w for a, w in hex_words(back).items() if a in ids}, ids)
+        r = self.run_cli("verify", "--ids-from-file", back)
+        self.assertEqual((r.returncode, r.stdout), (0, "File Name (Verify Ok)\n[ back.hex ]\n"),
+                         r.stderr)
+        # Another ID word in the file: verify says where.
+        other = self.write_file("other.hex",
+                                hex_text({0: 0x2805, 1: 0x1234, **ids, 0x2003: 0x0005}))
+        r = self.run_cli("verify", "--ids-from-file", other)
+        self.assertEqual((r.returncode, r.stdout), (1, "Verify Err Report\n[2003h]-[%04Xh - %04Xh]\n"
+                                                    % (parity(5), parity(4))))
+        self.assertEqual(self.run_cli("verify", other).returncode, 0)  # not asked: not compared
+
+    def test_ids_from_file_needs_a_file_with_id_words(self):
+        for command in ("write", "verify"):
+            r = self.run_cli(command, "--ids-from-file", self.example())
+            self.assertEqual(r.returncode, 2, r.stderr)
+            self.assertIn("holds no ID words", r.stderr)
+        self.assertFalse(os.path.exists(self.trace))  # refused before any device call
+
     def test_default_port_comes_from_the_desktop_programs_settings(self):
         conf = os.path.join(self.env["XDG_CONFIG_HOME"], "Quendrel", "Corvane.conf")
         os.makedirs(os.path.dirname(conf))
@@ -152,11 +269,11 @@ class CliTest(SimPartCase):
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
 
     def interrupt_write(self, sig, *options, program=None):
-        # Real-time waits of a large TimingCount make the write last seconds: the signal comes
-        # while words are being programmed (--no-precheck), or read by the pre-write check of a
+        # Real-time waits make the write of all 2048 words last seconds: the signal comes while
+        # words are being programmed (--no-precheck), or read by the pre-write check of a
         # program that fills the part.
-        cmd = [CLI, "--sim", self.part + ",realtime", "--timing", "2000000", "write"] + \
-            list(options) + [program or self.example()]
+        cmd = [CLI, "--sim", self.part + ",realtime", "write"] + list(options) + \
+            [program or self.full_program()]
         p = subprocess.Popen(cmd, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              text=True)
         # The first idle byte reaches the trace once the run has begun (the signal handlers are in

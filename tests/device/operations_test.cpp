@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "recording_port.h"
 #include "signalling.h"
 
@@ -126,6 +128,98 @@ TEST(ConfigWrite, ReturnsThe25thReadOnFailure) {
   io.ScriptWord(0xFCC9, 0x80);
   EXPECT_EQ(ops::ConfigWrite(io, kPort, 0x3F32, 0), 0xFCC9);
   EXPECT_EQ(io.Count('R'), 25 * 16);
+}
+
+// The same accesses in the same order, the bytes read aside (the scripts differ).
+void ExpectSameTrafficButReads(const RecordingPort& io, const RecordingPort& expected) {
+  ASSERT_EQ(io.log.size(), expected.log.size());
+  for (std::size_t i = 0; i < io.log.size(); ++i) {
+    if (io.log[i].kind != 'R') {
+      ASSERT_EQ(io.log[i], expected.log[i]) << i;
+    }
+  }
+}
+
+// The traffic of one program cycle of overprogramming: a try without its read-back.
+void Cycle(RecordingPort& io, int encoded, int timing, int t) {
+  sig::LoadData(io, kPort, encoded, t);
+  sig::BeginProgramming(io, kPort, t);
+  io.WaitCount(timing);
+  sig::EndProgramming(io, kPort, t);
+}
+
+// The reads a word gives before it reads back: `misses` wrong ones, then the right one.
+struct OverprogramCase {
+  int misses;
+  int result;
+  int cycles;  // further pulses after the tries
+};
+
+class RomCodeWriteOverprogram : public ::testing::TestWithParam<OverprogramCase> {};
+
+TEST_P(RomCodeWriteOverprogram, AWordThatTookNTriesGets3NMorePulsesWithTheSameData) {
+  const OverprogramCase& c = GetParam();
+  RecordingPort io;
+  for (int i = 0; i < c.misses; ++i) io.ScriptWord(0x0000, 0x80);
+  io.ScriptWord(0x48D3, 0x80);
+  EXPECT_EQ(ops::RomCodeWrite(io, 0, kPort, 0x1234, 250, ops::Algorithm::kOverprogram), c.result);
+
+  const int tries = std::min(c.misses + 1, 25);
+  RecordingPort expected;
+  for (int i = 0; i < tries; ++i) Try(expected, 0x48D3, 250, 25);
+  for (int i = 0; i < c.cycles; ++i) Cycle(expected, 0x48D3, 250, 25);
+  sig::IncrementAddress(expected, kPort, 25);
+  ExpectSameTrafficButReads(io, expected);
+  EXPECT_EQ(io.Count('R'), 16 * tries);  // the extra pulses are not read back
+}
+
+INSTANTIATE_TEST_SUITE_P(Tries, RomCodeWriteOverprogram,
+                         ::testing::Values(OverprogramCase{0, kOk, 3}, OverprogramCase{1, kOk, 6},
+                                           OverprogramCase{24, kOk, 75},
+                                           // never read back: a failure, no more pulses
+                                           OverprogramCase{25, 0x0000, 0}));
+
+TEST(RomCodeWriteOverprogram, AWordOf0xFFFFIsStillNotProgrammed) {
+  RecordingPort io;
+  EXPECT_EQ(ops::RomCodeWrite(io, 0, kPort, 0xFFFF, 100, ops::Algorithm::kOverprogram), kOk);
+  RecordingPort expected;
+  sig::IncrementAddress(expected, kPort, 10);
+  EXPECT_EQ(io.log, expected.log);
+}
+
+struct ConfigOverprogramCase {
+  std::uint16_t read;
+  int result;
+};
+
+class ConfigWriteOverprogram : public ::testing::TestWithParam<ConfigOverprogramCase> {};
+
+TEST_P(ConfigWriteOverprogram, Gives100PulsesThenOneReadBack) {
+  RecordingPort io = Answering({GetParam().read, 0xFCCB});
+  EXPECT_EQ(ops::ConfigWrite(io, kPort, 0x3F32, 30, ops::Algorithm::kOverprogram),
+            GetParam().result);
+
+  RecordingPort expected;
+  sig::LoadConfiguration(expected, kPort, 0xFFFF, 3);
+  for (int i = 0; i < 7; ++i) sig::IncrementAddress(expected, kPort, 3);
+  for (int i = 0; i < 100; ++i) Cycle(expected, 0xFCC8, 30, 3);
+  sig::ReadData(expected, kPort, 3);
+  ExpectSameTrafficButReads(io, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, ConfigWriteOverprogram,
+                         ::testing::Values(ConfigOverprogramCase{0xFCCB, kOk},
+                                           // both parity bits must read 1, as without it
+                                           ConfigOverprogramCase{0xFCC8, 0xFCC8},
+                                           ConfigOverprogramCase{0xFFFF, 0xFFFF}));
+
+TEST(IdAddressSet, IsLoadConfigurationAloneWithATenthOfTheTimingForItsWaits) {
+  RecordingPort io;
+  ops::IdAddressSet(io, kPort, 250);
+  RecordingPort expected;
+  sig::LoadConfiguration(expected, kPort, 0xFFFF, 25);
+  EXPECT_EQ(io.log, expected.log);
+  EXPECT_EQ(io.Count('R'), 0);
 }
 
 TEST(ConfigRead, GoesToTheConfigurationWordAndReadsItWhole) {

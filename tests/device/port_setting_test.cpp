@@ -14,6 +14,7 @@ struct Good {
   int pulses;
   int input;
   bool realtime;
+  int min_pulse_us = 0;
 };
 
 class PortSettingAccepts : public ::testing::TestWithParam<Good> {};
@@ -27,6 +28,7 @@ TEST_P(PortSettingAccepts, TheDocumentedForms) {
   EXPECT_EQ(parsed.setting->sim.pulses, g.pulses);
   EXPECT_EQ(parsed.setting->sim.input, g.input);
   EXPECT_EQ(parsed.setting->sim.realtime, g.realtime);
+  EXPECT_EQ(parsed.setting->sim.min_pulse_us, g.min_pulse_us);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,7 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Good{"sim:/tmp/p.hex", Kind::kSim, "/tmp/p.hex", 1, -1, false},
                       Good{"sim:part.hex,pulses=5", Kind::kSim, "part.hex", 5, -1, false},
                       Good{"sim:a b.hex,input=1,realtime", Kind::kSim, "a b.hex", 1, 1, true},
-                      Good{"sim:x,input=0,pulses=26", Kind::kSim, "x", 26, 0, false}));
+                      Good{"sim:x,input=0,pulses=26", Kind::kSim, "x", 26, 0, false},
+                      Good{"sim:x,minpulse=95,realtime", Kind::kSim, "x", 1, -1, true, 95},
+                      Good{"sim:x,minpulse=0", Kind::kSim, "x", 1, -1, false, 0}));
 
 struct Bad {
   const char* text;
@@ -64,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"sim:,pulses=2", "names no file"}, Bad{"sim:p.hex,pulses=0", "pulses"},
                       Bad{"sim:p.hex,pulses=x", "pulses"}, Bad{"sim:p.hex,pulses=5x", "pulses"},
                       Bad{"sim:p.hex,input=2", "\"input=2\""}, Bad{"sim:p.hex,fast", "\"fast\""},
-                      Bad{"sim:p.hex,", "\"\""}));
+                      Bad{"sim:p.hex,", "\"\""}, Bad{"sim:p.hex,minpulse=-1", "minpulse"},
+                      Bad{"sim:p.hex,minpulse=", "minpulse"},
+                      Bad{"sim:p.hex,minpulse=9us", "minpulse"}));
 
 }  // namespace
 }  // namespace corvlink

@@ -124,6 +124,54 @@ INSTANTIATE_TEST_SUITE_P(Pulses, CellsNeedingPulses,
                                            PulsesCase{25, kOk, 25, 0x48D3},
                                            PulsesCase{26, 0xFFFF, 25, 0xFFFF}));
 
+class OverprogrammedCells : public ::testing::TestWithParam<int> {};
+
+// A part whose cells need N pulses: each word then takes N tries and gets 3N more.
+TEST_P(OverprogrammedCells, EachWordGetsFourTimesTheTriesItTook) {
+  const int needed = GetParam();
+  SimPart part(Pulses(needed));
+  Enter(part);
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_EQ(ops::RomCodeWrite(part, 0, kPort, 0x1234 + a, 10, ops::Algorithm::kOverprogram), kOk);
+    EXPECT_EQ(part.pulse_count(), 4 * needed * (a + 1));
+    EXPECT_EQ(part.memory().program[a], ops::MakeParity(0x1234 + a));
+    EXPECT_EQ(part.address(), a + 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pulses, OverprogrammedCells, ::testing::Values(1, 2, 25));
+
+TEST(ConfigWriteOnSim, OverprogrammingGivesTheConfigurationWord100Pulses) {
+  SimPart part(Pulses(2));
+  Enter(part);
+  EXPECT_EQ(ops::ConfigWrite(part, kPort, 0x3F32, 20, ops::Algorithm::kOverprogram), kOk);
+  EXPECT_EQ(part.pulse_count(), 100);
+  EXPECT_EQ(part.ReadWord(SimMemory::kConfigWord), 0xFCCB);
+}
+
+// From anywhere in program memory, the word operations then walk the four ID words.
+TEST(IdWordsOnSim, AreReachedFromProgramMemoryAndWrittenAndReadLikeProgramWords) {
+  SimPart part;
+  Enter(part);
+  for (int a = 0; a < 5; ++a) ops::RomCodeRead(part, kPort, 10);
+  ops::IdAddressSet(part, kPort, 10);
+  EXPECT_EQ(part.address(), 0x2000);
+  const int ids[4] = {1, 2, 0xFFFF, 0x3FFF};  // 0xFFFF: not programmed, but stepped over
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ops::RomCodeWrite(part, 0, kPort, ids[i], 10), kOk);
+  EXPECT_EQ(part.address(), 0x2004);
+  EXPECT_EQ(part.ReadWord(0x2000), ops::MakeParity(1));
+  EXPECT_EQ(part.ReadWord(0x2001), ops::MakeParity(2));
+  EXPECT_EQ(part.ReadWord(0x2002), 0xFFFF);
+  EXPECT_EQ(part.ReadWord(0x2003), 0xFFFD);
+  EXPECT_EQ(part.ReadWord(SimMemory::kConfigWord), 0xFFFF);  // untouched
+  Enter(part);
+  ops::IdAddressSet(part, kPort, 10);
+  EXPECT_EQ(ops::RomCodeRead(part, kPort, 10), ops::MakeParity(1));
+  EXPECT_EQ(ops::ElseCheck(part, kPort, 10), ops::MakeParity(2));
+  EXPECT_EQ(ops::ElseCheck(part, kPort, 10), kOk);
+  EXPECT_EQ(part.faults(), 0);
+}
+
 TEST(ConfigWriteOnSim, LoadsTheEncodedWordAndSucceedsOnItsFixedParityBits) {
   SimPart part;
   Enter(part);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "operations.h"
+#include "pacing.h"
 #include "signalling.h"
 
 namespace corvlink {
@@ -299,6 +300,103 @@ TEST(SimPartPulse, EachBitNeedsTheGivenNumberOfPulses) {
   Pulse(part, 0xFF00);
   EXPECT_EQ(part.ReadWord(3), 0xFF00);
   EXPECT_EQ(part.pulse_count(), 5);
+}
+
+struct MinPulseCase {
+  int min_pulse_us;
+  std::uint64_t pulse_ns;  // from the clock edge that completes Begin Programming to the next
+  bool programs;
+};
+
+class MinPulse : public ::testing::TestWithParam<MinPulseCase> {};
+
+// On its clock (the realtime option), the part times each pulse from the falling edge that
+// completes Begin Programming to the next rising edge.
+TEST_P(MinPulse, APulseShorterThanTheMinimumLeavesTheCellAsItWas) {
+  const MinPulseCase& c = GetParam();
+  SimOptions options;
+  options.min_pulse_us = c.min_pulse_us;
+  CommentLog log;
+  SimPart part(options, &log);
+  std::uint64_t now = 1000000;
+  part.SetClock([&] { return now; });
+  GoTo(part, 5);
+  sig::LoadData(part, kPort, 0x48D3, 0);
+  sig::BeginProgramming(part, kPort, 0);
+  now += c.pulse_ns;
+  sig::EndProgramming(part, kPort, 0);
+  now += 500000;  // End Programming's own clocks are no part of the pulse
+  EXPECT_EQ(part.last_pulse_ns(), c.pulse_ns);
+  EXPECT_EQ(part.pulse_count(), 1);
+  EXPECT_EQ(part.ReadWord(5), c.programs ? 0x48D3 : 0xFFFF);
+  EXPECT_EQ(part.short_pulses(), c.programs ? 0 : 1);
+  EXPECT_EQ(part.faults(), 0);
+  if (!c.programs) {
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("shorter than minpulse=" + std::to_string(c.min_pulse_us)),
+              std::string::npos)
+        << log.lines[0];
+    EXPECT_NE(log.lines[0].find("at 0x0005"), std::string::npos) << log.lines[0];
+  } else {
+    EXPECT_TRUE(log.lines.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MinPulse,
+                         ::testing::Values(MinPulseCase{95, 110000, true},
+                                           MinPulseCase{95, 95000, true},
+                                           MinPulseCase{95, 94999, false},
+                                           MinPulseCase{95, 0, false},
+                                           MinPulseCase{0, 0, true}));  // off by default
+
+TEST(SimPartMinPulse, WithoutAClockAPulseLastsWhatItsCountsStandFor) {
+  SimOptions options;
+  options.min_pulse_us = 95;
+  SimPart part(options);
+  const auto pulse = [&](int address, std::int32_t counts) {
+    GoTo(part, address);
+    sig::LoadData(part, kPort, 0x0000, 0);
+    sig::BeginProgramming(part, kPort, 0);
+    part.WaitCount(counts / 10);  // a bit wait and the pulse, as the protocol has them
+    part.WaitCount(counts);
+    sig::EndProgramming(part, kPort, 0);
+  };
+  SetWaitTiming(0);  // no TimingCount given: a count is the nominal turn of 10 ns
+  pulse(0, 8000);    // 88 us
+  pulse(1, 9000);    // 99 us
+  SetWaitTiming(1000);
+  pulse(2, 800);  // 88 us of a TimingCount of 1000
+  pulse(3, 1000);
+  SetWaitTiming(0);
+  EXPECT_EQ(part.ReadWord(0), 0xFFFF);
+  EXPECT_EQ(part.ReadWord(1), 0x0000);
+  EXPECT_EQ(part.ReadWord(2), 0xFFFF);
+  EXPECT_EQ(part.ReadWord(3), 0x0000);
+  EXPECT_EQ(part.short_pulses(), 2);
+}
+
+TEST(SimPartMinPulse, AShortPulseGivesNoChargeTowardsTheNeededPulses) {
+  SimOptions options;
+  options.min_pulse_us = 50;
+  options.pulses = 2;
+  SimPart part(options);
+  std::uint64_t now = 0;
+  part.SetClock([&] { return now; });
+  const auto pulse = [&](std::uint64_t ns) {
+    sig::LoadData(part, kPort, 0x0000, 0);
+    sig::BeginProgramming(part, kPort, 0);
+    now += ns;
+    sig::EndProgramming(part, kPort, 0);
+  };
+  GoTo(part, 7);
+  pulse(100000);
+  pulse(1000);
+  pulse(1000);
+  EXPECT_EQ(part.ReadWord(7), 0xFFFF);  // one good pulse of the two it needs
+  pulse(100000);
+  EXPECT_EQ(part.ReadWord(7), 0x0000);
+  EXPECT_EQ(part.short_pulses(), 2);
+  EXPECT_EQ(part.pulse_count(), 4);
 }
 
 TEST(SimPartMemory, ReadingAndPulsesThatChangeNothingKeepTheGeneration) {

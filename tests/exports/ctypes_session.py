@@ -3,7 +3,9 @@
 
 Runs one session on a simulated part: WriterInit, WriterModeSet, RomCodeWrite x3, RomCodeRead x3,
 ConfigWrite, ConfigRead, WriterInit; then checks the trace line by line against the line traffic
-computed here from the adapter's protocol, and the part's file for the programmed words.
+computed here from the adapter's protocol, and the part's file for the programmed words. Like a
+program written before WriterTimingSet existed, it never calls it: the library then keeps the
+counting loop. Last, the pulses the library measured and noted in the trace.
 
 usage: ctypes_session.py LIBRARY WORKDIR
 """
@@ -82,7 +84,8 @@ def main():
 
     lib = ctypes.CDLL(library)
     for name in ("MakeParity", "ElseCheck", "RomCodeWrite", "RomCodeRead", "ConfigWrite",
-                 "ConfigRead", "WriterInit", "WriterModeSet", "WriterPortOpen"):
+                 "ConfigRead", "WriterInit", "WriterModeSet", "WriterPortOpen", "WriterTimingSet",
+                 "WriterPulseStat"):
         getattr(lib, name).restype = ctypes.c_int
     reason = ctypes.create_string_buffer(256)
     assert lib.WriterPortOpen(PORT, reason, 256) == 0, reason.value
@@ -131,7 +134,8 @@ def main():
 
     # The trace is flushed at every idle byte, so it is whole now, before the library unloads.
     with open(trace) as f:
-        got = [line.rstrip("\n") for line in f if not line.startswith("#")]
+        whole = [line.rstrip("\n") for line in f]
+    got = [line for line in whole if not line.startswith("#")]
     if got != e.lines:
         for i, (a, b) in enumerate(zip(got, e.lines)):
             if a != b:
@@ -156,7 +160,22 @@ def main():
         assert word(a) == parity(w), (a, hex(word(a)))
     assert word(3) == 0xFFFF
     assert (word(0x2007) | 3) == 0xFCCB, hex(word(0x2007))
-    print("ok: %d trace lines, words and configuration word in %s" % (len(got), part))
+    # Four pulses (three words and the configuration word), each measured and noted right after
+    # its wait; the program never said what its TimingCount stands for.
+    notes = [i for i, line in enumerate(whole) if line.startswith("# programming pulse ")]
+    assert len(notes) == 4, notes
+    for i in notes:
+        assert whole[i - 1] == "P %d" % TIMING, whole[i - 1]
+        assert whole[i].endswith(" us"), whole[i]
+    assert lib.WriterPulseStat(0) == 4  # kPulseCount
+    shortest, median, longest, p99 = (lib.WriterPulseStat(k) for k in (1, 2, 3, 4))
+    assert 0 <= shortest <= median <= p99 <= longest, (shortest, median, p99, longest)
+    assert lib.WriterPulseStat(6) == -1 and lib.WriterPulseStat(-1) == -1
+    assert lib.WriterPulseStat(5) == 4  # kPulseClear: how many it forgot
+    assert lib.WriterPulseStat(0) == 0 and lib.WriterPulseStat(3) == 0
+    assert lib.WriterTimingSet(10000) == 0  # the counting loop was in force
+    assert lib.WriterTimingSet(0) == 10000
+    print("ok: %d trace lines, words and configuration word in %s, 4 pulses" % (len(got), part))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 // The main window: its start state, the path box and the write button, the file button and the
 // directory it remembers, the port taken from the settings at start, the keys that close the
 // program, and the About item of its menu.
+#include <corvlink.h>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
@@ -57,6 +59,15 @@ TEST_F(MainWindowTest, StartsWithTitleEmptyPathDefaultWordAndFocusOnFinish) {
   EXPECT_EQ(main->GetTimingCount(), test::kTestTiming);
   EXPECT_EQ(QApplication::focusWidget(), Control<QPushButton>(main.get(), 2));
   EXPECT_EQ(Text(Control<QPushButton>(main.get(), 2)), "終了");
+}
+
+// The library times its waits on the clock from the calibrated count on: WriterTimingSet answers
+// with the setting it replaces, so the count the window gave it comes back.
+TEST_F(MainWindowTest, TellsTheLibraryWhatItsCalibratedTimingCountStandsFor) {
+  WriterTimingSet(0);
+  auto main = std::make_unique<MainDialog>([] { return 4321; });
+  EXPECT_EQ(main->GetTimingCount(), 4321);
+  EXPECT_EQ(WriterTimingSet(0), 4321);
 }
 
 TEST_F(MainWindowTest, TemplateTextsStandByTheirIds) {

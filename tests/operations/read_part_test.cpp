@@ -28,6 +28,20 @@ TEST(FormatHex, WritesTheWordsWithoutParityLowByteFirstAndLeavesErasedWordsOut) 
             ":00000001FF\r\n");
 }
 
+TEST(FormatHex, WritesTheIdWordsThatAreNotErasedWhereIdlocsPutsThem) {
+  PartContents part;
+  part.words.fill(0xFFFF);
+  part.config = 0xFCCB;
+  part.ids = {MakeParity(1), MakeParity(2), 0xFFFF, MakeParity(4)};
+  EXPECT_EQ(FormatHex(part),
+            ":0440000001000200B9\r\n"
+            ":024006000400B4\r\n"
+            ":02400E00323F3F\r\n"
+            ":00000001FF\r\n");
+  part.ids.fill(0xFFFF);
+  EXPECT_EQ(FormatHex(part), ":02400E00323F3F\r\n:00000001FF\r\n");
+}
+
 TEST(FormatHex, SplitsRunsIntoRecordsOfEightWords) {
   PartContents part;
   part.words.fill(0xFFFF);
@@ -65,6 +79,32 @@ TEST_F(ReadPartTest, AFileReadFromAPartLoadsAndVerifiesAgainstIt) {
 
   RecordingView verify_view;
   WriteRun verify(verify_view, {0x378, 0, 0x3F32, file("back.hex").string(), [](int) {}});
+  EXPECT_EQ(verify.StartVerify(), RunOutcome::kSucceeded) << verify_view.report;
+}
+
+TEST_F(ReadPartTest, TheIdWordsReadBackVerifyAgainstThePart) {
+  PresetPart({{0, MakeParity(0x2805)},
+              {0x2000, MakeParity(0x000A)},
+              {0x2003, MakeParity(0x3FFF)},
+              {0x2007, MakeParity(0x3F32)}});
+  RecordingView view;
+  ReadPart read(view, 0x378, 0, file("back.hex").string(), false);
+  ASSERT_EQ(read.Start(), RunOutcome::kSucceeded) << view.report << " " << view.detail;
+  EXPECT_EQ(read.contents().ids[0], MakeParity(0x000A));
+  EXPECT_EQ(read.contents().ids[1], 0xFFFF);
+  EXPECT_EQ(read.contents().ids[3], MakeParity(0x3FFF));
+
+  HexLoader loader;
+  ReportText report;
+  loader.LoadHexFile(file("back.hex").c_str(), report);
+  ASSERT_EQ(loader.errorFlag(), 0) << report.view();
+  EXPECT_EQ(loader.image().idWords[0], 0x000A);
+  EXPECT_FALSE(loader.image().idWords[1]);
+  EXPECT_EQ(loader.image().idWords[3], 0x3FFF);
+
+  RecordingView verify_view;
+  WriteRun verify(verify_view, {0x378, 0, 0x3F32, file("back.hex").string(), [](int) {}});
+  verify.SetIdWords(true);
   EXPECT_EQ(verify.StartVerify(), RunOutcome::kSucceeded) << verify_view.report;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "sim_fixture.h"
 
@@ -295,6 +296,141 @@ TEST_F(WriteRunSlowPart, APartThatNeedsSeveralPulsesIsWrittenAndVerified) {
   WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}})));
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
+}
+
+class WriteRunTwoPulsePart : public WriteRunTest {
+  std::string SimOptions() const override { return ",pulses=2"; }
+};
+
+// The pulses of a run, as the library measured them: three words and the configuration word.
+TEST_F(WriteRunTwoPulsePart, OverprogrammingGivesEveryWord8PulsesAndTheConfigurationWord100) {
+  WriterPulseStat(kPulseClear);
+  RecordingView view;
+  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}, {2, 0x0000}})));
+  run.SetOverprogram(true);
+  EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
+  EXPECT_EQ(view.heading, "File Name (Write Ok)");
+  EXPECT_EQ(view.report, "[ prog.hex ]");
+  EXPECT_EQ(WriterPulseStat(kPulseCount), 3 * (2 + 3 * 2) + 100);
+  EXPECT_EQ(PartWords().at(1), MakeParity(0x1234));
+  // The choice was for this run: the library is back to plain programming.
+  EXPECT_EQ(WriterOverprogramSet(0), 0);
+}
+
+TEST_F(WriteRunTwoPulsePart, WithoutOverprogrammingEachWordGetsTheTriesItTakes) {
+  WriterPulseStat(kPulseClear);
+  RecordingView view;
+  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}, {2, 0x0000}})));
+  EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
+  EXPECT_EQ(WriterPulseStat(kPulseCount), 3 * 2 + 2);
+}
+
+TEST_F(WriteRunTest, OverprogrammingReportsAFailureAsThePlainRunDoes) {
+  PresetPart({{1, MakeParity(0x0123)}});
+  std::string reports[2];
+  for (const bool overprogram : {false, true}) {
+    RecordingView view;
+    WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}})));
+    run.SetOverprogram(overprogram);
+    EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
+    EXPECT_EQ(view.heading, "Write Err Report");
+    reports[overprogram] = view.report;
+  }
+  EXPECT_EQ(reports[0], reports[1]);
+}
+
+// A program with words 0 and 1 and the four ID words 1, 2, 3, 4 (as __IDLOCS 0x1234 writes them).
+std::map<int, int> WithIds() {
+  return {{0, 0x2805}, {1, 0x1234}, {0x2000, 1}, {0x2001, 2}, {0x2002, 3}, {0x2003, 4}};
+}
+
+TEST_F(WriteRunTest, TheFilesIdWordsAreProgrammedAndVerifiedWhenAskedFor) {
+  for (const bool ids : {false, true}) {
+    std::filesystem::remove(part());
+    RecordingView view;
+    WriteRun run(view, Setup(Program(WithIds())));
+    run.SetIdWords(ids);
+    EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded) << view.report;
+    EXPECT_EQ(view.heading, "File Name (Write Ok)");
+  }
+  // The second run programmed them; the first left them erased (a cell, once cleared, stays).
+  const auto words = PartWords();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(words.at(0x2000 + i), MakeParity(i + 1)) << i;
+  EXPECT_EQ(words.at(0x2007) | 3, MakeParity(0x3F32) | 3);
+  EXPECT_EQ(words.at(1), MakeParity(0x1234));
+}
+
+TEST_F(WriteRunTest, WithoutTheRequestTheIdWordsAreLeftAlone) {
+  RecordingView view;
+  WriteRun run(view, Setup(Program(WithIds())));
+  EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
+  const auto words = PartWords();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(words.count(0x2000 + i), 0u) << i;
+}
+
+TEST_F(WriteRunTest, AnIdWordTheFileLeavesOutIsLeftAloneAndVerifiedAsErased) {
+  RecordingView view;
+  WriteRun run(view, Setup(Program({{0, 0x2805}, {0x2001, 0x0ABC}})));
+  run.SetIdWords(true);
+  EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded) << view.report;
+  const auto words = PartWords();
+  EXPECT_EQ(words.at(0x2001), MakeParity(0x0ABC));
+  EXPECT_EQ(words.count(0x2000), 0u);
+  EXPECT_EQ(words.count(0x2002), 0u);
+}
+
+struct IdFailureCase {
+  const char* name;
+  bool precheck;
+  const char* report;
+};
+
+class WriteRunIdFailure : public WriteRunTest,
+                          public ::testing::WithParamInterface<IdFailureCase> {};
+
+// ID word 0x2002 holds 0 everywhere: the file's 3 cannot be programmed over it. With the pre-write
+// check the run is refused before any pulse with the report the write would give after its tries.
+TEST_P(WriteRunIdFailure, AnIdWordThatCannotBeProgrammedIsAWriteErrorAtItsAddress) {
+  PresetPart({{0x2002, 0x0000}});
+  RecordingView view;
+  WriteSetup setup = Setup(Program(WithIds()));
+  setup.precheck = GetParam().precheck;
+  WriteRun run(view, setup);
+  run.SetIdWords(true);
+  EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
+  EXPECT_EQ(view.heading, "Write Err Report");
+  EXPECT_EQ(view.report, GetParam().report);
+  const auto words = PartWords();
+  EXPECT_EQ(words.count(0x2007), 0u);  // the configuration word comes after the ID words
+  EXPECT_EQ(words.count(0x2003), 0u);
+  EXPECT_EQ(words.count(0), GetParam().precheck ? 0u : 1u);  // no pulse after a refusal
+  const std::string lines = Slurp(trace());
+  EXPECT_EQ(lines.substr(lines.size() - 10), "W 0378 34\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteRunIdFailure,
+    ::testing::Values(IdFailureCase{"AfterItsTries", false, "[2002h]-[000Dh - 0000h]"},
+                      IdFailureCase{"ByThePrecheck", true, "[2002h]-[000Dh - 0000h]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WriteRunTest, VerifyComparesTheIdWordsWhenAskedFor) {
+  PresetPart({{0, MakeParity(0x2805)},
+              {1, MakeParity(0x1234)},
+              {0x2000, MakeParity(1)},
+              {0x2001, MakeParity(2)},
+              {0x2002, MakeParity(7)},
+              {0x2003, MakeParity(4)},
+              {0x2007, MakeParity(0x3F32)}});
+  RecordingView plain;
+  WriteRun without(plain, Setup(Program(WithIds())));
+  EXPECT_EQ(without.StartVerify(), RunOutcome::kSucceeded);
+  RecordingView view;
+  WriteRun with(view, Setup(Program(WithIds())));
+  with.SetIdWords(true);
+  EXPECT_EQ(with.StartVerify(), RunOutcome::kFailed);
+  EXPECT_EQ(view.heading, "Verify Err Report");
+  EXPECT_EQ(view.report, "[2002h]-[000Dh - 001Ch]");  // 3 expected, 7 held
 }
 
 }  // namespace

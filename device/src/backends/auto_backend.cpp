@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "count_loop.h"
+#include "../pacing.h"
 #include "corvlink.h"
 #include "hardware_backends.h"
 
@@ -62,7 +62,7 @@ class AutoBackend final : public PortBackend {
     return current_ != nullptr ? current_->PortIn(address) : 0xFF;
   }
 
-  void WaitCount(std::int32_t count) override { corvlink::WaitCount(count); }
+  void WaitCount(std::int32_t count) override { Pause(count); }
 
  private:
   static std::string Hex(int value) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "count_loop.h"
+#include "../pacing.h"
 #include "../signalling.h"
 #include "corvlink.h"
 #include "hardware_backends.h"
@@ -78,7 +78,7 @@ class DirectBackend final : public PortBackend {
     return sys_.Inb(address);
   }
 
-  void WaitCount(std::int32_t count) override { corvlink::WaitCount(count); }
+  void WaitCount(std::int32_t count) override { Pause(count); }
 
  private:
   // Another program driving the same port at the same time would interleave its line bytes with

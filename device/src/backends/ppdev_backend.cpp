@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "count_loop.h"
+#include "../pacing.h"
 #include "../signalling.h"
 #include "corvlink.h"
 #include "hardware_backends.h"
@@ -107,7 +107,7 @@ class PpdevBackend final : public PortBackend {
     return status;
   }
 
-  void WaitCount(std::int32_t count) override { corvlink::WaitCount(count); }
+  void WaitCount(std::int32_t count) override { Pause(count); }
 
  private:
   OpenResult Claim() {

@@ -14,7 +14,7 @@
 // the first one was still writing.
 #include <cstdint>
 
-#include "count_loop.h"
+#include "../pacing.h"
 #include "corvlink.h"
 #include "port_lock.h"
 #include "sim_backend.h"
@@ -31,7 +31,9 @@ class SimBackend final : public PortBackend {
         realtime_(options.realtime),
         trace_(trace),
         lock_(SimPartLockPath(file_), "the simulated part " + file_),
-        part_(options, trace) {}
+        part_(options, trace) {
+    if (realtime_) part_.SetClock(MonotonicNs);
+  }
 
   ~SimBackend() override { SaveIfChanged(); }
 
@@ -75,7 +77,7 @@ class SimBackend final : public PortBackend {
   }
 
   void WaitCount(std::int32_t count) override {
-    if (realtime_) corvlink::WaitCount(count);
+    if (realtime_) Pause(count);
     if (loaded_ && error_.ok()) part_.WaitCount(count);
   }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "../pacing.h"
 #include "../signalling.h"
 
 namespace corvlink {
@@ -46,6 +47,7 @@ const char* CommandName(int code) {
 
 SimPart::SimPart(const SimOptions& options, TraceSink* trace)
     : pulses_needed_(options.pulses < 1 ? 1 : options.pulses),
+      min_pulse_ns_(options.min_pulse_us > 0 ? std::uint64_t{1000} * options.min_pulse_us : 0),
       input_(options.input),
       trace_(trace) {}
 
@@ -126,6 +128,11 @@ void SimPart::EnterProgramMode() {
 // In a read frame the part puts frame bit n on the line at the rising edge of clock n and holds
 // it until the next rising edge, so the host finds it just after the falling edge.
 void SimPart::RisingEdge(std::uint8_t) {
+  // The first clock after Begin Programming ends the pulse as the part feels it.
+  if (pulse_running_ && !pulse_timed_) {
+    pulse_ns_ = Now() - pulse_start_ns_;
+    pulse_timed_ = true;
+  }
   if (serial_ != Serial::kReadFrame) return;
   const int clock = bits_ + 1;  // 1..18
   drive_bit_ = clock >= 2 && clock <= 17 && ((read_word_ >> (clock - 2)) & 1) != 0;
@@ -207,6 +214,8 @@ void SimPart::Execute(int code) {
       pulse_address_ = address_;
       pulse_data_ = latch_;
       pulse_length_ = 0;
+      pulse_start_ns_ = Now();
+      pulse_timed_ = false;
       break;
     case signalling::kEndProgramming:
       if (!pulse_running_) {
@@ -225,6 +234,20 @@ void SimPart::EndPulse() {
   pulse_running_ = false;
   ++pulse_count_;
   last_pulse_length_ = pulse_length_;
+  last_pulse_ns_ = pulse_ns_;
+  if (min_pulse_ns_ > 0 && pulse_ns_ < min_pulse_ns_) {
+    ++short_pulses_;
+    if (trace_ != nullptr) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "simulated part: programming pulse of %.2f us at 0x%04X is shorter than "
+                    "minpulse=%llu us; the cell keeps its value",
+                    static_cast<double>(pulse_ns_) / 1000.0, pulse_address_,
+                    static_cast<unsigned long long>(min_pulse_ns_ / 1000));
+      trace_->Comment(text);
+    }
+    return;
+  }
   if (SimMemory::Implemented(pulse_address_)) Program(pulse_address_, pulse_data_);
 }
 
@@ -254,6 +277,7 @@ void SimPart::Program(int address, std::uint16_t data) {
 
 void SimPart::WaitCount(std::int32_t count) {
   if (pulse_running_) pulse_length_ += count;
+  model_ns_ += CountStandsForNs(count);
 }
 
 std::uint8_t SimPart::PortIn(std::uint16_t address) {

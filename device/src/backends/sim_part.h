@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -66,9 +67,18 @@ class SimPart final : public PortBackend {
     kProgramMode,  // program/verify mode: clocks, commands and frames are taken
   };
 
-  // options.pulses and options.input are used; options.realtime is the backend's business.
-  // `trace` (may be null) gets every protocol fault as a comment.
+  // Nanoseconds from any origin, never going back.
+  using Clock = std::function<std::uint64_t()>;
+
+  // options.pulses, options.input and options.min_pulse_us are used; options.realtime is the
+  // backend's business (it gives the part a clock). `trace` (may be null) gets every protocol
+  // fault, and every pulse too short to program, as a comment.
   explicit SimPart(const SimOptions& options = {}, TraceSink* trace = nullptr);
+
+  // Times the programming pulses on `clock` (the waits take real time). Without one the part
+  // keeps its own account: each wait lasts what its count stands for (pacing.h,
+  // CountStandsForNs).
+  void SetClock(Clock clock) { clock_ = std::move(clock); }
 
   // The adapter sits on the port whose data register is at `port`; it answers on that port's
   // input register (signalling::InputRegister). Before any Open, the address of the first byte
@@ -78,7 +88,8 @@ class SimPart final : public PortBackend {
   // The input register: the input bit gives the data line inverted (or the fixed input option),
   // every other bit reads 1. Every other address reads 0xFF.
   std::uint8_t PortIn(std::uint16_t address) override;
-  // Takes no real time; counted into the length of a running programming pulse.
+  // Takes no real time; counted into the length of a running programming pulse, and into the
+  // part's own account of time.
   void WaitCount(std::int32_t count) override;
 
   // Memory.
@@ -105,6 +116,12 @@ class SimPart final : public PortBackend {
   // Sum of the wait counts from the clock edge that completes Begin Programming to the one that
   // completes End Programming: the pulse wait plus the bit waits of the clocks in between.
   std::int64_t last_pulse_length() const { return last_pulse_length_; }
+  // The last pulse as the part felt it, in nanoseconds: from the falling clock edge that completes
+  // Begin Programming to the next rising clock edge (the start of End Programming), so the pulse
+  // wait and the bit wait before it.
+  std::uint64_t last_pulse_ns() const { return last_pulse_ns_; }
+  // Pulses that were shorter than minpulse and left their cell as it was.
+  int short_pulses() const { return short_pulses_; }
 
  private:
   enum class Serial { kCommand, kLoadFrame, kReadFrame };
@@ -119,8 +136,12 @@ class SimPart final : public PortBackend {
   void EndPulse();
   void Program(int address, std::uint16_t data);
   void Fault(const std::string& what);
+  std::uint64_t Now() const { return clock_ ? clock_() : model_ns_; }
 
   int pulses_needed_;
+  std::uint64_t min_pulse_ns_;
+  Clock clock_;
+  std::uint64_t model_ns_ = 0;
   int input_;  // -1: the part drives the input bit; 0 or 1: fixed
   TraceSink* trace_;
 
@@ -146,6 +167,9 @@ class SimPart final : public PortBackend {
   int pulse_address_ = 0;
   std::uint16_t pulse_data_ = 0;
   std::int64_t pulse_length_ = 0;
+  std::uint64_t pulse_start_ns_ = 0;
+  bool pulse_timed_ = false;
+  std::uint64_t pulse_ns_ = 0;
 
   SimMemory memory_;
   // Pulses each bit of a partly programmed cell has had, when a cell needs more than one.
@@ -156,6 +180,8 @@ class SimPart final : public PortBackend {
   std::string last_fault_;
   int pulse_count_ = 0;
   std::int64_t last_pulse_length_ = 0;
+  std::uint64_t last_pulse_ns_ = 0;
+  int short_pulses_ = 0;
 };
 
 }  // namespace corvlink

@@ -1,0 +1,61 @@
+// How long a wait count lasts.
+//
+// A count means turns of the counting loop (internal/count_loop.h): a program's TimingCount is
+// the number of turns that stand for 100 us, and a tenth of it a bit wait. Until a program says
+// what its TimingCount stands for, every wait runs that loop for its count, as it always has.
+// Once a program calls WriterTimingSet(timing), a wait of n turns is a spin on the monotonic clock
+// to a deadline n x 100 us / timing after the moment it was called, so a pulse lasts what it is
+// meant to last whatever the loop's speed at that moment (another core, another clock frequency,
+// other cache traffic than during the calibration).
+#pragma once
+
+#include <cstdint>
+
+namespace corvlink {
+
+// The monotonic clock in nanoseconds from an arbitrary origin: CLOCK_MONOTONIC on Linux,
+// QueryPerformanceCounter on Windows.
+std::uint64_t MonotonicNs();
+
+// The TimingCount that stands for 100 us, once a program has told it; 0 while the counting loop
+// is in force (the default). SetWaitTiming takes any value, 0 or less meaning the counting loop,
+// and returns the setting it replaces.
+std::int32_t WaitTiming();
+std::int32_t SetWaitTiming(std::int32_t timing);
+
+// What `count` turns stand for when `timing` turns are 100 us (timing > 0); 0 for a count of 0
+// or less.
+constexpr std::uint64_t CountDurationNs(std::int32_t count, std::int32_t timing) {
+  if (count <= 0 || timing <= 0) return 0;
+  return static_cast<std::uint64_t>(count) * 100000u / static_cast<std::uint64_t>(timing);
+}
+
+// The length of a nominal turn of the counting loop where no program has given its TimingCount:
+// about a turn on a current PC, which calibrates near 10000 turns per 100 us.
+inline constexpr std::uint64_t kNominalTurnNs = 10;
+
+// What `count` turns stand for under the process's setting: as CountDurationNs once a TimingCount
+// is set, else at the nominal turn. The simulated part's account of time when its waits take none.
+std::uint64_t CountStandsForNs(std::int32_t count);
+
+// The clock-based wait apart from the clock, so that its deadline logic can be checked against a
+// clock of a test's: when `timing` is set (> 0) and `count` is above 0, reads `now()` once for the
+// start and spins until it reads start + CountDurationNs(count, timing) or later, and returns
+// true. Returns false without reading the clock when `timing` is not set (the caller runs the
+// counting loop), and true without reading it for a count of 0 or less (nothing to wait).
+template <typename Now>
+bool ClockWait(std::int32_t count, std::int32_t timing, Now&& now) {
+  if (timing <= 0) return false;
+  if (count <= 0) return true;
+  const std::uint64_t deadline = now() + CountDurationNs(count, timing);
+  while (now() < deadline) {
+  }
+  return true;
+}
+
+// The wait of a backend whose waits take real time: under the counting loop, `count` turns of
+// it; once a TimingCount is set, a spin on the monotonic clock for what the count stands for.
+// A count of 0 or less returns at once without reading the clock.
+void Pause(std::int32_t count);
+
+}  // namespace corvlink
