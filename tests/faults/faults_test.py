@@ -141,10 +141,11 @@ class FaultTest(SimPartCase):
                     os.path.exists(path) and os.remove(path)
                 p = subprocess.Popen(self.cmd("write", self.example()), env=self.env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                # The first idle byte is flushed to the trace: the run has begun; the power
-                # cycle's second keeps it going while the signal arrives.
+                # The part's file is saved when the power cycle switches the part off after
+                # programming; the power cycle's second keeps the run going while the signal
+                # arrives.
                 deadline = time.monotonic() + 60
-                while "W 0378 34" not in self.trace_lines() and time.monotonic() < deadline:
+                while not os.path.exists(self.part) and time.monotonic() < deadline:
                     time.sleep(0.01)
                 p.send_signal(sig)
                 p.communicate(timeout=60)
