@@ -12,6 +12,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -77,10 +78,10 @@ def tree_files(root):
     return sorted(found)
 
 
-def help_options(cli, *words):
+def help_options(cli, *words, env=None):
     """The option names of a CLI11 help text, read here on their own: entries of the Options
     section, which are indented by two spaces."""
-    text = run([cli, *words, "--help"], check=True).stdout
+    text = run([cli, *words, "--help"], env=env, check=True).stdout
     options, inside = [], False
     for line in text.splitlines():
         if not line.startswith(" "):
@@ -90,8 +91,8 @@ def help_options(cli, *words):
     return options
 
 
-def help_subcommands(cli):
-    text = run([cli, "--help"], check=True).stdout
+def help_subcommands(cli, env=None):
+    text = run([cli, "--help"], env=env, check=True).stdout
     section = text.split("Subcommands:\n", 1)[1]
     return [line.split()[0] for line in section.splitlines() if re.match(r"  \S", line)]
 
@@ -190,6 +191,32 @@ class InstalledTreeChecks:
                 # No lock or file of the simulated part, no trace, no settings, no socket.
                 self.assertEqual(os.listdir(work), [])
 
+    def test_corvane_started_without_them_opens_the_port(self):
+        # What the test above would see if --help started the program: its port opened, which
+        # leaves the simulated part's lock file.
+        work = self.work_folder()
+        config = os.path.join(work, "config", "Quendrel")
+        os.makedirs(config)
+        with open(os.path.join(config, "Corvane.conf"), "w") as f:
+            f.write("[ConFig%20Data]\nParallel%20Port=2\n")  # no port dialog first
+        env = dict(self.run_env, QT_QPA_PLATFORM="offscreen", DISPLAY=":corvane-installed-%d"
+                   % os.getpid(), CORVLINK_PORT="sim:" + os.path.join(work, "part.hex"),
+                   XDG_CONFIG_HOME=os.path.join(work, "config"),
+                   XDG_RUNTIME_DIR=os.path.join(work, "runtime"), TMPDIR=work)
+        env.pop("WAYLAND_DISPLAY", None)
+        program = subprocess.Popen([self.path("bin/Corvane")], env=env, cwd=work,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            lock = os.path.join(work, "part.hex.lock")
+            for _ in range(1200):
+                if os.path.exists(lock) or program.poll() is not None:
+                    break
+                time.sleep(0.05)  # at most a minute: a slow machine, not a measurement
+            self.assertTrue(os.path.exists(lock))
+        finally:
+            program.kill()
+            program.wait(30)
+
     def test_desktop_entry_is_valid_and_names_what_the_tree_holds(self):
         entry = self.path("share/applications/%s.desktop" % APP_ID)
         r = run(["desktop-file-validate", entry])
@@ -233,20 +260,26 @@ class InstalledTreeChecks:
     def test_man_pages_show_without_warnings_and_hold_every_subcommand_and_option(self):
         cli = self.path("bin/corvane-cli")
         text = self.man_text("corvane-cli")
-        words = set(re.findall(r"-{1,2}[A-Za-z][\w-]*|[\w-]+", text))
-        for subcommand in help_subcommands(cli):
-            self.assertRegex(text, r"\n   %s\n" % re.escape(subcommand))  # a heading of its own
-            for option in help_options(cli, subcommand):
-                self.assertIn(option, words, "%s %s" % (subcommand, option))
-        for option in help_options(cli):
-            self.assertIn(option, words)
+        # Top-level sections by heading; COMMANDS by subcommand ("   write" on a line alone).
+        sections = dict(re.findall(r"(?m)^([A-Z][A-Z ]+)\n(.*?)(?=^[A-Z][A-Z ]+\n|\Z)",
+                                   text + "\n", re.S))
+        commands = dict(re.findall(r"(?m)^   (\S+)\n(.*?)(?=^   \S|\Z)",
+                                   sections.get("COMMANDS", ""), re.S))
+        words = lambda section: set(re.findall(r"-{1,2}[A-Za-z][\w-]*", section))
+        self.assertEqual(list(commands), help_subcommands(cli, env=self.run_env))
+        for subcommand, section in commands.items():
+            self.assertIn("corvane-cli %s [OPTIONS]" % subcommand, section)
+            for option in help_options(cli, subcommand, env=self.run_env):
+                if option not in ("-h", "--help"):  # the program's OPTIONS tell it once
+                    self.assertIn(option, words(section), "%s %s" % (subcommand, option))
+        for option in help_options(cli, env=self.run_env):
+            self.assertIn(option, words(sections["OPTIONS"]))
         for heading in ("ENVIRONMENT", "EXIT STATUS", "EXAMPLES", "FILES", "SEE ALSO"):
-            self.assertRegex(text, r"\n%s\n" % heading)
+            self.assertIn(heading, sections)
         for variable in ("CORVLINK_PORT", "CORVLINK_TRACE"):
-            self.assertIn(variable, text)
-        statuses = text.split("\nEXIT STATUS\n", 1)[1].split("\n\n\n", 1)[0]
+            self.assertIn(variable, sections["ENVIRONMENT"])
         for status in ("0", "1", "2", "128+N"):
-            self.assertRegex(statuses, r"(?m)^       %s\s" % re.escape(status))
+            self.assertRegex(sections["EXIT STATUS"], r"(?m)^       %s\s" % re.escape(status))
 
         text = self.man_text("Corvane")
         for expected in ("-h, --help", "-v, --version", "CORVLINK_PORT", "corvane-cli(1)",
@@ -275,8 +308,10 @@ class InstalledTreeChecks:
 
     def test_pkg_config_builds_a_program_against_the_library(self):
         work = self.work_folder()
+        # The tree as a sysroot; its /usr/include is no system folder of this machine's.
         env = dict(self.run_env, PKG_CONFIG_PATH=self.path(self.libdir + "/pkgconfig"),
-                   PKG_CONFIG_LIBDIR="", PKG_CONFIG_SYSROOT_DIR=self.sysroot)
+                   PKG_CONFIG_LIBDIR="", PKG_CONFIG_SYSROOT_DIR=self.sysroot,
+                   PKG_CONFIG_ALLOW_SYSTEM_CFLAGS="1", PKG_CONFIG_ALLOW_SYSTEM_LIBS="1")
         r = run(["pkg-config", "--modversion", "corvlink"], env=env)
         self.assertEqual((r.returncode, r.stdout), (0, self.version + "\n"), r.stderr)
         flags = run(["pkg-config", "--cflags", "--libs", "corvlink"], env=env, check=True).stdout
