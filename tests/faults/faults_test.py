@@ -139,8 +139,11 @@ class FaultTest(SimPartCase):
             with self.subTest(sig.name):
                 for path in (self.part, self.trace):
                     os.path.exists(path) and os.remove(path)
-                p = subprocess.Popen(self.cmd("write", self.example()), env=self.env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                # Without the pre-write check, whose reads could take the signal before any
+                # cell is programmed and the part's file is saved (cli_test.py tests a signal
+                # there).
+                p = subprocess.Popen(self.cmd("write", "--no-precheck", self.example()),
+                                     env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 # The first idle byte is flushed to the trace: the run has begun; the power
                 # cycle's second keeps it going while the signal arrives.
                 deadline = time.monotonic() + 60
