@@ -1,21 +1,36 @@
-# Debian 12 packages the build, the tests and the demo need; sourced by scripts/test and scripts/demo.
+# Debian 12 packages the demo, the build and the tests need; sourced by scripts/test and
+# scripts/demo.
 # shellcheck shell=bash
 
-CORVANE_PACKAGES=(
+# The demo: the build tools, Qt, CLI11, gputils to assemble the example, python3-intelhex to
+# compare the read-back, and the dialogs' font.
+CORVANE_DEMO_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  qt6-base-dev qt6-tools-dev qt6-tools-dev-tools libgl-dev
-  g++-mingw-w64-i686 binutils-mingw-w64-i686
-  clang libclang-rt-14-dev
-  gputils srecord python3 python3-intelhex
-  xvfb xauth xdotool imagemagick fonts-ipafont-gothic
+  libcli11-dev qt6-base-dev libgl-dev
+  gputils python3 python3-intelhex
+  fonts-ipafont-gothic
 )
 
-# Installs what is missing: as root with apt-get; otherwise prints the command and stops.
+# The rest of the tests: GoogleTest and Google Benchmark, the Windows cross build, clang for the
+# fuzz targets, the GUI tools, and what checks the install and the Debian package (help2man for
+# the man pages, lintian, desktop-file-validate, appstreamcli, rsvg-convert for the icons, man,
+# and file, which CPack's dpkg-shlibdeps step needs).
+CORVANE_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-tools-dev qt6-tools-dev-tools
+  g++-mingw-w64-i686 binutils-mingw-w64-i686
+  clang libclang-rt-14-dev
+  srecord
+  xvfb xauth xdotool imagemagick
+  help2man lintian desktop-file-utils appstream librsvg2-bin man-db file
+)
+
+# Installs those of the given packages that are missing: as root with apt-get; otherwise prints
+# the command and stops.
 corvane_install_packages() {
   local missing=()
   local p
-  for p in "${CORVANE_PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

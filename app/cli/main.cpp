@@ -24,6 +24,7 @@
 #include "blank_check.h"
 #include "config_readback.h"
 #include "config_word.h"
+#include "corvane_version.h"
 #include "diagnostics.h"
 #include "hex_loader.h"
 #include "port_check.h"
@@ -531,7 +532,7 @@ int main(int argc, char** argv) {
       "CORVLINK_PORT (auto, direct, ppdev:DEVICE, sim:FILE[,OPTION]...); --sim SPEC is "
       "CORVLINK_PORT=sim:SPEC.",
       "corvane-cli"};
-  app.set_version_flag("--version", std::string("corvane-cli 1.02"));
+  app.set_version_flag("--version", std::string("corvane-cli " CORVANE_VERSION));
   app.require_subcommand(1);
   app.fallthrough();
 

@@ -1,6 +1,65 @@
+// Corvane, the desktop program. --help and --version are answered before the application object
+// exists: they need no display, and the port, which the program opens as it starts, stays shut.
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+
+#include "corvane_version.h"
 #include "writer_app.h"
 
+namespace {
+
+const char kDescription[] =
+    "Corvane programs, verifies and blank-checks PIC16C715 parts in a bit-banged programming\n"
+    "adapter on a PC parallel port; corvane-cli does the same from the command line.\n"
+    "\n"
+    "The port is the Port dialog's choice (0x278, 0x378, 0x3BC, 0x40 or 0x140), driven through\n"
+    "the backend that CORVLINK_PORT names: auto (the default: ppdev on the /dev/parportN at that\n"
+    "address, else direct I/O), direct, ppdev:DEVICE, or sim:FILE[,OPTION]... for a simulated\n"
+    "part. CORVLINK_TRACE=FILE records every port access. The program opens the port as it\n"
+    "starts and holds it until it ends.\n"
+    "\n"
+    "Other arguments are Qt's own (-platform NAME, -style NAME, ...).";
+
+// The exit status after --help or --version; nothing when the window is to start.
+std::optional<int> AnswerInformationOptions(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  // -platform and -reverse are Qt's options, not bundles of one-letter ones (-v among them).
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser.setApplicationDescription(QString::fromUtf8(kDescription));
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Print this help and exit."));
+  const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                   QStringLiteral("Print the version and exit."));
+  parser.addOption(help);
+  parser.addOption(version);
+  // Any other option is Qt's to take or leave, as it always was: no error here.
+  parser.parse(arguments);
+  if (parser.isSet(version)) {
+    std::printf("Corvane %s\n", CORVANE_VERSION);
+    return 0;
+  }
+  if (!parser.isSet(help)) return std::nullopt;
+  // Only for the usage line, which names the program as it was started.
+  int core_argc = argc;
+  const QCoreApplication core(core_argc, argv);
+  std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (const auto status = AnswerInformationOptions(argc, argv)) return *status;
+  // The desktop entry's name, which Wayland compositors match the window to.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.quendrel.Corvane"));
   corvane::WriterApp app(argc, argv);
   return app.InitInstance();
 }
