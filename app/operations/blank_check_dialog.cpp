@@ -2,13 +2,16 @@
 
 #include <QCloseEvent>
 
+#include "report_lines.h"
 #include "shell_setup.h"
+#include "text_fit.h"
 #include "ui_blank_check_dialog.h"
 
 namespace corvane {
 BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, QWidget* parent)
     : QDialog(parent), ui_(new Ui::BlankCheckDialog) {
   ui_->setupUi(this);
+  SetShownTexts(ui_->reportLine, texts::BlankCheckReportTexts());
   FinishTemplateDialog(this);
   ui_->progressBar->setRange(0, BlankCheck::kLastAddress);
   ui_->progressBar->setValue(0);

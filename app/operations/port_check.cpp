@@ -25,6 +25,8 @@ std::string ShortPortReport(int code) {
       return std::string(texts::kPortSimFile);
     case kPortUnsupported:
       return std::string(texts::kPortUnsupported);
+    case kPortSystemError:
+      return std::string(texts::kPortSystemError);
     default:
       return "[port error " + std::to_string(code) + "]";
   }

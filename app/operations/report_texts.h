@@ -69,6 +69,9 @@ inline constexpr char kTooMuchData2[] = "[データが多すぎます 2]";
 // The encoded configuration word, four upper-case hex digits: " FCC8 h ".
 inline constexpr char kConfigCaptionFormat[] = " %04X h ";
 
+// The port dialog's timing display: the TimingCount in decimal.
+inline constexpr char kTimingDisplayFormat[] = "SS- %d";
+
 // ---------------------------------------------------------------------------------------------
 // Write and verify: headings and report lines of the write dialog.
 // ---------------------------------------------------------------------------------------------
@@ -130,6 +133,7 @@ inline constexpr char kPortLockedDown[] = "[port: kernel lockdown]";
 inline constexpr char kPortRefused[] = "[port refused]";
 inline constexpr char kPortSimFile[] = "[simulated part file error]";
 inline constexpr char kPortUnsupported[] = "[port not supported]";
+inline constexpr char kPortSystemError[] = "[port: system error]";
 
 // ---------------------------------------------------------------------------------------------
 // Reading a part into a file (command-line tool).
@@ -167,8 +171,9 @@ static_assert(FitsReportLine(kFileMissing) && FitsReportLine(kBlankCheckOk) &&
               FitsReportLine(kPortNoPermission) && FitsReportLine(kPortBusy) &&
               FitsReportLine(kPortNoDevice) && FitsReportLine(kPortLockedDown) &&
               FitsReportLine(kPortRefused) && FitsReportLine(kPortSimFile) &&
-              FitsReportLine(kPortUnsupported) && FitsReportLine(kReadFileExists) &&
-              FitsReportLine(kReadFileUnwritable) && FitsReportLine(kReadErrHeading) &&
+              FitsReportLine(kPortUnsupported) && FitsReportLine(kPortSystemError) &&
+              FitsReportLine(kReadFileExists) && FitsReportLine(kReadFileUnwritable) &&
+              FitsReportLine(kReadErrHeading) &&
               FitsReportLine("[Config  FFFFh: no part answers]"));
 
 }  // namespace corvane::texts

@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QString>
 
+#include "report_lines.h"
 #include "shell_setup.h"
+#include "text_fit.h"
 #include "ui_write_dialog.h"
 
 namespace corvane {
@@ -11,6 +13,9 @@ WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word
                          std::string image_path, QWidget* parent)
     : QDialog(parent), ui_(new Ui::WriteDialog) {
   ui_->setupUi(this);
+  SetShownTexts(ui_->headingLine, texts::kWriteHeadings);
+  SetShownTexts(ui_->reportLine, texts::WriteReportTexts());
+  SetShownTexts(ui_->configDisplay, texts::kWriteConfigDisplays);
   FinishTemplateDialog(this);
   ui_->progressBar->setRange(0, WriteRun::kLastAddress);
   ui_->progressBar->setValue(0);

@@ -17,7 +17,9 @@
 #include "port_dialog.h"
 #include "port_table.h"
 #include "profile.h"
+#include "report_lines.h"
 #include "shell_setup.h"
+#include "text_fit.h"
 #include "ui_main_dialog.h"
 #include "write_dialog.h"
 
@@ -46,14 +48,11 @@ QString DirectoryPart(const QString& path) {
 MainDialog::MainDialog(Calibration calibrate, QWidget* parent)
     : QDialog(parent), ui_(new Ui::MainDialog), run_file_dialog_(RunFileDialog) {
   ui_->setupUi(this);
-  ApplyTemplateFont(this);
-  LowerGroupBoxes(this);
   // A picture control takes its bitmap's size, with its sunken edge around it.
   const int edge = 2 * ui_->bitmapLabel->frameWidth();
   ui_->bitmapLabel->resize(ui_->bitmapLabel->pixmap().size() + QSize(edge, edge));
-  setFixedSize(size());
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  SetShownTexts(ui_->configButton, texts::kConfigCaptions);
+  FinishTemplateDialog(this);
   setWindowIcon(QIcon(QStringLiteral(":/corvane/icon132.png")));
 
   connect(ui_->fileButton, &QPushButton::clicked, this, &MainDialog::ChooseFile);
