@@ -401,18 +401,10 @@ int RunReadConfig(const Options& o) {
   TerminalView view(o.quiet, false);
   ConfigWord word;
   std::int32_t read = 0xFFFF;
-  const PortCheck port = ReadBackConfig(c->port, c->timing, word, &read);
-  if (!port.ok()) {
-    ShowPortError(view, port);
+  const RunOutcome outcome = ReadBackConfig(c->port, c->timing, word, view, &read);
+  if (outcome != RunOutcome::kSucceeded) {
     view.PrintOutcome(false);
-    return kExitUsage;
-  }
-  if (!PartAnswered(read)) {
-    view.ShowHeading(texts::kReadErrHeading);
-    view.ShowReport(NoPartReport(read));
-    view.ShowDetail(NoPartDetail(read));
-    view.PrintOutcome(false);
-    return kExitFailed;
+    return ExitFor(outcome);
   }
   if (!o.quiet) {
     // The decoded word takes the fixed bits as the editor does; raw is what the part holds,

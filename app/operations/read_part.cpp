@@ -104,9 +104,7 @@ RunOutcome ReadPart::Start() {
   WriterInit(port_);
   // A line stuck so that every bit reads 0 gives an all-zero "part"; no file is made of it.
   if (!PartAnswered(contents_.config)) {
-    view_.ShowHeading(texts::kReadErrHeading);
-    view_.ShowReport(NoPartReport(contents_.config));
-    view_.ShowDetail(NoPartDetail(contents_.config));
+    ShowNoPart(view_, contents_.config);
     return RunOutcome::kFailed;
   }
 

@@ -149,6 +149,10 @@ inline constexpr char kReadFileUnwritable[] = "[cannot write file]";
 inline constexpr char kReadErrHeading[] = "Read Err Report";
 // The configuration word as read (bits 1..0 not both 1: no part drove the line).
 inline constexpr char kNoPartReportFormat[] = "[Config  %04Xh: no part answers]";
+// The detail behind it: the word read, why no part gives it, what to do.
+inline constexpr char kNoPartDetailFormat[] =
+    "the configuration word read %04Xh, but a part always reads its bits 1..0 as 1: no part "
+    "answered; put a part in the adapter's socket and check the adapter's cable and supply";
 
 // ---------------------------------------------------------------------------------------------
 // Every message above fits a report line whole.

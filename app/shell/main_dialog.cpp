@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
 
 #include "about_dialog.h"
 #include "blank_check_dialog.h"
@@ -18,6 +19,7 @@
 #include "port_table.h"
 #include "profile.h"
 #include "report_lines.h"
+#include "run_view.h"
 #include "shell_setup.h"
 #include "text_fit.h"
 #include "ui_main_dialog.h"
@@ -176,12 +178,26 @@ void MainDialog::ShowControls() {
 }
 
 void MainDialog::ReadBackConfig() {
-  const PortCheck port = corvane::ReadBackConfig(GetPortAddress(), GetTimingCount(), config_);
-  // A port that cannot be driven leaves the editor as it was; the button tells why.
-  ui_->configButton->setToolTip(port.ok() ? QString() : QString::fromStdString(port.reason));
-  if (!port.ok()) return;
-  ShowConfigWord();
-  ShowControls();
+  // Why the read-back took nothing, as the runs tell it: heading, short report, detail.
+  struct Reason : SilentView {
+    QStringList lines;
+    void ShowHeading(std::string_view text) override { lines << FromUtf8(text); }
+    void ShowReport(std::string_view text) override { lines << FromUtf8(text); }
+    void ShowDetail(std::string_view text) override { lines << FromUtf8(text); }
+  } reason;
+  QPushButton* button = ui_->configButton;
+  if (corvane::ReadBackConfig(GetPortAddress(), GetTimingCount(), config_, reason) ==
+      RunOutcome::kSucceeded) {
+    button->setToolTip(QString());
+    QToolTip::hideText();
+    ShowConfigWord();
+    ShowControls();
+    return;
+  }
+  // The editor stays as it was, and the reason shows at the button at once, not only on a hover.
+  const QString text = reason.lines.join('\n');
+  button->setToolTip(text);
+  QToolTip::showText(button->mapToGlobal(QPoint(0, button->height())), text, button);
 }
 
 std::unique_ptr<QMenu> MainDialog::CreateSystemMenu() {

@@ -19,7 +19,9 @@ int main(int argc, char** argv) {
   const QString part = std::strcmp(CORVANE_TEST_PORT, "broken") == 0
                            ? QDir(folder.path()).filePath("no-such-folder/part.hex")
                            : corvane::test::SimPartPath();
-  qputenv("CORVLINK_PORT", ("sim:" + part).toLocal8Bit());
+  // "empty": an adapter without a part, whose input line reads 0 on every bit.
+  const QString options = std::strcmp(CORVANE_TEST_PORT, "empty") == 0 ? ",input=1" : "";
+  qputenv("CORVLINK_PORT", ("sim:" + part + options).toLocal8Bit());
   qunsetenv("CORVLINK_TRACE");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
