@@ -1,12 +1,14 @@
 // Faults the desktop program lives through: its window closed by the window manager in the middle
-// of a run, settings that are corrupt or cannot be stored, and a file that goes away after the
-// write dialog has opened on it.
+// of a run, clicks and keys during a run, settings that are corrupt or cannot be stored, and a file
+// that goes away after the write dialog has opened on it.
 #include <corvlink.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -309,6 +311,134 @@ TEST(FaultCloseBlankCheckTest, CheckStopsWithThePartOffAndItsFileWhole) {
   ASSERT_TRUE(config.has_value());
   EXPECT_EQ(*config | 3, MakeParity(kConfig) | 3);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Clicks and keys during a run: dropped, neither acting then nor waiting to act when it ends.
+// ---------------------------------------------------------------------------------------------
+
+QPoint Centre(QWidget* control) { return control->rect().center(); }
+
+// What a user does in the middle of a run.
+struct InputCase {
+  const char* name;
+  std::function<void(QDialog*)> act;
+
+  friend void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const InputCase kInputCases[] = {
+    {"ClickFinish",
+     [](QDialog* d) {
+       QTest::mouseClick(test::ControlById(d, kFinishId), Qt::LeftButton, {},
+                         Centre(test::ControlById(d, kFinishId)));
+     }},
+    // Through the window, as the window system delivers it.
+    {"ClickFinishOnTheWindow",
+     [](QDialog* d) {
+       QWidget* finish = test::ControlById(d, kFinishId);
+       QTest::mouseClick(d->windowHandle(), Qt::LeftButton, {}, finish->mapTo(d, Centre(finish)));
+     }},
+    // Waiting in the queue until the next time events are handled.
+    {"PostedClickOnFinish",
+     [](QDialog* d) {
+       QWidget* finish = test::ControlById(d, kFinishId);
+       const QPointF at = Centre(finish);
+       const QPointF global = finish->mapToGlobal(Centre(finish));
+       for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+         QCoreApplication::postEvent(
+             finish,
+             new QMouseEvent(type, at, global, Qt::LeftButton,
+                             type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                             Qt::NoModifier));
+       }
+     }},
+    {"KeyEscape", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+    {"KeyEnter", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); }},
+    {"KeySpaceOnFinish",
+     [](QDialog* d) { QTest::keyClick(test::ControlById(d, kFinishId), Qt::Key_Space); }},
+};
+
+// Acts once on a dialog from inside its run, when the bar has moved past 100, and records which
+// of its buttons and boxes were usable then.
+class DuringRun {
+ public:
+  DuringRun(QDialog* dialog, std::function<bool()> running, std::function<void(QDialog*)> act)
+      : dialog_(dialog), running_(std::move(running)), act_(std::move(act)) {
+    timer_.setInterval(1);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (!running_() || Control<QProgressBar>(dialog_, kBarId)->value() < 100) return;
+      timer_.stop();
+      for (QAbstractButton* control : dialog_->findChildren<QAbstractButton*>()) {
+        if (control->isEnabled()) usable_ << control->text();
+      }
+      act_(dialog_);
+      acted_ = true;
+    });
+    timer_.start();
+  }
+
+  bool acted() const { return acted_; }
+  const QStringList& usable() const { return usable_; }
+
+ private:
+  QDialog* dialog_;
+  std::function<bool()> running_;
+  std::function<void(QDialog*)> act_;
+  QTimer timer_;
+  bool acted_ = false;
+  QStringList usable_;
+};
+
+// After the run: nothing that was given during it acts now.
+void ExpectTheResultStays(QDialog* dialog, const QString& report_line) {
+  QTest::qWait(300);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(Text(Control<QLineEdit>(dialog, kReportId)), report_line);
+  EXPECT_TRUE(test::ControlById(dialog, kFinishId)->isEnabled());
+  EXPECT_FALSE(test::ControlById(dialog, kStartId)->isEnabled());
+}
+
+class InputDuringWriteTest : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(InputDuringWriteTest, IsDroppedAndTheRunEndsWithItsResultOnScreen) {
+  if (!test::ClaimFreshPart()) GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
+  WriteDialog dialog(kPort, RealTiming(), kConfig,
+                     test::WriteFile("input.hex", ImageFile(300)).toStdString());
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  DuringRun input(
+      &dialog, [&] { return dialog.running(); }, GetParam().act);
+  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+
+  ASSERT_TRUE(input.acted()) << "the run ended too soon";
+  EXPECT_EQ(input.usable(), QStringList()) << input.usable().join(", ").toStdString();
+  EXPECT_EQ(dialog.outcome(), RunOutcome::kSucceeded);
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "File Name (Write Ok)");
+  ExpectTheResultStays(&dialog, "[ input.hex ]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputDuringWriteTest, ::testing::ValuesIn(kInputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class InputDuringBlankCheckTest : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(InputDuringBlankCheckTest, IsDroppedAndTheCheckEndsWithItsResultOnScreen) {
+  if (!test::ClaimFreshPart()) GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
+  BlankCheckDialog dialog(kPort, RealTiming());
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  DuringRun input(
+      &dialog, [&] { return dialog.running(); }, GetParam().act);
+  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+
+  ASSERT_TRUE(input.acted()) << "the check ended too soon";
+  EXPECT_EQ(input.usable(), QStringList()) << input.usable().join(", ").toStdString();
+  EXPECT_EQ(dialog.outcome(), RunOutcome::kSucceeded);
+  ExpectTheResultStays(&dialog, "ブランクチェック Ｏｋ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputDuringBlankCheckTest, ::testing::ValuesIn(kInputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Settings that cannot be read or stored.
