@@ -75,6 +75,14 @@ MainDialog::MainDialog(Calibration calibrate, QWidget* parent)
     connect(box, &QAbstractButton::clicked, this, &MainDialog::OnOptionClicked);
   }
 
+  // No default button: Enter with the focus off the buttons is the OK command, which closes the
+  // window, so no button may look as if Enter pressed it. Enter on a button clicks that button
+  // (keyPressEvent).
+  for (QPushButton* button : findChildren<QPushButton*>()) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
+
   // The set-up, in this order, all before the window shows.
   context_.timing_count = calibrate ? calibrate() : CalibrateTiming();
   ui_->writeButton->setEnabled(false);
@@ -223,8 +231,12 @@ void MainDialog::keyPressEvent(QKeyEvent* event) {
   // Enter while no push button has the focus is the OK command: it closes the window. On a push
   // button, Enter clicks that button.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && qobject_cast<QPushButton*>(focusWidget()) == nullptr) {
-    accept();
+  if (enter) {
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button != nullptr) {
+      button->click();
+    } else {
+      accept();
+    }
     return;
   }
   QDialog::keyPressEvent(event);
