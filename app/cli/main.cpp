@@ -26,6 +26,7 @@
 #include "config_readback.h"
 #include "config_word.h"
 #include "diagnostics.h"
+#include "face_install.h"
 #include "hex_loader.h"
 #include "port_check.h"
 #include "port_table.h"
@@ -457,6 +458,7 @@ int RunLineTest(const Options& o) {
 int main(int argc, char** argv) {
   using namespace corvane::cli;
   InstallSignalHandlers();
+  corvane::InstallFace();  // the runs' texts in the face the locale or CORVANE_LANG chooses
 
   Options o;
   CLI::App app{

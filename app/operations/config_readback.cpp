@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "face.h"
 #include "port_check.h"
 #include "report_texts.h"
 
@@ -31,11 +32,11 @@ RunOutcome ReadBackConfig(int port, std::int32_t timing, ConfigWord& word, RunVi
 
 void ShowNoPart(RunView& view, std::int32_t config_read) {
   const auto value = static_cast<unsigned>(config_read & 0xFFFF);
-  char text[256];
+  char text[512];
   view.ShowHeading(texts::kReadErrHeading);
-  std::snprintf(text, sizeof text, texts::kNoPartReportFormat, value);
+  std::snprintf(text, sizeof text, texts::Tr(texts::kNoPartReportFormat).c_str(), value);
   view.ShowReport(text);
-  std::snprintf(text, sizeof text, texts::kNoPartDetailFormat, value);
+  std::snprintf(text, sizeof text, texts::Tr(texts::kNoPartDetailFormat).c_str(), value);
   view.ShowDetail(text);
 }
 

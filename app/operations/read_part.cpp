@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "config_readback.h"
+#include "face.h"
 #include "port_check.h"
 #include "report_texts.h"
 #include "short_name.h"
@@ -80,7 +81,7 @@ RunOutcome ReadPart::Start() {
   std::error_code ec;
   if (!overwrite_ && fs::exists(fs::path(path_), ec)) {
     view_.ShowHeading(texts::kFileErrHeading);
-    view_.ShowReport(texts::kReadFileExists);
+    view_.ShowReport(texts::Tr(texts::kReadFileExists));
     view_.ShowDetail(path_ + " exists; give --force to overwrite it");
     return RunOutcome::kFailed;
   }
@@ -125,7 +126,7 @@ RunOutcome ReadPart::Start() {
   if (!failure.empty()) {
     fs::remove(temporary, ec);
     view_.ShowHeading(texts::kFileErrHeading);
-    view_.ShowReport(texts::kReadFileUnwritable);
+    view_.ShowReport(texts::Tr(texts::kReadFileUnwritable));
     view_.ShowDetail("cannot write " + path_ + ": " + failure);
     return RunOutcome::kFailed;
   }

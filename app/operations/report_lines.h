@@ -14,7 +14,7 @@ namespace corvane::texts {
 // Why a run could not drive the port, in the report line of the write and blank check dialogs.
 inline constexpr std::string_view kPortReports[] = {
     kPortBadSetting, kPortNoPermission, kPortBusy,        kPortNoDevice,    kPortLockedDown,
-    kPortRefused,    kPortSimFile,      kPortUnsupported, kPortSystemError,
+    kPortRefused,    kPortSimFile,      kPortUnsupported, kPortSystemError, kPortErrorCodeFormat,
 };
 
 // What the HEX loader can leave in a report line.

@@ -28,9 +28,6 @@
 namespace corvane {
 namespace {
 
-const QString kAboutItemText = QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&A)...");
-const QString kCloseItemText = QStringLiteral("閉じる(&C)");
-
 QString RunFileDialog(MyFile& dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().front();
@@ -210,9 +207,10 @@ void MainDialog::ReadBackConfig() {
 
 std::unique_ptr<QMenu> MainDialog::CreateSystemMenu() {
   auto menu = std::make_unique<QMenu>(this);
-  menu->addAction(kCloseItemText, this, &QDialog::reject);
+  menu->addAction(tr("閉じる(&C)"), this, &QDialog::reject);
   menu->addSeparator();
-  menu->addAction(kAboutItemText, this, [this] { OnSysCommand(kAboutCommand); });
+  menu->addAction(tr("ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&A)..."), this,
+                  [this] { OnSysCommand(kAboutCommand); });
   return menu;
 }
 

@@ -14,6 +14,8 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+#include "face.h"
+#include "face_install.h"
 #include "text_fit.h"
 
 static void InitResources() { Q_INIT_RESOURCE(corvane); }
@@ -59,6 +61,8 @@ void InitShell() {
     QApplication::setStyle(new TemplateStyle);
   }
   InitResources();
+  // Before the first window: the templates take their texts from the face as they are built.
+  InstallFace();
   const QStringList installed = QFontDatabase::families();
   QStringList families;
   for (const QString& family : {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
@@ -97,7 +101,7 @@ QString Text(const QWidget* control) {
   return {};
 }
 
-QString ShownText(const QString& source) { return source; }
+QString ShownText(const QString& source) { return FromUtf8(texts::Tr(source.toStdString())); }
 
 void LowerGroupBoxes(QWidget* dialog) {
   for (QGroupBox* box : dialog->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {

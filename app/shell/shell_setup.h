@@ -10,7 +10,8 @@ class QWidget;
 
 namespace corvane {
 
-// Once per process, after the QApplication exists.
+// Once per process, after the QApplication exists: the style, the resources, the face that the
+// locale or CORVANE_LANG chooses (face_install.h) and the template font.
 void InitShell();
 
 // The template font, "ＭＳ Ｐゴシック" 9 pt (12 px; a fallback face 11 px), sized in pixels: the

@@ -68,7 +68,7 @@ class CliTest(SimPartCase):
         # read never overwrites without --force
         r = self.run_cli("read", back)
         self.assertEqual(r.returncode, 1)
-        self.assertIn("[file exists]", r.stdout)
+        self.assertIn("[ファイルが有ります]", r.stdout)
         self.assertEqual(self.run_cli("read", "--force", back).returncode, 0)
 
     def test_a_fresh_part_is_blank(self):
@@ -121,7 +121,7 @@ class CliTest(SimPartCase):
             self.assertEqual(r.returncode, 2, (args, r.stdout, r.stderr))
         r = self.run_cli("blank-check", sim=self.part + ",pulses=0")
         self.assertEqual(r.returncode, 2)
-        self.assertEqual(r.stdout, "Port Err Report\n[CORVLINK_PORT error]\n")
+        self.assertEqual(r.stdout, "Port Err Report\n[CORVLINK_PORT 設定異常]\n")
         self.assertIn("pulses", r.stderr)
 
     def test_default_port_comes_from_the_desktop_programs_settings(self):

@@ -71,9 +71,9 @@ class FaultTest(SimPartCase):
         cases = [
             (["write", self.example()], "Write Err Report\n[0000h]-[A016h - 0000h]\n"),
             (["blank-check"], "Err [0000 h] - [0000 h]\n"),
-            (["read-config"], "Read Err Report\n[Config  0000h: no part answers]\n"),
+            (["read-config"], "Read Err Report\n[Config  0000h: 応答なし]\n"),
             (["read", os.path.join(self.dir, "read.hex")],
-             "Read Err Report\n[Config  0000h: no part answers]\n"),
+             "Read Err Report\n[Config  0000h: 応答なし]\n"),
         ]
         for args, stdout in cases:
             with self.subTest(args[0]):
@@ -223,7 +223,7 @@ class FaultTest(SimPartCase):
         bad = ":10000000FFFF\r\n" + END
         self.put("part.hex", bad)
         r = self.run_cli("write", self.example())
-        self.assertEqual((r.returncode, self.out(r)), (2, "Port Err Report\n[simulated part file error]\n"))
+        self.assertEqual((r.returncode, self.out(r)), (2, "Port Err Report\n[シミュレータファイル異常]\n"))
         self.assertIn(b"part.hex is not valid Intel HEX: line 1", r.stderr)
         self.assertEqual(open(self.part, newline="").read(), bad)
 
@@ -234,7 +234,7 @@ class FaultTest(SimPartCase):
         shutil.copyfile(self.example(), part)
         subprocess.run(["mount", "-o", "remount,ro", where], check=True)
         r = self.run_cli("write", self.example("adc_bars.hex"), sim=part)
-        self.assertEqual((r.returncode, self.out(r)), (2, "Port Err Report\n[simulated part file error]\n"))
+        self.assertEqual((r.returncode, self.out(r)), (2, "Port Err Report\n[シミュレータファイル異常]\n"))
         self.assertIn(b"Read-only file system", r.stderr)
         self.assertEqual(open(part, "rb").read(), open(self.example(), "rb").read())
 
@@ -251,7 +251,7 @@ class FaultTest(SimPartCase):
                 pass
         r = self.run_cli("write", self.example(), sim=part)
         # Not a verify error of a part that lost its program: the save failed, and so it says.
-        self.assertEqual((r.returncode, self.out(r)), (2, "Port Err Report\n[simulated part file error]\n"))
+        self.assertEqual((r.returncode, self.out(r)), (2, "Port Err Report\n[シミュレータファイル異常]\n"))
         self.assertIn(b"No space left on device", r.stderr)
         self.assertEqual(open(part, newline="").read(), old)
         self.assertEqual([n for n in os.listdir(where) if n.startswith(".")], [])
@@ -273,7 +273,7 @@ class FaultTest(SimPartCase):
             self.assertIsNone(first.poll(), "the first run ended before the second began")
             second = self.run_cli("blank-check")
             self.assertEqual((second.returncode, self.out(second)),
-                             (2, "Port Err Report\n[port busy]\n"))
+                             (2, "Port Err Report\n[ポート使用中]\n"))
             stderr = second.stderr.decode()
             self.assertIn("another program (process %d) is using the simulated part %s (lock %s.lock)"
                           % (first.pid, self.part, self.part), stderr)

@@ -50,10 +50,10 @@ TEST_P(EmptyAdapterTest, ReadBackLeavesTheEditorAsItWasAndTellsWhyAtOnce) {
     EXPECT_EQ(Control<QCheckBox>(&main, 1008 + i)->isChecked(), boxes[i]) << 1008 + i;
   }
   const QString why = button->toolTip();
-  EXPECT_TRUE(why.startsWith(
-      QStringLiteral("%1\n[Config  0000h: no part answers]\n").arg(texts::kReadErrHeading)))
+  EXPECT_TRUE(
+      why.startsWith(QStringLiteral("%1\n[Config  0000h: 応答なし]\n").arg(texts::kReadErrHeading)))
       << why.toStdString();
-  EXPECT_TRUE(why.contains("socket")) << why.toStdString();
+  EXPECT_TRUE(why.contains("ソケット")) << why.toStdString();
   EXPECT_TRUE(QToolTip::isVisible());
   EXPECT_EQ(QToolTip::text(), why);
 }

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ""},
         // Every bit reads 0: no part drives the line.
         ReadBackCase{"NoPartAnswers", ",input=1", -1, RunOutcome::kFailed, kEdited,
-                     texts::kReadErrHeading, "[Config  0000h: no part answers]"},
+                     texts::kReadErrHeading, "[Config  0000h: 応答なし]"},
         // Every bit reads 1: an empty adapter that cannot be told from an erased part.
         ReadBackCase{"InputStuckHigh", ",input=0", -1, RunOutcome::kSucceeded, 0x3FFF, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
