@@ -1,6 +1,6 @@
-// Every text whole in its box: each dialog's own texts, and every text of the catalogue that a
-// run can put in one of its lines at its widest values, measured with the dialog's own font; and
-// no control touching another.
+// Every text whole in its box, in both faces: each dialog's own texts, and every text of the
+// catalogue that a run can put in one of its lines at its widest values, measured with the
+// dialog's own font; and no control touching another.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -13,11 +13,13 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <tuple>
 #include <string_view>
 #include <vector>
 
 #include "about_dialog.h"
 #include "blank_check_dialog.h"
+#include "face_install.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "port_dialog.h"
@@ -139,14 +141,18 @@ const DialogCase kDialogs[] = {
     {"About", [](MainDialog&) { return std::make_unique<AboutDialog>(); }, {}},
 };
 
-class TextFitTest : public ::testing::TestWithParam<DialogCase> {
+class TextFitTest : public ::testing::TestWithParam<std::tuple<DialogCase, Language>> {
  protected:
   void SetUp() override {
+    InstallFace(std::get<1>(GetParam()));
     test::ClearSettings();
     WriteProfileInt(kProfileSection, kParallelPortValue, 2);
     main_ = std::make_unique<MainDialog>([] { return test::kTestTiming; });
-    if (GetParam().open) dialog_ = GetParam().open(*main_);
+    if (Case().open) dialog_ = Case().open(*main_);
   }
+  void TearDown() override { InstallFace(Language::kJapanese); }
+
+  static const DialogCase& Case() { return std::get<0>(GetParam()); }
 
   QDialog* dialog() const { return dialog_ ? dialog_.get() : main_.get(); }
 
@@ -156,7 +162,7 @@ class TextFitTest : public ::testing::TestWithParam<DialogCase> {
 
 TEST_P(TextFitTest, EveryCatalogueTextShowsWholeInItsLine) {
   int checked = 0;
-  for (const Line& line : GetParam().lines) {
+  for (const Line& line : Case().lines) {
     QWidget* control = test::ControlById(dialog(), line.id);
     ASSERT_NE(control, nullptr);
     for (std::string_view source : line.texts()) {
@@ -173,7 +179,7 @@ TEST_P(TextFitTest, EveryCatalogueTextShowsWholeInItsLine) {
       }
     }
   }
-  EXPECT_EQ(checked == 0, GetParam().lines.empty());
+  EXPECT_EQ(checked == 0, Case().lines.empty());
 }
 
 TEST_P(TextFitTest, EveryOwnTextShowsWhole) {
@@ -223,8 +229,15 @@ TEST_P(TextFitTest, NoControlTouchesAnotherOrLeavesItsFrame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, TextFitTest, ::testing::ValuesIn(kDialogs),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dialogs, TextFitTest,
+                         ::testing::Combine(::testing::ValuesIn(kDialogs),
+                                            ::testing::Values(Language::kJapanese,
+                                                              Language::kEnglish)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == Language::kEnglish ? "English"
+                                                                                 : "Japanese");
+                         });
 
 }  // namespace
 }  // namespace corvane
