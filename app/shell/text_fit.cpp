@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "shell_setup.h"
@@ -138,6 +139,7 @@ class Fitter {
         }
       }
     }
+    for (const Item& item : items_) template_.push_back(item.rect);
     // Who frames whom, as the template drew it.
     framed_by_.resize(items_.size());
     for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -185,6 +187,7 @@ class Fitter {
       return items_[a].rect.left() < items_[b].rect.left();
     });
     for (std::size_t i : order) Fit(i);
+    AlignRightEdges();
     for (Item& item : items_) {
       const bool text_control = IsTextControl(item.widget);
       // A line of text is as high as the face's line; the template's rows keep their places.
@@ -202,6 +205,25 @@ class Fitter {
   bool Frames(std::size_t frame, std::size_t inner) const {
     return std::find(framed_by_[inner].begin(), framed_by_[inner].end(), frame) !=
            framed_by_[inner].end();
+  }
+
+  // Lines and bars that ended together in the template end together again: one that grew less
+  // than its partner follows it where it has the room.
+  void AlignRightEdges() {
+    for (std::size_t s = 0; s < items_.size(); ++s) {
+      if (!items_[s].stretches || items_[s].frame) continue;
+      for (std::size_t g = 0; g < items_.size(); ++g) {
+        if (g == s || items_[g].frame || !items_[g].stretches ||
+            std::abs(template_[g].right() - template_[s].right()) > 2 ||
+            items_[g].rect.right() <= items_[s].rect.right()) {
+          continue;
+        }
+        int insert_at = 0;
+        if (items_[g].rect.right() <= RightLimit(s, insert_at)) {
+          items_[s].rect.setRight(items_[g].rect.right());
+        }
+      }
+    }
   }
 
   // The last column item i may use on its right, and where room for more is to be made.
@@ -289,6 +311,7 @@ class Fitter {
   QWidget* dialog_;
   int width_;
   std::vector<Item> items_;
+  std::vector<QRect> template_;  // each item's place before fitting
   std::vector<std::vector<std::size_t>> framed_by_;
 };
 
