@@ -143,7 +143,7 @@ inline constexpr char kBlankCheckOk[] =
 // N" (a code this program does not know).
 inline constexpr char kPortErrHeading[] = "Port Err Report";
 inline constexpr char kPortBadSetting[] =
-    QT_TRANSLATE_NOOP("corvane::texts", "[CORVLINK_PORT 設定異常]");
+    QT_TRANSLATE_NOOP("corvane::texts", "[CORVLINK_PORT 異常]");
 inline constexpr char kPortNoPermission[] =
     QT_TRANSLATE_NOOP("corvane::texts", "[ポート使用権限なし]");
 inline constexpr char kPortBusy[] = QT_TRANSLATE_NOOP("corvane::texts", "[ポート使用中]");

@@ -27,14 +27,6 @@ constexpr int kLineEditInnerMargin = 2;
 // The digits of the largest TimingCount: 2^32 - 1 turns over 500 ms, divided by 5000.
 constexpr int kTimingDigits = 6;
 
-QChar WidestOf(const QString& chars, const QFontMetrics& metrics) {
-  QChar widest = chars.front();
-  for (QChar c : chars) {
-    if (metrics.horizontalAdvance(c) > metrics.horizontalAdvance(widest)) widest = c;
-  }
-  return widest;
-}
-
 int TextAdvance(const QWidget* control, const QString& text) {
   return control->fontMetrics().horizontalAdvance(text);
 }
@@ -331,9 +323,8 @@ QStringList ShownTexts(const QWidget* line) {
   return shown;
 }
 
-QString WidestText(const QString& format, const QFontMetrics& metrics) {
-  const QChar hex = WidestOf(QStringLiteral("0123456789ABCDEF"), metrics);
-  const QChar decimal = WidestOf(QStringLiteral("0123456789"), metrics);
+// `format` with every conversion filled with `digit`: "%04X" four of them, "%d" six.
+QString Filled(const QString& format, QChar digit) {
   QString text;
   for (qsizetype i = 0; i < format.size(); ++i) {
     if (format[i] != '%' || i + 1 == format.size()) {
@@ -344,9 +335,9 @@ QString WidestText(const QString& format, const QFontMetrics& metrics) {
     while (end < format.size() && (format[end].isDigit() || format[end] == '-')) ++end;
     const QChar conversion = end < format.size() ? format[end] : QChar();
     if (conversion == 'X' || conversion == 'x') {
-      text += QString(4, hex);
+      text += QString(4, digit);
     } else if (conversion == 'd' || conversion == 'u') {
-      text += QString(kTimingDigits, decimal);
+      text += QString(kTimingDigits, digit.isDigit() ? digit : QChar('8'));
     } else if (conversion == '%') {
       text += '%';
     } else {
@@ -355,6 +346,20 @@ QString WidestText(const QString& format, const QFontMetrics& metrics) {
     i = end;
   }
   return text;
+}
+
+QString WidestText(const QString& format, const QFontMetrics& metrics) {
+  if (!format.contains('%')) return format;
+  // Each digit in turn, measured in the whole text: advances of single letters round, so the
+  // widest letter alone need not make the widest text.
+  QString widest;
+  for (QChar digit : QStringLiteral("0123456789ABCDEF")) {
+    const QString text = Filled(format, digit);
+    if (widest.isEmpty() || metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest)) {
+      widest = text;
+    }
+  }
+  return widest;
 }
 
 int NeededWidth(const QWidget* control, const QString& text) {

@@ -27,8 +27,9 @@ void SetShownTexts(QWidget* line, std::span<const std::string_view> texts);
 // The texts set there, as shown (in the program's language), formats not yet widened.
 QStringList ShownTexts(const QWidget* line);
 
-// A format's widest text in `metrics`: each "%04X" becomes four of the widest hex digit, "%d" six
-// of the widest decimal digit (a TimingCount is at most 858993), "%%" a percent sign.
+// A format's widest text in `metrics`: every conversion filled with one digit, the digit that makes
+// the text widest; "%04X" takes four, "%d" six (a TimingCount is at most 858993), "%%" is a
+// percent sign.
 QString WidestText(const QString& format, const QFontMetrics& metrics);
 
 // The width `control` needs for `text` (its own kind of frame and margins included).

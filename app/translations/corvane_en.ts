@@ -290,7 +290,7 @@
         <translation>Blank check Ok</translation>
     </message>
     <message>
-        <source>[CORVLINK_PORT 設定異常]</source>
+        <source>[CORVLINK_PORT 異常]</source>
         <translation>[CORVLINK_PORT error]</translation>
     </message>
     <message>

@@ -121,11 +121,11 @@ class CliTest(SimPartCase):
             self.assertEqual(r.returncode, 2, (args, r.stdout, r.stderr))
         r = self.run_cli("blank-check", sim=self.part + ",pulses=0")
         self.assertEqual(r.returncode, 2)
-        self.assertEqual(r.stdout, "Port Err Report\n[CORVLINK_PORT 設定異常]\n")
+        self.assertEqual(r.stdout, "Port Err Report\n[CORVLINK_PORT 異常]\n")
         self.assertIn("pulses", r.stderr)
 
     def test_the_locale_chooses_the_face_and_corvane_lang_overrides_it(self):
-        japanese = ("ブランクチェック Ｏｋ", "[ファイルが有りません]", "[CORVLINK_PORT 設定異常]")
+        japanese = ("ブランクチェック Ｏｋ", "[ファイルが有りません]", "[CORVLINK_PORT 異常]")
         english = ("Blank check Ok", "[File not found]", "[CORVLINK_PORT error]")
         cases = [  # environment -> face
             ({}, japanese),
