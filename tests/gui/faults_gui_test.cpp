@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <tuple>
 
 #include "blank_check_dialog.h"
 #include "calibration.h"
@@ -398,47 +400,69 @@ void ExpectTheResultStays(QDialog* dialog, const QString& report_line) {
   EXPECT_FALSE(test::ControlById(dialog, kStartId)->isEnabled());
 }
 
-class InputDuringWriteTest : public ::testing::TestWithParam<InputCase> {};
+// A run's dialog, long enough on the real-time part to take input in the middle.
+struct RunDialogCase {
+  const char* name;
+  std::function<std::unique_ptr<QDialog>()> open;
+  std::function<bool(QDialog*)> running;
+  std::function<std::optional<RunOutcome>(QDialog*)> outcome;
+  QString heading;  // the heading line's at the end; empty for a dialog without one
+  QString report;   // the report line's at the end
+};
 
-TEST_P(InputDuringWriteTest, IsDroppedAndTheRunEndsWithItsResultOnScreen) {
+template <class Dialog>
+RunDialogCase RunDialog(const char* name, std::function<std::unique_ptr<QDialog>()> open,
+                        QString heading, QString report) {
+  return {name,
+          std::move(open),
+          [](QDialog* d) { return static_cast<Dialog*>(d)->running(); },
+          [](QDialog* d) { return static_cast<Dialog*>(d)->outcome(); },
+          std::move(heading),
+          std::move(report)};
+}
+
+const RunDialogCase kRunDialogs[] = {
+    RunDialog<WriteDialog>(
+        "Write",
+        [] {
+          return std::make_unique<WriteDialog>(
+              kPort, RealTiming(), kConfig,
+              test::WriteFile("input.hex", ImageFile(300)).toStdString());
+        },
+        "File Name (Write Ok)", "[ input.hex ]"),
+    RunDialog<BlankCheckDialog>(
+        "BlankCheck", [] { return std::make_unique<BlankCheckDialog>(kPort, RealTiming()); }, {},
+        "ブランクチェック Ｏｋ"),
+};
+
+class InputDuringRunTest : public ::testing::TestWithParam<std::tuple<RunDialogCase, InputCase>> {};
+
+TEST_P(InputDuringRunTest, IsDroppedAndTheRunEndsWithItsResultOnScreen) {
+  const auto& [run, input_case] = GetParam();
   if (!test::ClaimFreshPart()) GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
-  WriteDialog dialog(kPort, RealTiming(), kConfig,
-                     test::WriteFile("input.hex", ImageFile(300)).toStdString());
-  dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  const std::unique_ptr<QDialog> dialog = run.open();
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
   DuringRun input(
-      &dialog, [&] { return dialog.running(); }, GetParam().act);
-  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+      dialog.get(), [&] { return run.running(dialog.get()); }, input_case.act);
+  QTest::mouseClick(Control<QPushButton>(dialog.get(), kStartId), Qt::LeftButton);
 
   ASSERT_TRUE(input.acted()) << "the run ended too soon";
   EXPECT_EQ(input.usable(), QStringList()) << input.usable().join(", ").toStdString();
-  EXPECT_EQ(dialog.outcome(), RunOutcome::kSucceeded);
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "File Name (Write Ok)");
-  ExpectTheResultStays(&dialog, "[ input.hex ]");
+  EXPECT_EQ(run.outcome(dialog.get()), RunOutcome::kSucceeded);
+  if (!run.heading.isEmpty()) {
+    EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), kHeadingId)), run.heading);
+  }
+  ExpectTheResultStays(dialog.get(), run.report);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InputDuringWriteTest, ::testing::ValuesIn(kInputCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-class InputDuringBlankCheckTest : public ::testing::TestWithParam<InputCase> {};
-
-TEST_P(InputDuringBlankCheckTest, IsDroppedAndTheCheckEndsWithItsResultOnScreen) {
-  if (!test::ClaimFreshPart()) GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
-  BlankCheckDialog dialog(kPort, RealTiming());
-  dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-  DuringRun input(
-      &dialog, [&] { return dialog.running(); }, GetParam().act);
-  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
-
-  ASSERT_TRUE(input.acted()) << "the check ended too soon";
-  EXPECT_EQ(input.usable(), QStringList()) << input.usable().join(", ").toStdString();
-  EXPECT_EQ(dialog.outcome(), RunOutcome::kSucceeded);
-  ExpectTheResultStays(&dialog, "ブランクチェック Ｏｋ");
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, InputDuringBlankCheckTest, ::testing::ValuesIn(kInputCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InputDuringRunTest,
+                         ::testing::Combine(::testing::ValuesIn(kRunDialogs),
+                                            ::testing::ValuesIn(kInputCases)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  std::get<1>(info.param).name;
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Settings that cannot be read or stored.
