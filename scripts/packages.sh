@@ -8,7 +8,7 @@ CORVANE_PACKAGES=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   clang libclang-rt-14-dev
   gputils srecord python3 python3-intelhex
-  xvfb xauth xdotool imagemagick fonts-ipafont-gothic
+  xvfb xauth xdotool openbox imagemagick fonts-ipafont-gothic
 )
 
 # Installs what is missing: as root with apt-get; otherwise prints the command and stops.
