@@ -141,10 +141,12 @@ class FaultTest(SimPartCase):
                     os.path.exists(path) and os.remove(path)
                 p = subprocess.Popen(self.cmd("write", self.example()), env=self.env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                # The first idle byte is flushed to the trace: the run has begun; the power
-                # cycle's second keeps it going while the signal arrives.
+                # The part's file appears when the part is first switched off with new words in
+                # it: the power cycle, whose second keeps the run going while the signal arrives.
+                # (The first idle byte comes before the pre-write check, which gives no pulse: a
+                # signal there, as a loaded machine may deliver it, would leave no file.)
                 deadline = time.monotonic() + 60
-                while "W 0378 34" not in self.trace_lines() and time.monotonic() < deadline:
+                while not os.path.exists(self.part) and time.monotonic() < deadline:
                     time.sleep(0.01)
                 p.send_signal(sig)
                 p.communicate(timeout=60)
