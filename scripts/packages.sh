@@ -2,11 +2,12 @@
 # scripts/demo.
 # shellcheck shell=bash
 
-# The demo: the build tools, Qt, CLI11, gputils to assemble the example, python3-intelhex to
-# compare the read-back, and the dialogs' font.
+# The demo: the build tools, Qt (with Qt Linguist's tools, which build the English face), CLI11,
+# gputils to assemble the example, python3-intelhex to compare the read-back, and the dialogs'
+# font.
 CORVANE_DEMO_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libcli11-dev qt6-base-dev libgl-dev
+  libcli11-dev qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
   gputils python3 python3-intelhex
   fonts-ipafont-gothic
 )
@@ -17,11 +18,10 @@ CORVANE_DEMO_PACKAGES=(
 # and file, which CPack's dpkg-shlibdeps step needs).
 CORVANE_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-tools-dev qt6-tools-dev-tools
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   clang libclang-rt-14-dev
   srecord
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool openbox imagemagick
   help2man lintian desktop-file-utils appstream librsvg2-bin man-db file
 )
 

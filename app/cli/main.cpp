@@ -26,6 +26,7 @@
 #include "config_word.h"
 #include "corvane_version.h"
 #include "diagnostics.h"
+#include "face_install.h"
 #include "hex_loader.h"
 #include "port_check.h"
 #include "port_table.h"
@@ -459,18 +460,10 @@ int RunReadConfig(const Options& o) {
   TerminalView view(o.quiet, false);
   ConfigWord word;
   std::int32_t read = 0xFFFF;
-  const PortCheck port = ReadBackConfig(c->port, c->timing, word, &read);
-  if (!port.ok()) {
-    ShowPortError(view, port);
+  const RunOutcome outcome = ReadBackConfig(c->port, c->timing, word, view, &read);
+  if (outcome != RunOutcome::kSucceeded) {
     view.PrintOutcome(false);
-    return kExitUsage;
-  }
-  if (!PartAnswered(read)) {
-    view.ShowHeading(texts::kReadErrHeading);
-    view.ShowReport(NoPartReport(read));
-    view.ShowDetail(NoPartDetail(read));
-    view.PrintOutcome(false);
-    return kExitFailed;
+    return ExitFor(outcome);
   }
   if (!o.quiet) {
     // The decoded word takes the fixed bits as the editor does; raw is what the part holds,
@@ -523,6 +516,7 @@ int RunLineTest(const Options& o) {
 int main(int argc, char** argv) {
   using namespace corvane::cli;
   InstallSignalHandlers();
+  corvane::InstallFace();  // the runs' texts in the face the locale or CORVANE_LANG chooses
 
   Options o;
   CLI::App app{

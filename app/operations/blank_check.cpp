@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "face.h"
 #include "port_check.h"
 #include "report_texts.h"
 
@@ -11,7 +12,7 @@ namespace corvane {
 
 BlankCheck::BlankCheck(RunView& view, int port, std::int32_t timing)
     : view_(view), port_(port), timing_(timing) {
-  view_.ShowReport(texts::kBlankCheckTitle);
+  view_.ShowReport(texts::Tr(texts::kBlankCheckTitle));
   view_.ShowProgress(0);
 }
 
@@ -56,7 +57,7 @@ RunOutcome BlankCheck::StartCheck() {
       view_.ShowReport(text);
       outcome = RunOutcome::kFailed;
     } else {
-      view_.ShowReport(texts::kBlankCheckOk);
+      view_.ShowReport(texts::Tr(texts::kBlankCheckOk));
     }
   }
   WriterInit(port_);

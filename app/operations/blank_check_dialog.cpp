@@ -2,13 +2,16 @@
 
 #include <QCloseEvent>
 
+#include "report_lines.h"
 #include "shell_setup.h"
+#include "text_fit.h"
 #include "ui_blank_check_dialog.h"
 
 namespace corvane {
 BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, QWidget* parent)
     : QDialog(parent), ui_(new Ui::BlankCheckDialog) {
   ui_->setupUi(this);
+  SetShownTexts(ui_->reportLine, texts::BlankCheckReportTexts());
   FinishTemplateDialog(this);
   ui_->progressBar->setRange(0, BlankCheck::kLastAddress);
   ui_->progressBar->setValue(0);
@@ -22,12 +25,26 @@ BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, QWidget* paren
 BlankCheckDialog::~BlankCheckDialog() = default;
 
 void BlankCheckDialog::StartCheck() {
-  running_ = true;
-  outcome_ = check_->StartCheck();
-  running_ = false;
+  // Nothing but the close box acts while the check goes, and the buttons say so. The focus stays
+  // with the dialog rather than pass on to the report line and light up its text.
+  setFocus();
+  ui_->startButton->setEnabled(false);
+  ui_->finishButton->setEnabled(false);
+  {
+    RunInput input(this);
+    running_ = true;
+    outcome_ = check_->StartCheck();
+    running_ = false;
+  }
   // Whatever the outcome, one check per opening.
   ui_->startButton->setEnabled(false);
-  if (stop_requested_) QDialog::reject();
+  if (stop_requested_) {
+    QDialog::reject();
+    return;
+  }
+  // The result stays until the user closes the dialog.
+  ui_->finishButton->setEnabled(true);
+  ui_->finishButton->setFocus();
 }
 
 void BlankCheckDialog::closeEvent(QCloseEvent* event) {

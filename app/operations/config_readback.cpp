@@ -4,37 +4,40 @@
 
 #include <cstdio>
 
+#include "face.h"
+#include "port_check.h"
 #include "report_texts.h"
 
 namespace corvane {
 
-PortCheck ReadBackConfig(int port, std::int32_t timing, ConfigWord& word, std::int32_t* read_out) {
-  PortCheck check = CheckPort(port);
-  if (!check.ok()) return check;
+RunOutcome ReadBackConfig(int port, std::int32_t timing, ConfigWord& word, RunView& view,
+                          std::int32_t* read_out) {
+  const PortCheck check = CheckPort(port);
+  if (!check.ok()) {
+    ShowPortError(view, check);
+    return RunOutcome::kPortError;
+  }
   WriterInit(port);
   WriterModeSet(port);
   const std::int32_t read = ConfigRead(port, timing);
   WriterInit(port);  // the part is off again before anything is shown
-  word = ConfigWord::FromReadBack(read);
   if (read_out != nullptr) *read_out = read;
-  return check;
+  if (!PartAnswered(read)) {
+    ShowNoPart(view, read);
+    return RunOutcome::kFailed;
+  }
+  word = ConfigWord::FromReadBack(read);
+  return RunOutcome::kSucceeded;
 }
 
-std::string NoPartReport(std::int32_t config_read) {
-  char text[64];
-  std::snprintf(text, sizeof text, texts::kNoPartReportFormat,
-                static_cast<unsigned>(config_read & 0xFFFF));
-  return text;
-}
-
-std::string NoPartDetail(std::int32_t config_read) {
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "the configuration word read %04Xh, but a part always reads its bits 1..0 as 1: "
-                "no part answered; put a part in the adapter's socket and check the adapter's "
-                "cable and supply",
-                static_cast<unsigned>(config_read & 0xFFFF));
-  return text;
+void ShowNoPart(RunView& view, std::int32_t config_read) {
+  const auto value = static_cast<unsigned>(config_read & 0xFFFF);
+  char text[512];
+  view.ShowHeading(texts::kReadErrHeading);
+  std::snprintf(text, sizeof text, texts::Tr(texts::kNoPartReportFormat).c_str(), value);
+  view.ShowReport(text);
+  std::snprintf(text, sizeof text, texts::Tr(texts::kNoPartDetailFormat).c_str(), value);
+  view.ShowDetail(text);
 }
 
 }  // namespace corvane

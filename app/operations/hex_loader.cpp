@@ -1,5 +1,6 @@
 #include "hex_loader.h"
 
+#include "face.h"
 #include "report_texts.h"
 
 namespace corvane {
@@ -49,14 +50,14 @@ std::int32_t HexLoader::ParseHexDigits(std::string_view text) {
 void HexLoader::Fail(std::string_view message) {
   if (error_flag_ != 0) return;
   error_flag_ = 1;
-  report_->Set(message);
+  report_->Set(texts::Tr(message));
 }
 
 void HexLoader::LoadHexFile(const char* path, ReportText& report) {
   std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
   if (file == nullptr) {
     // The image, highestAddress and the end flag stay as they were.
-    report.Set(texts::kHardTrouble);
+    report.Set(texts::Tr(texts::kHardTrouble));
     error_flag_ = 1;
     return;
   }

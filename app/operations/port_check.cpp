@@ -2,6 +2,9 @@
 
 #include <corvlink.h>
 
+#include <cstdio>
+
+#include "face.h"
 #include "report_texts.h"
 #include "run_view.h"
 
@@ -10,23 +13,28 @@ namespace corvane {
 std::string ShortPortReport(int code) {
   switch (code) {
     case kPortBadSetting:
-      return std::string(texts::kPortBadSetting);
+      return texts::Tr(texts::kPortBadSetting);
     case kPortNoPermission:
-      return std::string(texts::kPortNoPermission);
+      return texts::Tr(texts::kPortNoPermission);
     case kPortBusy:
-      return std::string(texts::kPortBusy);
+      return texts::Tr(texts::kPortBusy);
     case kPortNoDevice:
-      return std::string(texts::kPortNoDevice);
+      return texts::Tr(texts::kPortNoDevice);
     case kPortLockedDown:
-      return std::string(texts::kPortLockedDown);
+      return texts::Tr(texts::kPortLockedDown);
     case kPortRefused:
-      return std::string(texts::kPortRefused);
+      return texts::Tr(texts::kPortRefused);
     case kPortSimFileError:
-      return std::string(texts::kPortSimFile);
+      return texts::Tr(texts::kPortSimFile);
     case kPortUnsupported:
-      return std::string(texts::kPortUnsupported);
-    default:
-      return "[port error " + std::to_string(code) + "]";
+      return texts::Tr(texts::kPortUnsupported);
+    case kPortSystemError:
+      return texts::Tr(texts::kPortSystemError);
+    default: {
+      char text[64];
+      std::snprintf(text, sizeof text, texts::Tr(texts::kPortErrorCodeFormat).c_str(), code);
+      return text;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "config_readback.h"
+#include "face.h"
 #include "port_check.h"
 #include "report_texts.h"
 #include "short_name.h"
@@ -87,7 +88,7 @@ RunOutcome ReadPart::Start() {
   std::error_code ec;
   if (!overwrite_ && fs::exists(fs::path(path_), ec)) {
     view_.ShowHeading(texts::kFileErrHeading);
-    view_.ShowReport(texts::kReadFileExists);
+    view_.ShowReport(texts::Tr(texts::kReadFileExists));
     view_.ShowDetail(path_ + " exists; give --force to overwrite it");
     return RunOutcome::kFailed;
   }
@@ -116,9 +117,7 @@ RunOutcome ReadPart::Start() {
   WriterInit(port_);
   // A line stuck so that every bit reads 0 gives an all-zero "part"; no file is made of it.
   if (!PartAnswered(contents_.config)) {
-    view_.ShowHeading(texts::kReadErrHeading);
-    view_.ShowReport(NoPartReport(contents_.config));
-    view_.ShowDetail(NoPartDetail(contents_.config));
+    ShowNoPart(view_, contents_.config);
     return RunOutcome::kFailed;
   }
 
@@ -139,7 +138,7 @@ RunOutcome ReadPart::Start() {
   if (!failure.empty()) {
     fs::remove(temporary, ec);
     view_.ShowHeading(texts::kFileErrHeading);
-    view_.ShowReport(texts::kReadFileUnwritable);
+    view_.ShowReport(texts::Tr(texts::kReadFileUnwritable));
     view_.ShowDetail("cannot write " + path_ + ": " + failure);
     return RunOutcome::kFailed;
   }

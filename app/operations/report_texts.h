@@ -4,11 +4,20 @@
 //
 // Layout: one section per operation, in the order a user meets them; inside a section, messages
 // in the order the operation can raise them. printf formats end in "Format".
+//
+// The texts stand in the program's Japanese face. Those with another form in the English face are
+// marked for Qt Linguist (app/translations/corvane_en.ts holds the English); the runs show them
+// through texts::Tr (face.h). Headings and formats of numbers alone read the same in both faces.
 #pragma once
 
 #include <string_view>
 
 #include "report_text.h"
+
+// Marks a text for Qt Linguist's lupdate; the text itself stays as it is.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(context, text) text
+#endif
 
 namespace corvane::texts {
 
@@ -18,49 +27,52 @@ namespace corvane::texts {
 // ---------------------------------------------------------------------------------------------
 
 // "Hardware trouble": the file cannot be opened.
-inline constexpr char kHardTrouble[] = "[ハード トラブル]";
+inline constexpr char kHardTrouble[] = QT_TRANSLATE_NOOP("corvane::texts", "[ハード トラブル]");
 // "Read error!": reading the file failed before its end.
-inline constexpr char kReadError[] = "[リードエラー！]";
+inline constexpr char kReadError[] = QT_TRANSLATE_NOOP("corvane::texts", "[リードエラー！]");
 // "No LF code": a CR followed by anything but LF, or by the end of the file.
-inline constexpr char kNoLineFeed[] = "[ＬＦコード無し]";
+inline constexpr char kNoLineFeed[] = QT_TRANSLATE_NOOP("corvane::texts", "[ＬＦコード無し]");
 // "One line of data is too long": 255 characters without a CR.
-inline constexpr char kLineTooLong[] = "[1行データが長すぎます]";
+inline constexpr char kLineTooLong[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[1行データが長すぎます]");
 // "No ':'": a record line does not begin with a colon.
-inline constexpr char kNoColon[] = "[':'が有りません！]";
+inline constexpr char kNoColon[] = QT_TRANSLATE_NOOP("corvane::texts", "[':'が有りません！]");
 // "File fault 1": the line ends inside the byte count.
-inline constexpr char kFileFault1[] = "[ファイル異常 1]";
+inline constexpr char kFileFault1[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 1]");
 // "File fault 2": the line ends inside the address.
-inline constexpr char kFileFault2[] = "[ファイル異常 2]";
+inline constexpr char kFileFault2[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 2]");
 // "File fault 3": a record starts at or below the highest word already loaded.
-inline constexpr char kFileFault3[] = "[ファイル異常 3]";
+inline constexpr char kFileFault3[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 3]");
 // "File fault 4": the line ends at the first hex digit of a data word.
-inline constexpr char kFileFault4[] = "[ファイル異常 4]";
+inline constexpr char kFileFault4[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 4]");
 // "File fault 5": the line ends at the second hex digit of a data word.
-inline constexpr char kFileFault5[] = "[ファイル異常 5]";
+inline constexpr char kFileFault5[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 5]");
 // "File fault 6": the line ends at the third hex digit of a data word.
-inline constexpr char kFileFault6[] = "[ファイル異常 6]";
+inline constexpr char kFileFault6[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 6]");
 // "File fault 7": the line ends at the fourth hex digit of a data word.
-inline constexpr char kFileFault7[] = "[ファイル異常 7]";
+inline constexpr char kFileFault7[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 7]");
 // "File fault 8": the line ends inside the record type.
-inline constexpr char kFileFault8[] = "[ファイル異常 8]";
+inline constexpr char kFileFault8[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 8]");
 // "File fault 9": the line ends inside the checksum.
-inline constexpr char kFileFault9[] = "[ファイル異常 9]";
+inline constexpr char kFileFault9[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 9]");
 // "Not a hex digit": a character of a record's fields is not one.
-inline constexpr char kNotHexDigit[] = "[16進数以外の文字]";
+inline constexpr char kNotHexDigit[] = QT_TRANSLATE_NOOP("corvane::texts", "[16進数以外の文字]");
 // "Checksum error": a whole record whose bytes do not sum to 0.
-inline constexpr char kChecksum[] = "[チェックサム異常]";
+inline constexpr char kChecksum[] = QT_TRANSLATE_NOOP("corvane::texts", "[チェックサム異常]");
 // "Record type error": a record of a type that Intel HEX does not have, or an address record
 // without its two bytes.
-inline constexpr char kBadRecordType[] = "[レコード種別異常]";
+inline constexpr char kBadRecordType[] = QT_TRANSLATE_NOOP("corvane::texts", "[レコード種別異常]");
 // "No data 1": the file holds no record at all (it is empty, or holds only empty lines), or
 // ends without an end record and without a data word.
-inline constexpr char kNoData1[] = "[データが有りません 1]";
+inline constexpr char kNoData1[] = QT_TRANSLATE_NOOP("corvane::texts", "[データが有りません 1]");
 // "No data 2": the file's only data lies above the image (word 8192 or more).
-inline constexpr char kNoData2[] = "[データが有りません 2]";
+inline constexpr char kNoData2[] = QT_TRANSLATE_NOOP("corvane::texts", "[データが有りません 2]");
 // "Too much data 1": a record's words run past the image's last word, 8191.
-inline constexpr char kTooMuchData1[] = "[データが多すぎます 1]";
+inline constexpr char kTooMuchData1[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[データが多すぎます 1]");
 // "Too much data 2": the file gives words at 2048 or above, beyond the part's program memory.
-inline constexpr char kTooMuchData2[] = "[データが多すぎます 2]";
+inline constexpr char kTooMuchData2[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[データが多すぎます 2]");
 
 // ---------------------------------------------------------------------------------------------
 // Configuration word editor: the configuration button's caption.
@@ -68,6 +80,9 @@ inline constexpr char kTooMuchData2[] = "[データが多すぎます 2]";
 
 // The encoded configuration word, four upper-case hex digits: " FCC8 h ".
 inline constexpr char kConfigCaptionFormat[] = " %04X h ";
+
+// The port dialog's timing display: the TimingCount in decimal.
+inline constexpr char kTimingDisplayFormat[] = "SS- %d";
 
 // ---------------------------------------------------------------------------------------------
 // Write and verify: headings and report lines of the write dialog.
@@ -78,7 +93,8 @@ inline constexpr char kFileNameHeading[] = "File Name";
 // The file could not be opened at the set-up.
 inline constexpr char kErrReportHeading[] = "Err Report";
 // "There is no file": the report line when the file cannot be opened at the set-up.
-inline constexpr char kFileMissing[] = "[ファイルが有りません]";
+inline constexpr char kFileMissing[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[ファイルが有りません]");
 // The load failed: the report line holds the loader's message.
 inline constexpr char kFileErrHeading[] = "File Err Report";
 // A word or the configuration word did not take its value within 25 pulses.
@@ -107,29 +123,41 @@ inline constexpr char kConfigDisplayFormat[] = "%04X h";
 // ---------------------------------------------------------------------------------------------
 
 // "Blank check": the report line before the check runs.
-inline constexpr char kBlankCheckTitle[] = "ブランクチェック";
+inline constexpr char kBlankCheckTitle[] = QT_TRANSLATE_NOOP("corvane::texts", "ブランクチェック");
 // A program word is not erased: its address and the 16 bits read (one hyphen).
 inline constexpr char kBlankWordReportFormat[] = "Err [%04X h] - [%04X h]";
 // The configuration word has a data bit 0: the word read with bits 1..0 set (two hyphens).
 inline constexpr char kBlankConfigReportFormat[] = "Err [Config] -- [%04X h]";
 // "Blank check Ok": an ordinary blank, then the full-width letters.
-inline constexpr char kBlankCheckOk[] = "ブランクチェック Ｏｋ";
+inline constexpr char kBlankCheckOk[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "ブランクチェック Ｏｋ");
 
 // ---------------------------------------------------------------------------------------------
 // Port: why a run could not drive the port.
 // ---------------------------------------------------------------------------------------------
 
 // The port cannot be driven; no device call was made. The report line says why in short, and the
-// whole reason (cause and fix) goes where the front end shows detail.
+// whole reason (cause and fix) goes where the front end shows detail. In English: "CORVLINK_PORT
+// error", "port: no permission", "port busy", "no such port", "port: kernel lockdown", "port
+// refused", "simulated part file error", "port not supported", "port: system error", "port error
+// N" (a code this program does not know).
 inline constexpr char kPortErrHeading[] = "Port Err Report";
-inline constexpr char kPortBadSetting[] = "[CORVLINK_PORT error]";
-inline constexpr char kPortNoPermission[] = "[port: no permission]";
-inline constexpr char kPortBusy[] = "[port busy]";
-inline constexpr char kPortNoDevice[] = "[no such port]";
-inline constexpr char kPortLockedDown[] = "[port: kernel lockdown]";
-inline constexpr char kPortRefused[] = "[port refused]";
-inline constexpr char kPortSimFile[] = "[simulated part file error]";
-inline constexpr char kPortUnsupported[] = "[port not supported]";
+inline constexpr char kPortBadSetting[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[CORVLINK_PORT 異常]");
+inline constexpr char kPortNoPermission[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[ポート使用権限なし]");
+inline constexpr char kPortBusy[] = QT_TRANSLATE_NOOP("corvane::texts", "[ポート使用中]");
+inline constexpr char kPortNoDevice[] = QT_TRANSLATE_NOOP("corvane::texts", "[ポートが有りません]");
+inline constexpr char kPortLockedDown[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[ロックダウンで使用不可]");
+inline constexpr char kPortRefused[] = QT_TRANSLATE_NOOP("corvane::texts", "[ポート拒否]");
+inline constexpr char kPortSimFile[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[シミュレータファイル異常]");
+inline constexpr char kPortUnsupported[] = QT_TRANSLATE_NOOP("corvane::texts", "[未対応のポート]");
+inline constexpr char kPortSystemError[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[ポート システム異常]");
+inline constexpr char kPortErrorCodeFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[ポート異常 %d]");
 
 // ---------------------------------------------------------------------------------------------
 // Reading a part into a file (command-line tool).
@@ -137,14 +165,22 @@ inline constexpr char kPortUnsupported[] = "[port not supported]";
 
 // The part was read and the file written; the report line shows the file's short name.
 inline constexpr char kReadOkHeading[] = "File Name (Read Ok)";
-// The file exists and overwriting was not asked for.
-inline constexpr char kReadFileExists[] = "[file exists]";
-// The file could not be written; the old file, if any, is intact.
-inline constexpr char kReadFileUnwritable[] = "[cannot write file]";
+// "File exists": the file exists and overwriting was not asked for.
+inline constexpr char kReadFileExists[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[ファイルが有ります]");
+// "Cannot write file": the file could not be written; the old file, if any, is intact.
+inline constexpr char kReadFileUnwritable[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[ファイル書き込み不可]");
 // The command-line tool's read or read-config got a configuration word that no part gives.
 inline constexpr char kReadErrHeading[] = "Read Err Report";
-// The configuration word as read (bits 1..0 not both 1: no part drove the line).
-inline constexpr char kNoPartReportFormat[] = "[Config  %04Xh: no part answers]";
+// "No answer": the configuration word as read (bits 1..0 not both 1: no part drove the line).
+inline constexpr char kNoPartReportFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[Config  %04Xh: 応答なし]");
+// The detail behind it: the word read, why no part gives it, what to do.
+inline constexpr char kNoPartDetailFormat[] = QT_TRANSLATE_NOOP(
+    "corvane::texts",
+    "コンフィグワードの読み出し値は %04Xh ですが、PIC は必ずビット 1..0 を 1 で返します: "
+    "PIC が応答していません。アダプタのソケットに PIC を入れ、ケーブルと電源を確認してください");
 
 // ---------------------------------------------------------------------------------------------
 // Every message above fits a report line whole.
@@ -167,7 +203,8 @@ static_assert(FitsReportLine(kFileMissing) && FitsReportLine(kBlankCheckOk) &&
               FitsReportLine(kPortNoPermission) && FitsReportLine(kPortBusy) &&
               FitsReportLine(kPortNoDevice) && FitsReportLine(kPortLockedDown) &&
               FitsReportLine(kPortRefused) && FitsReportLine(kPortSimFile) &&
-              FitsReportLine(kPortUnsupported) && FitsReportLine(kReadFileExists) &&
+              FitsReportLine(kPortUnsupported) && FitsReportLine(kPortSystemError) &&
+              FitsReportLine("[ポート異常 2147483647]") && FitsReportLine(kReadFileExists) &&
               FitsReportLine(kReadFileUnwritable) && FitsReportLine(kReadErrHeading) &&
               FitsReportLine("[Config  FFFFh: no part answers]"));
 

@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QString>
 
+#include "report_lines.h"
 #include "shell_setup.h"
+#include "text_fit.h"
 #include "ui_write_dialog.h"
 
 namespace corvane {
@@ -11,6 +13,9 @@ WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word
                          std::string image_path, QWidget* parent)
     : QDialog(parent), ui_(new Ui::WriteDialog) {
   ui_->setupUi(this);
+  SetShownTexts(ui_->headingLine, texts::kWriteHeadings);
+  SetShownTexts(ui_->reportLine, texts::WriteReportTexts());
+  SetShownTexts(ui_->configDisplay, texts::kWriteConfigDisplays);
   FinishTemplateDialog(this);
   ui_->progressBar->setRange(0, WriteRun::kLastAddress);
   ui_->progressBar->setValue(0);
@@ -32,10 +37,26 @@ WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word
 WriteDialog::~WriteDialog() = default;
 
 void WriteDialog::StartRun() {
-  running_ = true;
-  outcome_ = run_->StartRun();
-  running_ = false;
-  if (stop_requested_) QDialog::reject();
+  // Nothing but the close box acts while the run goes, and the controls say so. The focus stays
+  // with the dialog rather than pass on to a line and light up its text.
+  setFocus();
+  for (QWidget* control : std::initializer_list<QWidget*>{ui_->startButton, ui_->finishButton,
+                                                          ui_->rsModeBox, ui_->configBox}) {
+    control->setEnabled(false);
+  }
+  {
+    RunInput input(this);
+    running_ = true;
+    outcome_ = run_->StartRun();
+    running_ = false;
+  }
+  if (stop_requested_) {
+    QDialog::reject();
+    return;
+  }
+  // The result stays until the user closes the dialog.
+  ui_->finishButton->setEnabled(true);
+  ui_->finishButton->setFocus();
 }
 
 void WriteDialog::OnModeBoxClicked() {

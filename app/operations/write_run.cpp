@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "face.h"
 #include "port_check.h"
 #include "report_texts.h"
 #include "short_name.h"
@@ -60,7 +61,7 @@ WriteRun::WriteRun(RunView& view, WriteSetup setup) : view_(view), setup_(std::m
     view_.ShowReport(report_text_.view());
   } else {
     view_.ShowHeading(texts::kErrReportHeading);
-    view_.ShowReport(texts::kFileMissing);
+    view_.ShowReport(texts::Tr(texts::kFileMissing));
     view_.EnableControl(RunControl::kStart, false);
     view_.EnableControl(RunControl::kRsMode, false);
   }

@@ -1,11 +1,14 @@
-// One copy of the program per user and display. The first copy listens on a local socket named
-// from the executable name, the user and the display; a later start connects, asks it to come to
-// the front and ends.
+// One copy of the program per user and display. The first copy listens on a local socket in a
+// folder that only its user can enter; a later start connects, asks it to come to the front and
+// ends once it has answered. A listener that does not answer as this program does is not taken
+// for a copy of it: that start goes on as the first.
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <QThread>
+
+class QLocalServer;
 
 namespace corvane {
 
@@ -15,30 +18,41 @@ class InstanceGuard : public QObject {
  public:
   enum class Start { kFirst, kSecond };
 
-  // How long a second start waits for the first copy at each step before it gives up and ends.
-  static constexpr int kAnswerTimeoutMs = 1000;
+  // How long a start waits for a listener to answer before it takes it for no copy of this
+  // program. The first copy answers from a thread of its own, so it answers at once even while
+  // its user-interface thread is busy (the calibration, a run).
+  static constexpr int kAnswerTimeoutMs = 2000;
 
   explicit InstanceGuard(QString name, QObject* parent = nullptr);
+  ~InstanceGuard() override;
 
-  // The socket name for an executable name in this session.
+  // The socket for an executable name in this session, in the first of these folders that only
+  // this user can enter: $XDG_RUNTIME_DIR; "Quendrel" in $XDG_CACHE_HOME (or ~/.cache); then
+  // "corvane-<uid>" in the temporary folder ($TMPDIR or /tmp). The last two are made with mode
+  // 0700 when they are missing. Empty when there is none: then no guard is kept.
   static QString NameFor(const QString& executable_name);
 
-  // kSecond when another copy is listening: it has been asked to come to the front (or did not
-  // answer in time). kFirst otherwise; this copy then listens. A stale socket left by a copy that
-  // died is taken over; a socket that cannot be set up still counts as a first start.
+  // kSecond when a copy of this program listens and answered: it has been asked to come to the
+  // front. kFirst otherwise, and this copy then listens: a socket left by a copy that died, or
+  // held by a listener that does not answer as this program does, is taken over. A socket that
+  // cannot be set up still counts as a first start.
   Start Claim();
 
   const QString& name() const { return name_; }
+  bool listening() const { return listening_; }
 
  signals:
-  // A later start asked this copy to come to the front.
+  // A later start asked this copy to come to the front. Emitted on the guard's own thread.
   void RaiseRequested();
 
  private:
-  void OnNewConnection();
+  bool Listen();
 
   QString name_;
-  QLocalServer server_;
+  QThread thread_;
+  QObject* worker_ = nullptr;       // lives in thread_
+  QLocalServer* server_ = nullptr;  // a child of worker_
+  bool listening_ = false;
 };
 
 }  // namespace corvane

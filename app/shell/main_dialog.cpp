@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
 
 #include "about_dialog.h"
 #include "blank_check_dialog.h"
@@ -17,15 +18,15 @@
 #include "port_dialog.h"
 #include "port_table.h"
 #include "profile.h"
+#include "report_lines.h"
+#include "run_view.h"
 #include "shell_setup.h"
+#include "text_fit.h"
 #include "ui_main_dialog.h"
 #include "write_dialog.h"
 
 namespace corvane {
 namespace {
-
-const QString kAboutItemText = QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&A)...");
-const QString kCloseItemText = QStringLiteral("閉じる(&C)");
 
 QString RunFileDialog(MyFile& dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
@@ -46,14 +47,11 @@ QString DirectoryPart(const QString& path) {
 MainDialog::MainDialog(Calibration calibrate, QWidget* parent)
     : QDialog(parent), ui_(new Ui::MainDialog), run_file_dialog_(RunFileDialog) {
   ui_->setupUi(this);
-  ApplyTemplateFont(this);
-  LowerGroupBoxes(this);
   // A picture control takes its bitmap's size, with its sunken edge around it.
   const int edge = 2 * ui_->bitmapLabel->frameWidth();
   ui_->bitmapLabel->resize(ui_->bitmapLabel->pixmap().size() + QSize(edge, edge));
-  setFixedSize(size());
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  SetShownTexts(ui_->configButton, texts::kConfigCaptions);
+  FinishTemplateDialog(this);
   setWindowIcon(QIcon(QStringLiteral(":/corvane/icon132.png")));
 
   connect(ui_->fileButton, &QPushButton::clicked, this, &MainDialog::ChooseFile);
@@ -72,6 +70,14 @@ MainDialog::MainDialog(Calibration calibrate, QWidget* parent)
                                static_cast<QAbstractButton*>(ui_->brownOutResetBox),
                                static_cast<QAbstractButton*>(ui_->parityCheckBox)}) {
     connect(box, &QAbstractButton::clicked, this, &MainDialog::OnOptionClicked);
+  }
+
+  // No default button: Enter with the focus off the buttons is the OK command, which closes the
+  // window, so no button may look as if Enter pressed it. Enter on a button clicks that button
+  // (keyPressEvent).
+  for (QPushButton* button : findChildren<QPushButton*>()) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
   }
 
   // The set-up, in this order, all before the window shows.
@@ -180,19 +186,34 @@ void MainDialog::ShowControls() {
 }
 
 void MainDialog::ReadBackConfig() {
-  const PortCheck port = corvane::ReadBackConfig(GetPortAddress(), GetTimingCount(), config_);
-  // A port that cannot be driven leaves the editor as it was; the button tells why.
-  ui_->configButton->setToolTip(port.ok() ? QString() : QString::fromStdString(port.reason));
-  if (!port.ok()) return;
-  ShowConfigWord();
-  ShowControls();
+  // Why the read-back took nothing, as the runs tell it: heading, short report, detail.
+  struct Reason : SilentView {
+    QStringList lines;
+    void ShowHeading(std::string_view text) override { lines << FromUtf8(text); }
+    void ShowReport(std::string_view text) override { lines << FromUtf8(text); }
+    void ShowDetail(std::string_view text) override { lines << FromUtf8(text); }
+  } reason;
+  QPushButton* button = ui_->configButton;
+  if (corvane::ReadBackConfig(GetPortAddress(), GetTimingCount(), config_, reason) ==
+      RunOutcome::kSucceeded) {
+    button->setToolTip(QString());
+    QToolTip::hideText();
+    ShowConfigWord();
+    ShowControls();
+    return;
+  }
+  // The editor stays as it was, and the reason shows at the button at once, not only on a hover.
+  const QString text = reason.lines.join('\n');
+  button->setToolTip(text);
+  QToolTip::showText(button->mapToGlobal(QPoint(0, button->height())), text, button);
 }
 
 std::unique_ptr<QMenu> MainDialog::CreateSystemMenu() {
   auto menu = std::make_unique<QMenu>(this);
-  menu->addAction(kCloseItemText, this, &QDialog::reject);
+  menu->addAction(tr("閉じる(&C)"), this, &QDialog::reject);
   menu->addSeparator();
-  menu->addAction(kAboutItemText, this, [this] { OnSysCommand(kAboutCommand); });
+  menu->addAction(tr("ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&A)..."), this,
+                  [this] { OnSysCommand(kAboutCommand); });
   return menu;
 }
 
@@ -211,8 +232,12 @@ void MainDialog::keyPressEvent(QKeyEvent* event) {
   // Enter while no push button has the focus is the OK command: it closes the window. On a push
   // button, Enter clicks that button.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && qobject_cast<QPushButton*>(focusWidget()) == nullptr) {
-    accept();
+  if (enter) {
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button != nullptr) {
+      button->click();
+    } else {
+      accept();
+    }
     return;
   }
   QDialog::keyPressEvent(event);

@@ -6,7 +6,9 @@
 #include "main_dialog.h"
 #include "port_table.h"
 #include "profile.h"
+#include "report_lines.h"
 #include "shell_setup.h"
+#include "text_fit.h"
 #include "ui_port_dialog.h"
 
 namespace corvane {
@@ -14,6 +16,7 @@ namespace corvane {
 PortDialog::PortDialog(MainDialog& main_window, QWidget* parent)
     : QDialog(parent), ui_(new Ui::PortDialog), main_window_(main_window) {
   ui_->setupUi(this);
+  SetShownTexts(ui_->timingDisplay, texts::kTimingDisplays);
   FinishTemplateDialog(this);
 
   for (const PortEntry& entry : kPortTable) {
@@ -27,7 +30,8 @@ PortDialog::PortDialog(MainDialog& main_window, QWidget* parent)
   // The main window takes its port only from the table, so the lookup always finds it.
   CheckPort(main_window_.GetPortAddress());
   timing_count_ = main_window_.GetTimingCount();
-  ui_->timingDisplay->setText(QString::asprintf("SS- %d", static_cast<int>(timing_count_)));
+  ui_->timingDisplay->setText(
+      QString::asprintf(texts::kTimingDisplayFormat, static_cast<int>(timing_count_)));
 }
 
 PortDialog::~PortDialog() = default;

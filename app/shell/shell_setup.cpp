@@ -7,12 +7,16 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStyleFactory>
 #include <QWidget>
-#include <algorithm>
-#include <vector>
+
+#include "face.h"
+#include "face_install.h"
+#include "text_fit.h"
 
 static void InitResources() { Q_INIT_RESOURCE(corvane); }
 
@@ -57,6 +61,8 @@ void InitShell() {
     QApplication::setStyle(new TemplateStyle);
   }
   InitResources();
+  // Before the first window: the templates take their texts from the face as they are built.
+  InstallFace();
   const QStringList installed = QFontDatabase::families();
   QStringList families;
   for (const QString& family : {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
@@ -68,8 +74,6 @@ void InitShell() {
   }
   Families() = families;
 }
-
-void FitTexts(QWidget* dialog);
 
 // The templates are laid out for the template face at 12 px, whose Latin letters average 6 px (its
 // base unit, 4 dialog units). The fallbacks' letters are wider (IPAPGothic's 7.1 px at 12 px), so
@@ -89,6 +93,16 @@ void ApplyTemplateFont(QWidget* dialog) {
   FitTexts(dialog);
 }
 
+QString Text(const QWidget* control) {
+  if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
+  if (auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
+  if (auto* label = qobject_cast<const QLabel*>(control)) return label->text();
+  if (auto* box = qobject_cast<const QGroupBox*>(control)) return box->title();
+  return {};
+}
+
+QString ShownText(const QString& source) { return FromUtf8(texts::Tr(source.toStdString())); }
+
 void LowerGroupBoxes(QWidget* dialog) {
   for (QGroupBox* box : dialog->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
     box->lower();
@@ -105,46 +119,6 @@ void FinishTemplateDialog(QDialog* dialog) {
   dialog->setFixedSize(dialog->size());
   dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-}
-
-void FitTexts(QWidget* dialog) {
-  const int room = dialog->width();
-  std::vector<std::pair<QWidget*, QRect>> grown;
-  for (QWidget* control : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    auto* label = qobject_cast<QLabel*>(control);
-    const bool text_control = (label != nullptr && label->pixmap().isNull()) ||
-                              qobject_cast<QCheckBox*>(control) != nullptr ||
-                              qobject_cast<QRadioButton*>(control) != nullptr;
-    if (!text_control) continue;
-    const QRect before = control->geometry();
-    const QSize hint = control->sizeHint();
-    QRect after = before;
-    if (hint.width() > before.width()) {
-      const Qt::Alignment align = label != nullptr ? label->alignment() : Qt::AlignLeft;
-      const int extra = hint.width() - before.width();
-      if (align & Qt::AlignRight) {
-        after.setLeft(std::max(0, before.left() - extra));
-      } else if (align & Qt::AlignHCenter) {
-        after.adjust(-extra / 2, 0, extra - extra / 2, 0);
-      } else {
-        after.setRight(std::min(room - 2, before.right() + extra));
-      }
-    }
-    if (hint.height() > before.height()) after.setBottom(before.top() + hint.height() - 1);
-    if (after != before) {
-      control->setGeometry(after);
-      grown.emplace_back(control, before);
-    }
-  }
-  // A frame keeps around what it framed.
-  for (QGroupBox* box : dialog->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
-    QRect frame = box->geometry();
-    for (const auto& [control, before] : grown) {
-      if (!frame.contains(before)) continue;
-      frame.setRight(std::max(frame.right(), control->geometry().right() + 3));
-    }
-    box->setGeometry(frame);
-  }
 }
 
 }  // namespace corvane

@@ -10,17 +10,20 @@ class QWidget;
 
 namespace corvane {
 
-// Once per process, after the QApplication exists.
+// Once per process, after the QApplication exists: the style, the resources, the face that the
+// locale or CORVANE_LANG chooses (face_install.h) and the template font.
 void InitShell();
 
 // The template font, "ＭＳ Ｐゴシック" 9 pt (12 px; a fallback face 11 px), sized in pixels: the
 // templates are laid out at 1.5 px per dialog unit, which is that face's base unit at 12 px,
-// whatever the screen's DPI. Then fits the texts (below).
+// whatever the screen's DPI. Then fits the texts (FitTexts, text_fit.h).
 void ApplyTemplateFont(QWidget* dialog);
 
-// Grows a label, check box or radio button that is too narrow for its text in this face, keeping
-// the side its text is aligned to, and widens a frame it then crosses. Run by ApplyTemplateFont.
-void FitTexts(QWidget* dialog);
+// A control's own text: a line's, button's or label's text, a frame's title.
+QString Text(const QWidget* control);
+
+// A catalogue text (report_texts.h) as this program shows it.
+QString ShownText(const QString& source);
 
 // Group boxes drawn before the controls they frame, so they never take those controls' clicks.
 void LowerGroupBoxes(QWidget* dialog);

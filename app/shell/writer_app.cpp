@@ -21,29 +21,41 @@ int WriterApp::InitInstance() {
   if (guard.Claim() == InstanceGuard::Start::kSecond) return 0;
 
   InitShell();
-  MainDialog main_window;
-  main_window_ = &main_window;
-  connect(&guard, &InstanceGuard::RaiseRequested, &main_window,
-          [&main_window] { BringToFront(&main_window); });
-  main_window.exec();
-  main_window_ = nullptr;
+  return RunFirstCopy(guard, {}, main_window_);
+}
+
+int RunFirstCopy(InstanceGuard& guard, MainDialog::Calibration calibrate,
+                 MainDialog*& main_window) {
+  main_window = nullptr;
+  // Connected before the main window's set-up: a later start during the calibration or the first
+  // start's port dialog brings that dialog to the front.
+  const QMetaObject::Connection raise =
+      QObject::connect(&guard, &InstanceGuard::RaiseRequested, &guard,
+                       [&main_window] { BringToFront(main_window); });
+  {
+    MainDialog window(std::move(calibrate));
+    main_window = &window;
+    window.exec();
+    main_window = nullptr;
+  }
+  QObject::disconnect(raise);
   return 0;
 }
 
 void BringToFront(QWidget* main_window) {
-  // At the first start the port dialog stands alone before the main window shows.
-  if (main_window != nullptr && main_window->isVisible()) {
-    if (main_window->isMinimized()) {
-      main_window->setWindowState(main_window->windowState() & ~Qt::WindowMinimized);
-      main_window->showNormal();
+  const auto raise = [](QWidget* window) {
+    if (window->isMinimized()) {
+      window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+      window->showNormal();
     }
-    main_window->raise();
-    main_window->activateWindow();
-  }
+    window->raise();
+    window->activateWindow();
+  };
+  // At the first start the port dialog stands alone before the main window shows.
+  if (main_window != nullptr && main_window->isVisible()) raise(main_window);
   if (QWidget* modal = QApplication::activeModalWidget();
       modal != nullptr && modal != main_window) {
-    modal->raise();
-    modal->activateWindow();
+    raise(modal);
   }
 }
 

@@ -4,9 +4,9 @@
 
 #include <QApplication>
 
-namespace corvane {
+#include "main_dialog.h"
 
-class MainDialog;
+namespace corvane {
 
 class WriterApp : public QApplication {
   Q_OBJECT
@@ -26,6 +26,12 @@ class WriterApp : public QApplication {
  private:
   MainDialog* main_window_ = nullptr;
 };
+
+class InstanceGuard;
+
+// The first copy's run: the main window, modally; raise requests of later starts are served from
+// before its set-up on. `main_window` points at the main window while it runs.
+int RunFirstCopy(InstanceGuard& guard, MainDialog::Calibration calibrate, MainDialog*& main_window);
 
 // Brings a window of this program to the front: restored if minimised, raised and activated, then
 // the modal dialog it has open, if any.

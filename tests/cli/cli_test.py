@@ -78,7 +78,7 @@ class CliTest(SimPartCase):
         # read never overwrites without --force
         r = self.run_cli("read", back)
         self.assertEqual(r.returncode, 1)
-        self.assertIn("[file exists]", r.stdout)
+        self.assertIn("[ファイルが有ります]", r.stdout)
         self.assertEqual(self.run_cli("read", "--force", back).returncode, 0)
 
     def test_a_fresh_part_is_blank(self):
@@ -131,7 +131,7 @@ class CliTest(SimPartCase):
             self.assertEqual(r.returncode, 2, (args, r.stdout, r.stderr))
         r = self.run_cli("blank-check", sim=self.part + ",pulses=0")
         self.assertEqual(r.returncode, 2)
-        self.assertEqual(r.stdout, "Port Err Report\n[CORVLINK_PORT error]\n")
+        self.assertEqual(r.stdout, "Port Err Report\n[CORVLINK_PORT 異常]\n")
         self.assertIn("pulses", r.stderr)
 
     def test_timing_zero_is_for_the_simulated_part_and_negative_timing_is_a_usage_error(self):
@@ -240,6 +240,33 @@ class CliTest(SimPartCase):
             self.assertEqual(r.returncode, 2, r.stderr)
             self.assertIn("holds no ID words", r.stderr)
         self.assertFalse(os.path.exists(self.trace))  # refused before any device call
+
+    def test_the_locale_chooses_the_face_and_corvane_lang_overrides_it(self):
+        japanese = ("ブランクチェック Ｏｋ", "[ファイルが有りません]", "[CORVLINK_PORT 異常]")
+        english = ("Blank check Ok", "[File not found]", "[CORVLINK_PORT error]")
+        cases = [  # environment -> face
+            ({}, japanese),
+            ({"LANG": "C.UTF-8"}, japanese),
+            ({"LANG": "C"}, japanese),
+            ({"LANG": "ja_JP.UTF-8"}, japanese),
+            ({"LANG": "en_US.UTF-8"}, english),
+            ({"LANG": "de_DE.UTF-8"}, english),
+            ({"LC_ALL": "en_US.UTF-8", "LANG": "ja_JP.UTF-8"}, english),
+            ({"CORVANE_LANG": "ja", "LANG": "en_US.UTF-8"}, japanese),
+            ({"CORVANE_LANG": "en"}, english),
+        ]
+        base = {k: v for k, v in self.env.items()
+                if k not in ("LANG", "LANGUAGE", "CORVANE_LANG") and not k.startswith("LC_")}
+        for extra, (blank_ok, missing, bad_setting) in cases:
+            self.env = dict(base, **extra)
+            r = self.run_cli("blank-check")
+            self.assertEqual((r.returncode, r.stdout), (0, blank_ok + "\n"), extra)
+            r = self.run_cli("write", os.path.join(self.dir, "absent.hex"))
+            self.assertEqual(r.returncode, 1, extra)
+            self.assertIn(missing, r.stdout + r.stderr, extra)
+            r = self.run_cli("blank-check", sim=self.part + ",pulses=0")
+            self.assertEqual((r.returncode, r.stdout), (2, "Port Err Report\n" + bad_setting + "\n"),
+                             extra)
 
     def test_default_port_comes_from_the_desktop_programs_settings(self):
         conf = os.path.join(self.env["XDG_CONFIG_HOME"], "Quendrel", "Corvane.conf")

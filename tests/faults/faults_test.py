@@ -71,9 +71,9 @@ class FaultTest(SimPartCase):
         cases = [
             (["write", self.example()], "Write Err Report\n[0000h]-[A016h - 0000h]\n"),
             (["blank-check"], "Err [0000 h] - [0000 h]\n"),
-            (["read-config"], "Read Err Report\n[Config  0000h: no part answers]\n"),
+            (["read-config"], "Read Err Report\n[Config  0000h: 応答なし]\n"),
             (["read", os.path.join(self.dir, "read.hex")],
-             "Read Err Report\n[Config  0000h: no part answers]\n"),
+             "Read Err Report\n[Config  0000h: 応答なし]\n"),
         ]
         for args, stdout in cases:
             with self.subTest(args[0]):
@@ -141,9 +141,10 @@ class FaultTest(SimPartCase):
                     os.path.exists(path) and os.remove(path)
                 p = subprocess.Popen(self.cmd("write", self.example()), env=self.env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                # The part's file is saved when the power cycle switches the part off after
-                # programming; the power cycle's second keeps the run going while the signal
-                # arrives.
+                # The part's file appears when the part is first switched off with new words in
+                # it: the power cycle, whose second keeps the run going while the signal arrives.
+                # (The first idle byte comes before the pre-write check, which gives no pulse: a
+                # signal there, as a loaded machine may deliver it, would leave no file.)
                 deadline = time.monotonic() + 60
                 while not os.path.exists(self.part) and time.monotonic() < deadline:
                     time.sleep(0.01)
@@ -224,7 +225,7 @@ class FaultTest(SimPartCase):
         bad = ":10000000FFFF\r\n" + END
         self.put("part.hex", bad)
         r = self.run_cli("write", self.example())
-        self.assertEqual((r.returncode, self.out(r)), (2, "Port Err Report\n[simulated part file error]\n"))
+        self.assertEqual((r.returncode, self.out(r)), (2, "Port Err Report\n[シミュレータファイル異常]\n"))
         self.assertIn(b"part.hex is not valid Intel HEX: line 1", r.stderr)
         self.assertEqual(open(self.part, newline="").read(), bad)
 
@@ -235,7 +236,7 @@ class FaultTest(SimPartCase):
         shutil.copyfile(self.example(), part)
         subprocess.run(["mount", "-o", "remount,ro", where], check=True)
         r = self.run_cli("write", self.example("adc_bars.hex"), sim=part)
-        self.assertEqual((r.returncode, self.out(r)), (2, "Port Err Report\n[simulated part file error]\n"))
+        self.assertEqual((r.returncode, self.out(r)), (2, "Port Err Report\n[シミュレータファイル異常]\n"))
         self.assertIn(b"Read-only file system", r.stderr)
         self.assertEqual(open(part, "rb").read(), open(self.example(), "rb").read())
 
@@ -252,7 +253,7 @@ class FaultTest(SimPartCase):
                 pass
         r = self.run_cli("write", self.example(), sim=part)
         # Not a verify error of a part that lost its program: the save failed, and so it says.
-        self.assertEqual((r.returncode, self.out(r)), (2, "Port Err Report\n[simulated part file error]\n"))
+        self.assertEqual((r.returncode, self.out(r)), (2, "Port Err Report\n[シミュレータファイル異常]\n"))
         self.assertIn(b"No space left on device", r.stderr)
         self.assertEqual(open(part, newline="").read(), old)
         self.assertEqual([n for n in os.listdir(where) if n.startswith(".")], [])
@@ -274,7 +275,7 @@ class FaultTest(SimPartCase):
             self.assertIsNone(first.poll(), "the first run ended before the second began")
             second = self.run_cli("blank-check")
             self.assertEqual((second.returncode, self.out(second)),
-                             (2, "Port Err Report\n[port busy]\n"))
+                             (2, "Port Err Report\n[ポート使用中]\n"))
             stderr = second.stderr.decode()
             self.assertIn("another program (process %d) is using the simulated part %s (lock %s.lock)"
                           % (first.pid, self.part, self.part), stderr)

@@ -1,12 +1,14 @@
 // Faults the desktop program lives through: its window closed by the window manager in the middle
-// of a run, settings that are corrupt or cannot be stored, and a file that goes away after the
-// write dialog has opened on it.
+// of a run, clicks and keys during a run, settings that are corrupt or cannot be stored, and a file
+// that goes away after the write dialog has opened on it.
 #include <corvlink.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,7 +19,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <tuple>
 
 #include "blank_check_dialog.h"
 #include "calibration.h"
@@ -309,6 +313,156 @@ TEST(FaultCloseBlankCheckTest, CheckStopsWithThePartOffAndItsFileWhole) {
   ASSERT_TRUE(config.has_value());
   EXPECT_EQ(*config | 3, MakeParity(kConfig) | 3);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Clicks and keys during a run: dropped, neither acting then nor waiting to act when it ends.
+// ---------------------------------------------------------------------------------------------
+
+QPoint Centre(QWidget* control) { return control->rect().center(); }
+
+// What a user does in the middle of a run.
+struct InputCase {
+  const char* name;
+  std::function<void(QDialog*)> act;
+
+  friend void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const InputCase kInputCases[] = {
+    {"ClickFinish",
+     [](QDialog* d) {
+       QTest::mouseClick(test::ControlById(d, kFinishId), Qt::LeftButton, {},
+                         Centre(test::ControlById(d, kFinishId)));
+     }},
+    // Through the window, as the window system delivers it.
+    {"ClickFinishOnTheWindow",
+     [](QDialog* d) {
+       QWidget* finish = test::ControlById(d, kFinishId);
+       QTest::mouseClick(d->windowHandle(), Qt::LeftButton, {}, finish->mapTo(d, Centre(finish)));
+     }},
+    // Waiting in the queue until the next time events are handled.
+    {"PostedClickOnFinish",
+     [](QDialog* d) {
+       QWidget* finish = test::ControlById(d, kFinishId);
+       const QPointF at = Centre(finish);
+       const QPointF global = finish->mapToGlobal(Centre(finish));
+       for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+         QCoreApplication::postEvent(
+             finish,
+             new QMouseEvent(type, at, global, Qt::LeftButton,
+                             type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                             Qt::NoModifier));
+       }
+     }},
+    {"KeyEscape", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+    {"KeyEnter", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); }},
+    {"KeySpaceOnFinish",
+     [](QDialog* d) { QTest::keyClick(test::ControlById(d, kFinishId), Qt::Key_Space); }},
+};
+
+// Acts once on a dialog from inside its run, when the bar has moved past 100, and records which
+// of its buttons and boxes were usable then.
+class DuringRun {
+ public:
+  DuringRun(QDialog* dialog, std::function<bool()> running, std::function<void(QDialog*)> act)
+      : dialog_(dialog), running_(std::move(running)), act_(std::move(act)) {
+    timer_.setInterval(1);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (!running_() || Control<QProgressBar>(dialog_, kBarId)->value() < 100) return;
+      timer_.stop();
+      for (QAbstractButton* control : dialog_->findChildren<QAbstractButton*>()) {
+        if (control->isEnabled()) usable_ << control->text();
+      }
+      act_(dialog_);
+      acted_ = true;
+    });
+    timer_.start();
+  }
+
+  bool acted() const { return acted_; }
+  const QStringList& usable() const { return usable_; }
+
+ private:
+  QDialog* dialog_;
+  std::function<bool()> running_;
+  std::function<void(QDialog*)> act_;
+  QTimer timer_;
+  bool acted_ = false;
+  QStringList usable_;
+};
+
+// After the run: nothing that was given during it acts now.
+void ExpectTheResultStays(QDialog* dialog, const QString& report_line) {
+  QTest::qWait(300);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(Text(Control<QLineEdit>(dialog, kReportId)), report_line);
+  EXPECT_TRUE(test::ControlById(dialog, kFinishId)->isEnabled());
+  EXPECT_FALSE(test::ControlById(dialog, kStartId)->isEnabled());
+}
+
+// A run's dialog, long enough on the real-time part to take input in the middle.
+struct RunDialogCase {
+  const char* name;
+  std::function<std::unique_ptr<QDialog>()> open;
+  std::function<bool(QDialog*)> running;
+  std::function<std::optional<RunOutcome>(QDialog*)> outcome;
+  QString heading;  // the heading line's at the end; empty for a dialog without one
+  QString report;   // the report line's at the end
+};
+
+template <class Dialog>
+RunDialogCase RunDialog(const char* name, std::function<std::unique_ptr<QDialog>()> open,
+                        QString heading, QString report) {
+  return {name,
+          std::move(open),
+          [](QDialog* d) { return static_cast<Dialog*>(d)->running(); },
+          [](QDialog* d) { return static_cast<Dialog*>(d)->outcome(); },
+          std::move(heading),
+          std::move(report)};
+}
+
+const RunDialogCase kRunDialogs[] = {
+    RunDialog<WriteDialog>(
+        "Write",
+        [] {
+          return std::make_unique<WriteDialog>(
+              kPort, RealTiming(), kConfig,
+              test::WriteFile("input.hex", ImageFile(300)).toStdString());
+        },
+        "File Name (Write Ok)", "[ input.hex ]"),
+    RunDialog<BlankCheckDialog>(
+        "BlankCheck", [] { return std::make_unique<BlankCheckDialog>(kPort, RealTiming()); }, {},
+        "ブランクチェック Ｏｋ"),
+};
+
+class InputDuringRunTest : public ::testing::TestWithParam<std::tuple<RunDialogCase, InputCase>> {};
+
+TEST_P(InputDuringRunTest, IsDroppedAndTheRunEndsWithItsResultOnScreen) {
+  const auto& [run, input_case] = GetParam();
+  if (!test::ClaimFreshPart()) GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
+  const std::unique_ptr<QDialog> dialog = run.open();
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  DuringRun input(
+      dialog.get(), [&] { return run.running(dialog.get()); }, input_case.act);
+  QTest::mouseClick(Control<QPushButton>(dialog.get(), kStartId), Qt::LeftButton);
+
+  ASSERT_TRUE(input.acted()) << "the run ended too soon";
+  EXPECT_EQ(input.usable(), QStringList()) << input.usable().join(", ").toStdString();
+  EXPECT_EQ(run.outcome(dialog.get()), RunOutcome::kSucceeded);
+  if (!run.heading.isEmpty()) {
+    EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), kHeadingId)), run.heading);
+  }
+  ExpectTheResultStays(dialog.get(), run.report);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputDuringRunTest,
+                         ::testing::Combine(::testing::ValuesIn(kRunDialogs),
+                                            ::testing::ValuesIn(kInputCases)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  std::get<1>(info.param).name;
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Settings that cannot be read or stored.

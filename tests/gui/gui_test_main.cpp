@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstring>
 
@@ -16,10 +17,21 @@ int main(int argc, char** argv) {
   if (!folder.isValid()) return 2;
   corvane::test::SetProcessFolder(folder.path());
   qputenv("XDG_CONFIG_HOME", QDir(folder.path()).filePath("config").toLocal8Bit());
+  // The program's instance socket and anything else of the session's goes below the folder too.
+  const QString runtime = QDir(folder.path()).filePath("runtime");
+  QDir().mkpath(runtime);
+  QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+  qputenv("XDG_CACHE_HOME", QDir(folder.path()).filePath("cache").toLocal8Bit());
+  const QString temporary = QDir(folder.path()).filePath("tmp");
+  QDir().mkpath(temporary);
+  qputenv("TMPDIR", temporary.toLocal8Bit());
   const QString part = std::strcmp(CORVANE_TEST_PORT, "broken") == 0
                            ? QDir(folder.path()).filePath("no-such-folder/part.hex")
                            : corvane::test::SimPartPath();
-  qputenv("CORVLINK_PORT", ("sim:" + part).toLocal8Bit());
+  // "empty": an adapter without a part, whose input line reads 0 on every bit.
+  const QString options = std::strcmp(CORVANE_TEST_PORT, "empty") == 0 ? ",input=1" : "";
+  qputenv("CORVLINK_PORT", ("sim:" + part + options).toLocal8Bit());
   qunsetenv("CORVLINK_TRACE");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

@@ -181,6 +181,25 @@ TEST_F(MainWindowTest, EnterOnAPushButtonClicksItInsteadOfClosing) {
   EXPECT_TRUE(main->isVisible());
 }
 
+// Enter with the focus off the buttons closes the window, so no button may be drawn as the one
+// that Enter presses, wherever the focus is.
+TEST_F(MainWindowTest, NoButtonIsDrawnAsTheDefaultButton) {
+  auto main = Open();
+  main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+  QList<QWidget*> focus_places = {Control<QLineEdit>(main.get(), 1000)};
+  for (QPushButton* button : main->findChildren<QPushButton*>()) focus_places << button;
+  for (QWidget* place : focus_places) {
+    place->setFocus();
+    QTest::qWait(10);
+    for (QPushButton* button : main->findChildren<QPushButton*>()) {
+      EXPECT_FALSE(button->isDefault())
+          << button->objectName().toStdString() << " with the focus on "
+          << place->objectName().toStdString();
+    }
+  }
+}
+
 TEST_F(MainWindowTest, LastMenuItemBelowASeparatorOpensTheAboutDialog) {
   auto main = Open();
   auto menu = main->CreateSystemMenu();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolTip>
 
 #include "blank_check_dialog.h"
 #include "gui_test_support.h"
@@ -58,6 +59,10 @@ TEST(PortErrorTest, ReadBackLeavesTheEditorAndTellsWhyOnTheButton) {
   EXPECT_TRUE(Control<QRadioButton>(&main, 1004)->isChecked());
   EXPECT_TRUE(Control<QCheckBox>(&main, 1009)->isChecked());
   EXPECT_TRUE(button->toolTip().contains("no-such-folder")) << button->toolTip().toStdString();
+  // At once, at the button: not only for a hover.
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), button->toolTip());
+  EXPECT_TRUE(button->toolTip().startsWith("Port Err Report\n")) << button->toolTip().toStdString();
 }
 
 }  // namespace

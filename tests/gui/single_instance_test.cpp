@@ -1,17 +1,26 @@
 // One copy per user and display: a second start of the real program asks the first copy to come
-// to the front and ends, also when the first copy does not answer.
+// to the front and ends; the first copy answers even while it is busy, and its start's port dialog
+// comes to the front too. A listener that does not answer as the program does is no copy of it,
+// and the socket lives in a folder only the user can enter.
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+
+#include <unistd.h>
 
 #include "gui_test_support.h"
 #include "instance_guard.h"
+#include "main_dialog.h"
 #include "writer_app.h"
 
 namespace corvane {
@@ -83,15 +92,188 @@ TEST(SingleInstanceTest, SecondStartRestoresTheFirstCopyAndItsModalDialog) {
   EXPECT_EQ(QApplication::activeWindow(), &child);
 }
 
-TEST(SingleInstanceTest, SecondStartEndsWhenTheFirstCopyDoesNotAnswer) {
-  // Listening, but its event loop never runs while the second start waits.
-  QLocalServer::removeServer(GuardName());
-  QLocalServer silent;
-  ASSERT_TRUE(silent.listen(GuardName()));
-  auto second = Start();
-  EXPECT_TRUE(second->waitForFinished(15000));
-  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+// Whether something listening at `name` answers a raise request as the program does.
+bool AnswersAsTheProgram(const QString& name) {
+  QLocalSocket probe;
+  probe.connectToServer(name);
+  if (!probe.waitForConnected(1000)) return false;
+  probe.write("raise\n");
+  QByteArray answer;
+  QElapsedTimer timer;
+  timer.start();
+  while (!answer.contains('\n') && timer.elapsed() < 3000) {
+    QTest::qWait(20);
+    answer += probe.readAll();
+  }
+  return answer == "raised\n";
 }
+
+struct ListenerCase {
+  const char* name;
+  QByteArray answer;  // what the listener says to any request; empty: nothing
+
+  friend void PrintTo(const ListenerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ForeignListenerTest : public ::testing::TestWithParam<ListenerCase> {};
+
+TEST_P(ForeignListenerTest, StartGoesOnAsTheFirstCopyAndTakesTheSocketOver) {
+  QLocalServer::removeServer(GuardName());
+  QLocalServer listener;
+  ASSERT_TRUE(listener.listen(GuardName()));
+  QObject::connect(&listener, &QLocalServer::newConnection, [&] {
+    while (QLocalSocket* socket = listener.nextPendingConnection()) {
+      if (!GetParam().answer.isEmpty()) {
+        QObject::connect(socket, &QLocalSocket::readyRead, socket,
+                         [socket] { socket->write(GetParam().answer); });
+      }
+    }
+  });
+  auto program = Start();
+  // The program goes on with its start (its 1.5 s calibration, then the main window) and then
+  // answers as the first copy does.
+  EXPECT_FALSE(EndsWithin(*program, 6000));
+  // The name now leads to the program, not to the listener (which closing would unlink).
+  EXPECT_TRUE(AnswersAsTheProgram(GuardName()));
+  program->kill();
+  program->waitForFinished(5000);
+  QLocalServer::removeServer(GuardName());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ForeignListenerTest,
+                         ::testing::Values(ListenerCase{"Silent", {}},
+                                           ListenerCase{"OtherAnswer", "hello\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SingleInstanceTest, FirstCopyAnswersWhileItsUserInterfaceThreadIsBusy) {
+  InstanceGuard guard(GuardName());
+  ASSERT_EQ(guard.Claim(), InstanceGuard::Start::kFirst);
+  QSignalSpy raised(&guard, &InstanceGuard::RaiseRequested);
+  auto second = Start();
+  // Blocks this thread, as the calibration or a run does, until the second start has ended.
+  EXPECT_TRUE(second->waitForFinished(10000));
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(raised.count(), 0);  // the raise waits for this thread
+  raised.wait(2000);
+  EXPECT_EQ(raised.count(), 1);
+}
+
+TEST(SingleInstanceTest, SecondStartRaisesTheFirstStartsPortDialog) {
+  test::ClearSettings();  // no port chosen yet: the port dialog comes before the main window
+  InstanceGuard guard(GuardName());
+  ASSERT_EQ(guard.Claim(), InstanceGuard::Start::kFirst);
+  bool second_ended = false;
+  bool dialog_restored = false;
+  bool dialog_active = false;
+  test::WhenModalOpens([&](QDialog* port_dialog) {
+    port_dialog->showMinimized();
+    auto second = Start();
+    second_ended = EndsWithin(*second, 10000);
+    QElapsedTimer timer;
+    timer.start();
+    while (QApplication::activeWindow() != port_dialog && timer.elapsed() < 3000) {
+      QTest::qWait(20);
+    }
+    dialog_restored = !port_dialog->isMinimized();
+    dialog_active = QApplication::activeWindow() == port_dialog;
+    // Then the main window comes; close it as well.
+    test::WhenModalOpens([](QDialog* main) { main->reject(); }, port_dialog);
+    port_dialog->reject();
+  });
+  MainDialog* main_window = nullptr;
+  RunFirstCopy(
+      guard, [] { return test::kTestTiming; }, main_window);
+  EXPECT_EQ(main_window, nullptr);
+  EXPECT_TRUE(second_ended);
+  EXPECT_TRUE(dialog_restored);
+  EXPECT_TRUE(dialog_active);
+}
+
+struct FolderCase {
+  const char* name;
+  // Prepares the environment below `root`; gives the folder the socket must be in.
+  std::function<QString(const QString& root)> prepare;
+
+  friend void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+};
+
+QString Made(const QString& path, QFile::Permissions permissions) {
+  QDir().mkpath(path);
+  QFile::setPermissions(path, permissions);
+  return path;
+}
+
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions kOpen =
+    kOwnerOnly | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+
+const FolderCase kFolderCases[] = {
+    {"RuntimeFolder",
+     [](const QString& root) {
+       qputenv("XDG_RUNTIME_DIR", Made(root + "/run", kOwnerOnly).toLocal8Bit());
+       return root + "/run";
+     }},
+    {"RuntimeFolderOthersCanEnter",
+     [](const QString& root) {
+       qputenv("XDG_RUNTIME_DIR", Made(root + "/run", kOpen).toLocal8Bit());
+       return root + "/cache/Quendrel";
+     }},
+    {"NoRuntimeFolder",
+     [](const QString& root) {
+       qunsetenv("XDG_RUNTIME_DIR");
+       return root + "/cache/Quendrel";
+     }},
+    // A folder of the user's own that others could enter is closed first.
+    {"OwnCacheFolderOthersCanEnter",
+     [](const QString& root) {
+       qunsetenv("XDG_RUNTIME_DIR");
+       Made(root + "/cache/Quendrel", kOpen | QFile::WriteOther);
+       return root + "/cache/Quendrel";
+     }},
+    {"CacheFolderIsALink",
+     [](const QString& root) {
+       qunsetenv("XDG_RUNTIME_DIR");
+       Made(root + "/elsewhere", kOwnerOnly);
+       QDir().mkpath(root + "/cache");
+       QFile::link(root + "/elsewhere", root + "/cache/Quendrel");
+       return root + "/tmp/corvane-" + QString::number(::getuid());
+     }},
+};
+
+class SocketFolderTest : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(SocketFolderTest, SocketLivesInAFolderOnlyTheUserCanEnter) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QByteArray saved[] = {qgetenv("XDG_RUNTIME_DIR"), qgetenv("XDG_CACHE_HOME"),
+                              qgetenv("TMPDIR")};
+  qputenv("XDG_CACHE_HOME", (root.path() + "/cache").toLocal8Bit());
+  qputenv("TMPDIR", Made(root.path() + "/tmp", kOpen).toLocal8Bit());
+  const QString folder = GetParam().prepare(root.path());
+
+  const QString name = InstanceGuard::NameFor(QStringLiteral("Corvane"));
+  EXPECT_EQ(QFileInfo(name).path(), folder);
+  EXPECT_EQ(QFileInfo(name).fileName(), "Corvane-" + QString(qgetenv("DISPLAY")).replace(':', '_'));
+  const QFileInfo info(folder);
+  EXPECT_TRUE(info.isDir() && !info.isSymLink());
+  EXPECT_EQ(info.ownerId(), ::getuid());
+  EXPECT_EQ(info.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+            kOwnerOnly);
+  {
+    InstanceGuard guard(name);
+    ASSERT_EQ(guard.Claim(), InstanceGuard::Start::kFirst);
+    EXPECT_TRUE(guard.listening());
+    EXPECT_TRUE(QFileInfo::exists(name));
+  }
+  EXPECT_FALSE(QFileInfo::exists(name));  // the socket goes with the guard
+
+  qputenv("XDG_RUNTIME_DIR", saved[0]);
+  qputenv("XDG_CACHE_HOME", saved[1]);
+  qputenv("TMPDIR", saved[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SocketFolderTest, ::testing::ValuesIn(kFolderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SingleInstanceTest, RealSecondStartEndsAndTheFirstKeepsRunning) {
   QLocalServer::removeServer(GuardName());

@@ -88,7 +88,7 @@ TEST_F(BlankCheckTest, APortThatCannotBeDrivenMakesNoDeviceCall) {
   RecordingView view;
   BlankCheck check(view, 0x378, 0);
   EXPECT_EQ(check.StartCheck(), RunOutcome::kPortError);
-  EXPECT_EQ(view.report, "[CORVLINK_PORT error]");
+  EXPECT_EQ(view.report, "[CORVLINK_PORT 異常]");
   EXPECT_NE(view.detail.find("\"parallel\""), std::string::npos);
   EXPECT_EQ(Slurp(trace()), "");
 }

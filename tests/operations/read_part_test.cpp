@@ -113,7 +113,7 @@ TEST_F(ReadPartTest, AnExistingFileIsKeptUnlessOverwritingIsAsked) {
   RecordingView view;
   ReadPart read(view, 0x378, 0, file("keep.hex").string(), false);
   EXPECT_EQ(read.Start(), RunOutcome::kFailed);
-  EXPECT_EQ(view.report, "[file exists]");
+  EXPECT_EQ(view.report, "[ファイルが有ります]");
   EXPECT_EQ(Slurp(file("keep.hex")), "precious");
   EXPECT_EQ(Slurp(trace()), "");  // refused before any device call
 
@@ -129,7 +129,7 @@ TEST_F(ReadPartTest, AFileThatCannotBeWrittenIsReportedAndLeavesNothingBehind) {
   ReadPart read(view, 0x378, 0, path, false);
   EXPECT_EQ(read.Start(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "File Err Report");
-  EXPECT_EQ(view.report, "[cannot write file]");
+  EXPECT_EQ(view.report, "[ファイル書き込み不可]");
   EXPECT_NE(view.detail.find(path), std::string::npos);
 }
 

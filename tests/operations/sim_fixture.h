@@ -66,13 +66,21 @@ inline std::map<int, int> WordsOfHex(const std::string& text) {
 class SimPartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        std::filesystem::path(::testing::TempDir()) /
-        ("corvane_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // One folder per test; a parameterised test's name has a slash in it.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    dir_ = std::filesystem::path(::testing::TempDir()) / ("corvane_" + name);
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     setenv("CORVLINK_PORT", ("sim:" + part().string() + SimOptions()).c_str(), 1);
     setenv("CORVLINK_TRACE", trace().string().c_str(), 1);
+  }
+
+  // A failed test keeps its part and trace to look at.
+  void TearDown() override {
+    if (!HasFailure()) std::filesystem::remove_all(dir_);
   }
 
   // Extra sim options, e.g. ",pulses=5".

@@ -251,7 +251,7 @@ TEST_F(WriteRunTest, APortThatCannotBeDrivenEndsTheRunBeforeAnyDeviceCall) {
   WriteRun run(view, Setup(Program({{0, 1}})));
   EXPECT_EQ(run.StartRun(), RunOutcome::kPortError);
   EXPECT_EQ(view.heading, "Port Err Report");
-  EXPECT_EQ(view.report, "[CORVLINK_PORT error]");
+  EXPECT_EQ(view.report, "[CORVLINK_PORT 異常]");
   EXPECT_NE(view.detail.find("accepted forms"), std::string::npos) << view.detail;
   EXPECT_EQ(Slurp(trace()), "");
   EXPECT_FALSE(view.Enabled(RunControl::kStart));

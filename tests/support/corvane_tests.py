@@ -71,6 +71,8 @@ class SimPartCase(unittest.TestCase):
         self.env["CORVLINK_TRACE"] = self.trace
         self.env["XDG_CONFIG_HOME"] = os.path.join(self.dir, "config")
         self.env.pop("CORVLINK_PORT", None)
+        # The program's own (Japanese) face, whatever the locale; a test of the faces sets another.
+        self.env["CORVANE_LANG"] = "ja"
 
     def trace_lines(self):
         """The trace without its comment lines; empty when there is none yet."""

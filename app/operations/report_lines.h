@@ -1,0 +1,82 @@
+// Which texts of the catalogue (report_texts.h) each line of the dialogs can show, so that the
+// dialogs can size the line for the widest of them. A printf format stands for every value it can
+// take: "%04X" for four hex digits, "%d" for a TimingCount of up to six digits.
+#pragma once
+
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+#include "report_texts.h"
+
+namespace corvane::texts {
+
+// Why a run could not drive the port, in the report line of the write and blank check dialogs.
+inline constexpr std::string_view kPortReports[] = {
+    kPortBadSetting, kPortNoPermission, kPortBusy,        kPortNoDevice,    kPortLockedDown,
+    kPortRefused,    kPortSimFile,      kPortUnsupported, kPortSystemError, kPortErrorCodeFormat,
+};
+
+// What the HEX loader can leave in a report line.
+inline constexpr std::string_view kLoaderReports[] = {
+    kHardTrouble, kReadError,    kNoLineFeed,   kLineTooLong, kNoColon,       kFileFault1,
+    kFileFault2,  kFileFault3,   kFileFault4,   kFileFault5,  kFileFault6,    kFileFault7,
+    kFileFault8,  kFileFault9,   kNotHexDigit,  kChecksum,    kBadRecordType, kNoData1,
+    kNoData2,     kTooMuchData1, kTooMuchData2,
+};
+
+// The write dialog's heading line (control 1018).
+inline constexpr std::string_view kWriteHeadings[] = {
+    kFileNameHeading,  kErrReportHeading, kFileErrHeading, kWriteErrHeading,
+    kVerifyErrHeading, kWriteOkHeading,   kPortErrHeading,
+};
+
+// The write dialog's report line (control 1000), besides the loader's messages and the port
+// reports. The short name of the chosen file ("[ name ]") is the user's and scrolls.
+inline constexpr std::string_view kWriteReports[] = {
+    kFileMissing,
+    kWordReportFormat,
+    kConfigReportFormat,
+};
+
+// The write dialog's configuration display (control 1013).
+inline constexpr std::string_view kWriteConfigDisplays[] = {kConfigDisplayFormat};
+
+// The blank check dialog's report line (control 1000), besides the port reports.
+inline constexpr std::string_view kBlankCheckReports[] = {
+    kBlankCheckTitle,
+    kBlankWordReportFormat,
+    kBlankConfigReportFormat,
+    kBlankCheckOk,
+};
+
+// The main window's configuration button (control 1019).
+inline constexpr std::string_view kConfigCaptions[] = {kConfigCaptionFormat};
+
+// The port dialog's timing display (control 1000).
+inline constexpr std::string_view kTimingDisplays[] = {kTimingDisplayFormat};
+
+namespace internal {
+template <class... Lists>
+std::vector<std::string_view> Joined(const Lists&... lists) {
+  std::vector<std::string_view> all;
+  all.reserve((std::size(lists) + ...));
+  const auto append = [&all](const auto& list) {
+    for (std::string_view text : list) all.push_back(text);
+  };
+  (append(lists), ...);
+  return all;
+}
+}  // namespace internal
+
+// Every text the write dialog's report line can show: its own, the loader's and the port's.
+inline std::vector<std::string_view> WriteReportTexts() {
+  return internal::Joined(kWriteReports, kLoaderReports, kPortReports);
+}
+
+// Every text the blank check dialog's report line can show.
+inline std::vector<std::string_view> BlankCheckReportTexts() {
+  return internal::Joined(kBlankCheckReports, kPortReports);
+}
+
+}  // namespace corvane::texts

@@ -1,0 +1,349 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="ja_JP">
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>ﾊﾞｰｼﾞｮﾝ情報 Corvane</source>
+        <translation>About Corvane</translation>
+    </message>
+    <message>
+        <source>Corvane Version 1.02</source>
+        <translation>Corvane Version 1.02</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Quendrel</source>
+        <translation>Quendrel</translation>
+    </message>
+</context>
+<context>
+    <name>BlankCheckDialog</name>
+    <message>
+        <source>PIC16C715 ブランクチェック</source>
+        <translation>PIC16C715 Blank Check</translation>
+    </message>
+    <message>
+        <source>チェック開始</source>
+        <translation>Start check</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>MainDialog</name>
+    <message>
+        <source>PIC16C715 Writer</source>
+        <translation>PIC16C715 Writer</translation>
+    </message>
+    <message>
+        <source>HS</source>
+        <translation>HS</translation>
+    </message>
+    <message>
+        <source>XT</source>
+        <translation>XT</translation>
+    </message>
+    <message>
+        <source>RC</source>
+        <translation>RC</translation>
+    </message>
+    <message>
+        <source>LP</source>
+        <translation>LP</translation>
+    </message>
+    <message>
+        <source>OSC</source>
+        <translation>OSC</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>書き込み</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>ﾌﾞﾗﾝｸ ﾁｪｯｸ</source>
+        <translation>Blank check</translation>
+    </message>
+    <message>
+        <source>ﾊﾟﾜｰｱｯﾌﾟﾀｲﾏｰ</source>
+        <translation>Power-up timer</translation>
+    </message>
+    <message>
+        <source>ｳｵｯﾁﾄﾞｯｸﾀｲﾏｰ</source>
+        <translation>Watchdog timer</translation>
+    </message>
+    <message>
+        <source>ﾌﾞﾗｳﾝｱｳﾄﾘｾｯﾄ</source>
+        <translation>Brown-out reset</translation>
+    </message>
+    <message>
+        <source>ﾊﾟﾘﾃｨｰﾁｪｯｸ</source>
+        <translation>Parity check</translation>
+    </message>
+    <message>
+        <source>コンフィグ設定</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>PIC writer</source>
+        <translation>PIC writer</translation>
+    </message>
+    <message>
+        <source>ポート設定</source>
+        <translation>Port...</translation>
+    </message>
+    <message>
+        <source>Quendrel</source>
+        <translation>Quendrel</translation>
+    </message>
+</context>
+<context>
+    <name>PortDialog</name>
+    <message>
+        <source>Ｃｏｒｖａｎｅ&#x3000;パラレル ポート設定</source>
+        <translation>Corvane Parallel Port Setting</translation>
+    </message>
+    <message>
+        <source>0278h(DOS/V)</source>
+        <translation>0278h(DOS/V)</translation>
+    </message>
+    <message>
+        <source>0378h(DOS/V)</source>
+        <translation>0378h(DOS/V)</translation>
+    </message>
+    <message>
+        <source>03BCh(DOS/V)</source>
+        <translation>03BCh(DOS/V)</translation>
+    </message>
+    <message>
+        <source>0040h(PC9801)</source>
+        <translation>0040h(PC9801)</translation>
+    </message>
+    <message>
+        <source>0140h(PC9801)</source>
+        <translation>0140h(PC9801)</translation>
+    </message>
+    <message>
+        <source>ﾊﾟﾗﾚﾙﾎﾟｰﾄ</source>
+        <translation>Parallel port</translation>
+    </message>
+    <message>
+        <source>設定</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>WriteDialog</name>
+    <message>
+        <source>ＰＩＣ16C715 書き込み</source>
+        <translation>PIC16C715 Write</translation>
+    </message>
+    <message>
+        <source>書き込み開始</source>
+        <translation>Start writing</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Config Reg = [ </source>
+        <translation>Config Reg = [ </translation>
+    </message>
+    <message>
+        <source>]</source>
+        <translation>]</translation>
+    </message>
+    <message>
+        <source>Rs-Mode</source>
+        <translation>Rs-Mode</translation>
+    </message>
+    <message>
+        <source>Config</source>
+        <translation>Config</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::MainDialog</name>
+    <message>
+        <source>閉じる(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&amp;A)...</source>
+        <translation>About Corvane (&amp;A)...</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::texts</name>
+    <message>
+        <source>[ハード トラブル]</source>
+        <translation>[Hardware trouble]</translation>
+    </message>
+    <message>
+        <source>[リードエラー！]</source>
+        <translation>[Read error!]</translation>
+    </message>
+    <message>
+        <source>[ＬＦコード無し]</source>
+        <translation>[No LF code]</translation>
+    </message>
+    <message>
+        <source>[1行データが長すぎます]</source>
+        <translation>[Line of data too long]</translation>
+    </message>
+    <message>
+        <source>[&apos;:&apos;が有りません！]</source>
+        <translation>[No &apos;:&apos;!]</translation>
+    </message>
+    <message>
+        <source>[ファイル異常 1]</source>
+        <translation>[File fault 1]</translation>
+    </message>
+    <message>
+        <source>[ファイル異常 2]</source>
+        <translation>[File fault 2]</translation>
+    </message>
+    <message>
+        <source>[ファイル異常 3]</source>
+        <translation>[File fault 3]</translation>
+    </message>
+    <message>
+        <source>[ファイル異常 4]</source>
+        <translation>[File fault 4]</translation>
+    </message>
+    <message>
+        <source>[ファイル異常 5]</source>
+        <translation>[File fault 5]</translation>
+    </message>
+    <message>
+        <source>[ファイル異常 6]</source>
+        <translation>[File fault 6]</translation>
+    </message>
+    <message>
+        <source>[ファイル異常 7]</source>
+        <translation>[File fault 7]</translation>
+    </message>
+    <message>
+        <source>[ファイル異常 8]</source>
+        <translation>[File fault 8]</translation>
+    </message>
+    <message>
+        <source>[ファイル異常 9]</source>
+        <translation>[File fault 9]</translation>
+    </message>
+    <message>
+        <source>[16進数以外の文字]</source>
+        <translation>[Not a hex digit]</translation>
+    </message>
+    <message>
+        <source>[チェックサム異常]</source>
+        <translation>[Checksum error]</translation>
+    </message>
+    <message>
+        <source>[レコード種別異常]</source>
+        <translation>[Record type error]</translation>
+    </message>
+    <message>
+        <source>[データが有りません 1]</source>
+        <translation>[No data 1]</translation>
+    </message>
+    <message>
+        <source>[データが有りません 2]</source>
+        <translation>[No data 2]</translation>
+    </message>
+    <message>
+        <source>[データが多すぎます 1]</source>
+        <translation>[Too much data 1]</translation>
+    </message>
+    <message>
+        <source>[データが多すぎます 2]</source>
+        <translation>[Too much data 2]</translation>
+    </message>
+    <message>
+        <source>[ファイルが有りません]</source>
+        <translation>[File not found]</translation>
+    </message>
+    <message>
+        <source>ブランクチェック</source>
+        <translation>Blank check</translation>
+    </message>
+    <message>
+        <source>ブランクチェック Ｏｋ</source>
+        <translation>Blank check Ok</translation>
+    </message>
+    <message>
+        <source>[CORVLINK_PORT 異常]</source>
+        <translation>[CORVLINK_PORT error]</translation>
+    </message>
+    <message>
+        <source>[ポート使用権限なし]</source>
+        <translation>[port: no permission]</translation>
+    </message>
+    <message>
+        <source>[ポート使用中]</source>
+        <translation>[port busy]</translation>
+    </message>
+    <message>
+        <source>[ポートが有りません]</source>
+        <translation>[no such port]</translation>
+    </message>
+    <message>
+        <source>[ロックダウンで使用不可]</source>
+        <translation>[port: kernel lockdown]</translation>
+    </message>
+    <message>
+        <source>[ポート拒否]</source>
+        <translation>[port refused]</translation>
+    </message>
+    <message>
+        <source>[シミュレータファイル異常]</source>
+        <translation>[simulated part file error]</translation>
+    </message>
+    <message>
+        <source>[未対応のポート]</source>
+        <translation>[port not supported]</translation>
+    </message>
+    <message>
+        <source>[ポート システム異常]</source>
+        <translation>[port: system error]</translation>
+    </message>
+    <message>
+        <source>[ポート異常 %d]</source>
+        <translation>[port error %d]</translation>
+    </message>
+    <message>
+        <source>[ファイルが有ります]</source>
+        <translation>[file exists]</translation>
+    </message>
+    <message>
+        <source>[ファイル書き込み不可]</source>
+        <translation>[cannot write file]</translation>
+    </message>
+    <message>
+        <source>[Config  %04Xh: 応答なし]</source>
+        <translation>[Config  %04Xh: no part answers]</translation>
+    </message>
+    <message>
+        <source>コンフィグワードの読み出し値は %04Xh ですが、PIC は必ずビット 1..0 を 1 で返します: PIC が応答していません。アダプタのソケットに PIC を入れ、ケーブルと電源を確認してください</source>
+        <translation>the configuration word read %04Xh, but a part always reads its bits 1..0 as 1: no part answered; put a part in the adapter&apos;s socket and check the adapter&apos;s cable and supply</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,118 @@
+// The English face: the dialogs' texts and every text of the catalogue in English, the printf
+// conversions kept and the report line's limit held; and back to the Japanese face.
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <cstdio>
+#include <string>
+
+#include "about_dialog.h"
+#include "blank_check_dialog.h"
+#include "face_install.h"
+#include "gui_test_support.h"
+#include "main_dialog.h"
+#include "port_dialog.h"
+#include "profile.h"
+#include "report_lines.h"
+#include "write_dialog.h"
+
+namespace corvane {
+namespace {
+
+using test::Control;
+using test::Text;
+
+bool IsAscii(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+std::string Conversions(std::string_view text) {
+  std::string found;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    std::size_t end = i + 1;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) != 0)) ++end;
+    found += std::string(text.substr(i, end - i + 1)) + ' ';
+    i = end;
+  }
+  return found;
+}
+
+class FaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ClearSettings();
+    WriteProfileInt(kProfileSection, kParallelPortValue, 2);
+    InstallFace(Language::kEnglish);
+  }
+  void TearDown() override { InstallFace(Language::kJapanese); }
+};
+
+TEST_F(FaceTest, EveryReportTextHasAnEnglishFormThatFitsTheReportLine) {
+  std::vector<std::string_view> all = texts::WriteReportTexts();
+  for (std::string_view text : texts::BlankCheckReportTexts()) all.push_back(text);
+  for (std::string_view source : all) {
+    const std::string english = texts::Tr(source);
+    EXPECT_TRUE(IsAscii(english)) << source << " -> " << english;
+    EXPECT_EQ(Conversions(english), Conversions(source)) << source << " -> " << english;
+    // Formatted with the longest values the runs give it: four hex digits, a port code.
+    char line[128];
+    std::snprintf(line, sizeof line, english.c_str(), 0xFFFF, 0xFFFF, 0xFFFF);
+    if (english.find("%d") != std::string::npos) {
+      std::snprintf(line, sizeof line, english.c_str(), -2147483647);
+    }
+    EXPECT_LE(std::string(line).size(), ReportText::kMaxBytes) << line;
+  }
+  EXPECT_EQ(texts::Tr(texts::kHardTrouble), "[Hardware trouble]");
+  EXPECT_EQ(texts::Tr(texts::kPortBusy), "[port busy]");
+  // The headings read the same in both faces.
+  EXPECT_EQ(texts::Tr(texts::kFileErrHeading), "File Err Report");
+}
+
+TEST_F(FaceTest, DialogsSpeakEnglishAndTheJapaneseFaceComesBack) {
+  {
+    MainDialog main([] { return test::kTestTiming; });
+    EXPECT_EQ(main.windowTitle(), "PIC16C715 Writer");
+    const std::pair<int, const char*> shown[] = {
+        {1002, "Write"},          {1003, "Blank check"},     {2, "Exit"},
+        {1014, "Port..."},        {1008, "Power-up timer"},  {1009, "Watchdog timer"},
+        {1010, "Brown-out reset"}, {1011, "Parity check"},
+    };
+    for (const auto& [id, text] : shown) {
+      EXPECT_EQ(Text(test::ControlById(&main, id)), text) << id;
+    }
+    const auto menu = main.CreateSystemMenu();
+    EXPECT_EQ(menu->actions().back()->text(), "About Corvane (&A)...");
+
+    WriteDialog write(0x378, test::kTestTiming, 0x3F32, "/nonexistent/p.hex");
+    EXPECT_EQ(write.windowTitle(), "PIC16C715 Write");
+    EXPECT_EQ(Text(test::ControlById(&write, 1)), "Start writing");
+    EXPECT_EQ(Text(test::ControlById(&write, 1000)), "[File not found]");
+
+    BlankCheckDialog blank(0x378, test::kTestTiming);
+    EXPECT_EQ(blank.windowTitle(), "PIC16C715 Blank Check");
+    EXPECT_EQ(Text(test::ControlById(&blank, 1000)), "Blank check");
+    blank.show();
+    QTest::mouseClick(Control<QPushButton>(&blank, 1), Qt::LeftButton);
+    EXPECT_EQ(Text(test::ControlById(&blank, 1000)), "Blank check Ok");
+
+    PortDialog port(main);
+    EXPECT_EQ(port.windowTitle(), "Corvane Parallel Port Setting");
+    EXPECT_EQ(Text(test::ControlById(&port, 1)), "Apply");
+    AboutDialog about;
+    EXPECT_EQ(about.windowTitle(), "About Corvane");
+  }
+  InstallFace(Language::kJapanese);
+  MainDialog main([] { return test::kTestTiming; });
+  EXPECT_EQ(Text(test::ControlById(&main, 1002)), "書き込み");
+  EXPECT_EQ(texts::Tr(texts::kHardTrouble), "[ハード トラブル]");
+  WriteDialog write(0x378, test::kTestTiming, 0x3F32, "/nonexistent/p.hex");
+  EXPECT_EQ(write.windowTitle(), "ＰＩＣ16C715 書き込み");
+}
+
+}  // namespace
+}  // namespace corvane

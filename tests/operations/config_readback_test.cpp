@@ -1,0 +1,79 @@
+// The configuration read-back: the word a part gives is taken into the editor's word; a word that
+// no part gives, or a port that cannot be driven, leaves the word as it was and says why.
+#include <corvlink.h>
+
+#include "config_readback.h"
+#include "report_texts.h"
+#include "sim_fixture.h"
+
+namespace corvane {
+namespace {
+
+using testing::RecordingView;
+
+constexpr int kPort = 0x378;
+constexpr int kConfigAddress = 0x2007;
+constexpr std::int32_t kEdited = 0x3F36;  // what the editor held before the click
+
+struct ReadBackCase {
+  const char* name;
+  const char* options;  // sim options
+  int preset;           // the part's configuration cell, or -1 for an erased part
+  RunOutcome outcome;
+  std::int32_t word;  // the editor's word afterwards
+  const char* heading;
+  const char* report;
+
+  friend void PrintTo(const ReadBackCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReadBackTest : public testing::SimPartTest,
+                     public ::testing::WithParamInterface<ReadBackCase> {
+ protected:
+  std::string SimOptions() const override { return GetParam().options; }
+};
+
+TEST_P(ReadBackTest, TakesOnlyAWordThatAPartGives) {
+  const ReadBackCase& c = GetParam();
+  if (c.preset >= 0) PresetPart({{kConfigAddress, c.preset}});
+  ConfigWord word = ConfigWord::FromReadBack(MakeParity(kEdited));
+  ASSERT_EQ(word.word(), kEdited);
+  RecordingView view;
+  std::int32_t read = -1;
+  EXPECT_EQ(ReadBackConfig(kPort, 42, word, view, &read), c.outcome);
+  EXPECT_EQ(word.word(), c.word);
+  EXPECT_EQ(view.heading, c.heading);
+  EXPECT_EQ(view.report, c.report);
+  EXPECT_EQ(view.detail.empty(), c.outcome == RunOutcome::kSucceeded) << view.detail;
+  // Whatever came of it, the part was switched off: the trace ends with the idle lines.
+  const std::string lines = testing::Slurp(trace());
+  ASSERT_GE(lines.size(), 10u);
+  EXPECT_EQ(lines.substr(lines.size() - 10), "W 0378 34\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadBackTest,
+    ::testing::Values(
+        ReadBackCase{"ErasedPart", "", -1, RunOutcome::kSucceeded, 0x3FFF, "", ""},
+        ReadBackCase{"ProgrammedPart", "", MakeParity(0x3FBD), RunOutcome::kSucceeded, 0x3FBD, "",
+                     ""},
+        // Every bit reads 0: no part drives the line.
+        ReadBackCase{"NoPartAnswers", ",input=1", -1, RunOutcome::kFailed, kEdited,
+                     texts::kReadErrHeading, "[Config  0000h: 応答なし]"},
+        // Every bit reads 1: an empty adapter that cannot be told from an erased part.
+        ReadBackCase{"InputStuckHigh", ",input=0", -1, RunOutcome::kSucceeded, 0x3FFF, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadBackPortTest, APortThatCannotBeDrivenMakesNoDeviceCallAndKeepsTheWord) {
+  setenv("CORVLINK_PORT", "sim:/nonexistent-folder/part.hex", 1);
+  ConfigWord word = ConfigWord::FromReadBack(MakeParity(kEdited));
+  RecordingView view;
+  EXPECT_EQ(ReadBackConfig(kPort, 42, word, view), RunOutcome::kPortError);
+  EXPECT_EQ(word.word(), kEdited);
+  EXPECT_EQ(view.heading, texts::kPortErrHeading);
+  EXPECT_EQ(view.report, texts::kPortSimFile);
+  EXPECT_NE(view.detail.find("/nonexistent-folder"), std::string::npos) << view.detail;
+}
+
+}  // namespace
+}  // namespace corvane
