@@ -107,10 +107,8 @@ CORVLINK_API int CORVLINK_CALL WriterPortOpen(int port, char* reason, int size) 
 }
 
 CORVLINK_API int CORVLINK_CALL WriterLineSet(int port, int line_byte) {
-  constexpr int kLineBytes[] = {sig::kIdle,         sig::kModeEntry,   sig::kRest,
-                                sig::kClockHighOne, sig::kClockLowOne, sig::kClockHighZero,
-                                sig::kReadLow,      sig::kReadHigh};
-  if (std::find(std::begin(kLineBytes), std::end(kLineBytes), line_byte) == std::end(kLineBytes)) {
+  if (std::find(sig::kLineBytes.begin(), sig::kLineBytes.end(), line_byte) ==
+      sig::kLineBytes.end()) {
     return -1;  // the adapter is never sent a byte the protocol does not use
   }
   return Guarded(
