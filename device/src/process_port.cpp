@@ -23,9 +23,9 @@ std::unique_ptr<PortBackend> MakeBackend(const PortSetting& s, TraceSink* trace,
       return MakeSimBackend(s.path, s.sim, trace);
 #if defined(__linux__)
     case PortSetting::Kind::kAuto:
-      return MakeAutoBackend(RealSystemCalls());
+      return MakeAutoBackend(RealSystemCalls(), PortLocking::kLock);
     case PortSetting::Kind::kDirect:
-      return MakeDirectBackend(RealSystemCalls());
+      return MakeDirectBackend(RealSystemCalls(), PortLocking::kLock);
     case PortSetting::Kind::kPpdev:
       return MakePpdevBackend(s.path, RealSystemCalls());
 #else

@@ -170,7 +170,7 @@ TEST(DirectBackend, RefusesThePc9801AddressesWithoutAskingForThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.port);
     FakeKernel k;
-    auto direct = MakeDirectBackend(k);
+    auto direct = MakeDirectBackend(k, PortLocking::kNoLock);
     const OpenResult r = direct->Open(c.port);
     EXPECT_EQ(r.code, kPortRefused);
     ExpectMentions(r, c.mentions);
@@ -196,7 +196,7 @@ TEST(DirectBackend, OpensExactlyTheDataAndInputRegistersThenMakesOneAccessPerCal
     SCOPED_TRACE(c.port);
     FakeKernel k;
     k.status = 0x7F;
-    auto direct = MakeDirectBackend(k);
+    auto direct = MakeDirectBackend(k, PortLocking::kNoLock);
     ASSERT_TRUE(direct->Open(c.port).ok());
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(direct->Open(c.port).ok());  // cheap to repeat
     direct->PortOut(static_cast<std::uint16_t>(c.port), 0x0B);
@@ -232,7 +232,7 @@ TEST(DirectBackend, TellsNoPermissionFromKernelLockdown) {
     FakeKernel k;
     k.ioperm_errors[0x378] = EPERM;
     if (c.lockdown != nullptr) k.files["/sys/kernel/security/lockdown"] = c.lockdown;
-    auto direct = MakeDirectBackend(k);
+    auto direct = MakeDirectBackend(k, PortLocking::kNoLock);
     const OpenResult r = direct->Open(0x378);
     EXPECT_EQ(r.code, c.code);
     ExpectMentions(r, c.mentions);
@@ -249,14 +249,14 @@ TEST(DirectBackend, TellsNoPermissionFromKernelLockdown) {
 TEST(DirectBackend, ReportsOtherRefusalsAndMissingPortInstructions) {
   FakeKernel k;
   k.ioperm_errors[0x379] = ENOMEM;
-  auto direct = MakeDirectBackend(k);
+  auto direct = MakeDirectBackend(k, PortLocking::kNoLock);
   const OpenResult r = direct->Open(0x378);
   EXPECT_EQ(r.code, kPortSystemError);
   ExpectMentions(r, {"0x378", "ioperm", "Cannot allocate memory"});
 
   FakeKernel arm;
   arm.port_io = false;
-  auto none = MakeDirectBackend(arm);
+  auto none = MakeDirectBackend(arm, PortLocking::kNoLock);
   const OpenResult u = none->Open(0x378);
   EXPECT_EQ(u.code, kPortUnsupported);
   ExpectMentions(u, {"x86", "ppdev"});
@@ -265,7 +265,7 @@ TEST(DirectBackend, ReportsOtherRefusalsAndMissingPortInstructions) {
 
 TEST(DirectBackend, SwitchesBetweenPortsAndKeepsEachGrant) {
   FakeKernel k;
-  auto direct = MakeDirectBackend(k);
+  auto direct = MakeDirectBackend(k, PortLocking::kNoLock);
   ASSERT_TRUE(direct->Open(0x378).ok());
   ASSERT_TRUE(direct->Open(0x278).ok());
   direct->PortOut(0x278, 0x34);
@@ -277,7 +277,7 @@ TEST(DirectBackend, SwitchesBetweenPortsAndKeepsEachGrant) {
 
 TEST(DirectBackend, AnAccessOutsideTheOpenPortIsNeverMadeAndStopsTheBackend) {
   FakeKernel k;
-  auto direct = MakeDirectBackend(k);
+  auto direct = MakeDirectBackend(k, PortLocking::kNoLock);
   ASSERT_TRUE(direct->Open(0x378).ok());
   ASSERT_TRUE(direct->Open(0x278).ok());
   k.log.clear();
@@ -480,7 +480,7 @@ TEST(AutoBackend, PicksThePpdevDeviceWhoseBaseAddressIsThePortElseDirect) {
     SCOPED_TRACE(c.port);
     FakeKernel k;
     TwoPorts(k);
-    auto a = MakeAutoBackend(k);
+    auto a = MakeAutoBackend(k, PortLocking::kNoLock);
     ASSERT_TRUE(a->Open(c.port).ok());
     Log accesses;
     for (const std::string& line : k.log) {
@@ -493,7 +493,7 @@ TEST(AutoBackend, PicksThePpdevDeviceWhoseBaseAddressIsThePortElseDirect) {
 
 TEST(AutoBackend, WithoutParportDriversEveryPortGoesDirect) {
   FakeKernel k;  // no /proc/sys/dev/parport
-  auto a = MakeAutoBackend(k);
+  auto a = MakeAutoBackend(k, PortLocking::kNoLock);
   ASSERT_TRUE(a->Open(0x378).ok());
   a->PortOut(0x378, 0x34);
   EXPECT_EQ(k.log, (Log{"list /proc/sys/dev/parport", "ioperm 0378 1 on", "ioperm 0379 1 on",
@@ -505,7 +505,7 @@ TEST(AutoBackend, KeepsEachChoiceAndEachClaimWhileThePortsChange) {
   FakeKernel k;
   TwoPorts(k);
   {
-    auto a = MakeAutoBackend(k);
+    auto a = MakeAutoBackend(k, PortLocking::kNoLock);
     for (int round = 0; round < 3; ++round) {
       ASSERT_TRUE(a->Open(0x378).ok());
       a->PortOut(0x378, 0x34);
@@ -528,7 +528,7 @@ TEST(AutoBackend, ADirectFailureSaysNoDeviceHasThatAddress) {
   FakeKernel k;
   TwoPorts(k);
   k.ioperm_errors[0x278] = EPERM;
-  auto a = MakeAutoBackend(k);
+  auto a = MakeAutoBackend(k, PortLocking::kNoLock);
   const OpenResult r = a->Open(0x278);
   EXPECT_EQ(r.code, kPortNoPermission);
   ExpectMentions(r, {"no /dev/parport* has base address 0x278", "CAP_SYS_RAWIO"});

@@ -40,7 +40,7 @@ bool FirstNumber(const std::string& text, unsigned long& value) {
 
 class AutoBackend final : public PortBackend {
  public:
-  explicit AutoBackend(SystemCalls& sys) : sys_(sys) {}
+  AutoBackend(SystemCalls& sys, PortLocking locking) : sys_(sys), locking_(locking) {}
 
   OpenResult Open(int port) override {
     auto it = chosen_.find(port);
@@ -77,7 +77,7 @@ class AutoBackend final : public PortBackend {
       if (backend == nullptr) backend = MakePpdevBackend(device, sys_);
       return backend.get();
     }
-    if (direct_ == nullptr) direct_ = MakeDirectBackend(sys_);
+    if (direct_ == nullptr) direct_ = MakeDirectBackend(sys_, locking_);
     return direct_.get();
   }
 
@@ -103,6 +103,7 @@ class AutoBackend final : public PortBackend {
   }
 
   SystemCalls& sys_;
+  PortLocking locking_;
   std::unique_ptr<PortBackend> direct_;
   std::map<std::string, std::unique_ptr<PortBackend>> ppdev_;  // by device
   std::map<int, PortBackend*> chosen_;                         // by port address
@@ -111,8 +112,8 @@ class AutoBackend final : public PortBackend {
 
 }  // namespace
 
-std::unique_ptr<PortBackend> MakeAutoBackend(SystemCalls& sys) {
-  return std::make_unique<AutoBackend>(sys);
+std::unique_ptr<PortBackend> MakeAutoBackend(SystemCalls& sys, PortLocking locking) {
+  return std::make_unique<AutoBackend>(sys, locking);
 }
 
 }  // namespace corvlink

@@ -41,7 +41,7 @@ const char* PcAtOwnerOf(std::uint16_t data) {
 
 class DirectBackend final : public PortBackend {
  public:
-  explicit DirectBackend(SystemCalls& sys) : sys_(sys) {}
+  DirectBackend(SystemCalls& sys, PortLocking locking) : sys_(sys), locking_(locking) {}
 
   OpenResult Open(int port) override {
     if (!failure_.ok()) {
@@ -82,9 +82,9 @@ class DirectBackend final : public PortBackend {
 
  private:
   // Another program driving the same port at the same time would interleave its line bytes with
-  // ours. Only the real kernel's ports are locked: a stand-in kernel drives no real port.
+  // ours, so the port is locked unless the caller said there is nothing to lock.
   OpenResult Lock(std::uint16_t data) {
-    if (&sys_ != &RealSystemCalls()) return OpenResult::Ok();
+    if (locking_ == PortLocking::kNoLock) return OpenResult::Ok();
     auto& lock = locks_[data];
     if (!lock) {
       lock = std::make_unique<PortLock>(DirectPortLockPath(data),
@@ -150,6 +150,7 @@ class DirectBackend final : public PortBackend {
   }
 
   SystemCalls& sys_;
+  PortLocking locking_;
   // Per port address, kept: refusals, privileges and lockdown don't change while the process runs.
   std::map<int, OpenResult> answers_;
   // Per data register, held until the process ends once taken.
@@ -163,8 +164,8 @@ class DirectBackend final : public PortBackend {
 
 }  // namespace
 
-std::unique_ptr<PortBackend> MakeDirectBackend(SystemCalls& sys) {
-  return std::make_unique<DirectBackend>(sys);
+std::unique_ptr<PortBackend> MakeDirectBackend(SystemCalls& sys, PortLocking locking) {
+  return std::make_unique<DirectBackend>(sys, locking);
 }
 
 }  // namespace corvlink
