@@ -113,11 +113,9 @@ CORVLINK_API int CORVLINK_CALL WriterLineSet(int port, int line_byte) {
   }
   return Guarded(
       [&] {
-        // As the protocol addresses the registers: the low 16 bits of the port value.
         corvlink::PortBackend& io = PortFor(port);
-        io.PortOut(static_cast<std::uint16_t>(port & 0xFFFF), static_cast<std::uint8_t>(line_byte));
-        return static_cast<int>(
-            io.PortIn(static_cast<std::uint16_t>(sig::InputRegister(port) & 0xFFFF)));
+        io.PortOut(corvlink::IoAddress(port), static_cast<std::uint8_t>(line_byte));
+        return static_cast<int>(io.PortIn(corvlink::IoAddress(sig::InputRegister(port))));
       },
       -1);
 }

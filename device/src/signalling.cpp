@@ -5,9 +5,9 @@ namespace {
 
 // Port addresses are 16-bit I/O addresses; the upper half of the caller's value never reaches
 // the bus.
-std::uint16_t Io(std::int32_t address) { return static_cast<std::uint16_t>(address & 0xFFFF); }
-
-void Out(PortBackend& io, std::int32_t port, std::uint8_t value) { io.PortOut(Io(port), value); }
+void Out(PortBackend& io, std::int32_t port, std::uint8_t value) {
+  io.PortOut(IoAddress(port), value);
+}
 
 void SendBit(PortBackend& io, std::int32_t port, bool one, std::int32_t t) {
   if (one) {
@@ -72,7 +72,7 @@ void LoadData(PortBackend& io, std::int32_t port, std::int32_t data, std::int32_
 // least significant bit first. The adapter inverts the line: an input bit of 0 is a 1 from the
 // part.
 std::int32_t ReadData(PortBackend& io, std::int32_t port, std::int32_t t) {
-  const std::uint16_t input = Io(InputRegister(port));
+  const std::uint16_t input = IoAddress(InputRegister(port));
   const std::uint8_t mask = InputMask(port);
 
   SendCommand(io, port, kReadData, t);

@@ -51,8 +51,8 @@ OpenResult SimPart::Open(int port) {
 
 void SimPart::SetPort(int port) {
   port_known_ = true;
-  data_register_ = static_cast<std::uint16_t>(port & 0xFFFF);
-  input_register_ = static_cast<std::uint16_t>(signalling::InputRegister(port) & 0xFFFF);
+  data_register_ = IoAddress(port);
+  input_register_ = IoAddress(signalling::InputRegister(port));
   input_mask_ = signalling::InputMask(port);
 }
 
