@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "corvlink.h"
+#include "input_line.h"
 #include "port_backend.h"
 
 namespace corvlink::signalling {
@@ -29,11 +30,9 @@ enum Command : std::int32_t {
   kEndProgramming = 14,
 };
 
-// The register whose input bit carries the part's data line back, inverted. The PC-9801 adapter
-// at 0x40 returns it on bit 2 of 0x42; every other port on bit 7 of its status register.
-// The comparison is made on the whole 32-bit port value.
-constexpr std::int32_t InputRegister(std::int32_t port) { return port == 0x40 ? 0x42 : port + 1; }
-constexpr std::uint8_t InputMask(std::int32_t port) { return port == 0x40 ? 0x04 : 0x80; }
+// The input register and bit that carry the part's data line back (input_line.h).
+using ::corvlink::InputMask;
+using ::corvlink::InputRegister;
 
 void SendOne(PortBackend& io, std::int32_t port, std::int32_t t);
 void SendZero(PortBackend& io, std::int32_t port, std::int32_t t);
