@@ -1,6 +1,7 @@
 // The Linux hardware backends against a scripted kernel: which system calls they make, in which
 // order, and what they tell the user when the kernel says no. No real port or device is touched.
 #include "backends/hardware_backends.h"
+#include "common/temp_dir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_dir.h"
 #include "corvlink.h"
 #include "signalling.h"
 
@@ -543,8 +545,9 @@ TEST(AutoBackend, ADirectFailureSaysNoDeviceHasThatAddress) {
 // ---- the real kernel, on ordinary files only ------------------------------------------------
 
 TEST(RealSystemCalls, ReadsListsAndReportsErrnoOnOrdinaryFiles) {
+  const corvane_tests::TempDir temp("hwbackends");
   SystemCalls& sys = RealSystemCalls();
-  const std::string dir = ::testing::TempDir() + "hardware_backends_dir";
+  const std::string dir = temp / "hardware_backends_dir";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directory(dir);
   const std::string file = dir + "/base-addr";
@@ -575,7 +578,8 @@ TEST(RealSystemCalls, ReadsListsAndReportsErrnoOnOrdinaryFiles) {
 }
 
 TEST(RealSystemCalls, PpdevOnAFileThatIsNoParportSaysSo) {
-  const std::string file = ::testing::TempDir() + "hardware_backends_not_a_port";
+  const corvane_tests::TempDir temp("hwbackends");
+  const std::string file = temp / "hardware_backends_not_a_port";
   std::ofstream(file) << "";
   auto pp = MakePpdevBackend(file, RealSystemCalls());
   const OpenResult r = pp->Open(0x378);
