@@ -2,21 +2,11 @@
 
 #include <corvlink.h>
 
-#include <cstdio>
+#include "hex_text.h"
+#include "input_line.h"
 
 namespace corvane {
 namespace {
-
-// As the library samples it: port 0x40 (PC-9801) on bit 2 of 0x42, every other port on bit 7 of
-// the status register beside the data register.
-int InputRegister(int port) { return port == 0x40 ? 0x42 : port + 1; }
-int InputBit(int port) { return port == 0x40 ? 2 : 7; }
-
-std::string Hex(int value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
-  return text;
-}
 
 std::string PinList(std::uint8_t byte, bool high) {
   std::string list;
@@ -47,10 +37,12 @@ std::string DescribeDataPins(std::uint8_t byte) {
 }
 
 std::string DescribeInput(int port, int input_byte) {
-  const int bit = InputBit(port);
+  const int bit = corvlink::InputBit(port);
   const bool set = ((input_byte >> bit) & 1) != 0;
-  std::string text = "register " + Hex(InputRegister(port), 2) + " = " + Hex(input_byte, 2) +
-                     ", bit " + std::to_string(bit) + " = " + (set ? "1" : "0");
+  std::string text = "register " +
+                     corvlink::HexText(static_cast<unsigned>(corvlink::InputRegister(port)), 2) +
+                     " = " + corvlink::HexText(static_cast<unsigned>(input_byte), 2) + ", bit " +
+                     std::to_string(bit) + " = " + (set ? "1" : "0");
   // The PC's port itself inverts BUSY (pin 11) into bit 7 of its status register.
   if (port != 0x40) text += std::string(" (DB-25 pin 11 ") + (set ? "low" : "high") + ")";
   text += std::string(": the part's data line reads ") + (set ? "0" : "1");
@@ -72,7 +64,7 @@ LineTestEnd RunLineTest(int port, const std::function<void(const LineStep&, int 
 std::string SummarizeInputs(int port, const std::array<int, kLineSteps.size()>& inputs,
                             std::size_t count) {
   if (count == 0) return "No step was shown.";
-  const int mask = 1 << InputBit(port);
+  const int mask = 1 << corvlink::InputBit(port);
   bool changed = false;
   bool all_ff = true;
   for (std::size_t i = 0; i < count; ++i) {

@@ -4,6 +4,8 @@
 // the lines.
 #pragma once
 
+#include <corvlink.h>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -20,18 +22,18 @@ struct LineStep {
 
 // In the order of entering programming mode, so the part sees nothing it would not see in a run.
 inline constexpr std::array<LineStep, 6> kLineSteps = {{
-    {0x34, "idle",
+    {kLineIdle, "idle",
      "the adapter should switch VDD and MCLR/VPP off (0 V on both against VSS): the part is "
      "unpowered"},
-    {0x10, "supply on",
+    {kLineModeEntry, "supply on",
      "the adapter should switch VDD on (about 5 V against VSS); MCLR/VPP stays at 0 V"},
-    {0x08, "programming voltage on",
+    {kLineRest, "programming voltage on",
      "the adapter should switch MCLR/VPP to about 13 V, VDD still on; RB6 (clock) and RB7 (data) "
      "low"},
-    {0x0A, "clock high",
+    {kLineClockHighZero, "clock high",
      "the adapter should switch RB6 (clock) high, to about VDD; RB7 low; VDD and VPP stay on"},
-    {0x09, "data high", "the adapter should switch RB7 (data) high and RB6 low"},
-    {0x0C, "read enable",
+    {kLineClockLowOne, "data high", "the adapter should switch RB7 (data) high and RB6 low"},
+    {kLineReadLow, "read enable",
      "the adapter should stop driving RB7 and return the part's data line on the input; RB6 low"},
 }};
 

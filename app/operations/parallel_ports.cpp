@@ -4,15 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <string_view>
 
+#include "hex_text.h"
+#include "parport_names.h"
 #include "port_table.h"
 
 namespace corvane {
@@ -20,22 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "parport12" -> 12, "lp0" with prefix "lp" -> 0; anything else (such as "default") -> -1.
-int NumberAfter(std::string_view name, std::string_view prefix) {
-  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return -1;
-  int number = -1;
-  const char* first = name.data() + prefix.size();
-  const char* last = name.data() + name.size();
-  const auto [end, ec] = std::from_chars(first, last, number);
-  return ec == std::errc() && end == last ? number : -1;
-}
-
-// base-addr holds the base and the high base, both decimal: "888\t1912\n".
-std::optional<unsigned long> FirstNumber(const fs::path& file) {
+// The whole of a small file of /proc or /sys, "" when it cannot be read.
+std::string FileText(const fs::path& file) {
   std::ifstream in(file);
-  unsigned long value = 0;
-  if (!(in >> value)) return std::nullopt;
-  return value;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 std::vector<std::string> Names(const fs::path& dir) {
@@ -47,12 +36,6 @@ std::vector<std::string> Names(const fs::path& dir) {
   return names;
 }
 
-std::string Hex(unsigned long value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%lX", value);
-  return text;
-}
-
 }  // namespace
 
 int SystemAccess(const std::string& path) {
@@ -62,18 +45,18 @@ int SystemAccess(const std::string& path) {
 ParallelPortScan ScanParallelPorts(const std::string& root, const AccessCheck& access) {
   const fs::path base = root.empty() ? fs::path("/") : fs::path(root);
   std::map<int, ParallelPort> ports;
-  const fs::path proc = base / "proc/sys/dev/parport";
+  const fs::path proc = base / fs::path(corvlink::kParportFolder).relative_path();
   for (const std::string& name : Names(proc)) {
-    const int n = NumberAfter(name, "parport");
+    const int n = corvlink::NumberAfter(name, "parport");
     if (n < 0) continue;
     ParallelPort& p = ports[n];
     p.number = n;
     p.in_proc = true;
-    p.base = FirstNumber(proc / name / "base-addr");
+    p.base = corvlink::ParportBase(FileText(proc / name / "base-addr"));
   }
   ParallelPortScan scan;
   for (const std::string& name : Names(base / "dev")) {
-    const int n = NumberAfter(name, "parport");
+    const int n = corvlink::NumberAfter(name, "parport");
     if (n < 0) continue;
     ParallelPort& p = ports[n];
     p.number = n;
@@ -82,7 +65,7 @@ ParallelPortScan ScanParallelPorts(const std::string& root, const AccessCheck& a
   }
   for (auto& [n, p] : ports) scan.ports.push_back(p);
   for (const std::string& name : Names(base / "dev/usb")) {
-    if (NumberAfter(name, "lp") >= 0) scan.usb_lp.push_back("/dev/usb/" + name);
+    if (corvlink::NumberAfter(name, "lp") >= 0) scan.usb_lp.push_back("/dev/usb/" + name);
   }
   std::sort(scan.usb_lp.begin(), scan.usb_lp.end());
   return scan;
@@ -95,7 +78,7 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
     const std::string dev = p.device();
     out << "parport" << p.number << ": ";
     if (p.base) {
-      out << "base address " << Hex(*p.base);
+      out << "base address " << corvlink::HexText(*p.base);
     } else {
       out << "base address unknown (no /proc/sys/dev/parport/parport" << p.number << "/base-addr)";
     }
@@ -120,7 +103,7 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
       out << "  CORVLINK_PORT=ppdev:" << dev << " drives it with any --port but 0x40\n";
     }
     if (addressable) {
-      const std::string port = Hex(*p.base);
+      const std::string port = corvlink::HexText(*p.base);
       const bool first_at_base =
           std::find(auto_bases.begin(), auto_bases.end(), *p.base) == auto_bases.end();
       if (p.in_proc) auto_bases.push_back(*p.base);
@@ -133,7 +116,7 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
             << " (root or CAP_SYS_RAWIO, no kernel lockdown)\n";
       }
     } else if (p.base) {
-      out << "  no --port address is " << Hex(*p.base)
+      out << "  no --port address is " << corvlink::HexText(*p.base)
           << " (0x278, 0x378, 0x3BC, 0x40, 0x140): only ppdev reaches it\n";
     }
   }

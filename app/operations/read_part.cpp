@@ -11,6 +11,7 @@
 
 #include "config_readback.h"
 #include "face.h"
+#include "hex_record.h"
 #include "port_check.h"
 #include "report_texts.h"
 #include "short_name.h"
@@ -20,24 +21,6 @@ namespace {
 
 constexpr std::uint32_t kConfigByteAddress = 0x400E;
 constexpr std::uint32_t kIdByteAddress = 0x4000;
-
-void Record(std::string& out, std::uint32_t address, std::uint8_t type, const std::uint8_t* data,
-            std::size_t count) {
-  char head[16];
-  std::snprintf(head, sizeof head, ":%02X%04X%02X", static_cast<unsigned>(count),
-                static_cast<unsigned>(address & 0xFFFF), static_cast<unsigned>(type));
-  out += head;
-  unsigned sum = static_cast<unsigned>(count) + ((address >> 8) & 0xFF) + (address & 0xFF) + type;
-  for (std::size_t i = 0; i < count; ++i) {
-    char byte[4];
-    std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned>(data[i]));
-    out += byte;
-    sum += data[i];
-  }
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
-  out += tail;
-}
 
 // The 14-bit word of a 16-bit line word: data bits 15..2.
 std::int32_t Decode(std::int32_t read) { return (read >> 2) & 0x3FFF; }
@@ -60,7 +43,9 @@ void AppendWords(std::string& out, std::uint32_t base, const std::int32_t* words
       data[n++] = static_cast<std::uint8_t>(word >> 8);
       ++a;
     }
-    Record(out, base + static_cast<std::uint32_t>(start) * 2, 0x00, data, n);
+    corvlink::AppendHexRecord(
+        out, 0x00, static_cast<std::uint16_t>(base + static_cast<std::uint32_t>(start) * 2), data,
+        n);
   }
 }
 
@@ -73,8 +58,8 @@ std::string FormatHex(const PartContents& part) {
   const std::int32_t config_word = Decode(part.config);
   const std::uint8_t config[2] = {static_cast<std::uint8_t>(config_word & 0xFF),
                                   static_cast<std::uint8_t>(config_word >> 8)};
-  Record(out, kConfigByteAddress, 0x00, config, 2);
-  Record(out, 0, 0x01, nullptr, 0);
+  corvlink::AppendHexRecord(out, 0x00, kConfigByteAddress & 0xFFFF, config, 2);
+  corvlink::AppendHexRecord(out, 0x01, 0, nullptr, 0);
   return out;
 }
 

@@ -95,10 +95,31 @@ enum {
  * driven, the device functions on it touch nothing and read what an empty adapter gives. */
 CORVLINK_API int CORVLINK_CALL WriterPortOpen(int port, char *reason, int size);
 
+/* The adapter's lines as bits of the byte written to the port's data register (D0..D7 on DB-25
+ * pins 2..9), and the eight line bytes built from them: the only values the library ever writes
+ * there. Bits 6 and 7 are never set. */
+enum {
+  kLineData = 0x01,       /* data to the part (RB7): set while a one is clocked out */
+  kLineClock = 0x02,      /* clock (RB6): set for the high half of every clock pulse */
+  kLineReadEnable = 0x04, /* the adapter releases RB7 and returns the part's data on the input */
+  kLineVpp = 0x08,        /* MCLR/VPP at the programming voltage: programming mode */
+  kLineSupplyStep = 0x10, /* set only in the idle byte and the first step of mode entry */
+  kLineSupplyOff = 0x20,  /* set only in the idle byte: VDD and VPP off */
+
+  kLineIdle = kLineSupplyOff | kLineSupplyStep | kLineReadEnable, /* 0x34: the part unpowered */
+  kLineModeEntry = kLineSupplyStep,                      /* 0x10: first step of entering the mode */
+  kLineRest = kLineVpp,                                  /* 0x08: programming mode, all else low */
+  kLineClockHighOne = kLineVpp | kLineClock | kLineData, /* 0x0B: clock high, data 1 */
+  kLineClockLowOne = kLineVpp | kLineData,               /* 0x09: clock low, data 1 */
+  kLineClockHighZero = kLineVpp | kLineClock,            /* 0x0A: clock high, data 0 */
+  kLineReadLow = kLineVpp | kLineReadEnable,             /* 0x0C: read enable, clock low */
+  kLineReadHigh = kLineVpp | kLineReadEnable | kLineClock /* 0x0E: read enable, clock high */
+};
+
 /* Adapter diagnostics: writes `line_byte` to the port's data register and returns the byte of its
  * input register read right after it (0..0xFF; port 0x40 reads 0x42, every other port port + 1).
- * Only the eight line bytes the protocol uses are written: 0x34 idle, 0x10 mode entry, 0x08 rest,
- * 0x0B, 0x09, 0x0A, 0x0C, 0x0E; any other value is refused with -1 and nothing is touched. No
+ * Only the eight line bytes above are written: 0x34 idle, 0x10 mode entry, 0x08 rest, 0x0B,
+ * 0x09, 0x0A, 0x0C, 0x0E; any other value is refused with -1 and nothing is touched. No
  * wait, no protocol: the caller owns the lines until it writes 0x34 (or calls WriterInit). On a
  * port that cannot be driven the write does nothing and the byte read is 0xFF. */
 CORVLINK_API int CORVLINK_CALL WriterLineSet(int port, int line_byte);

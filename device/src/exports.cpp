@@ -107,19 +107,15 @@ CORVLINK_API int CORVLINK_CALL WriterPortOpen(int port, char* reason, int size) 
 }
 
 CORVLINK_API int CORVLINK_CALL WriterLineSet(int port, int line_byte) {
-  constexpr int kLineBytes[] = {sig::kIdle,         sig::kModeEntry,   sig::kRest,
-                                sig::kClockHighOne, sig::kClockLowOne, sig::kClockHighZero,
-                                sig::kReadLow,      sig::kReadHigh};
-  if (std::find(std::begin(kLineBytes), std::end(kLineBytes), line_byte) == std::end(kLineBytes)) {
+  if (std::find(sig::kLineBytes.begin(), sig::kLineBytes.end(), line_byte) ==
+      sig::kLineBytes.end()) {
     return -1;  // the adapter is never sent a byte the protocol does not use
   }
   return Guarded(
       [&] {
-        // As the protocol addresses the registers: the low 16 bits of the port value.
         corvlink::PortBackend& io = PortFor(port);
-        io.PortOut(static_cast<std::uint16_t>(port & 0xFFFF), static_cast<std::uint8_t>(line_byte));
-        return static_cast<int>(
-            io.PortIn(static_cast<std::uint16_t>(sig::InputRegister(port) & 0xFFFF)));
+        io.PortOut(corvlink::IoAddress(port), static_cast<std::uint8_t>(line_byte));
+        return static_cast<int>(io.PortIn(corvlink::IoAddress(sig::InputRegister(port))));
       },
       -1);
 }

@@ -7,6 +7,11 @@
 
 namespace corvlink {
 
+// The I/O address of a port value: its low 16 bits, as the protocol addresses the registers.
+constexpr std::uint16_t IoAddress(std::int32_t port) {
+  return static_cast<std::uint16_t>(port & 0xFFFF);
+}
+
 // Outcome of making a backend ready for a port address: a WriterPortOpen code and its reason.
 struct OpenResult {
   int code = 0;        // kPortOpenOk or another kPort... code of corvlink.h

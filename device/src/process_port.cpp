@@ -23,9 +23,9 @@ std::unique_ptr<PortBackend> MakeBackend(const PortSetting& s, TraceSink* trace,
       return MakeSimBackend(s.path, s.sim, trace);
 #if defined(__linux__)
     case PortSetting::Kind::kAuto:
-      return MakeAutoBackend(RealSystemCalls());
+      return MakeAutoBackend(RealSystemCalls(), PortLocking::kLock);
     case PortSetting::Kind::kDirect:
-      return MakeDirectBackend(RealSystemCalls());
+      return MakeDirectBackend(RealSystemCalls(), PortLocking::kLock);
     case PortSetting::Kind::kPpdev:
       return MakePpdevBackend(s.path, RealSystemCalls());
 #else
@@ -84,10 +84,10 @@ OpenResult ProcessPort::Open(int port) {
 void ProcessPort::PortOut(std::uint16_t address, std::uint8_t value) {
   // The run is held on one processor while the part is on, so that no pulse or bit wait is moved
   // in its middle; the two system calls come before the first clock.
-  if (value == signalling::kModeEntry) pin_.Hold();
+  if (value == kLineModeEntry) pin_.Hold();
   if (trace_ != nullptr) trace_->Out(address, value);
   if (open_result_.ok() && backend_ != nullptr) backend_->PortOut(address, value);
-  if (value == signalling::kIdle) {
+  if (value == kLineIdle) {
     pin_.Release();
     if (trace_ != nullptr) trace_->Flush();
   }

@@ -13,8 +13,14 @@ namespace corvlink {
 
 class ProcessPort final : public PortBackend {
  public:
-  // Reads CORVLINK_PORT and CORVLINK_TRACE at the first call.
+  // The process's own, for the exported functions: reads CORVLINK_PORT and CORVLINK_TRACE at the
+  // first call.
   static ProcessPort& Instance();
+
+  // A port of its own, from CORVLINK_PORT and CORVLINK_TRACE as they are now.
+  ProcessPort();
+  ProcessPort(const ProcessPort&) = delete;
+  ProcessPort& operator=(const ProcessPort&) = delete;
 
   // Makes the backend ready for `port`; backends keep their answer, so this is cheap to repeat.
   OpenResult Open(int port) override;
@@ -35,8 +41,6 @@ class ProcessPort final : public PortBackend {
   ~ProcessPort() override;
 
  private:
-  ProcessPort();
-
   std::unique_ptr<PortBackend> backend_;
   OpenResult setting_;  // a malformed CORVLINK_PORT or CORVLINK_TRACE, kept for every Open
   std::unique_ptr<TraceWriter> trace_;                     // null without CORVLINK_TRACE

@@ -5,9 +5,9 @@ namespace {
 
 // Port addresses are 16-bit I/O addresses; the upper half of the caller's value never reaches
 // the bus.
-std::uint16_t Io(std::int32_t address) { return static_cast<std::uint16_t>(address & 0xFFFF); }
-
-void Out(PortBackend& io, std::int32_t port, std::uint8_t value) { io.PortOut(Io(port), value); }
+void Out(PortBackend& io, std::int32_t port, std::uint8_t value) {
+  io.PortOut(IoAddress(port), value);
+}
 
 void SendBit(PortBackend& io, std::int32_t port, bool one, std::int32_t t) {
   if (one) {
@@ -22,9 +22,9 @@ void SendBit(PortBackend& io, std::int32_t port, bool one, std::int32_t t) {
 void SendFrame(PortBackend& io, std::int32_t port, std::int32_t code, std::int32_t data,
                std::int32_t t) {
   SendCommand(io, port, code, t);
-  Out(io, port, kReadLow);
+  Out(io, port, kLineReadLow);
   io.WaitCount(t);
-  Out(io, port, kRest);
+  Out(io, port, kLineRest);
   SendZero(io, port, t);
   for (int bit = 0; bit < 16; ++bit) SendBit(io, port, ((data >> bit) & 1) != 0, t);
   SendZero(io, port, t);
@@ -32,9 +32,9 @@ void SendFrame(PortBackend& io, std::int32_t port, std::int32_t code, std::int32
 
 // One clock pulse with read enable held on.
 void ReadClock(PortBackend& io, std::int32_t port, std::int32_t t) {
-  Out(io, port, kReadHigh);
+  Out(io, port, kLineReadHigh);
   io.WaitCount(t);
-  Out(io, port, kReadLow);
+  Out(io, port, kLineReadLow);
 }
 
 }  // namespace
@@ -42,17 +42,17 @@ void ReadClock(PortBackend& io, std::int32_t port, std::int32_t t) {
 // The data line takes its value with the rising clock and holds it through the falling edge, on
 // which the part latches it; a one goes back to 0 only after the clock has fallen.
 void SendOne(PortBackend& io, std::int32_t port, std::int32_t t) {
-  Out(io, port, kClockHighOne);
+  Out(io, port, kLineClockHighOne);
   io.WaitCount(t);
-  Out(io, port, kClockLowOne);
+  Out(io, port, kLineClockLowOne);
   io.WaitCount(t);
-  Out(io, port, kRest);
+  Out(io, port, kLineRest);
 }
 
 void SendZero(PortBackend& io, std::int32_t port, std::int32_t t) {
-  Out(io, port, kClockHighZero);
+  Out(io, port, kLineClockHighZero);
   io.WaitCount(t);
-  Out(io, port, kRest);
+  Out(io, port, kLineRest);
   io.WaitCount(t);
 }
 
@@ -72,11 +72,11 @@ void LoadData(PortBackend& io, std::int32_t port, std::int32_t data, std::int32_
 // least significant bit first. The adapter inverts the line: an input bit of 0 is a 1 from the
 // part.
 std::int32_t ReadData(PortBackend& io, std::int32_t port, std::int32_t t) {
-  const std::uint16_t input = Io(InputRegister(port));
+  const std::uint16_t input = IoAddress(InputRegister(port));
   const std::uint8_t mask = InputMask(port);
 
   SendCommand(io, port, kReadData, t);
-  Out(io, port, kReadLow);
+  Out(io, port, kLineReadLow);
   io.WaitCount(t);
 
   ReadClock(io, port, t);  // leading clock, not sampled
@@ -92,7 +92,7 @@ std::int32_t ReadData(PortBackend& io, std::int32_t port, std::int32_t t) {
 
   ReadClock(io, port, t);  // trailing clock, not sampled
   io.WaitCount(t);
-  Out(io, port, kRest);
+  Out(io, port, kLineRest);
   return result;
 }
 
@@ -108,11 +108,11 @@ void EndProgramming(PortBackend& io, std::int32_t port, std::int32_t t) {
   SendCommand(io, port, kEndProgramming, t);
 }
 
-void Idle(PortBackend& io, std::int32_t port) { Out(io, port, kIdle); }
+void Idle(PortBackend& io, std::int32_t port) { Out(io, port, kLineIdle); }
 
 void EnterMode(PortBackend& io, std::int32_t port) {
-  Out(io, port, kModeEntry);
-  Out(io, port, kRest);
+  Out(io, port, kLineModeEntry);
+  Out(io, port, kLineRest);
 }
 
 }  // namespace corvlink::signalling

@@ -5,21 +5,20 @@
 // A clock half lasts one or two port writes plus a pause; nothing is batched.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "corvlink.h"
+#include "input_line.h"
 #include "port_backend.h"
 
 namespace corvlink::signalling {
 
-// Line bytes: the only values ever written to the data register.
-inline constexpr std::uint8_t kIdle = 0x34;           // supply and programming voltage off
-inline constexpr std::uint8_t kModeEntry = 0x10;      // first step of entering programming mode
-inline constexpr std::uint8_t kRest = 0x08;           // programming mode, all else low
-inline constexpr std::uint8_t kClockHighOne = 0x0B;   // clock high, data 1
-inline constexpr std::uint8_t kClockLowOne = 0x09;    // clock low, data 1
-inline constexpr std::uint8_t kClockHighZero = 0x0A;  // clock high, data 0
-inline constexpr std::uint8_t kReadLow = 0x0C;        // read enable, clock low
-inline constexpr std::uint8_t kReadHigh = 0x0E;       // read enable, clock high
+// The line bytes (kLineIdle ... in corvlink.h, with the bits they are built from): the only
+// values ever written to the data register.
+inline constexpr std::array<std::uint8_t, 8> kLineBytes = {
+    kLineIdle,        kLineModeEntry,     kLineRest,    kLineClockHighOne,
+    kLineClockLowOne, kLineClockHighZero, kLineReadLow, kLineReadHigh};
 
 // Six-bit programming commands, sent bit 0 first.
 enum Command : std::int32_t {
@@ -31,11 +30,9 @@ enum Command : std::int32_t {
   kEndProgramming = 14,
 };
 
-// The register whose input bit carries the part's data line back, inverted. The PC-9801 adapter
-// at 0x40 returns it on bit 2 of 0x42; every other port on bit 7 of its status register.
-// The comparison is made on the whole 32-bit port value.
-constexpr std::int32_t InputRegister(std::int32_t port) { return port == 0x40 ? 0x42 : port + 1; }
-constexpr std::uint8_t InputMask(std::int32_t port) { return port == 0x40 ? 0x04 : 0x80; }
+// The input register and bit that carry the part's data line back (input_line.h).
+using ::corvlink::InputMask;
+using ::corvlink::InputRegister;
 
 void SendOne(PortBackend& io, std::int32_t port, std::int32_t t);
 void SendZero(PortBackend& io, std::int32_t port, std::int32_t t);

@@ -87,11 +87,12 @@ void VcdTrace::Out(std::uint16_t address, std::uint8_t value) {
   const std::uint64_t t = Now();
   data_register_ = address;
   written_ = true;
-  Change(kSupply, (value & 0x20) == 0 ? 1 : 0, t);
-  Change(kVpp, (value >> 3) & 1, t);
-  Change(kClock, (value >> 1) & 1, t);
-  Change(kDataOut, value & 1, t);
-  Change(kReadEnable, (value >> 2) & 1, t);
+  const auto line = [value](int mask) { return (value & mask) != 0 ? 1 : 0; };
+  Change(kSupply, 1 - line(kLineSupplyOff), t);
+  Change(kVpp, line(kLineVpp), t);
+  Change(kClock, line(kLineClock), t);
+  Change(kDataOut, line(kLineData), t);
+  Change(kReadEnable, line(kLineReadEnable), t);
   Change(kRegister, value, t);
   Spend(kAccessNs);
 }

@@ -1,6 +1,7 @@
 // The Linux hardware backends against a scripted kernel: which system calls they make, in which
 // order, and what they tell the user when the kernel says no. No real port or device is touched.
 #include "backends/hardware_backends.h"
+#include "common/temp_dir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_dir.h"
 #include "corvlink.h"
 #include "signalling.h"
 
@@ -170,7 +172,7 @@ TEST(DirectBackend, RefusesThePc9801AddressesWithoutAskingForThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.port);
     FakeKernel k;
-    auto direct = MakeDirectBackend(k);
+    auto direct = MakeDirectBackend(k, PortLocking::kNoLock);
     const OpenResult r = direct->Open(c.port);
     EXPECT_EQ(r.code, kPortRefused);
     ExpectMentions(r, c.mentions);
@@ -196,7 +198,7 @@ TEST(DirectBackend, OpensExactlyTheDataAndInputRegistersThenMakesOneAccessPerCal
     SCOPED_TRACE(c.port);
     FakeKernel k;
     k.status = 0x7F;
-    auto direct = MakeDirectBackend(k);
+    auto direct = MakeDirectBackend(k, PortLocking::kNoLock);
     ASSERT_TRUE(direct->Open(c.port).ok());
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(direct->Open(c.port).ok());  // cheap to repeat
     direct->PortOut(static_cast<std::uint16_t>(c.port), 0x0B);
@@ -232,7 +234,7 @@ TEST(DirectBackend, TellsNoPermissionFromKernelLockdown) {
     FakeKernel k;
     k.ioperm_errors[0x378] = EPERM;
     if (c.lockdown != nullptr) k.files["/sys/kernel/security/lockdown"] = c.lockdown;
-    auto direct = MakeDirectBackend(k);
+    auto direct = MakeDirectBackend(k, PortLocking::kNoLock);
     const OpenResult r = direct->Open(0x378);
     EXPECT_EQ(r.code, c.code);
     ExpectMentions(r, c.mentions);
@@ -249,14 +251,14 @@ TEST(DirectBackend, TellsNoPermissionFromKernelLockdown) {
 TEST(DirectBackend, ReportsOtherRefusalsAndMissingPortInstructions) {
   FakeKernel k;
   k.ioperm_errors[0x379] = ENOMEM;
-  auto direct = MakeDirectBackend(k);
+  auto direct = MakeDirectBackend(k, PortLocking::kNoLock);
   const OpenResult r = direct->Open(0x378);
   EXPECT_EQ(r.code, kPortSystemError);
   ExpectMentions(r, {"0x378", "ioperm", "Cannot allocate memory"});
 
   FakeKernel arm;
   arm.port_io = false;
-  auto none = MakeDirectBackend(arm);
+  auto none = MakeDirectBackend(arm, PortLocking::kNoLock);
   const OpenResult u = none->Open(0x378);
   EXPECT_EQ(u.code, kPortUnsupported);
   ExpectMentions(u, {"x86", "ppdev"});
@@ -265,7 +267,7 @@ TEST(DirectBackend, ReportsOtherRefusalsAndMissingPortInstructions) {
 
 TEST(DirectBackend, SwitchesBetweenPortsAndKeepsEachGrant) {
   FakeKernel k;
-  auto direct = MakeDirectBackend(k);
+  auto direct = MakeDirectBackend(k, PortLocking::kNoLock);
   ASSERT_TRUE(direct->Open(0x378).ok());
   ASSERT_TRUE(direct->Open(0x278).ok());
   direct->PortOut(0x278, 0x34);
@@ -277,7 +279,7 @@ TEST(DirectBackend, SwitchesBetweenPortsAndKeepsEachGrant) {
 
 TEST(DirectBackend, AnAccessOutsideTheOpenPortIsNeverMadeAndStopsTheBackend) {
   FakeKernel k;
-  auto direct = MakeDirectBackend(k);
+  auto direct = MakeDirectBackend(k, PortLocking::kNoLock);
   ASSERT_TRUE(direct->Open(0x378).ok());
   ASSERT_TRUE(direct->Open(0x278).ok());
   k.log.clear();
@@ -480,7 +482,7 @@ TEST(AutoBackend, PicksThePpdevDeviceWhoseBaseAddressIsThePortElseDirect) {
     SCOPED_TRACE(c.port);
     FakeKernel k;
     TwoPorts(k);
-    auto a = MakeAutoBackend(k);
+    auto a = MakeAutoBackend(k, PortLocking::kNoLock);
     ASSERT_TRUE(a->Open(c.port).ok());
     Log accesses;
     for (const std::string& line : k.log) {
@@ -493,7 +495,7 @@ TEST(AutoBackend, PicksThePpdevDeviceWhoseBaseAddressIsThePortElseDirect) {
 
 TEST(AutoBackend, WithoutParportDriversEveryPortGoesDirect) {
   FakeKernel k;  // no /proc/sys/dev/parport
-  auto a = MakeAutoBackend(k);
+  auto a = MakeAutoBackend(k, PortLocking::kNoLock);
   ASSERT_TRUE(a->Open(0x378).ok());
   a->PortOut(0x378, 0x34);
   EXPECT_EQ(k.log, (Log{"list /proc/sys/dev/parport", "ioperm 0378 1 on", "ioperm 0379 1 on",
@@ -505,7 +507,7 @@ TEST(AutoBackend, KeepsEachChoiceAndEachClaimWhileThePortsChange) {
   FakeKernel k;
   TwoPorts(k);
   {
-    auto a = MakeAutoBackend(k);
+    auto a = MakeAutoBackend(k, PortLocking::kNoLock);
     for (int round = 0; round < 3; ++round) {
       ASSERT_TRUE(a->Open(0x378).ok());
       a->PortOut(0x378, 0x34);
@@ -528,7 +530,7 @@ TEST(AutoBackend, ADirectFailureSaysNoDeviceHasThatAddress) {
   FakeKernel k;
   TwoPorts(k);
   k.ioperm_errors[0x278] = EPERM;
-  auto a = MakeAutoBackend(k);
+  auto a = MakeAutoBackend(k, PortLocking::kNoLock);
   const OpenResult r = a->Open(0x278);
   EXPECT_EQ(r.code, kPortNoPermission);
   ExpectMentions(r, {"no /dev/parport* has base address 0x278", "CAP_SYS_RAWIO"});
@@ -543,8 +545,9 @@ TEST(AutoBackend, ADirectFailureSaysNoDeviceHasThatAddress) {
 // ---- the real kernel, on ordinary files only ------------------------------------------------
 
 TEST(RealSystemCalls, ReadsListsAndReportsErrnoOnOrdinaryFiles) {
+  const corvane_tests::TempDir temp("hwbackends");
   SystemCalls& sys = RealSystemCalls();
-  const std::string dir = ::testing::TempDir() + "hardware_backends_dir";
+  const std::string dir = temp / "hardware_backends_dir";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directory(dir);
   const std::string file = dir + "/base-addr";
@@ -575,7 +578,8 @@ TEST(RealSystemCalls, ReadsListsAndReportsErrnoOnOrdinaryFiles) {
 }
 
 TEST(RealSystemCalls, PpdevOnAFileThatIsNoParportSaysSo) {
-  const std::string file = ::testing::TempDir() + "hardware_backends_not_a_port";
+  const corvane_tests::TempDir temp("hwbackends");
+  const std::string file = temp / "hardware_backends_not_a_port";
   std::ofstream(file) << "";
   auto pp = MakePpdevBackend(file, RealSystemCalls());
   const OpenResult r = pp->Open(0x378);

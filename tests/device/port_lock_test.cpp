@@ -13,6 +13,7 @@
 #include <string>
 
 #include "backends/sim_backend.h"
+#include "common/temp_dir.h"
 #include "corvlink.h"
 #include "operations.h"
 
@@ -23,21 +24,9 @@ namespace fs = std::filesystem;
 namespace ops = corvlink::operations;
 constexpr int kPort = 0x378;
 
-class TempDir {
+class TempDir : public corvane_tests::TempDir {
  public:
-  TempDir() {
-    std::string pattern = ::testing::TempDir() + "/portlock-XXXXXX";
-    path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+  TempDir() : corvane_tests::TempDir("portlock") {}
 };
 
 bool Exists(const std::string& path) {

@@ -23,6 +23,19 @@ std::vector<Access> W(std::initializer_list<int> bytes) {
   return v;
 }
 
+// The line bytes of corvlink.h are the eight values of the adapter's line table, built from its
+// bits.
+TEST(LineTable, TheLineBytesAreTheEightOfTheAdapter) {
+  EXPECT_EQ(kLineData, 0x01);
+  EXPECT_EQ(kLineClock, 0x02);
+  EXPECT_EQ(kLineReadEnable, 0x04);
+  EXPECT_EQ(kLineVpp, 0x08);
+  EXPECT_EQ(kLineSupplyStep, 0x10);
+  EXPECT_EQ(kLineSupplyOff, 0x20);
+  const std::vector<int> bytes(sig::kLineBytes.begin(), sig::kLineBytes.end());
+  EXPECT_EQ(bytes, (std::vector<int>{0x34, 0x10, 0x08, 0x0B, 0x09, 0x0A, 0x0C, 0x0E}));
+}
+
 TEST(Signalling, SendOneHoldsDataThroughTheFallingEdgeAndEndsWithoutWait) {
   RecordingPort io;
   sig::SendOne(io, kPort, kWait);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_text.h"
+#include "common/temp_dir.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,22 +33,9 @@ namespace ops = operations;
 constexpr int kPort = 0x378;
 constexpr int kOk = 0xFFFFF;
 
-class TempDir {
+class TempDir : public corvane_tests::TempDir {
  public:
-  TempDir() {
-    std::string pattern = ::testing::TempDir() + "/simfile-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+  TempDir() : corvane_tests::TempDir("simfile") {}
 };
 
 using corvane_tests::Slurp;

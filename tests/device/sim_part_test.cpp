@@ -135,17 +135,17 @@ TEST(SimPartRead, DrivesFrameBitNFromTheRisingEdgeOfClockNToTheNext) {
   GoTo(part, 0);
   part.SetCell(0, 0xA5C3);
   sig::SendCommand(part, kPort, sig::kReadData, 0);
-  part.PortOut(kPort, sig::kReadLow);
+  part.PortOut(kPort, kLineReadLow);
   for (int clock = 1; clock <= 18; ++clock) {
     const bool bit = clock >= 2 && clock <= 17 && ((0xA5C3 >> (clock - 2)) & 1) != 0;
-    part.PortOut(kPort, sig::kReadHigh);
+    part.PortOut(kPort, kLineReadHigh);
     EXPECT_EQ(part.data_line(), bit) << "clock " << clock << " high";
-    part.PortOut(kPort, sig::kReadLow);
+    part.PortOut(kPort, kLineReadLow);
     EXPECT_EQ(part.data_line(), bit) << "clock " << clock << " low";
   }
-  part.PortOut(kPort, sig::kClockLowOne);  // released: the line follows the host's data bit
+  part.PortOut(kPort, kLineClockLowOne);  // released: the line follows the host's data bit
   EXPECT_TRUE(part.data_line());
-  part.PortOut(kPort, sig::kRest);
+  part.PortOut(kPort, kLineRest);
   EXPECT_FALSE(part.data_line());
   EXPECT_EQ(part.faults(), 0);
 }
@@ -217,11 +217,11 @@ TEST_P(InputRegister, InvertsTheDataLineOnItsBitAndReadsOnesElsewhere) {
   const InputCase c = GetParam();
   SimPart part;
   Enter(part, c.port);
-  part.PortOut(static_cast<std::uint16_t>(c.port), sig::kClockLowOne);  // host data 1, no clock
+  part.PortOut(static_cast<std::uint16_t>(c.port), kLineClockLowOne);  // host data 1, no clock
   EXPECT_EQ(part.PortIn(c.input_register), c.line_high);
-  part.PortOut(static_cast<std::uint16_t>(c.port), sig::kRest);
+  part.PortOut(static_cast<std::uint16_t>(c.port), kLineRest);
   EXPECT_EQ(part.PortIn(c.input_register), 0xFF);
-  part.PortOut(static_cast<std::uint16_t>(c.port), sig::kClockLowOne);
+  part.PortOut(static_cast<std::uint16_t>(c.port), kLineClockLowOne);
   for (std::uint16_t other : c.others) EXPECT_EQ(part.PortIn(other), 0xFF) << other;
 }
 
@@ -236,7 +236,7 @@ TEST(SimPartInput, TheOptionFixesTheInputBitWhateverTheLine) {
     options.input = input;
     SimPart part(options);
     Enter(part);
-    for (std::uint8_t lines : {sig::kRest, sig::kClockLowOne}) {
+    for (std::uint8_t lines : {kLineRest, kLineClockLowOne}) {
       part.PortOut(kPort, lines);
       EXPECT_EQ(part.PortIn(0x379), input == 1 ? 0xFF : 0x7F) << input;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_text.h"
+#include "common/temp_dir.h"
 
 #include <cstdio>
 #include <fstream>
@@ -16,8 +17,8 @@ namespace {
 using corvane_tests::Slurp;
 
 TEST(TraceFile, WritesOneLinePerOperationInTheFixedFormatAndAppends) {
-  const std::string path = ::testing::TempDir() + "trace_format.txt";
-  std::remove(path.c_str());
+  const corvane_tests::TempDir temp("trace");
+  const std::string path = temp / "trace_format.txt";
   {
     std::ofstream(path) << "# earlier run\n";
     TraceFile trace;
@@ -42,8 +43,8 @@ TEST(TraceFile, WritesOneLinePerOperationInTheFixedFormatAndAppends) {
 }
 
 TEST(TraceFile, FlushMakesTheLinesVisibleWhileTheFileIsOpen) {
-  const std::string path = ::testing::TempDir() + "trace_flush.txt";
-  std::remove(path.c_str());
+  const corvane_tests::TempDir temp("trace");
+  const std::string path = temp / "trace_flush.txt";
   TraceFile trace;
   ASSERT_TRUE(trace.Open(path).ok());
   trace.Out(0xFFFF, 0x00);

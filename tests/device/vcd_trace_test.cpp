@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_text.h"
+#include "common/temp_dir.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -105,21 +106,21 @@ Vcd ReadVcd(const std::string& text) {
 }
 
 TEST(VcdTrace, OneRomCodeWriteShowsItsClockEdgesDataBitsAndProgrammingPulse) {
-  const std::string part = ::testing::TempDir() + "vcd_trace_part.hex";
-  const std::string trace = ::testing::TempDir() + "vcd_trace_write.vcd";
-  std::remove(part.c_str());
-  std::remove(trace.c_str());
+  const corvane_tests::TempDir temp("vcdtrace");
+  const std::string part = temp / "vcd_trace_part.hex";
+  const std::string trace = temp / "vcd_trace_write.vcd";
   setenv("CORVLINK_PORT", ("sim:" + part).c_str(), 1);
   setenv("CORVLINK_TRACE", trace.c_str(), 1);
 
   constexpr int kPort = 0x378;
   constexpr int kTiming = 10000;  // bit waits of 1000 turns
   constexpr std::uint64_t kBitWait = kTiming / 10;
-  ASSERT_TRUE(ProcessPort::Instance().Open(kPort).ok());
-  operations::WriterInit(PortFor(kPort), kPort);
-  operations::WriterModeSet(PortFor(kPort), kPort);
-  ASSERT_EQ(operations::RomCodeWrite(PortFor(kPort), 0, kPort, 0x2805, kTiming), operations::kOk);
-  operations::WriterInit(PortFor(kPort), kPort);  // flushes the trace
+  ProcessPort port;
+  ASSERT_TRUE(port.Open(kPort).ok());
+  operations::WriterInit(port, kPort);
+  operations::WriterModeSet(port, kPort);
+  ASSERT_EQ(operations::RomCodeWrite(port, 0, kPort, 0x2805, kTiming), operations::kOk);
+  operations::WriterInit(port, kPort);  // flushes the trace
 
   const Vcd vcd = ReadVcd(Slurp(trace));
   EXPECT_EQ(vcd.timescale, "1ns");
@@ -184,7 +185,8 @@ struct ScriptedClock {
 };
 
 TEST(VcdTrace, SteadyStampsComeFromTheClockAndWaitsAddNothing) {
-  const std::string path = ::testing::TempDir() + "vcd_trace_steady.vcd";
+  const corvane_tests::TempDir temp("vcdtrace");
+  const std::string path = temp / "vcd_trace_steady.vcd";
   auto clock = std::make_shared<ScriptedClock>();
   clock->readings = {5000, 5100, 5100, 5350, 9000, 9999};
   {
@@ -215,6 +217,7 @@ struct InputCase {
 };
 
 TEST(VcdTrace, DataInIsTheInvertedInputBitOfTheWrittenPortsInputRegisterOnly) {
+  const corvane_tests::TempDir temp("vcdtrace");
   const InputCase cases[] = {
       {0x378, 0x379, 0x7F, "1"},                             // bit 7 clear: a 1 from the part
       {0x378, 0x379, 0xFF, "0"}, {0x378, 0x379, 0x80, "0"},  // other bits do not count
@@ -224,7 +227,7 @@ TEST(VcdTrace, DataInIsTheInvertedInputBitOfTheWrittenPortsInputRegisterOnly) {
       {0x41, 0x42, 0xFB, "0"},  // 0x41 reads 0x42 on bit 7, as any port but 0x40
   };
   for (const InputCase& c : cases) {
-    const std::string path = ::testing::TempDir() + "vcd_trace_input.vcd";
+    const std::string path = temp / "vcd_trace_input.vcd";
     {
       VcdTrace vcd(TraceTime::kModel);
       ASSERT_TRUE(vcd.Open(path).ok());
@@ -237,7 +240,8 @@ TEST(VcdTrace, DataInIsTheInvertedInputBitOfTheWrittenPortsInputRegisterOnly) {
 }
 
 TEST(VcdTrace, ModelTimeCountsAccessesAndTurnsAndAReadBeforeAnyWriteCountsNot) {
-  const std::string path = ::testing::TempDir() + "vcd_trace_model.vcd";
+  const corvane_tests::TempDir temp("vcdtrace");
+  const std::string path = temp / "vcd_trace_model.vcd";
   {
     VcdTrace vcd(TraceTime::kModel);
     ASSERT_TRUE(vcd.Open(path).ok());
@@ -261,12 +265,13 @@ struct ChoiceCase {
 };
 
 TEST(OpenTrace, TheFileNamesExtensionChoosesTheWriter) {
+  const corvane_tests::TempDir temp("vcdtrace");
   const ChoiceCase cases[] = {
       {"choice.vcd", true},      {"choice.VCD", true}, {"choice.Vcd", true}, {"choice.txt", false},
       {"choice.vcd.txt", false}, {"vcd", false},       {"choicevcd", false},
   };
   for (const ChoiceCase& c : cases) {
-    const std::string path = ::testing::TempDir() + c.name;
+    const std::string path = temp / c.name;
     std::remove(path.c_str());
     {
       OpenResult error;
@@ -293,7 +298,8 @@ TEST(OpenTrace, AnUnopenableVcdIsABadSettingNamingTheFile) {
 }
 
 TEST(OpenTrace, AVcdIsRewrittenAtEachOpening) {
-  const std::string path = ::testing::TempDir() + "vcd_trace_rewritten.vcd";
+  const corvane_tests::TempDir temp("vcdtrace");
+  const std::string path = temp / "vcd_trace_rewritten.vcd";
   for (int run = 0; run < 2; ++run) {
     OpenResult error;
     auto writer = OpenTrace(path, TraceTime::kModel, error);

@@ -3,8 +3,6 @@
 // The choice is made once per port address and kept, and so is each backend it made, so that the
 // port dialog can switch between ports within one process without claiming a device twice.
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,35 +10,15 @@
 #include "../pacing.h"
 #include "corvlink.h"
 #include "hardware_backends.h"
+#include "hex_text.h"
+#include "parport_names.h"
 
 namespace corvlink {
 namespace {
 
-constexpr const char* kParportDir = "/proc/sys/dev/parport";
-
-// "parport12" -> 12; anything else (such as "default") -> -1.
-int PortNumber(const std::string& name) {
-  constexpr std::string_view kPrefix = "parport";
-  if (name.size() <= kPrefix.size() || name.compare(0, kPrefix.size(), kPrefix) != 0) return -1;
-  int number = -1;
-  const char* first = name.data() + kPrefix.size();
-  const char* last = name.data() + name.size();
-  const auto [end, ec] = std::from_chars(first, last, number);
-  return ec == std::errc() && end == last ? number : -1;
-}
-
-// base-addr holds the base and the high base, both decimal: "888\t1912\n".
-bool FirstNumber(const std::string& text, unsigned long& value) {
-  const char* p = text.data();
-  const char* last = p + text.size();
-  while (p != last && (*p == ' ' || *p == '\t' || *p == '\n')) ++p;
-  const auto [end, ec] = std::from_chars(p, last, value);
-  return ec == std::errc() && end != p;
-}
-
 class AutoBackend final : public PortBackend {
  public:
-  explicit AutoBackend(SystemCalls& sys) : sys_(sys) {}
+  AutoBackend(SystemCalls& sys, PortLocking locking) : sys_(sys), locking_(locking) {}
 
   OpenResult Open(int port) override {
     auto it = chosen_.find(port);
@@ -48,8 +26,8 @@ class AutoBackend final : public PortBackend {
     current_ = it->second;
     OpenResult r = current_->Open(port);
     if (!r.ok() && current_ == direct_.get() && r.code != kPortRefused) {
-      r.reason = "no /dev/parport* has base address " + Hex(port) + " (" + kParportDir +
-                 "), so direct I/O was tried: " + r.reason;
+      r.reason = "no /dev/parport* has base address " + HexText(static_cast<unsigned>(port)) +
+                 " (" + kParportFolder + "), so direct I/O was tried: " + r.reason;
     }
     return r;
   }
@@ -65,19 +43,13 @@ class AutoBackend final : public PortBackend {
   void WaitCount(std::int32_t count) override { Pause(count); }
 
  private:
-  static std::string Hex(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
-    return text;
-  }
-
   PortBackend* Choose(int port) {
     if (const std::string device = DeviceAt(port); !device.empty()) {
       auto& backend = ppdev_[device];
       if (backend == nullptr) backend = MakePpdevBackend(device, sys_);
       return backend.get();
     }
-    if (direct_ == nullptr) direct_ = MakeDirectBackend(sys_);
+    if (direct_ == nullptr) direct_ = MakeDirectBackend(sys_, locking_);
     return direct_.get();
   }
 
@@ -85,17 +57,16 @@ class AutoBackend final : public PortBackend {
   // parport driver loaded, or a PC-9801 address, or a card at another address).
   std::string DeviceAt(int port) {
     std::vector<std::string> names;
-    if (port < 0 || sys_.ListDirectory(kParportDir, names) != 0) return {};
+    if (port < 0 || sys_.ListDirectory(kParportFolder, names) != 0) return {};
     std::vector<std::pair<int, std::string>> ports;
     for (const std::string& n : names) {
-      if (const int number = PortNumber(n); number >= 0) ports.emplace_back(number, n);
+      if (const int number = NumberAfter(n, "parport"); number >= 0) ports.emplace_back(number, n);
     }
     std::sort(ports.begin(), ports.end());
     for (const auto& [number, name] : ports) {
       std::string text;
-      unsigned long base = 0;
-      if (sys_.ReadTextFile(std::string(kParportDir) + "/" + name + "/base-addr", text) == 0 &&
-          FirstNumber(text, base) && base == static_cast<unsigned long>(port)) {
+      if (sys_.ReadTextFile(std::string(kParportFolder) + "/" + name + "/base-addr", text) == 0 &&
+          ParportBase(text) == static_cast<unsigned long>(port)) {
         return "/dev/" + name;
       }
     }
@@ -103,6 +74,7 @@ class AutoBackend final : public PortBackend {
   }
 
   SystemCalls& sys_;
+  PortLocking locking_;
   std::unique_ptr<PortBackend> direct_;
   std::map<std::string, std::unique_ptr<PortBackend>> ppdev_;  // by device
   std::map<int, PortBackend*> chosen_;                         // by port address
@@ -111,8 +83,8 @@ class AutoBackend final : public PortBackend {
 
 }  // namespace
 
-std::unique_ptr<PortBackend> MakeAutoBackend(SystemCalls& sys) {
-  return std::make_unique<AutoBackend>(sys);
+std::unique_ptr<PortBackend> MakeAutoBackend(SystemCalls& sys, PortLocking locking) {
+  return std::make_unique<AutoBackend>(sys, locking);
 }
 
 }  // namespace corvlink

@@ -1,7 +1,6 @@
 // direct: x86 port I/O from user space. ioperm opens exactly the two registers the protocol uses
 // (the data register and the input register), and every PortOut/PortIn is one outb/inb.
 #include <cerrno>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +9,7 @@
 #include "../signalling.h"
 #include "corvlink.h"
 #include "hardware_backends.h"
+#include "hex_text.h"
 #include "port_lock.h"
 
 namespace corvlink {
@@ -17,14 +17,6 @@ namespace {
 
 constexpr std::uint8_t kDeadInput = 0xFF;
 constexpr const char* kLockdownFile = "/sys/kernel/security/lockdown";
-
-std::string Hex(unsigned value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", value);
-  return text;
-}
-
-std::uint16_t Io(std::int32_t address) { return static_cast<std::uint16_t>(address & 0xFFFF); }
 
 // The PC-9801 adapter's addresses. On a PC/AT the same I/O addresses are other hardware, and the
 // adapter's bytes written there would reprogram it.
@@ -41,7 +33,7 @@ const char* PcAtOwnerOf(std::uint16_t data) {
 
 class DirectBackend final : public PortBackend {
  public:
-  explicit DirectBackend(SystemCalls& sys) : sys_(sys) {}
+  DirectBackend(SystemCalls& sys, PortLocking locking) : sys_(sys), locking_(locking) {}
 
   OpenResult Open(int port) override {
     if (!failure_.ok()) {
@@ -50,8 +42,8 @@ class DirectBackend final : public PortBackend {
     }
     auto it = answers_.find(port);
     if (it == answers_.end()) it = answers_.emplace(port, Grant(port)).first;
-    data_ = Io(port);
-    input_ = Io(signalling::InputRegister(port));
+    data_ = IoAddress(port);
+    input_ = IoAddress(signalling::InputRegister(port));
     port_ = port;
     if (!it->second.ok()) {
       open_ = false;
@@ -65,14 +57,14 @@ class DirectBackend final : public PortBackend {
 
   void PortOut(std::uint16_t address, std::uint8_t value) override {
     if (!open_) return;
-    if (address != data_) return Fail("a write to I/O address " + Hex(address), port_);
+    if (address != data_) return Fail("a write to I/O address " + HexText(address), port_);
     sys_.Outb(address, value);
   }
 
   std::uint8_t PortIn(std::uint16_t address) override {
     if (!open_) return kDeadInput;
     if (address != input_) {
-      Fail("a read of I/O address " + Hex(address), port_);
+      Fail("a read of I/O address " + HexText(address), port_);
       return kDeadInput;
     }
     return sys_.Inb(address);
@@ -82,21 +74,21 @@ class DirectBackend final : public PortBackend {
 
  private:
   // Another program driving the same port at the same time would interleave its line bytes with
-  // ours. Only the real kernel's ports are locked: a stand-in kernel drives no real port.
+  // ours, so the port is locked unless the caller said there is nothing to lock.
   OpenResult Lock(std::uint16_t data) {
-    if (&sys_ != &RealSystemCalls()) return OpenResult::Ok();
+    if (locking_ == PortLocking::kNoLock) return OpenResult::Ok();
     auto& lock = locks_[data];
     if (!lock) {
       lock = std::make_unique<PortLock>(DirectPortLockPath(data),
-                                        "parallel port " + Hex(data) + " (direct I/O)");
+                                        "parallel port " + HexText(data) + " (direct I/O)");
     }
     return lock->Acquire();
   }
 
   OpenResult Grant(int port) {
-    const std::uint16_t data = Io(port);
+    const std::uint16_t data = IoAddress(port);
     if (const char* owner = PcAtOwnerOf(data)) {
-      return {kPortRefused, "port " + Hex(data) +
+      return {kPortRefused, "port " + HexText(data) +
                                 " is a NEC PC-9801 address, and on this PC/AT-type machine that "
                                 "I/O address belongs to " +
                                 owner +
@@ -109,7 +101,7 @@ class DirectBackend final : public PortBackend {
               "CORVLINK_PORT=ppdev:/dev/parport0 (sudo modprobe parport_pc ppdev)"};
     }
     // One register at a time, so that nothing between them is opened.
-    for (const std::uint16_t reg : {data, Io(signalling::InputRegister(port))}) {
+    for (const std::uint16_t reg : {data, IoAddress(signalling::InputRegister(port))}) {
       if (const int e = sys_.Ioperm(reg, 1, true); e != 0) return Refusal(e, port);
     }
     return OpenResult::Ok();
@@ -117,7 +109,7 @@ class DirectBackend final : public PortBackend {
 
   OpenResult Refusal(int error, int port) {
     const std::string call = "(ioperm: " + ErrnoText(error) + ")";
-    const std::string where = "direct port I/O at " + Hex(Io(port));
+    const std::string where = "direct port I/O at " + HexText(IoAddress(port));
     if (error != EPERM) return {kPortSystemError, where + " failed " + call};
     std::string mode;
     if (sys_.ReadTextFile(kLockdownFile, mode) == 0) {
@@ -143,13 +135,14 @@ class DirectBackend final : public PortBackend {
   // process, so nothing is driven from here on, and the next Open says why.
   void Fail(const std::string& access, int port) {
     failure_ = {kPortSystemError,
-                access + " is outside port " + Hex(Io(port)) + " (data " + Hex(data_) + ", input " +
-                    Hex(input_) +
+                access + " is outside port " + HexText(IoAddress(port)) + " (data " +
+                    HexText(data_) + ", input " + HexText(input_) +
                     ") and was not made; nothing is driven any more, restart the program"};
     open_ = false;
   }
 
   SystemCalls& sys_;
+  PortLocking locking_;
   // Per port address, kept: refusals, privileges and lockdown don't change while the process runs.
   std::map<int, OpenResult> answers_;
   // Per data register, held until the process ends once taken.
@@ -163,8 +156,8 @@ class DirectBackend final : public PortBackend {
 
 }  // namespace
 
-std::unique_ptr<PortBackend> MakeDirectBackend(SystemCalls& sys) {
-  return std::make_unique<DirectBackend>(sys);
+std::unique_ptr<PortBackend> MakeDirectBackend(SystemCalls& sys, PortLocking locking) {
+  return std::make_unique<DirectBackend>(sys, locking);
 }
 
 }  // namespace corvlink

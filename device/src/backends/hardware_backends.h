@@ -10,9 +10,13 @@
 
 namespace corvlink {
 
-std::unique_ptr<PortBackend> MakeDirectBackend(SystemCalls& sys);
+// Whether direct I/O takes the per-port lock file (port_lock.h) before it drives a port. The
+// process's port locks; a stand-in kernel drives no real port and has nothing to lock.
+enum class PortLocking { kLock, kNoLock };
+
+std::unique_ptr<PortBackend> MakeDirectBackend(SystemCalls& sys, PortLocking locking);
 std::unique_ptr<PortBackend> MakePpdevBackend(const std::string& device, SystemCalls& sys);
-// ppdev on the /dev/parportN whose base address is the port in use, else direct.
-std::unique_ptr<PortBackend> MakeAutoBackend(SystemCalls& sys);
+// ppdev on the /dev/parportN whose base address is the port in use, else direct (with `locking`).
+std::unique_ptr<PortBackend> MakeAutoBackend(SystemCalls& sys, PortLocking locking);
 
 }  // namespace corvlink

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "../signalling.h"
 #include "corvlink.h"
 #include "hardware_backends.h"
+#include "hex_text.h"
 
 namespace corvlink {
 namespace {
@@ -29,14 +29,6 @@ constexpr std::uint8_t kDeadInput = 0xFF;
 constexpr const char* kLoadDrivers =
     "load the drivers with sudo modprobe parport_pc ppdev and list the ports with "
     "ls /dev/parport*";
-
-std::string Hex(unsigned value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", value);
-  return text;
-}
-
-std::uint16_t Io(std::int32_t address) { return static_cast<std::uint16_t>(address & 0xFFFF); }
 
 std::string BaseName(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -75,8 +67,8 @@ class PpdevBackend final : public PortBackend {
     if (fd_ < 0) {
       if (OpenResult r = Claim(); !r.ok()) return r;
     }
-    data_ = Io(port);
-    input_ = Io(signalling::InputRegister(port));
+    data_ = IoAddress(port);
+    input_ = IoAddress(signalling::InputRegister(port));
     open_ = true;
     return OpenResult::Ok();
   }
@@ -84,10 +76,10 @@ class PpdevBackend final : public PortBackend {
   void PortOut(std::uint16_t address, std::uint8_t value) override {
     if (!open_) return;
     if (address != data_)
-      return Fail("a write to I/O address " + Hex(address) +
+      return Fail("a write to I/O address " + HexText(address) +
                   " (not the data "
                   "register " +
-                  Hex(data_) + ") was refused");
+                  HexText(data_) + ") was refused");
     unsigned char byte = value;
     if (const int e = sys_.Ioctl(fd_, PPWDATA, &byte); e != 0) Fail("PPWDATA", e);
   }
@@ -95,8 +87,8 @@ class PpdevBackend final : public PortBackend {
   std::uint8_t PortIn(std::uint16_t address) override {
     if (!open_) return kDeadInput;
     if (address != input_) {
-      Fail("a read of I/O address " + Hex(address) + " (not the input register " + Hex(input_) +
-           ") was refused");
+      Fail("a read of I/O address " + HexText(address) + " (not the input register " +
+           HexText(input_) + ") was refused");
       return kDeadInput;
     }
     unsigned char status = kDeadInput;

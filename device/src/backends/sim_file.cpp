@@ -5,13 +5,7 @@
 #if defined(_WIN32)
 #include <io.h>
 #include <process.h>
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "windows_api.h"
 #else
 #include <unistd.h>
 #endif
@@ -23,6 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "hex_record.h"
+#include "hex_text.h"
 
 namespace corvlink {
 namespace {
@@ -76,12 +73,6 @@ constexpr std::uint32_t kConfigBytes = SimMemory::kConfigWords * 2;    // ..0x40
 // Far larger than any listing of 2056 words; keeps a wrong FILE (a disk image, say) out of memory.
 constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
 
-std::string Hex(std::uint32_t value, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%0*X", digits, static_cast<unsigned>(value));
-  return buf;
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -91,7 +82,7 @@ int HexDigit(char c) {
 
 std::string Describe(char c) {
   if (c >= 0x21 && c <= 0x7E) return std::string("'") + c + "'";
-  return "byte " + Hex(static_cast<unsigned char>(c), 2);
+  return "byte " + HexText(static_cast<unsigned char>(c), 2);
 }
 
 std::string SystemError(int err) { return std::strerror(err); }
@@ -138,24 +129,6 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-void AppendRecord(std::string& out, std::uint8_t type, std::uint16_t offset,
-                  const std::vector<std::uint8_t>& data) {
-  std::vector<std::uint8_t> record = {static_cast<std::uint8_t>(data.size()),
-                                      static_cast<std::uint8_t>(offset >> 8),
-                                      static_cast<std::uint8_t>(offset & 0xFF), type};
-  record.insert(record.end(), data.begin(), data.end());
-  unsigned sum = 0;
-  for (std::uint8_t b : record) sum += b;
-  record.push_back(static_cast<std::uint8_t>(-sum & 0xFF));
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  out += ':';
-  for (std::uint8_t b : record) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0xF];
-  }
-  out += "\r\n";
-}
-
 // Runs of words that are not erased, cut at 16-byte boundaries, as data records.
 void AppendWords(std::string& out, int first_word, int count, const SimMemory& memory) {
   for (int block = 0; block < count; block += 8) {
@@ -175,7 +148,8 @@ void AppendWords(std::string& out, int first_word, int count, const SimMemory& m
         data.push_back(static_cast<std::uint8_t>(word >> 8));
         ++w;
       }
-      AppendRecord(out, 0x00, static_cast<std::uint16_t>((first_word + block + start) * 2), data);
+      AppendHexRecord(out, 0x00, static_cast<std::uint16_t>((first_word + block + start) * 2),
+                      data.data(), data.size());
     }
   }
 }
@@ -227,8 +201,8 @@ SimHexParse ParseSimHex(std::string_view text) {
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i) sum += bytes[i];
     const std::uint8_t checksum = static_cast<std::uint8_t>(-sum & 0xFF);
     if (bytes.back() != checksum) {
-      return fail("bad checksum " + Hex(bytes.back(), 2) + ", the record needs " +
-                  Hex(checksum, 2));
+      return fail("bad checksum " + HexText(bytes.back(), 2) + ", the record needs " +
+                  HexText(checksum, 2));
     }
     any_record = true;
     const std::uint16_t offset = static_cast<std::uint16_t>(bytes[1] << 8 | bytes[2]);
@@ -244,7 +218,7 @@ SimHexParse ParseSimHex(std::string_view text) {
               (address >= kConfigByteBase && address < kConfigByteBase + kConfigBytes)) {
             word = static_cast<int>(address / 2);
           } else {
-            return fail("data at byte address " + Hex(address, 4) +
+            return fail("data at byte address " + HexText(address, 4) +
                         " lies outside the part's memory (program bytes 0x0000..0x0FFF, "
                         "configuration bytes 0x4000..0x400F)");
           }
@@ -268,7 +242,7 @@ SimHexParse ParseSimHex(std::string_view text) {
         if (count != 4) return fail("bad length: a start address record carries 4 bytes");
         break;  // a start address means nothing to a part
       default:
-        return fail("unknown record type " + Hex(type, 2));
+        return fail("unknown record type " + HexText(type, 2));
     }
   }
   if (!any_record) return {memory, 0, {}};  // an empty file: an erased part
@@ -277,10 +251,11 @@ SimHexParse ParseSimHex(std::string_view text) {
 
 std::string FormatSimHex(const SimMemory& memory) {
   std::string out;
-  AppendRecord(out, 0x04, 0, {0x00, 0x00});
+  const std::uint8_t upper[] = {0x00, 0x00};
+  AppendHexRecord(out, 0x04, 0, upper, sizeof upper);
   AppendWords(out, 0, SimMemory::kProgramWords, memory);
   AppendWords(out, SimMemory::kConfigBase, SimMemory::kConfigWords, memory);
-  AppendRecord(out, 0x01, 0, {});
+  AppendHexRecord(out, 0x01, 0, nullptr, 0);
   return out;
 }
 

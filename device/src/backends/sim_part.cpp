@@ -8,13 +8,6 @@
 namespace corvlink {
 namespace {
 
-constexpr std::uint8_t kData = 0x01;
-constexpr std::uint8_t kClock = 0x02;
-constexpr std::uint8_t kReadEnable = 0x04;
-constexpr std::uint8_t kProgrammingVoltage = 0x08;
-constexpr std::uint8_t kSupplyStep = 0x10;
-constexpr std::uint8_t kIdleOnly = 0x20;
-
 constexpr int kCommandBits = 6;
 constexpr int kFrameClocks = 18;  // a 0, 16 bits least significant first, a 0
 
@@ -58,8 +51,8 @@ OpenResult SimPart::Open(int port) {
 
 void SimPart::SetPort(int port) {
   port_known_ = true;
-  data_register_ = static_cast<std::uint16_t>(port & 0xFFFF);
-  input_register_ = static_cast<std::uint16_t>(signalling::InputRegister(port) & 0xFFFF);
+  data_register_ = IoAddress(port);
+  input_register_ = IoAddress(signalling::InputRegister(port));
   input_mask_ = signalling::InputMask(port);
 }
 
@@ -73,8 +66,8 @@ void SimPart::PortOut(std::uint16_t address, std::uint8_t value) {
   SwitchPower(before, value);
   // The part takes clock edges only once it is in programming mode, and not on the byte that
   // puts it there.
-  const bool rising = (before & kClock) == 0 && (value & kClock) != 0;
-  const bool falling = (before & kClock) != 0 && (value & kClock) == 0;
+  const bool rising = (before & kLineClock) == 0 && (value & kLineClock) != 0;
+  const bool falling = (before & kLineClock) != 0 && (value & kLineClock) == 0;
   if (was == Power::kProgramMode && power_ == Power::kProgramMode) {
     if (rising) RisingEdge(value);
     if (falling) FallingEdge(value);
@@ -85,15 +78,15 @@ void SimPart::PortOut(std::uint16_t address, std::uint8_t value) {
 }
 
 void SimPart::SwitchPower(std::uint8_t before, std::uint8_t value) {
-  if ((value & kIdleOnly) != 0) {
+  if ((value & kLineSupplyOff) != 0) {
     PowerOff();
-  } else if ((value & kSupplyStep) != 0) {
+  } else if ((value & kLineSupplyStep) != 0) {
     if (power_ == Power::kProgramMode) PowerOff();  // programming voltage dropped: mode left
     power_ = Power::kSupply;
-  } else if ((value & kProgrammingVoltage) != 0) {
+  } else if ((value & kLineVpp) != 0) {
     if (power_ == Power::kSupply) {
       EnterProgramMode();
-    } else if (power_ == Power::kOff && (before & kProgrammingVoltage) == 0) {
+    } else if (power_ == Power::kOff && (before & kLineVpp) == 0) {
       Fault("programming voltage without the supply step of mode entry (0x10 first)");
     }
   } else {
@@ -141,8 +134,8 @@ void SimPart::RisingEdge(std::uint8_t) {
 
 // The part latches the host's data bit on the falling clock edge.
 void SimPart::FallingEdge(std::uint8_t value) {
-  const bool bit = (value & kData) != 0;
-  const bool read_enable = (value & kReadEnable) != 0;
+  const bool bit = (value & kLineData) != 0;
+  const bool read_enable = (value & kLineReadEnable) != 0;
   switch (serial_) {
     case Serial::kCommand:
       if (read_enable) Fault("read enable on while a command bit is clocked in");
@@ -288,8 +281,8 @@ std::uint8_t SimPart::PortIn(std::uint16_t address) {
 }
 
 bool SimPart::data_line() const {
-  if (driving_ && (lines_ & kReadEnable) != 0) return drive_bit_;
-  return (lines_ & kData) != 0;
+  if (driving_ && (lines_ & kLineReadEnable) != 0) return drive_bit_;
+  return (lines_ & kLineData) != 0;
 }
 
 void SimPart::SetMemory(const SimMemory& memory) {
