@@ -31,7 +31,7 @@ class PortDialog : public QDialog {
  private:
   void OnPortRadioClicked();
   void ApplyPort();
-  void CheckPort(int address);
+  void CheckPortRadio(int address);
   QRadioButton* RadioFor(int control_id) const;
 
   std::unique_ptr<Ui::PortDialog> ui_;

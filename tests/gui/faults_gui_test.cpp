@@ -25,6 +25,7 @@
 
 #include "blank_check_dialog.h"
 #include "calibration.h"
+#include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "my_file.h"
@@ -607,7 +608,7 @@ TEST_P(FaultSettingsTest, DefaultsAreUsedAndTheProgramGoesOn) {
   auto main_window = Start([&](QDialog* dialog) {
     asked = true;
     for (const PortEntry& entry : kPortTable) {
-      if (Control<QRadioButton>(dialog, entry.control_id)->isChecked()) {
+      if (Control<QRadioButton>(dialog, PortControlId(entry.address))->isChecked()) {
         checked_then = QString::fromUtf8(entry.text.data(), entry.text.size());
       }
     }

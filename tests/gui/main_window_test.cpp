@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "about_dialog.h"
+#include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "my_file.h"
@@ -271,7 +272,7 @@ TEST_P(FirstStartTest, PortDialogComesBeforeTheMainWindow) {
       }
     }
     for (const PortEntry& entry : kPortTable) {
-      if (test::Control<QRadioButton>(dialog, entry.control_id)->isChecked()) {
+      if (test::Control<QRadioButton>(dialog, PortControlId(entry.address))->isChecked()) {
         checked_then = QString::fromUtf8(entry.text.data(), entry.text.size());
       }
     }

@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "port_dialog.h"
@@ -32,9 +33,9 @@ class PortDialogTest : public ::testing::Test {
   int Checked() const {
     int checked = 0;
     for (const PortEntry& entry : kPortTable) {
-      if (Control<QRadioButton>(dialog_.get(), entry.control_id)->isChecked()) {
+      if (Control<QRadioButton>(dialog_.get(), PortControlId(entry.address))->isChecked()) {
         EXPECT_EQ(checked, 0) << "two buttons checked";
-        checked = entry.control_id;
+        checked = PortControlId(entry.address);
       }
     }
     return checked;
@@ -56,8 +57,9 @@ TEST_F(PortDialogTest, OpensOnThePortInForceWithTheTimingCount) {
   EXPECT_EQ(Control<QLineEdit>(dialog_.get(), 1000)->text(), "SS- 42");
   EXPECT_TRUE(Control<QLineEdit>(dialog_.get(), 1000)->isReadOnly());
   for (const PortEntry& entry : kPortTable) {
-    EXPECT_EQ(test::Text(test::ControlById(dialog_.get(), entry.control_id)).toStdString(),
-              entry.text);
+    EXPECT_EQ(
+        test::Text(test::ControlById(dialog_.get(), PortControlId(entry.address))).toStdString(),
+        entry.text);
   }
   EXPECT_EQ(test::Text(test::ControlById(dialog_.get(), 1)), "設定");
   EXPECT_EQ(test::Text(test::ControlById(dialog_.get(), 2)), "終了");
