@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "device.h"
 #include "hex_loader.h"
 #include "report_text.h"
 #include "run_view.h"
@@ -40,7 +41,7 @@ class WriteRun {
 
   // The dialog's set-up: tells whether the file can be opened, shows the short name or that the
   // file is missing, and the encoded configuration word.
-  WriteRun(RunView& view, WriteSetup setup);
+  WriteRun(RunView& view, WriteSetup setup, Device& device = LibraryDevice());
 
   // A click of either box: Config is usable only while Rs-Mode is ticked.
   void OnModeBoxClicked(bool rs_mode_ticked, bool config_ticked);
@@ -95,6 +96,7 @@ class WriteRun {
   RunOutcome Finish(Step step, std::string_view ok_heading);
 
   RunView& view_;
+  Device& device_;
   WriteSetup setup_;
   bool file_opened_ = false;
   std::int32_t encoded_config_word_ = 0;
