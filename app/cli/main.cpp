@@ -31,8 +31,8 @@
 #include "port_check.h"
 #include "port_table.h"
 #include "read_part.h"
-#include "report_texts.h"
 #include "terminal_view.h"
+#include "text_catalogue.h"
 #include "write_run.h"
 
 namespace corvane::cli {

@@ -6,7 +6,7 @@
 
 #include "face.h"
 #include "port_check.h"
-#include "report_texts.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 

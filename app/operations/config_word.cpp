@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "report_texts.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "face.h"
-#include "report_texts.h"
 #include "run_view.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 

@@ -12,8 +12,8 @@
 #include "config_readback.h"
 #include "face.h"
 #include "port_check.h"
-#include "report_texts.h"
 #include "short_name.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "face.h"
 #include "port_check.h"
-#include "report_texts.h"
 #include "short_name.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 namespace {
@@ -77,15 +77,15 @@ WriteRun::WriteRun(RunView& view, WriteSetup setup, Device& device)
 
 void WriteRun::OnModeBoxClicked(bool rs_mode_ticked, bool config_ticked) {
   if (rs_mode_ticked) {
-    rs_mode_flag_ = 1;
+    rs_mode_flag_ = true;
     view_.EnableControl(RunControl::kConfig, true);
   } else {
-    rs_mode_flag_ = 0;
+    rs_mode_flag_ = false;
     config_ticked = false;
     view_.CheckControl(RunControl::kConfig, false);
     view_.EnableControl(RunControl::kConfig, false);
   }
-  config_flag_ = config_ticked ? 1 : 0;
+  config_flag_ = config_ticked;
 }
 
 void WriteRun::Progress(int address) {
@@ -130,7 +130,7 @@ WriteRun::Step WriteRun::Stop(RunPhase phase, int address) {
 // when not, shows what the write would report at `address` after its 25 tries.
 bool WriteRun::CellTakes(int address, std::int32_t cell, std::int32_t word) {
   if (word == kNoWord) return true;
-  const std::int32_t mask = rs_mode_flag_ == 1 ? 0xFFFC : 0xFFFF;
+  const std::int32_t mask = rs_mode_flag_ ? 0xFFFC : 0xFFFF;
   const std::int32_t wanted = device_.MakeParity(word);
   const std::int32_t after = cell & wanted;
   if ((after & mask) == (wanted & mask)) return true;
@@ -182,7 +182,8 @@ WriteRun::Step WriteRun::Program() {
   for (int a = 0; a <= kLastAddress; ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kProgramming, a);
     if (a <= image.highestAddress) {
-      const int r = device_.RomCodeWrite(rs_mode_flag_, setup_.port, image.words[a], setup_.timing);
+      const int r =
+          device_.RomCodeWrite(rs_mode_flag_ ? 1 : 0, setup_.port, image.words[a], setup_.timing);
       if (r != kWriterOk) {
         report_text_.Set(WordReport(a, device_.MakeParity(image.words[a]), r));
         Fail(texts::kWriteErrHeading);
@@ -216,7 +217,7 @@ WriteRun::Step WriteRun::Verify() {
       // A word the file does not give is erased: compared as 0xFFFF, which no word encodes to.
       int expected = image.words[a];
       if (expected != 0xFFFF) expected = device_.MakeParity(expected);
-      if (rs_mode_flag_ == 1) {
+      if (rs_mode_flag_) {
         r &= 0xFFFC;
         expected &= 0xFFFC;
       }
@@ -249,7 +250,7 @@ WriteRun::Step WriteRun::ProgramIds() {
   device_.IdAddressSet(setup_.port, setup_.timing);
   for (int i = 0; i < kIdWordCount; ++i) {
     const std::int32_t word = IdWord(i);
-    const int r = device_.RomCodeWrite(rs_mode_flag_, setup_.port, word, setup_.timing);
+    const int r = device_.RomCodeWrite(rs_mode_flag_ ? 1 : 0, setup_.port, word, setup_.timing);
     if (r != kWriterOk) {
       report_text_.Set(WordReport(kIdWordsAddress + i, device_.MakeParity(word), r));
       Fail(texts::kWriteErrHeading);
@@ -269,7 +270,7 @@ WriteRun::Step WriteRun::VerifyIds() {
     int r = device_.RomCodeRead(setup_.port, setup_.timing);
     int expected = IdWord(i);
     if (expected != kNoWord) expected = device_.MakeParity(expected);
-    if (rs_mode_flag_ == 1) {
+    if (rs_mode_flag_) {
       r &= 0xFFFC;
       expected &= 0xFFFC;
     }

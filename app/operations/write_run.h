@@ -8,7 +8,7 @@
 
 #include "device.h"
 #include "hex_loader.h"
-#include "report_text.h"
+#include "report_line_text.h"
 #include "run_view.h"
 
 namespace corvane {
@@ -64,8 +64,8 @@ class WriteRun {
   RunOutcome StartVerify();
 
   bool can_start() const { return file_opened_; }
-  int rs_mode_flag() const { return rs_mode_flag_; }
-  int config_flag() const { return config_flag_; }
+  bool rs_mode_flag() const { return rs_mode_flag_; }
+  bool config_flag() const { return config_flag_; }
   int progress_position() const { return progress_position_; }
   std::int32_t encoded_config_word() const { return encoded_config_word_; }
   // Where the last run stopped, when it was stopped on request.
@@ -76,7 +76,7 @@ class WriteRun {
  private:
   enum class Step { kGoOn, kFailed, kStopped };
 
-  bool ConfigWordInRun() const { return rs_mode_flag_ == 0 || config_flag_ == 1; }
+  bool ConfigWordInRun() const { return !rs_mode_flag_ || config_flag_; }
   void Progress(int address);
   void Fail(std::string_view heading);
   bool LoadAndCheckPort(RunOutcome& outcome);
@@ -101,8 +101,8 @@ class WriteRun {
   bool file_opened_ = false;
   std::int32_t encoded_config_word_ = 0;
   ReportText report_text_;
-  int rs_mode_flag_ = 0;
-  int config_flag_ = 0;
+  bool rs_mode_flag_ = false;
+  bool config_flag_ = false;
   int progress_position_ = 0;
   StopPoint stop_point_;
   bool overprogram_ = false;

@@ -27,7 +27,7 @@ PortDialog::PortDialog(MainDialog& main_window, QWidget* parent)
   connect(ui_->applyButton, &QPushButton::clicked, this, &PortDialog::ApplyPort);
   connect(ui_->finishButton, &QPushButton::clicked, this, &QDialog::reject);
 
-  changes_allowed_ = 1;
+  changes_allowed_ = true;
   // The main window takes its port only from the table, so the lookup always finds it.
   CheckPortRadio(main_window_.GetPortAddress());
   timing_count_ = main_window_.GetTimingCount();
@@ -54,7 +54,7 @@ void PortDialog::CheckPortRadio(int address) {
 }
 
 void PortDialog::OnPortRadioClicked() {
-  if (changes_allowed_ != 1) {
+  if (!changes_allowed_) {
     CheckPortRadio(pending_port_);
     return;
   }
@@ -71,7 +71,7 @@ void PortDialog::ApplyPort() {
   main_window_.SetPortAddress(pending_port_);
   WriteProfileInt(kProfileSection, kParallelPortValue, port_index_);
   ui_->applyButton->setEnabled(false);
-  changes_allowed_ = 0;
+  changes_allowed_ = false;
 }
 
 }  // namespace corvane

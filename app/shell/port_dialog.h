@@ -26,7 +26,7 @@ class PortDialog : public QDialog {
 
   int pending_port() const { return pending_port_; }
   int port_index() const { return port_index_; }
-  bool changes_allowed() const { return changes_allowed_ == 1; }
+  bool changes_allowed() const { return changes_allowed_; }
 
  private:
   void OnPortRadioClicked();
@@ -39,7 +39,7 @@ class PortDialog : public QDialog {
   int pending_port_ = 0;
   int port_index_ = 0;
   std::int32_t timing_count_ = 0;
-  int changes_allowed_ = 1;
+  bool changes_allowed_ = true;
 };
 
 }  // namespace corvane

@@ -12,13 +12,13 @@
 namespace corvane {
 namespace {
 
-using test::Control;
-using test::Text;
+using corvane_tests::Control;
+using corvane_tests::Text;
 
 constexpr int kPort = 0x378;
 
 std::unique_ptr<BlankCheckDialog> Open() {
-  auto dialog = std::make_unique<BlankCheckDialog>(kPort, test::kTestTiming);
+  auto dialog = std::make_unique<BlankCheckDialog>(kPort, corvane_tests::kTestTiming);
   dialog->show();
   return dialog;
 }
@@ -26,15 +26,16 @@ std::unique_ptr<BlankCheckDialog> Open() {
 void Program(int word, std::int32_t config) {
   WriterInit(kPort);
   WriterModeSet(kPort);
-  ASSERT_EQ(RomCodeWrite(0, kPort, word, test::kTestTiming), kWriterOk);
+  ASSERT_EQ(RomCodeWrite(0, kPort, word, corvane_tests::kTestTiming), kWriterOk);
   WriterInit(kPort);
   WriterModeSet(kPort);
-  ASSERT_EQ(ConfigWrite(kPort, config, test::kTestTiming), kWriterOk);
+  ASSERT_EQ(ConfigWrite(kPort, config, corvane_tests::kTestTiming), kWriterOk);
   WriterInit(kPort);
 }
 
 TEST(BlankCheckDialogTest, ErasedPartIsReportedBlank) {
-  if (!test::ClaimFreshPart()) GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
+  if (!corvane_tests::ClaimFreshPart())
+    GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
   auto dialog = Open();
   EXPECT_EQ(dialog->windowTitle(), "PIC16C715 ブランクチェック");
   auto* report = Control<QLineEdit>(dialog.get(), 1000);
@@ -53,7 +54,7 @@ TEST(BlankCheckDialogTest, ErasedPartIsReportedBlank) {
 }
 
 TEST(BlankCheckDialogTest, ProgrammedWordZeroIsReportedWithTheBarAtZero) {
-  test::ClaimFreshPart();
+  corvane_tests::ClaimFreshPart();
   Program(0x0123, 0x3F32);
   auto dialog = Open();
   QTest::mouseClick(Control<QPushButton>(dialog.get(), 1), Qt::LeftButton);
@@ -66,7 +67,7 @@ TEST(BlankCheckDialogTest, ProgrammedWordZeroIsReportedWithTheBarAtZero) {
 }
 
 TEST(BlankCheckDialogTest, ProgrammedConfigurationWordAloneIsReported) {
-  test::ClaimFreshPart();
+  corvane_tests::ClaimFreshPart();
   // 0xFFFF is never programmed: only the configuration word leaves the erased state.
   Program(0xFFFF, 0x3F32);
   auto dialog = Open();

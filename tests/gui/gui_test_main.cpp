@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QTemporaryDir folder;
   if (!folder.isValid()) return 2;
-  corvane::test::SetProcessFolder(folder.path());
+  corvane_tests::SetProcessFolder(folder.path());
   qputenv("XDG_CONFIG_HOME", QDir(folder.path()).filePath("config").toLocal8Bit());
   // The program's instance socket and anything else of the session's goes below the folder too.
   const QString runtime = QDir(folder.path()).filePath("runtime");
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   qputenv("TMPDIR", temporary.toLocal8Bit());
   const QString part = std::strcmp(CORVANE_TEST_PORT, "broken") == 0
                            ? QDir(folder.path()).filePath("no-such-folder/part.hex")
-                           : corvane::test::SimPartPath();
+                           : corvane_tests::SimPartPath();
   // "empty": an adapter without a part, whose input line reads 0 on every bit.
   const QString options = std::strcmp(CORVANE_TEST_PORT, "empty") == 0 ? ",input=1" : "";
   qputenv("CORVLINK_PORT", ("sim:" + part + options).toLocal8Bit());

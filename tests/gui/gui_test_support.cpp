@@ -11,7 +11,7 @@
 #include <QSettings>
 #include <QTimer>
 
-namespace corvane::test {
+namespace corvane_tests {
 namespace {
 
 QString& Folder() {
@@ -80,4 +80,4 @@ bool ClaimFreshPart() {
   return fresh;
 }
 
-}  // namespace corvane::test
+}  // namespace corvane_tests

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace corvane::test {
+namespace corvane_tests {
 
 inline constexpr std::int32_t kTestTiming = 42;  // what the calibration seam gives
 
@@ -45,4 +45,4 @@ QString WriteFile(const QString& name, const QByteArray& contents);
 // own; a run of the whole executable in one process shares one part.
 bool ClaimFreshPart();
 
-}  // namespace corvane::test
+}  // namespace corvane_tests

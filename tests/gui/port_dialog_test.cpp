@@ -15,20 +15,22 @@
 namespace corvane {
 namespace {
 
-using test::Control;
+using corvane_tests::Control;
 
 class PortDialogTest : public ::testing::Test {
  protected:
   // A main window started with the stored index `index` (never 15: no dialog at start).
   void StartWith(int index) {
-    test::ClearSettings();
+    corvane_tests::ClearSettings();
     WriteProfileInt(kProfileSection, kParallelPortValue, index);
-    main_ = std::make_unique<MainDialog>([] { return test::kTestTiming; });
+    main_ = std::make_unique<MainDialog>([] { return corvane_tests::kTestTiming; });
     dialog_ = std::make_unique<PortDialog>(*main_);
     dialog_->show();
   }
 
-  void Click(int id) { QTest::mouseClick(test::ControlById(dialog_.get(), id), Qt::LeftButton); }
+  void Click(int id) {
+    QTest::mouseClick(corvane_tests::ControlById(dialog_.get(), id), Qt::LeftButton);
+  }
 
   int Checked() const {
     int checked = 0;
@@ -58,11 +60,12 @@ TEST_F(PortDialogTest, OpensOnThePortInForceWithTheTimingCount) {
   EXPECT_TRUE(Control<QLineEdit>(dialog_.get(), 1000)->isReadOnly());
   for (const PortEntry& entry : kPortTable) {
     EXPECT_EQ(
-        test::Text(test::ControlById(dialog_.get(), PortControlId(entry.address))).toStdString(),
+        corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), PortControlId(entry.address)))
+            .toStdString(),
         entry.text);
   }
-  EXPECT_EQ(test::Text(test::ControlById(dialog_.get(), 1)), "設定");
-  EXPECT_EQ(test::Text(test::ControlById(dialog_.get(), 2)), "終了");
+  EXPECT_EQ(corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), 1)), "設定");
+  EXPECT_EQ(corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), 2)), "終了");
 }
 
 TEST_F(PortDialogTest, ChoosingThenFinishingChangesNothing) {

@@ -3,8 +3,8 @@
 #include <corvlink.h>
 
 #include "config_readback.h"
-#include "report_texts.h"
 #include "sim_fixture.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 namespace {

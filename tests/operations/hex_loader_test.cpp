@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "report_text.h"
-#include "report_texts.h"
+#include "report_line_text.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 namespace {
