@@ -31,6 +31,7 @@
 #include "port_check.h"
 #include "port_table.h"
 #include "read_part.h"
+#include "settings_keys.h"
 #include "terminal_view.h"
 #include "text_catalogue.h"
 #include "write_run.h"
@@ -212,11 +213,11 @@ int ExitFor(RunOutcome outcome) {
 
 // The port of the desktop program's settings ("Parallel Port" index 1..5), else 0x378.
 int StoredPort() {
-  QSettings settings("Quendrel", "Corvane");
-  settings.beginGroup("ConFig Data");
+  QSettings settings(kSettingsOrganization, kDesktopProgramName);
+  settings.beginGroup(kProfileSectionKey);
   bool ok = false;
-  const int index = settings.value("Parallel Port", 15).toInt(&ok);
-  return PortForIndex(ok ? index : 15);
+  const int index = settings.value(kParallelPortKey, kNoPortChosen).toInt(&ok);
+  return PortForIndex(ok ? index : kNoPortChosen);
 }
 
 std::optional<int> ParsePort(const std::string& text) {

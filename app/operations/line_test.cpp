@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "hex_text.h"
+
 namespace corvane {
 namespace {
 
@@ -11,12 +13,6 @@ namespace {
 // the status register beside the data register.
 int InputRegister(int port) { return port == 0x40 ? 0x42 : port + 1; }
 int InputBit(int port) { return port == 0x40 ? 2 : 7; }
-
-std::string Hex(int value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
-  return text;
-}
 
 std::string PinList(std::uint8_t byte, bool high) {
   std::string list;
@@ -50,8 +46,9 @@ std::string DescribeDataPins(std::uint8_t byte) {
 std::string DescribeInput(int port, int input_byte) {
   const int bit = InputBit(port);
   const bool set = ((input_byte >> bit) & 1) != 0;
-  std::string text = "register " + Hex(InputRegister(port), 2) + " = " + Hex(input_byte, 2) +
-                     ", bit " + std::to_string(bit) + " = " + (set ? "1" : "0");
+  std::string text = "register " + HexText(static_cast<unsigned>(InputRegister(port)), 2) + " = " +
+                     HexText(static_cast<unsigned>(input_byte), 2) + ", bit " +
+                     std::to_string(bit) + " = " + (set ? "1" : "0");
   // The PC's port itself inverts BUSY (pin 11) into bit 7 of its status register.
   if (port != 0x40) text += std::string(" (DB-25 pin 11 ") + (set ? "low" : "high") + ")";
   text += std::string(": the part's data line reads ") + (set ? "0" : "1");

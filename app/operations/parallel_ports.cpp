@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "hex_text.h"
 #include "port_table.h"
 
 namespace corvane {
@@ -45,12 +46,6 @@ std::vector<std::string> Names(const fs::path& dir) {
     names.push_back(it->path().filename().string());
   }
   return names;
-}
-
-std::string Hex(unsigned long value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%lX", value);
-  return text;
 }
 
 }  // namespace
@@ -95,7 +90,7 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
     const std::string dev = p.device();
     out << "parport" << p.number << ": ";
     if (p.base) {
-      out << "base address " << Hex(*p.base);
+      out << "base address " << HexText(*p.base);
     } else {
       out << "base address unknown (no /proc/sys/dev/parport/parport" << p.number << "/base-addr)";
     }
@@ -120,7 +115,7 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
       out << "  CORVLINK_PORT=ppdev:" << dev << " drives it with any --port but 0x40\n";
     }
     if (addressable) {
-      const std::string port = Hex(*p.base);
+      const std::string port = HexText(*p.base);
       const bool first_at_base =
           std::find(auto_bases.begin(), auto_bases.end(), *p.base) == auto_bases.end();
       if (p.in_proc) auto_bases.push_back(*p.base);
@@ -133,7 +128,7 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
             << " (root or CAP_SYS_RAWIO, no kernel lockdown)\n";
       }
     } else if (p.base) {
-      out << "  no --port address is " << Hex(*p.base)
+      out << "  no --port address is " << HexText(*p.base)
           << " (0x278, 0x378, 0x3BC, 0x40, 0x140): only ppdev reaches it\n";
     }
   }
