@@ -82,14 +82,6 @@ void InstallSignalHandlers() {
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe must not end the run with the part switched on
 }
 
-// Sleeps in short steps, so a signal ends the wait early.
-void InterruptibleSleep(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (stopSignal == 0 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
 const char* SignalName(int sig) {
   switch (sig) {
     case SIGINT:
@@ -414,7 +406,7 @@ int RunWrite(const Options& o, bool verify_only) {
   const auto c = Prepare(o, status);
   if (!c) return status;
   TerminalView view(o.quiet, isatty(STDERR_FILENO) == 1);
-  WriteSetup setup{c->port, c->timing, *config, o.file, InterruptibleSleep};
+  WriteSetup setup{c->port, c->timing, *config, o.file, SleepUntilSignal};
   setup.precheck = !verify_only && !o.no_precheck;
   WriteRun run(view, std::move(setup));
   if (o.verbose) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/file_text.h"
+#include "common/temp_folder.h"
 #include "run_view.h"
 #include "sim_device.h"
 
@@ -65,17 +66,16 @@ inline std::map<int, int> WordsOfHex(const std::string& text) {
 class SimPartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::path(::testing::TempDir()) / "corvane_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    folder_ = std::make_unique<TempFolder>();
+    ASSERT_FALSE(folder_->path().empty());
+    dir_ = folder_->path();
     device_ =
         std::make_unique<SimDevice>("sim:" + part().string() + SimOptions(), trace().string());
   }
 
   void TearDown() override {
     device_.reset();  // the part saved and its lock released before the folder goes
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    folder_.reset();
   }
 
   // Extra sim options, e.g. ",pulses=5".
@@ -94,6 +94,7 @@ class SimPartTest : public ::testing::Test {
   void PresetPart(const std::map<int, int>& words) { Spit(part(), HexOfWords(words)); }
   std::map<int, int> PartWords() const { return WordsOfHex(Slurp(part())); }
 
+  std::unique_ptr<TempFolder> folder_;
   std::filesystem::path dir_;
   std::unique_ptr<SimDevice> device_;
 };
