@@ -11,6 +11,15 @@
 #include "gui_test_support.h"
 #include "shell_setup.h"
 
+namespace {
+
+// Each test ends with nothing of its own still waiting to run.
+class ModalWaitsEnd final : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { corvane_tests::CancelModalWaits(); }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QTemporaryDir folder;
@@ -36,5 +45,6 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   corvane::InitShell();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ModalWaitsEnd);
   return RUN_ALL_TESTS();
 }

@@ -31,6 +31,9 @@ T* Control(const QWidget* dialog, int id) {
 // Runs `act` on the next modal dialog other than `except` as soon as it is up, from the event
 // loop of whoever opened it.
 void WhenModalOpens(std::function<void(QDialog*)> act, const QWidget* except = nullptr);
+// Drops what WhenModalOpens still waits for: its action holds the ending test's locals, which
+// must never run in the next test. Called after every test (gui_test_main.cpp).
+void CancelModalWaits();
 
 // Fresh settings for this test, whatever ran before in the same process.
 void ClearSettings();
