@@ -25,10 +25,12 @@
 
 #include "blank_check_dialog.h"
 #include "calibration.h"
+#include "common/temp_folder.h"
 #include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "my_file.h"
+#include "operations/sim_device.h"
 #include "port_table.h"
 #include "profile.h"
 #include "write_dialog.h"
@@ -284,18 +286,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, FaultCloseWriteDialogTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FaultCloseBlankCheckTest, CheckStopsWithThePartOffAndItsFileWhole) {
-  if (!corvane_tests::ClaimFreshPart())
-    GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
+  // A part of the test's own, its waits in real time, traced.
+  const corvane_tests::TempFolder folder;
+  const QString part_path = QString::fromStdString((folder.path() / "part.hex").string());
+  const QString trace_path = QString::fromStdString((folder.path() / "trace.txt").string());
+  corvane_tests::SimDevice device("sim:" + part_path.toStdString() + ",realtime",
+                                  trace_path.toStdString());
   // Only the configuration word is programmed: the check would read every program word first.
-  WriterInit(kPort);
-  WriterModeSet(kPort);
-  ASSERT_EQ(ConfigWrite(kPort, kConfig, corvane_tests::kTestTiming), kWriterOk);
-  WriterInit(kPort);
+  device.WriterInit(kPort);
+  device.WriterModeSet(kPort);
+  ASSERT_EQ(device.ConfigWrite(kPort, kConfig, corvane_tests::kTestTiming), kWriterOk);
+  device.WriterInit(kPort);
 
-  BlankCheckDialog dialog(kPort, RealTiming());
+  BlankCheckDialog dialog(kPort, RealTiming(), nullptr, device);
   dialog.show();
   QStringList* reports = Shown(Control<QLineEdit>(&dialog, kReportId));
-  const qsizetype trace_before = Trace().size();
+  const qsizetype trace_before = ReadAll(trace_path).size();
   CloseWhen closer(
       &dialog, [&] { return dialog.running(); }, [](int position) { return position >= 100; });
   QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
@@ -308,9 +314,9 @@ TEST(FaultCloseBlankCheckTest, CheckStopsWithThePartOffAndItsFileWhole) {
   // Neither a verdict on the part nor an error: the check did not finish.
   EXPECT_EQ(*reports, QStringList{"ブランクチェック"}) << reports->join(" | ").toStdString();
 
-  const QByteArray trace = Trace().mid(trace_before);
+  const QByteArray trace = ReadAll(trace_path).mid(trace_before);
   EXPECT_TRUE(trace.endsWith("W 0378 34\n")) << trace.right(200).toStdString();
-  const std::optional<Memory> part = ParseIntelHex(ReadAll(corvane_tests::SimPartPath()));
+  const std::optional<Memory> part = ParseIntelHex(ReadAll(part_path));
   ASSERT_TRUE(part.has_value());
   const std::optional<int> config = WordAt(*part, kConfigByteAddress);
   ASSERT_TRUE(config.has_value());
