@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "hex_loader.h"
-#include "report_text.h"
-#include "report_texts.h"
+#include "report_line_text.h"
+#include "text_catalogue.h"
 
 namespace {
 

@@ -43,10 +43,7 @@ Wait WaitForEnter() {
 }
 
 Wait WaitFor(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (stopSignal == 0 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 10)));
-  }
+  SleepUntilSignal(ms);
   return stopSignal != 0 ? Wait::kSignal : Wait::kNext;
 }
 

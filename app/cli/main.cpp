@@ -31,8 +31,9 @@
 #include "port_check.h"
 #include "port_table.h"
 #include "read_part.h"
-#include "report_texts.h"
+#include "settings_keys.h"
 #include "terminal_view.h"
+#include "text_catalogue.h"
 #include "write_run.h"
 
 namespace corvane::cli {
@@ -79,14 +80,6 @@ void InstallSignalHandlers() {
   sigemptyset(&action.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe must not end the run with the part switched on
-}
-
-// Sleeps in short steps, so a signal ends the wait early.
-void InterruptibleSleep(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (stopSignal == 0 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
 }
 
 const char* SignalName(int sig) {
@@ -212,11 +205,11 @@ int ExitFor(RunOutcome outcome) {
 
 // The port of the desktop program's settings ("Parallel Port" index 1..5), else 0x378.
 int StoredPort() {
-  QSettings settings("Quendrel", "Corvane");
-  settings.beginGroup("ConFig Data");
+  QSettings settings(kSettingsOrganization, kDesktopProgramName);
+  settings.beginGroup(kProfileSectionKey);
   bool ok = false;
-  const int index = settings.value("Parallel Port", 15).toInt(&ok);
-  return PortForIndex(ok ? index : 15);
+  const int index = settings.value(kParallelPortKey, kNoPortChosen).toInt(&ok);
+  return PortForIndex(ok ? index : kNoPortChosen);
 }
 
 std::optional<int> ParsePort(const std::string& text) {
@@ -413,7 +406,7 @@ int RunWrite(const Options& o, bool verify_only) {
   const auto c = Prepare(o, status);
   if (!c) return status;
   TerminalView view(o.quiet, isatty(STDERR_FILENO) == 1);
-  WriteSetup setup{c->port, c->timing, *config, o.file, InterruptibleSleep};
+  WriteSetup setup{c->port, c->timing, *config, o.file, SleepUntilSignal};
   setup.precheck = !verify_only && !o.no_precheck;
   WriteRun run(view, std::move(setup));
   if (o.verbose) {

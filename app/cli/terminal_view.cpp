@@ -1,10 +1,20 @@
 #include "terminal_view.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace corvane::cli {
 
 volatile std::sig_atomic_t stopSignal = 0;
+
+void SleepUntilSignal(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (stopSignal == 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 10)));
+  }
+}
 
 TerminalView::TerminalView(bool quiet, bool progress) : quiet_(quiet), progress_(progress) {}
 

@@ -13,6 +13,9 @@ namespace corvane::cli {
 // The signal that asked the run to stop (SIGINT, SIGTERM, SIGHUP), or 0.
 extern volatile std::sig_atomic_t stopSignal;
 
+// Sleeps `ms` milliseconds in short steps, so a stop signal ends the wait early.
+void SleepUntilSignal(int ms);
+
 class TerminalView final : public RunView {
  public:
   TerminalView(bool quiet, bool progress);

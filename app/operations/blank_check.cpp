@@ -6,26 +6,26 @@
 
 #include "face.h"
 #include "port_check.h"
-#include "report_texts.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 
-BlankCheck::BlankCheck(RunView& view, int port, std::int32_t timing)
-    : view_(view), port_(port), timing_(timing) {
+BlankCheck::BlankCheck(RunView& view, int port, std::int32_t timing, Device& device)
+    : view_(view), device_(device), port_(port), timing_(timing) {
   view_.ShowReport(texts::Tr(texts::kBlankCheckTitle));
   view_.ShowProgress(0);
 }
 
 RunOutcome BlankCheck::StartCheck() {
   view_.EnableControl(RunControl::kStart, false);
-  const PortCheck port = CheckPort(port_);
+  const PortCheck port = CheckPort(port_, device_);
   if (!port.ok()) {
     ShowPortError(view_, port);
     return RunOutcome::kPortError;
   }
 
-  WriterInit(port_);
-  WriterModeSet(port_);
+  device_.WriterInit(port_);
+  device_.WriterModeSet(port_);
   char text[64];
   RunOutcome outcome = RunOutcome::kSucceeded;
   bool stopped = false;
@@ -35,7 +35,7 @@ RunOutcome BlankCheck::StartCheck() {
       break;
     }
     // A program word is blank only with all 16 bits set, parity bits included.
-    const int r = ElseCheck(port_, timing_);
+    const int r = device_.ElseCheck(port_, timing_);
     if (r != kWriterOk) {
       std::snprintf(text, sizeof text, texts::kBlankWordReportFormat, static_cast<unsigned>(a),
                     static_cast<unsigned>(r));
@@ -51,7 +51,7 @@ RunOutcome BlankCheck::StartCheck() {
     outcome = RunOutcome::kInterrupted;
   } else if (outcome == RunOutcome::kSucceeded) {
     // The configuration word is blank when its 14 data bits are; its parity bits do not count.
-    const int c = ConfigRead(port_, timing_) | 3;
+    const int c = device_.ConfigRead(port_, timing_) | 3;
     if (c != 0xFFFF) {
       std::snprintf(text, sizeof text, texts::kBlankConfigReportFormat, static_cast<unsigned>(c));
       view_.ShowReport(text);
@@ -60,7 +60,7 @@ RunOutcome BlankCheck::StartCheck() {
       view_.ShowReport(texts::Tr(texts::kBlankCheckOk));
     }
   }
-  WriterInit(port_);
+  device_.WriterInit(port_);
   return outcome;
 }
 

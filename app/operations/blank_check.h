@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "device.h"
 #include "run_view.h"
 
 namespace corvane {
@@ -13,7 +14,7 @@ class BlankCheck {
   static constexpr int kLastAddress = 2047;
 
   // The dialog's set-up: the report line shows the dialog's title text, the bar stands at 0.
-  BlankCheck(RunView& view, int port, std::int32_t timing);
+  BlankCheck(RunView& view, int port, std::int32_t timing, Device& device = LibraryDevice());
 
   RunOutcome StartCheck();
 
@@ -21,6 +22,7 @@ class BlankCheck {
 
  private:
   RunView& view_;
+  Device& device_;
   int port_;
   std::int32_t timing_;
   int progress_position_ = 0;

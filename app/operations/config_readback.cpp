@@ -1,26 +1,24 @@
 #include "config_readback.h"
 
-#include <corvlink.h>
-
 #include <cstdio>
 
 #include "face.h"
 #include "port_check.h"
-#include "report_texts.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 
 RunOutcome ReadBackConfig(int port, std::int32_t timing, ConfigWord& word, RunView& view,
-                          std::int32_t* read_out) {
-  const PortCheck check = CheckPort(port);
+                          std::int32_t* read_out, Device& device) {
+  const PortCheck check = CheckPort(port, device);
   if (!check.ok()) {
     ShowPortError(view, check);
     return RunOutcome::kPortError;
   }
-  WriterInit(port);
-  WriterModeSet(port);
-  const std::int32_t read = ConfigRead(port, timing);
-  WriterInit(port);  // the part is off again before anything is shown
+  device.WriterInit(port);
+  device.WriterModeSet(port);
+  const std::int32_t read = device.ConfigRead(port, timing);
+  device.WriterInit(port);  // the part is off again before anything is shown
   if (read_out != nullptr) *read_out = read;
   if (!PartAnswered(read)) {
     ShowNoPart(view, read);

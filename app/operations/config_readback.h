@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config_word.h"
+#include "device.h"
 #include "run_view.h"
 
 namespace corvane {
@@ -14,7 +15,7 @@ namespace corvane {
 // device call) or a word that no part gives (kFailed) leaves `word` as it was and shows why on
 // `view`: heading, short report, detail. `read`, when given, gets the 16 bits read.
 RunOutcome ReadBackConfig(int port, std::int32_t timing, ConfigWord& word, RunView& view,
-                          std::int32_t* read = nullptr);
+                          std::int32_t* read = nullptr, Device& device = LibraryDevice());
 
 // A part reads its configuration word's bits 1..0 as 1 whatever it holds, so a word read with
 // either of them 0 came from no part: the adapter's input line is stuck (no part in the socket,

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "report_texts.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 namespace {
@@ -40,41 +40,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
-
-int OscillatorControlId(Oscillator osc) {
-  switch (osc) {
-    case Oscillator::kHS:
-      return kOscHsId;
-    case Oscillator::kXT:
-      return kOscXtId;
-    case Oscillator::kRC:
-      return kOscRcId;
-    case Oscillator::kLP:
-      return kOscLpId;
-  }
-  return kOscHsId;
-}
-
-std::optional<Oscillator> OscillatorFromControlId(int id) {
-  for (const Oscillator osc : kOscillators) {
-    if (OscillatorControlId(osc) == id) return osc;
-  }
-  return std::nullopt;
-}
-
-int OptionControlId(ConfigOption option) {
-  switch (option) {
-    case ConfigOption::kPowerUpTimer:
-      return kPowerUpTimerId;
-    case ConfigOption::kWatchdogTimer:
-      return kWatchdogTimerId;
-    case ConfigOption::kBrownOutReset:
-      return kBrownOutResetId;
-    case ConfigOption::kParityCheck:
-      return kParityCheckId;
-  }
-  return kPowerUpTimerId;
-}
 
 std::string_view OscillatorName(Oscillator osc) {
   switch (osc) {
@@ -140,10 +105,6 @@ void ConfigWord::ClickOscillator(Oscillator osc) {
   word_ = (word_ & ~3) | static_cast<std::int32_t>(osc);
 }
 
-void ConfigWord::ClickOscillatorControl(int checked_id) {
-  if (const auto osc = OscillatorFromControlId(checked_id)) ClickOscillator(*osc);
-}
-
 void ConfigWord::ClickOption(ConfigOption option, bool ticked) {
   const OptionBit bit = Bit(option);
   if (ticked == bit.set_when_ticked) {
@@ -178,7 +139,6 @@ bool ConfigWord::ticked(ConfigOption option) const {
 ConfigControls ConfigWord::Controls() const {
   ConfigControls controls;
   controls.oscillator = oscillator();
-  controls.checked_radio_id = OscillatorControlId(controls.oscillator);
   controls.power_up_timer = ticked(ConfigOption::kPowerUpTimer);
   controls.watchdog_timer = ticked(ConfigOption::kWatchdogTimer);
   controls.brown_out_reset = ticked(ConfigOption::kBrownOutReset);

@@ -23,23 +23,6 @@ inline constexpr std::array<ConfigOption, 4> kConfigOptions = {
     ConfigOption::kPowerUpTimer, ConfigOption::kWatchdogTimer, ConfigOption::kBrownOutReset,
     ConfigOption::kParityCheck};
 
-// Control ids of the main window's editor.
-inline constexpr int kOscHsId = 1004;
-inline constexpr int kOscXtId = 1005;
-inline constexpr int kOscRcId = 1006;
-inline constexpr int kOscLpId = 1007;
-inline constexpr int kPowerUpTimerId = 1008;
-inline constexpr int kWatchdogTimerId = 1009;
-inline constexpr int kBrownOutResetId = 1010;
-inline constexpr int kParityCheckId = 1011;
-inline constexpr int kConfigButtonId = 1019;
-
-// The radio button of an oscillator, and the oscillator of a radio button (none for another id,
-// e.g. when no button is checked).
-int OscillatorControlId(Oscillator osc);
-std::optional<Oscillator> OscillatorFromControlId(int id);
-int OptionControlId(ConfigOption option);
-
 // "HS", "XT", "RC", "LP", as the radio buttons read; parsing takes either case.
 std::string_view OscillatorName(Oscillator osc);
 std::optional<Oscillator> ParseOscillatorName(std::string_view name);
@@ -52,11 +35,10 @@ std::optional<bool> ParseOnOff(std::string_view value);
 // What a word shows in the editor: the checked radio button and the ticked boxes.
 struct ConfigControls {
   Oscillator oscillator = Oscillator::kHS;
-  int checked_radio_id = kOscHsId;
-  bool power_up_timer = false;   // 1008
-  bool watchdog_timer = false;   // 1009
-  bool brown_out_reset = false;  // 1010
-  bool parity_check = false;     // 1011
+  bool power_up_timer = false;
+  bool watchdog_timer = false;
+  bool brown_out_reset = false;
+  bool parity_check = false;
 
   bool ticked(ConfigOption option) const;
   friend bool operator==(const ConfigControls&, const ConfigControls&) = default;
@@ -79,9 +61,6 @@ class ConfigWord {
 
   // A click of an oscillator's radio button: bits 1..0, nothing else.
   void ClickOscillator(Oscillator osc);
-  // A click of the radio button `checked_id`, as the editor sees it; an id that is no oscillator's
-  // (no button checked) leaves the word alone.
-  void ClickOscillatorControl(int checked_id);
 
   // A click of any option box: all four boxes are read, so the word takes every box's state.
   void ClickOptions(bool power_up_timer, bool watchdog_timer, bool brown_out_reset,

@@ -1,5 +1,5 @@
 // The program's two faces: its own Japanese texts, and English. The texts of the catalogue
-// (report_texts.h) are written in the Japanese face; a front end that shows another face gives
+// (text_catalogue.h) are written in the Japanese face; a front end that shows another face gives
 // the runs a translator, and every text they show goes through it.
 #pragma once
 

@@ -1,7 +1,7 @@
 #include "hex_loader.h"
 
 #include "face.h"
-#include "report_texts.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 namespace {
@@ -48,8 +48,8 @@ std::int32_t HexLoader::ParseHexDigits(std::string_view text) {
 }
 
 void HexLoader::Fail(std::string_view message) {
-  if (error_flag_ != 0) return;
-  error_flag_ = 1;
+  if (error_flag_) return;
+  error_flag_ = true;
   report_->Set(texts::Tr(message));
 }
 
@@ -58,7 +58,7 @@ void HexLoader::LoadHexFile(const char* path, ReportText& report) {
   if (file == nullptr) {
     // The image, highestAddress and the end flag stay as they were.
     report.Set(texts::Tr(texts::kHardTrouble));
-    error_flag_ = 1;
+    error_flag_ = true;
     return;
   }
 
@@ -78,21 +78,21 @@ void HexLoader::LoadHexFile(const char* path, ReportText& report) {
     ClearImage();
     image_.highestAddress = 0;
     image_.dataStored = false;
-    error_flag_ = 0;
-    end_flag_ = 0;
+    error_flag_ = false;
+    end_flag_ = false;
     end_record_seen_ = false;
     above_image_seen_ = false;
     base_address_ = 0;
 
     for (;;) {
       const int length = ReadHexLine();
-      if (error_flag_ != 0) break;
+      if (error_flag_) break;
       // An empty line carries nothing; the end of the file ends the load.
       if (length > 0) ParseHexRecord();
-      if (error_flag_ != 0 || end_flag_ != 0) break;
+      if (error_flag_ || end_flag_) break;
     }
 
-    if (error_flag_ == 0 && !image_.dataStored) {
+    if (!error_flag_ && !image_.dataStored) {
       // A file of the end record alone programs nothing but the configuration word; a file that
       // only gives words above the image, or no record at all, has no program.
       if (above_image_seen_) {
@@ -112,7 +112,7 @@ unsigned char HexLoader::ReadHexChar() {
   if (std::ferror(stream_) != 0) {
     Fail(texts::kReadError);
   } else {
-    end_flag_ = 1;
+    end_flag_ = true;
   }
   return 0;
 }
@@ -122,7 +122,7 @@ int HexLoader::ReadHexLine() {
   bool cr_seen = false;
   for (;;) {
     const unsigned char c = ReadHexChar();
-    if (error_flag_ != 0) {
+    if (error_flag_) {
       line_buffer_[i] = '\0';
       return static_cast<int>(i);
     }
@@ -132,7 +132,7 @@ int HexLoader::ReadHexLine() {
       if (c != '\n') Fail(texts::kNoLineFeed);
       return static_cast<int>(i);
     }
-    if (end_flag_ != 0 || c == '\n') {
+    if (end_flag_ || c == '\n') {
       // The end of the file ends the last line too, with or without its line end.
       line_buffer_[i] = '\0';
       return static_cast<int>(i);
@@ -206,7 +206,7 @@ int HexLoader::ParseHexRecord() {
       break;
     case kEndOfFile:
       end_record_seen_ = true;
-      end_flag_ = 1;
+      end_flag_ = true;
       return 0;
     case kSegmentAddress:
     case kLinearAddress:

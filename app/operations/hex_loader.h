@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "report_text.h"
+#include "report_line_text.h"
 
 namespace corvane {
 
@@ -63,8 +63,8 @@ class HexLoader {
   static std::int32_t ParseHexDigits(std::string_view text);
 
   const ProgramImage& image() const { return image_; }
-  int errorFlag() const { return error_flag_; }
-  int endFlag() const { return end_flag_; }
+  bool errorFlag() const { return error_flag_; }
+  bool endFlag() const { return end_flag_; }
 
  private:
   unsigned char ReadHexChar();
@@ -81,8 +81,8 @@ class HexLoader {
   void Fail(std::string_view message);
 
   ProgramImage image_{};
-  int error_flag_ = 0;
-  int end_flag_ = 0;
+  bool error_flag_ = false;
+  bool end_flag_ = false;
   bool end_record_seen_ = false;   // the load ended at a type 01 record
   bool above_image_seen_ = false;  // a data record lay above the image
   // The base that type 02 and 04 records set; any but 0 puts the records after it above the image.

@@ -21,12 +21,13 @@ std::string PinList(std::uint8_t byte, bool high) {
 // Puts the lines in their idle state when the test leaves, by whatever path.
 class IdleOnExit {
  public:
-  explicit IdleOnExit(int port) : port_(port) {}
-  ~IdleOnExit() { WriterInit(port_); }
+  IdleOnExit(Device& device, int port) : device_(device), port_(port) {}
+  ~IdleOnExit() { device_.WriterInit(port_); }
   IdleOnExit(const IdleOnExit&) = delete;
   IdleOnExit& operator=(const IdleOnExit&) = delete;
 
  private:
+  Device& device_;
   int port_;
 };
 
@@ -50,10 +51,10 @@ std::string DescribeInput(int port, int input_byte) {
 }
 
 LineTestEnd RunLineTest(int port, const std::function<void(const LineStep&, int input)>& show,
-                        const std::function<bool()>& next) {
-  IdleOnExit idle(port);
+                        const std::function<bool()>& next, Device& device) {
+  IdleOnExit idle(device, port);
   for (const LineStep& step : kLineSteps) {
-    const int input = WriterLineSet(port, step.byte);
+    const int input = device.WriterLineSet(port, step.byte);
     if (input < 0) return LineTestEnd::kRefused;
     show(step, input);
     if (!next()) return LineTestEnd::kStopped;

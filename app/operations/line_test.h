@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "device.h"
+
 namespace corvane {
 
 struct LineStep {
@@ -59,7 +61,7 @@ enum class LineTestEnd {
 // `next`, which waits for the user and returns false to stop. Whatever happens, the lines end in
 // the idle state (WriterInit), also when `show` or `next` throws.
 LineTestEnd RunLineTest(int port, const std::function<void(const LineStep&, int input)>& show,
-                        const std::function<bool()>& next);
+                        const std::function<bool()>& next, Device& device = LibraryDevice());
 
 // One line about the input bit over all steps: whether it ever changed, and whether the register
 // read 0xFF throughout (as a port that is absent or cannot be driven reads).

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "face.h"
-#include "report_texts.h"
 #include "run_view.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 
@@ -44,10 +44,10 @@ void ShowPortError(RunView& view, const PortCheck& check) {
   view.ShowDetail(check.reason);
 }
 
-PortCheck CheckPort(int port) {
+PortCheck CheckPort(int port, Device& device) {
   char reason[512] = {};
   PortCheck check;
-  check.code = WriterPortOpen(port, reason, static_cast<int>(sizeof reason));
+  check.code = device.WriterPortOpen(port, reason, static_cast<int>(sizeof reason));
   if (!check.ok()) {
     check.reason = reason;
     check.short_report = ShortPortReport(check.code);

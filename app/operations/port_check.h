@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "device.h"
+
 namespace corvane {
 
 struct PortCheck {
@@ -13,7 +15,7 @@ struct PortCheck {
   bool ok() const { return code == 0; }
 };
 
-PortCheck CheckPort(int port);
+PortCheck CheckPort(int port, Device& device = LibraryDevice());
 
 class RunView;
 

@@ -1,5 +1,5 @@
 // The five parallel-port addresses the adapter can hang on, with the index under which the
-// settings store each and the radio button that shows it.
+// settings store each (the port dialog's radio buttons: app/shell/control_ids.h).
 #pragma once
 
 #include <array>
@@ -8,18 +8,17 @@
 namespace corvane {
 
 struct PortEntry {
-  int control_id;         // radio button of the port dialog
   std::string_view text;  // its text
   int address;            // I/O address of the data register
   int index;              // "Parallel Port" in the settings
 };
 
 inline constexpr std::array<PortEntry, 5> kPortTable = {{
-    {1004, "0278h(DOS/V)", 0x278, 1},
-    {1005, "0378h(DOS/V)", 0x378, 2},
-    {1006, "03BCh(DOS/V)", 0x3BC, 3},
-    {1007, "0040h(PC9801)", 0x40, 4},
-    {1020, "0140h(PC9801)", 0x140, 5},
+    {"0278h(DOS/V)", 0x278, 1},
+    {"0378h(DOS/V)", 0x378, 2},
+    {"03BCh(DOS/V)", 0x3BC, 3},
+    {"0040h(PC9801)", 0x40, 4},
+    {"0140h(PC9801)", 0x140, 5},
 }};
 
 inline constexpr int kDefaultPort = 0x378;

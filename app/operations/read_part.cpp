@@ -13,8 +13,8 @@
 #include "face.h"
 #include "hex_record.h"
 #include "port_check.h"
-#include "report_texts.h"
 #include "short_name.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 namespace {
@@ -63,8 +63,14 @@ std::string FormatHex(const PartContents& part) {
   return out;
 }
 
-ReadPart::ReadPart(RunView& view, int port, std::int32_t timing, std::string path, bool overwrite)
-    : view_(view), port_(port), timing_(timing), path_(std::move(path)), overwrite_(overwrite) {
+ReadPart::ReadPart(RunView& view, int port, std::int32_t timing, std::string path, bool overwrite,
+                   Device& device)
+    : view_(view),
+      device_(device),
+      port_(port),
+      timing_(timing),
+      path_(std::move(path)),
+      overwrite_(overwrite) {
   view_.ShowProgress(0);
 }
 
@@ -77,29 +83,29 @@ RunOutcome ReadPart::Start() {
     view_.ShowDetail(path_ + " exists; give --force to overwrite it");
     return RunOutcome::kFailed;
   }
-  const PortCheck port = CheckPort(port_);
+  const PortCheck port = CheckPort(port_, device_);
   if (!port.ok()) {
     ShowPortError(view_, port);
     return RunOutcome::kPortError;
   }
 
-  WriterInit(port_);
-  WriterModeSet(port_);
+  device_.WriterInit(port_);
+  device_.WriterModeSet(port_);
   for (int a = 0; a <= kLastAddress; ++a) {
     if (view_.StopRequested()) {
-      WriterInit(port_);
+      device_.WriterInit(port_);
       return RunOutcome::kInterrupted;
     }
-    contents_.words[a] = RomCodeRead(port_, timing_);
+    contents_.words[a] = device_.RomCodeRead(port_, timing_);
     view_.ShowProgress(a);
   }
-  contents_.config = ConfigRead(port_, timing_);
+  contents_.config = device_.ConfigRead(port_, timing_);
   // The ID words: programming mode anew, Load Configuration, one read each.
-  WriterInit(port_);
-  WriterModeSet(port_);
-  IdAddressSet(port_, timing_);
-  for (std::int32_t& id : contents_.ids) id = RomCodeRead(port_, timing_);
-  WriterInit(port_);
+  device_.WriterInit(port_);
+  device_.WriterModeSet(port_);
+  device_.IdAddressSet(port_, timing_);
+  for (std::int32_t& id : contents_.ids) id = device_.RomCodeRead(port_, timing_);
+  device_.WriterInit(port_);
   // A line stuck so that every bit reads 0 gives an all-zero "part"; no file is made of it.
   if (!PartAnswered(contents_.config)) {
     ShowNoPart(view_, contents_.config);

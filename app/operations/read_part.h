@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "device.h"
 #include "run_view.h"
 
 namespace corvane {
@@ -28,7 +29,8 @@ class ReadPart {
  public:
   static constexpr int kLastAddress = 2047;
 
-  ReadPart(RunView& view, int port, std::int32_t timing, std::string path, bool overwrite);
+  ReadPart(RunView& view, int port, std::int32_t timing, std::string path, bool overwrite,
+           Device& device = LibraryDevice());
 
   // Reads the part and writes the file (through a temporary file, so a failure leaves no half
   // file and an existing one intact). An existing file is kept unless overwriting was asked for.
@@ -38,6 +40,7 @@ class ReadPart {
 
  private:
   RunView& view_;
+  Device& device_;
   int port_;
   std::int32_t timing_;
   std::string path_;

@@ -1,4 +1,4 @@
-// Which texts of the catalogue (report_texts.h) each line of the dialogs can show, so that the
+// Which texts of the catalogue (text_catalogue.h) each line of the dialogs can show, so that the
 // dialogs can size the line for the widest of them. A printf format stands for every value it can
 // take: "%04X" for four hex digits, "%d" for a TimingCount of up to six digits.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report_texts.h"
+#include "text_catalogue.h"
 
 namespace corvane::texts {
 

@@ -8,8 +8,8 @@
 
 #include "face.h"
 #include "port_check.h"
-#include "report_texts.h"
 #include "short_name.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 namespace {
@@ -44,7 +44,8 @@ std::string PrecheckDetail(int address, int after, int wanted) {
 
 }  // namespace
 
-WriteRun::WriteRun(RunView& view, WriteSetup setup) : view_(view), setup_(std::move(setup)) {
+WriteRun::WriteRun(RunView& view, WriteSetup setup, Device& device)
+    : view_(view), device_(device), setup_(std::move(setup)) {
   if (!setup_.sleep) setup_.sleep = RealSleep;
 
   view_.CheckControl(RunControl::kRsMode, false);
@@ -66,7 +67,7 @@ WriteRun::WriteRun(RunView& view, WriteSetup setup) : view_(view), setup_(std::m
     view_.EnableControl(RunControl::kRsMode, false);
   }
 
-  encoded_config_word_ = MakeParity(setup_.config_word);
+  encoded_config_word_ = device_.MakeParity(setup_.config_word);
   char display[16];
   std::snprintf(display, sizeof display, texts::kConfigDisplayFormat,
                 static_cast<unsigned>(encoded_config_word_));
@@ -76,15 +77,15 @@ WriteRun::WriteRun(RunView& view, WriteSetup setup) : view_(view), setup_(std::m
 
 void WriteRun::OnModeBoxClicked(bool rs_mode_ticked, bool config_ticked) {
   if (rs_mode_ticked) {
-    rs_mode_flag_ = 1;
+    rs_mode_flag_ = true;
     view_.EnableControl(RunControl::kConfig, true);
   } else {
-    rs_mode_flag_ = 0;
+    rs_mode_flag_ = false;
     config_ticked = false;
     view_.CheckControl(RunControl::kConfig, false);
     view_.EnableControl(RunControl::kConfig, false);
   }
-  config_flag_ = config_ticked ? 1 : 0;
+  config_flag_ = config_ticked;
 }
 
 void WriteRun::Progress(int address) {
@@ -106,7 +107,7 @@ bool WriteRun::LoadAndCheckPort(RunOutcome& outcome) {
     outcome = RunOutcome::kFailed;
     return false;
   }
-  const PortCheck port = CheckPort(setup_.port);
+  const PortCheck port = CheckPort(setup_.port, device_);
   if (!port.ok()) {
     report_text_.Set(port.short_report);
     ShowPortError(view_, port);
@@ -129,8 +130,8 @@ WriteRun::Step WriteRun::Stop(RunPhase phase, int address) {
 // when not, shows what the write would report at `address` after its 25 tries.
 bool WriteRun::CellTakes(int address, std::int32_t cell, std::int32_t word) {
   if (word == kNoWord) return true;
-  const std::int32_t mask = rs_mode_flag_ == 1 ? 0xFFFC : 0xFFFF;
-  const std::int32_t wanted = MakeParity(word);
+  const std::int32_t mask = rs_mode_flag_ ? 0xFFFC : 0xFFFF;
+  const std::int32_t wanted = device_.MakeParity(word);
   const std::int32_t after = cell & wanted;
   if ((after & mask) == (wanted & mask)) return true;
   report_text_.Set(WordReport(address, wanted, after));
@@ -144,14 +145,15 @@ WriteRun::Step WriteRun::Precheck() {
   const ProgramImage& image = loader_.image();
   for (int a = 0; a <= image.highestAddress && a <= kLastAddress; ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, a);
-    if (!CellTakes(a, RomCodeRead(setup_.port, setup_.timing), image.words[a])) {
+    if (!CellTakes(a, device_.RomCodeRead(setup_.port, setup_.timing), image.words[a])) {
       return Step::kFailed;
     }
   }
   if (id_words_) {
-    IdAddressSet(setup_.port, setup_.timing);
+    device_.IdAddressSet(setup_.port, setup_.timing);
     for (int i = 0; i < kIdWordCount; ++i) {
-      if (!CellTakes(kIdWordsAddress + i, RomCodeRead(setup_.port, setup_.timing), IdWord(i))) {
+      if (!CellTakes(kIdWordsAddress + i, device_.RomCodeRead(setup_.port, setup_.timing),
+                     IdWord(i))) {
         return Step::kFailed;
       }
     }
@@ -161,7 +163,7 @@ WriteRun::Step WriteRun::Precheck() {
     if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, kConfigWordAddress);
     // The part reads the configuration word's bits 1..0 as 1 whatever it holds.
     const std::int32_t wanted = encoded_config_word_ | 3;
-    const std::int32_t after = ConfigRead(setup_.port, setup_.timing) & wanted;
+    const std::int32_t after = device_.ConfigRead(setup_.port, setup_.timing) & wanted;
     if (after != wanted) {
       report_text_.Set(ConfigReport(encoded_config_word_, after));
       view_.ShowDetail(PrecheckDetail(kConfigWordAddress, after, wanted));
@@ -180,9 +182,10 @@ WriteRun::Step WriteRun::Program() {
   for (int a = 0; a <= kLastAddress; ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kProgramming, a);
     if (a <= image.highestAddress) {
-      const int r = RomCodeWrite(rs_mode_flag_, setup_.port, image.words[a], setup_.timing);
+      const int r =
+          device_.RomCodeWrite(rs_mode_flag_ ? 1 : 0, setup_.port, image.words[a], setup_.timing);
       if (r != kWriterOk) {
-        report_text_.Set(WordReport(a, MakeParity(image.words[a]), r));
+        report_text_.Set(WordReport(a, device_.MakeParity(image.words[a]), r));
         Fail(texts::kWriteErrHeading);
         return Step::kFailed;
       }
@@ -195,7 +198,7 @@ WriteRun::Step WriteRun::Program() {
 WriteRun::Step WriteRun::ProgramConfig() {
   if (!ConfigWordInRun()) return Step::kGoOn;
   if (view_.StopRequested()) return Stop(RunPhase::kConfigWord, kConfigWordAddress);
-  const int r = ConfigWrite(setup_.port, setup_.config_word, setup_.timing);
+  const int r = device_.ConfigWrite(setup_.port, setup_.config_word, setup_.timing);
   if (r != kWriterOk) {
     report_text_.Set(ConfigReport(encoded_config_word_, r));
     Fail(texts::kWriteErrHeading);
@@ -210,11 +213,11 @@ WriteRun::Step WriteRun::Verify() {
   for (int a = 0; a <= kLastAddress; ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kVerifying, a);
     if (a <= image.highestAddress) {
-      int r = RomCodeRead(setup_.port, setup_.timing);
+      int r = device_.RomCodeRead(setup_.port, setup_.timing);
       // A word the file does not give is erased: compared as 0xFFFF, which no word encodes to.
       int expected = image.words[a];
-      if (expected != 0xFFFF) expected = MakeParity(expected);
-      if (rs_mode_flag_ == 1) {
+      if (expected != 0xFFFF) expected = device_.MakeParity(expected);
+      if (rs_mode_flag_) {
         r &= 0xFFFC;
         expected &= 0xFFFC;
       }
@@ -236,20 +239,20 @@ std::int32_t WriteRun::IdWord(int index) const {
 }
 
 void WriteRun::Reenter() {
-  WriterInit(setup_.port);
-  WriterModeSet(setup_.port);
+  device_.WriterInit(setup_.port);
+  device_.WriterModeSet(setup_.port);
 }
 
 // From wherever programming left the counter in program memory, Load Configuration reaches the ID
 // words; programming mode is left afterwards, so the configuration word is reached anew.
 WriteRun::Step WriteRun::ProgramIds() {
   if (!id_words_) return Step::kGoOn;
-  IdAddressSet(setup_.port, setup_.timing);
+  device_.IdAddressSet(setup_.port, setup_.timing);
   for (int i = 0; i < kIdWordCount; ++i) {
     const std::int32_t word = IdWord(i);
-    const int r = RomCodeWrite(rs_mode_flag_, setup_.port, word, setup_.timing);
+    const int r = device_.RomCodeWrite(rs_mode_flag_ ? 1 : 0, setup_.port, word, setup_.timing);
     if (r != kWriterOk) {
-      report_text_.Set(WordReport(kIdWordsAddress + i, MakeParity(word), r));
+      report_text_.Set(WordReport(kIdWordsAddress + i, device_.MakeParity(word), r));
       Fail(texts::kWriteErrHeading);
       return Step::kFailed;
     }
@@ -262,12 +265,12 @@ WriteRun::Step WriteRun::ProgramIds() {
 WriteRun::Step WriteRun::VerifyIds() {
   if (!id_words_) return Step::kGoOn;
   Reenter();
-  IdAddressSet(setup_.port, setup_.timing);
+  device_.IdAddressSet(setup_.port, setup_.timing);
   for (int i = 0; i < kIdWordCount; ++i) {
-    int r = RomCodeRead(setup_.port, setup_.timing);
+    int r = device_.RomCodeRead(setup_.port, setup_.timing);
     int expected = IdWord(i);
-    if (expected != kNoWord) expected = MakeParity(expected);
-    if (rs_mode_flag_ == 1) {
+    if (expected != kNoWord) expected = device_.MakeParity(expected);
+    if (rs_mode_flag_) {
       r &= 0xFFFC;
       expected &= 0xFFFC;
     }
@@ -283,7 +286,7 @@ WriteRun::Step WriteRun::VerifyIds() {
 WriteRun::Step WriteRun::VerifyConfig() {
   if (!ConfigWordInRun()) return Step::kGoOn;
   if (view_.StopRequested()) return Stop(RunPhase::kVerifying, kConfigWordAddress);
-  const int r = ConfigRead(setup_.port, setup_.timing) | 3;
+  const int r = device_.ConfigRead(setup_.port, setup_.timing) | 3;
   if (r != (encoded_config_word_ | 3)) {
     report_text_.Set(ConfigReport(encoded_config_word_, r));
     Fail(texts::kVerifyErrHeading);
@@ -293,11 +296,11 @@ WriteRun::Step WriteRun::VerifyConfig() {
 }
 
 RunOutcome WriteRun::Finish(Step step, std::string_view ok_heading) {
-  WriterInit(setup_.port);
+  device_.WriterInit(setup_.port);
   // A port can fail during the run (a simulated part whose memory could not be saved at the power
   // cycle): its reads then look like a part that lost its program. Asked once more, the library
   // names the real cause, and the run never ends as if nothing happened.
-  const PortCheck after = CheckPort(setup_.port);
+  const PortCheck after = CheckPort(setup_.port, device_);
   if (!after.ok()) {
     report_text_.Set(after.short_report);
     ShowPortError(view_, after);
@@ -328,27 +331,27 @@ RunOutcome WriteRun::StartRun() {
     return outcome;
   }
 
-  WriterInit(setup_.port);
-  WriterModeSet(setup_.port);
+  device_.WriterInit(setup_.port);
+  device_.WriterModeSet(setup_.port);
   Step step = setup_.precheck ? Precheck() : Step::kGoOn;
   // A refused pre-write check gave no pulse: nothing to power-cycle or verify.
   if (step != Step::kGoOn) return Finish(step, texts::kWriteOkHeading);
   // The library's choice lasts for the process: set for this run's programming only.
-  const int plain_before = WriterOverprogramSet(overprogram_ ? 1 : 0);
+  const int plain_before = device_.WriterOverprogramSet(overprogram_ ? 1 : 0);
   step = Program();
   if (step == Step::kGoOn) step = ProgramIds();
   if (step == Step::kGoOn) step = ProgramConfig();
-  WriterOverprogramSet(plain_before);
+  device_.WriterOverprogramSet(plain_before);
   if (step == Step::kStopped) return Finish(step, texts::kWriteOkHeading);
 
   // The power cycle comes after a failed programming too; only the verify is skipped.
-  WriterInit(setup_.port);
+  device_.WriterInit(setup_.port);
   setup_.sleep(kPowerCycleMs);
   if (view_.StopRequested()) {
     return Finish(Stop(RunPhase::kPowerCycle, 0), texts::kWriteOkHeading);
   }
-  WriterInit(setup_.port);
-  WriterModeSet(setup_.port);
+  device_.WriterInit(setup_.port);
+  device_.WriterModeSet(setup_.port);
 
   if (step == Step::kGoOn) step = Verify();
   if (step == Step::kGoOn) step = VerifyConfig();
@@ -359,8 +362,8 @@ RunOutcome WriteRun::StartRun() {
 RunOutcome WriteRun::StartVerify() {
   RunOutcome outcome = RunOutcome::kNotRun;
   if (!LoadAndCheckPort(outcome)) return outcome;
-  WriterInit(setup_.port);
-  WriterModeSet(setup_.port);
+  device_.WriterInit(setup_.port);
+  device_.WriterModeSet(setup_.port);
   Step step = Verify();
   if (step == Step::kGoOn) step = VerifyConfig();
   if (step == Step::kGoOn) step = VerifyIds();

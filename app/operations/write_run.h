@@ -6,8 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "device.h"
 #include "hex_loader.h"
-#include "report_text.h"
+#include "report_line_text.h"
 #include "run_view.h"
 
 namespace corvane {
@@ -40,7 +41,7 @@ class WriteRun {
 
   // The dialog's set-up: tells whether the file can be opened, shows the short name or that the
   // file is missing, and the encoded configuration word.
-  WriteRun(RunView& view, WriteSetup setup);
+  WriteRun(RunView& view, WriteSetup setup, Device& device = LibraryDevice());
 
   // A click of either box: Config is usable only while Rs-Mode is ticked.
   void OnModeBoxClicked(bool rs_mode_ticked, bool config_ticked);
@@ -63,8 +64,8 @@ class WriteRun {
   RunOutcome StartVerify();
 
   bool can_start() const { return file_opened_; }
-  int rs_mode_flag() const { return rs_mode_flag_; }
-  int config_flag() const { return config_flag_; }
+  bool rs_mode_flag() const { return rs_mode_flag_; }
+  bool config_flag() const { return config_flag_; }
   int progress_position() const { return progress_position_; }
   std::int32_t encoded_config_word() const { return encoded_config_word_; }
   // Where the last run stopped, when it was stopped on request.
@@ -75,7 +76,7 @@ class WriteRun {
  private:
   enum class Step { kGoOn, kFailed, kStopped };
 
-  bool ConfigWordInRun() const { return rs_mode_flag_ == 0 || config_flag_ == 1; }
+  bool ConfigWordInRun() const { return !rs_mode_flag_ || config_flag_; }
   void Progress(int address);
   void Fail(std::string_view heading);
   bool LoadAndCheckPort(RunOutcome& outcome);
@@ -95,12 +96,13 @@ class WriteRun {
   RunOutcome Finish(Step step, std::string_view ok_heading);
 
   RunView& view_;
+  Device& device_;
   WriteSetup setup_;
   bool file_opened_ = false;
   std::int32_t encoded_config_word_ = 0;
   ReportText report_text_;
-  int rs_mode_flag_ = 0;
-  int config_flag_ = 0;
+  bool rs_mode_flag_ = false;
+  bool config_flag_ = false;
   int progress_position_ = 0;
   StopPoint stop_point_;
   bool overprogram_ = false;

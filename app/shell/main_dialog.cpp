@@ -14,6 +14,7 @@
 #include "blank_check_dialog.h"
 #include "calibration.h"
 #include "config_readback.h"
+#include "control_ids.h"
 #include "my_file.h"
 #include "port_dialog.h"
 #include "port_table.h"
@@ -153,7 +154,7 @@ void MainDialog::OnOscillatorClicked() {
   for (Oscillator osc : kOscillators) {
     if (OscillatorButton(osc)->isChecked()) checked = OscillatorControlId(osc);
   }
-  config_.ClickOscillatorControl(checked);
+  ClickOscillatorControl(config_, checked);
   ShowConfigWord();
 }
 

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "control_ids.h"
 #include "main_dialog.h"
 #include "port_table.h"
 #include "profile.h"
@@ -20,15 +21,15 @@ PortDialog::PortDialog(MainDialog& main_window, QWidget* parent)
   FinishTemplateDialog(this);
 
   for (const PortEntry& entry : kPortTable) {
-    connect(RadioFor(entry.control_id), &QRadioButton::clicked, this,
+    connect(RadioFor(PortControlId(entry.address)), &QRadioButton::clicked, this,
             &PortDialog::OnPortRadioClicked);
   }
   connect(ui_->applyButton, &QPushButton::clicked, this, &PortDialog::ApplyPort);
   connect(ui_->finishButton, &QPushButton::clicked, this, &QDialog::reject);
 
-  changes_allowed_ = 1;
+  changes_allowed_ = true;
   // The main window takes its port only from the table, so the lookup always finds it.
-  CheckPort(main_window_.GetPortAddress());
+  CheckPortRadio(main_window_.GetPortAddress());
   timing_count_ = main_window_.GetTimingCount();
   ui_->timingDisplay->setText(
       QString::asprintf(texts::kTimingDisplayFormat, static_cast<int>(timing_count_)));
@@ -44,21 +45,21 @@ QRadioButton* PortDialog::RadioFor(int control_id) const {
 }
 
 // Checks the address's radio button (the others uncheck) and makes it the pending port.
-void PortDialog::CheckPort(int address) {
+void PortDialog::CheckPortRadio(int address) {
   if (const PortEntry* entry = FindPort(address); entry != nullptr) {
-    RadioFor(entry->control_id)->setChecked(true);
+    RadioFor(PortControlId(entry->address))->setChecked(true);
     pending_port_ = entry->address;
     port_index_ = entry->index;
   }
 }
 
 void PortDialog::OnPortRadioClicked() {
-  if (changes_allowed_ != 1) {
-    CheckPort(pending_port_);
+  if (!changes_allowed_) {
+    CheckPortRadio(pending_port_);
     return;
   }
   for (const PortEntry& entry : kPortTable) {
-    if (RadioFor(entry.control_id)->isChecked()) {
+    if (RadioFor(PortControlId(entry.address))->isChecked()) {
       pending_port_ = entry.address;
       port_index_ = entry.index;
       return;
@@ -70,7 +71,7 @@ void PortDialog::ApplyPort() {
   main_window_.SetPortAddress(pending_port_);
   WriteProfileInt(kProfileSection, kParallelPortValue, port_index_);
   ui_->applyButton->setEnabled(false);
-  changes_allowed_ = 0;
+  changes_allowed_ = false;
 }
 
 }  // namespace corvane

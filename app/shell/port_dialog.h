@@ -26,12 +26,12 @@ class PortDialog : public QDialog {
 
   int pending_port() const { return pending_port_; }
   int port_index() const { return port_index_; }
-  bool changes_allowed() const { return changes_allowed_ == 1; }
+  bool changes_allowed() const { return changes_allowed_; }
 
  private:
   void OnPortRadioClicked();
   void ApplyPort();
-  void CheckPort(int address);
+  void CheckPortRadio(int address);
   QRadioButton* RadioFor(int control_id) const;
 
   std::unique_ptr<Ui::PortDialog> ui_;
@@ -39,7 +39,7 @@ class PortDialog : public QDialog {
   int pending_port_ = 0;
   int port_index_ = 0;
   std::int32_t timing_count_ = 0;
-  int changes_allowed_ = 1;
+  bool changes_allowed_ = true;
 };
 
 }  // namespace corvane

@@ -8,8 +8,8 @@ namespace corvane {
 namespace {
 
 QSettings Profile() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quendrel"),
-                   QCoreApplication::applicationName());
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                   QString::fromLatin1(kSettingsOrganization), QCoreApplication::applicationName());
 }
 
 QString Key(const QString& section, const QString& value) { return section + '/' + value; }

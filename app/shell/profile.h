@@ -1,14 +1,16 @@
-// The per-user settings: organization "Quendrel", application = the executable's name, so that a
-// copy under another name keeps settings of its own.
+// The per-user settings: organization kSettingsOrganization, application = the executable's name,
+// so that a copy under another name keeps settings of its own. The keys: settings_keys.h.
 #pragma once
 
 #include <QString>
 
+#include "settings_keys.h"
+
 namespace corvane {
 
-inline const QString kProfileSection = QStringLiteral("ConFig Data");
-inline const QString kParallelPortValue = QStringLiteral("Parallel Port");
-inline const QString kOpenDirNameValue = QStringLiteral("Open Dir Name");
+inline const QString kProfileSection = QString::fromLatin1(kProfileSectionKey);
+inline const QString kParallelPortValue = QString::fromLatin1(kParallelPortKey);
+inline const QString kOpenDirNameValue = QString::fromLatin1(kOpenDirNameKey);
 
 // A value that is absent or cannot be read yields the default.
 int GetProfileInt(const QString& section, const QString& value, int default_value);

@@ -22,7 +22,7 @@ void ApplyTemplateFont(QWidget* dialog);
 // A control's own text: a line's, button's or label's text, a frame's title.
 QString Text(const QWidget* control);
 
-// A catalogue text (report_texts.h) as this program shows it.
+// A catalogue text (text_catalogue.h) as this program shows it.
 QString ShownText(const QString& source);
 
 // Group boxes drawn before the controls they frame, so they never take those controls' clicks.

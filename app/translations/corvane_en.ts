@@ -8,8 +8,8 @@
         <translation>About Corvane</translation>
     </message>
     <message>
-        <source>Corvane Version 1.02</source>
-        <translation>Corvane Version 1.02</translation>
+        <source>Corvane Version %1</source>
+        <translation>Corvane Version %1</translation>
     </message>
     <message>
         <source>OK</source>

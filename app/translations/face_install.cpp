@@ -11,7 +11,7 @@ namespace {
 
 // Where the build puts the English translations: a resource of this library.
 constexpr char kEnglish[] = ":/i18n/corvane_en.qm";
-// The context of the catalogue's texts (report_texts.h).
+// The context of the catalogue's texts (text_catalogue.h).
 constexpr char kTextsContext[] = "corvane::texts";
 
 QTranslator& English() {

@@ -1,4 +1,5 @@
-// The blank check dialog on an erased and on a programmed simulated part.
+// The blank check dialog on an erased and on a programmed simulated part, each test on a part of
+// its own.
 #include <corvlink.h>
 
 #include <QLineEdit>
@@ -7,34 +8,43 @@
 #include <QTest>
 
 #include "blank_check_dialog.h"
+#include "common/temp_folder.h"
 #include "gui_test_support.h"
+#include "operations/sim_device.h"
 
 namespace corvane {
 namespace {
 
-using test::Control;
-using test::Text;
+using corvane_tests::Control;
+using corvane_tests::Text;
 
 constexpr int kPort = 0x378;
 
-std::unique_ptr<BlankCheckDialog> Open() {
-  auto dialog = std::make_unique<BlankCheckDialog>(kPort, test::kTestTiming);
-  dialog->show();
-  return dialog;
-}
+// Each test's own erased part, in a folder of its own.
+class BlankCheckDialogTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<BlankCheckDialog> Open() {
+    auto dialog =
+        std::make_unique<BlankCheckDialog>(kPort, corvane_tests::kTestTiming, nullptr, device_);
+    dialog->show();
+    return dialog;
+  }
 
-void Program(int word, std::int32_t config) {
-  WriterInit(kPort);
-  WriterModeSet(kPort);
-  ASSERT_EQ(RomCodeWrite(0, kPort, word, test::kTestTiming), kWriterOk);
-  WriterInit(kPort);
-  WriterModeSet(kPort);
-  ASSERT_EQ(ConfigWrite(kPort, config, test::kTestTiming), kWriterOk);
-  WriterInit(kPort);
-}
+  void Program(int word, std::int32_t config) {
+    device_.WriterInit(kPort);
+    device_.WriterModeSet(kPort);
+    ASSERT_EQ(device_.RomCodeWrite(0, kPort, word, corvane_tests::kTestTiming), kWriterOk);
+    device_.WriterInit(kPort);
+    device_.WriterModeSet(kPort);
+    ASSERT_EQ(device_.ConfigWrite(kPort, config, corvane_tests::kTestTiming), kWriterOk);
+    device_.WriterInit(kPort);
+  }
 
-TEST(BlankCheckDialogTest, ErasedPartIsReportedBlank) {
-  if (!test::ClaimFreshPart()) GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
+  corvane_tests::TempFolder folder_;
+  corvane_tests::SimDevice device_{"sim:" + (folder_.path() / "part.hex").string(), ""};
+};
+
+TEST_F(BlankCheckDialogTest, ErasedPartIsReportedBlank) {
   auto dialog = Open();
   EXPECT_EQ(dialog->windowTitle(), "PIC16C715 ブランクチェック");
   auto* report = Control<QLineEdit>(dialog.get(), 1000);
@@ -52,8 +62,7 @@ TEST(BlankCheckDialogTest, ErasedPartIsReportedBlank) {
   EXPECT_TRUE(Control<QPushButton>(dialog.get(), 2)->isEnabled());
 }
 
-TEST(BlankCheckDialogTest, ProgrammedWordZeroIsReportedWithTheBarAtZero) {
-  test::ClaimFreshPart();
+TEST_F(BlankCheckDialogTest, ProgrammedWordZeroIsReportedWithTheBarAtZero) {
   Program(0x0123, 0x3F32);
   auto dialog = Open();
   QTest::mouseClick(Control<QPushButton>(dialog.get(), 1), Qt::LeftButton);
@@ -65,8 +74,7 @@ TEST(BlankCheckDialogTest, ProgrammedWordZeroIsReportedWithTheBarAtZero) {
   EXPECT_FALSE(Control<QPushButton>(dialog.get(), 1)->isEnabled());
 }
 
-TEST(BlankCheckDialogTest, ProgrammedConfigurationWordAloneIsReported) {
-  test::ClaimFreshPart();
+TEST_F(BlankCheckDialogTest, ProgrammedConfigurationWordAloneIsReported) {
   // 0xFFFF is never programmed: only the configuration word leaves the erased state.
   Program(0xFFFF, 0x3F32);
   auto dialog = Open();

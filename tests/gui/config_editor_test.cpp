@@ -14,15 +14,15 @@
 namespace corvane {
 namespace {
 
-using test::Control;
-using test::Text;
+using corvane_tests::Control;
+using corvane_tests::Text;
 
 constexpr int kPort = 0x378;
 
 std::unique_ptr<MainDialog> Open() {
-  test::ClearSettings();
+  corvane_tests::ClearSettings();
   WriteProfileInt(kProfileSection, kParallelPortValue, 2);
-  auto main = std::make_unique<MainDialog>([] { return test::kTestTiming; });
+  auto main = std::make_unique<MainDialog>([] { return corvane_tests::kTestTiming; });
   main->show();
   return main;
 }
@@ -56,7 +56,7 @@ class ConfigClickTest : public ::testing::TestWithParam<ClickCase> {};
 TEST_P(ConfigClickTest, ClickFromTheDefaultGivesWordAndCaption) {
   const ClickCase& c = GetParam();
   auto main = Open();
-  QTest::mouseClick(test::ControlById(main.get(), c.control), Qt::LeftButton);
+  QTest::mouseClick(corvane_tests::ControlById(main.get(), c.control), Qt::LeftButton);
   EXPECT_EQ(main->GetConfigWord(), c.word);
   EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)), c.caption);
 }
@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigClickTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigEditorTest, ReadBackOfAnErasedPartGivesRCAndAllOptionsButPowerUpTimer) {
-  if (!test::ClaimFreshPart()) GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
+  if (!corvane_tests::ClaimFreshPart())
+    GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
   auto main = Open();
   QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
   EXPECT_EQ(main->GetConfigWord(), 0x3FFF);
@@ -80,12 +81,12 @@ TEST(ConfigEditorTest, ReadBackOfAnErasedPartGivesRCAndAllOptionsButPowerUpTimer
 }
 
 TEST(ConfigEditorTest, ReadBackTakesTheProgrammedWordAndLaterClicksChangeOneBit) {
-  test::ClaimFreshPart();
+  corvane_tests::ClaimFreshPart();
   // XT, watchdog and parity check on, power-up timer off, brown-out reset off.
   const std::int32_t programmed = 0x3FBD;
   WriterInit(kPort);
   WriterModeSet(kPort);
-  ASSERT_EQ(ConfigWrite(kPort, programmed, test::kTestTiming), kWriterOk);
+  ASSERT_EQ(ConfigWrite(kPort, programmed, corvane_tests::kTestTiming), kWriterOk);
   WriterInit(kPort);
 
   auto main = Open();

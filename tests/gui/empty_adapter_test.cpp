@@ -9,13 +9,13 @@
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "profile.h"
-#include "report_texts.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 namespace {
 
-using test::Control;
-using test::Text;
+using corvane_tests::Control;
+using corvane_tests::Text;
 
 struct EmptyCase {
   const char* name;
@@ -30,12 +30,13 @@ class EmptyAdapterTest : public ::testing::TestWithParam<EmptyCase> {};
 
 TEST_P(EmptyAdapterTest, ReadBackLeavesTheEditorAsItWasAndTellsWhyAtOnce) {
   const EmptyCase& c = GetParam();
-  test::ClearSettings();
+  corvane_tests::ClearSettings();
   WriteProfileInt(kProfileSection, kParallelPortValue, 2);
-  MainDialog main([] { return test::kTestTiming; });
+  MainDialog main([] { return corvane_tests::kTestTiming; });
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-  if (c.clicked != 0) QTest::mouseClick(test::ControlById(&main, c.clicked), Qt::LeftButton);
+  if (c.clicked != 0)
+    QTest::mouseClick(corvane_tests::ControlById(&main, c.clicked), Qt::LeftButton);
   const bool boxes[4] = {
       Control<QCheckBox>(&main, 1008)->isChecked(), Control<QCheckBox>(&main, 1009)->isChecked(),
       Control<QCheckBox>(&main, 1010)->isChecked(), Control<QCheckBox>(&main, 1011)->isChecked()};

@@ -20,8 +20,8 @@
 namespace corvane {
 namespace {
 
-using test::Control;
-using test::Text;
+using corvane_tests::Control;
+using corvane_tests::Text;
 
 bool IsAscii(const std::string& text) {
   for (unsigned char c : text) {
@@ -45,7 +45,7 @@ std::string Conversions(std::string_view text) {
 class FaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::ClearSettings();
+    corvane_tests::ClearSettings();
     WriteProfileInt(kProfileSection, kParallelPortValue, 2);
     InstallFace(Language::kEnglish);
   }
@@ -75,42 +75,42 @@ TEST_F(FaceTest, EveryReportTextHasAnEnglishFormThatFitsTheReportLine) {
 
 TEST_F(FaceTest, DialogsSpeakEnglishAndTheJapaneseFaceComesBack) {
   {
-    MainDialog main([] { return test::kTestTiming; });
+    MainDialog main([] { return corvane_tests::kTestTiming; });
     EXPECT_EQ(main.windowTitle(), "PIC16C715 Writer");
     const std::pair<int, const char*> shown[] = {
-        {1002, "Write"},          {1003, "Blank check"},     {2, "Exit"},
-        {1014, "Port..."},        {1008, "Power-up timer"},  {1009, "Watchdog timer"},
+        {1002, "Write"},           {1003, "Blank check"},    {2, "Exit"},
+        {1014, "Port..."},         {1008, "Power-up timer"}, {1009, "Watchdog timer"},
         {1010, "Brown-out reset"}, {1011, "Parity check"},
     };
     for (const auto& [id, text] : shown) {
-      EXPECT_EQ(Text(test::ControlById(&main, id)), text) << id;
+      EXPECT_EQ(Text(corvane_tests::ControlById(&main, id)), text) << id;
     }
     const auto menu = main.CreateSystemMenu();
     EXPECT_EQ(menu->actions().back()->text(), "About Corvane (&A)...");
 
-    WriteDialog write(0x378, test::kTestTiming, 0x3F32, "/nonexistent/p.hex");
+    WriteDialog write(0x378, corvane_tests::kTestTiming, 0x3F32, "/nonexistent/p.hex");
     EXPECT_EQ(write.windowTitle(), "PIC16C715 Write");
-    EXPECT_EQ(Text(test::ControlById(&write, 1)), "Start writing");
-    EXPECT_EQ(Text(test::ControlById(&write, 1000)), "[File not found]");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&write, 1)), "Start writing");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&write, 1000)), "[File not found]");
 
-    BlankCheckDialog blank(0x378, test::kTestTiming);
+    BlankCheckDialog blank(0x378, corvane_tests::kTestTiming);
     EXPECT_EQ(blank.windowTitle(), "PIC16C715 Blank Check");
-    EXPECT_EQ(Text(test::ControlById(&blank, 1000)), "Blank check");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&blank, 1000)), "Blank check");
     blank.show();
     QTest::mouseClick(Control<QPushButton>(&blank, 1), Qt::LeftButton);
-    EXPECT_EQ(Text(test::ControlById(&blank, 1000)), "Blank check Ok");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&blank, 1000)), "Blank check Ok");
 
     PortDialog port(main);
     EXPECT_EQ(port.windowTitle(), "Corvane Parallel Port Setting");
-    EXPECT_EQ(Text(test::ControlById(&port, 1)), "Apply");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&port, 1)), "Apply");
     AboutDialog about;
     EXPECT_EQ(about.windowTitle(), "About Corvane");
   }
   InstallFace(Language::kJapanese);
-  MainDialog main([] { return test::kTestTiming; });
-  EXPECT_EQ(Text(test::ControlById(&main, 1002)), "書き込み");
+  MainDialog main([] { return corvane_tests::kTestTiming; });
+  EXPECT_EQ(Text(corvane_tests::ControlById(&main, 1002)), "書き込み");
   EXPECT_EQ(texts::Tr(texts::kHardTrouble), "[ハード トラブル]");
-  WriteDialog write(0x378, test::kTestTiming, 0x3F32, "/nonexistent/p.hex");
+  WriteDialog write(0x378, corvane_tests::kTestTiming, 0x3F32, "/nonexistent/p.hex");
   EXPECT_EQ(write.windowTitle(), "ＰＩＣ16C715 書き込み");
 }
 

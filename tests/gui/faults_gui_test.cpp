@@ -25,9 +25,12 @@
 
 #include "blank_check_dialog.h"
 #include "calibration.h"
+#include "common/temp_folder.h"
+#include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "my_file.h"
+#include "operations/sim_device.h"
 #include "port_table.h"
 #include "profile.h"
 #include "write_dialog.h"
@@ -35,8 +38,8 @@
 namespace corvane {
 namespace {
 
-using test::Control;
-using test::Text;
+using corvane_tests::Control;
+using corvane_tests::Text;
 
 constexpr int kPort = 0x378;
 constexpr std::int32_t kConfig = 0x3F32;
@@ -47,7 +50,7 @@ constexpr int kHeadingId = 1018;
 constexpr int kBarId = 1015;
 constexpr std::uint32_t kConfigByteAddress = 0x400E;
 
-QString TracePath() { return QDir(test::ProcessFolder()).filePath("trace.txt"); }
+QString TracePath() { return QDir(corvane_tests::ProcessFolder()).filePath("trace.txt"); }
 
 // Every test here runs on a simulated part whose waits take real time, so that a run at the real
 // timing count lasts long enough to be closed in the middle, and with the line trace on. Both are
@@ -55,7 +58,7 @@ QString TracePath() { return QDir(test::ProcessFolder()).filePath("trace.txt"); 
 class RealtimeTracedPart : public ::testing::Environment {
  public:
   void SetUp() override {
-    qputenv("CORVLINK_PORT", ("sim:" + test::SimPartPath() + ",realtime").toLocal8Bit());
+    qputenv("CORVLINK_PORT", ("sim:" + corvane_tests::SimPartPath() + ",realtime").toLocal8Bit());
     qputenv("CORVLINK_TRACE", TracePath().toLocal8Bit());
   }
 };
@@ -231,11 +234,12 @@ class FaultCloseWriteDialogTest : public ::testing::TestWithParam<WriteCloseCase
 
 TEST_P(FaultCloseWriteDialogTest, RunStopsWithThePartOffAndItsFileWhole) {
   const WriteCloseCase& c = GetParam();
-  if (!test::ClaimFreshPart()) GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
+  if (!corvane_tests::ClaimFreshPart())
+    GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
   constexpr int kWords = 400;
   const std::int32_t timing = RealTiming();
   WriteDialog dialog(kPort, timing, kConfig,
-                     test::WriteFile("long.hex", ImageFile(kWords)).toStdString());
+                     corvane_tests::WriteFile("long.hex", ImageFile(kWords)).toStdString());
   dialog.show();
   QStringList* headings = Shown(Control<QLineEdit>(&dialog, kHeadingId));
   const qsizetype trace_before = Trace().size();
@@ -258,8 +262,8 @@ TEST_P(FaultCloseWriteDialogTest, RunStopsWithThePartOffAndItsFileWhole) {
   const QByteArray trace = Trace().mid(trace_before);
   EXPECT_TRUE(trace.endsWith("W 0378 34\n")) << trace.right(200).toStdString();
 
-  const std::optional<Memory> part = ParseIntelHex(ReadAll(test::SimPartPath()));
-  ASSERT_TRUE(part.has_value()) << ReadAll(test::SimPartPath()).left(400).toStdString();
+  const std::optional<Memory> part = ParseIntelHex(ReadAll(corvane_tests::SimPartPath()));
+  ASSERT_TRUE(part.has_value()) << ReadAll(corvane_tests::SimPartPath()).left(400).toStdString();
   // Programmed up to the word the bar stood on, nothing after it; the configuration word comes
   // only after the whole programming pass.
   const int last = c.in_verify ? kWords - 1 : closer.closed_at();
@@ -282,17 +286,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, FaultCloseWriteDialogTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FaultCloseBlankCheckTest, CheckStopsWithThePartOffAndItsFileWhole) {
-  if (!test::ClaimFreshPart()) GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
+  // A part of the test's own, its waits in real time, traced.
+  const corvane_tests::TempFolder folder;
+  const QString part_path = QString::fromStdString((folder.path() / "part.hex").string());
+  const QString trace_path = QString::fromStdString((folder.path() / "trace.txt").string());
+  corvane_tests::SimDevice device("sim:" + part_path.toStdString() + ",realtime",
+                                  trace_path.toStdString());
   // Only the configuration word is programmed: the check would read every program word first.
-  WriterInit(kPort);
-  WriterModeSet(kPort);
-  ASSERT_EQ(ConfigWrite(kPort, kConfig, test::kTestTiming), kWriterOk);
-  WriterInit(kPort);
+  device.WriterInit(kPort);
+  device.WriterModeSet(kPort);
+  ASSERT_EQ(device.ConfigWrite(kPort, kConfig, corvane_tests::kTestTiming), kWriterOk);
+  device.WriterInit(kPort);
 
-  BlankCheckDialog dialog(kPort, RealTiming());
+  BlankCheckDialog dialog(kPort, RealTiming(), nullptr, device);
   dialog.show();
   QStringList* reports = Shown(Control<QLineEdit>(&dialog, kReportId));
-  const qsizetype trace_before = Trace().size();
+  const qsizetype trace_before = ReadAll(trace_path).size();
   CloseWhen closer(
       &dialog, [&] { return dialog.running(); }, [](int position) { return position >= 100; });
   QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
@@ -305,9 +314,9 @@ TEST(FaultCloseBlankCheckTest, CheckStopsWithThePartOffAndItsFileWhole) {
   // Neither a verdict on the part nor an error: the check did not finish.
   EXPECT_EQ(*reports, QStringList{"ブランクチェック"}) << reports->join(" | ").toStdString();
 
-  const QByteArray trace = Trace().mid(trace_before);
+  const QByteArray trace = ReadAll(trace_path).mid(trace_before);
   EXPECT_TRUE(trace.endsWith("W 0378 34\n")) << trace.right(200).toStdString();
-  const std::optional<Memory> part = ParseIntelHex(ReadAll(test::SimPartPath()));
+  const std::optional<Memory> part = ParseIntelHex(ReadAll(part_path));
   ASSERT_TRUE(part.has_value());
   const std::optional<int> config = WordAt(*part, kConfigByteAddress);
   ASSERT_TRUE(config.has_value());
@@ -331,19 +340,19 @@ struct InputCase {
 const InputCase kInputCases[] = {
     {"ClickFinish",
      [](QDialog* d) {
-       QTest::mouseClick(test::ControlById(d, kFinishId), Qt::LeftButton, {},
-                         Centre(test::ControlById(d, kFinishId)));
+       QTest::mouseClick(corvane_tests::ControlById(d, kFinishId), Qt::LeftButton, {},
+                         Centre(corvane_tests::ControlById(d, kFinishId)));
      }},
     // Through the window, as the window system delivers it.
     {"ClickFinishOnTheWindow",
      [](QDialog* d) {
-       QWidget* finish = test::ControlById(d, kFinishId);
+       QWidget* finish = corvane_tests::ControlById(d, kFinishId);
        QTest::mouseClick(d->windowHandle(), Qt::LeftButton, {}, finish->mapTo(d, Centre(finish)));
      }},
     // Waiting in the queue until the next time events are handled.
     {"PostedClickOnFinish",
      [](QDialog* d) {
-       QWidget* finish = test::ControlById(d, kFinishId);
+       QWidget* finish = corvane_tests::ControlById(d, kFinishId);
        const QPointF at = Centre(finish);
        const QPointF global = finish->mapToGlobal(Centre(finish));
        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -357,7 +366,7 @@ const InputCase kInputCases[] = {
     {"KeyEscape", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
     {"KeyEnter", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); }},
     {"KeySpaceOnFinish",
-     [](QDialog* d) { QTest::keyClick(test::ControlById(d, kFinishId), Qt::Key_Space); }},
+     [](QDialog* d) { QTest::keyClick(corvane_tests::ControlById(d, kFinishId), Qt::Key_Space); }},
 };
 
 // Acts once on a dialog from inside its run, when the bar has moved past 100, and records which
@@ -396,8 +405,8 @@ void ExpectTheResultStays(QDialog* dialog, const QString& report_line) {
   QTest::qWait(300);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(Text(Control<QLineEdit>(dialog, kReportId)), report_line);
-  EXPECT_TRUE(test::ControlById(dialog, kFinishId)->isEnabled());
-  EXPECT_FALSE(test::ControlById(dialog, kStartId)->isEnabled());
+  EXPECT_TRUE(corvane_tests::ControlById(dialog, kFinishId)->isEnabled());
+  EXPECT_FALSE(corvane_tests::ControlById(dialog, kStartId)->isEnabled());
 }
 
 // A run's dialog, long enough on the real-time part to take input in the middle.
@@ -427,7 +436,7 @@ const RunDialogCase kRunDialogs[] = {
         [] {
           return std::make_unique<WriteDialog>(
               kPort, RealTiming(), kConfig,
-              test::WriteFile("input.hex", ImageFile(300)).toStdString());
+              corvane_tests::WriteFile("input.hex", ImageFile(300)).toStdString());
         },
         "File Name (Write Ok)", "[ input.hex ]"),
     RunDialog<BlankCheckDialog>(
@@ -439,7 +448,8 @@ class InputDuringRunTest : public ::testing::TestWithParam<std::tuple<RunDialogC
 
 TEST_P(InputDuringRunTest, IsDroppedAndTheRunEndsWithItsResultOnScreen) {
   const auto& [run, input_case] = GetParam();
-  if (!test::ClaimFreshPart()) GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
+  if (!corvane_tests::ClaimFreshPart())
+    GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
   const std::unique_ptr<QDialog> dialog = run.open();
   dialog->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
@@ -468,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InputDuringRunTest,
 // Settings that cannot be read or stored.
 // ---------------------------------------------------------------------------------------------
 
-QString ConfigHome() { return QDir(test::ProcessFolder()).filePath("config"); }
+QString ConfigHome() { return QDir(corvane_tests::ProcessFolder()).filePath("config"); }
 QString SettingsFolder() { return QDir(ConfigHome()).filePath("Quendrel"); }
 QString SettingsFile() {
   return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quendrel"),
@@ -496,8 +506,8 @@ QByteArray AllBytes() {
 }
 
 // Acts on the first modal dialog other than `except` that comes up while this lives, from the
-// event loop of whoever opened it; unlike test::WhenModalOpens it stops watching at the end of the
-// scope, so a dialog that never came cannot be mistaken for a later one.
+// event loop of whoever opened it; unlike corvane_tests::WhenModalOpens it stops watching at the
+// end of the scope, so a dialog that never came cannot be mistaken for a later one.
 class OnModal {
  public:
   explicit OnModal(std::function<void(QDialog*)> act, const QWidget* except = nullptr)
@@ -580,7 +590,7 @@ QString Snapshot() {
 // The main window's start; a port dialog it opens during its set-up goes to `on_port_dialog`.
 std::unique_ptr<MainDialog> Start(std::function<void(QDialog*)> on_port_dialog) {
   OnModal watch(std::move(on_port_dialog));
-  return std::make_unique<MainDialog>([] { return test::kTestTiming; });
+  return std::make_unique<MainDialog>([] { return corvane_tests::kTestTiming; });
 }
 
 class FaultSettingsTest : public ::testing::TestWithParam<SettingsCase> {
@@ -589,7 +599,7 @@ class FaultSettingsTest : public ::testing::TestWithParam<SettingsCase> {
     // Whatever an earlier case in this process left there, then settings that can be stored.
     QFile::remove(SettingsFolder());
     QDir(SettingsFolder()).removeRecursively();
-    test::ClearSettings();
+    corvane_tests::ClearSettings();
     GetParam().spoil();
   }
   void TearDown() override {
@@ -607,15 +617,15 @@ TEST_P(FaultSettingsTest, DefaultsAreUsedAndTheProgramGoesOn) {
   auto main_window = Start([&](QDialog* dialog) {
     asked = true;
     for (const PortEntry& entry : kPortTable) {
-      if (Control<QRadioButton>(dialog, entry.control_id)->isChecked()) {
+      if (Control<QRadioButton>(dialog, PortControlId(entry.address))->isChecked()) {
         checked_then = QString::fromUtf8(entry.text.data(), entry.text.size());
       }
     }
-    EXPECT_EQ(Text(test::ControlById(dialog, 1000)), "SS- 42");
-    QTest::mouseClick(test::ControlById(dialog, 1006), Qt::LeftButton);  // 03BCh
-    QTest::mouseClick(test::ControlById(dialog, kStartId), Qt::LeftButton);
-    EXPECT_FALSE(test::ControlById(dialog, kStartId)->isEnabled());
-    QTest::mouseClick(test::ControlById(dialog, kFinishId), Qt::LeftButton);
+    EXPECT_EQ(Text(corvane_tests::ControlById(dialog, 1000)), "SS- 42");
+    QTest::mouseClick(corvane_tests::ControlById(dialog, 1006), Qt::LeftButton);  // 03BCh
+    QTest::mouseClick(corvane_tests::ControlById(dialog, kStartId), Qt::LeftButton);
+    EXPECT_FALSE(corvane_tests::ControlById(dialog, kStartId)->isEnabled());
+    QTest::mouseClick(corvane_tests::ControlById(dialog, kFinishId), Qt::LeftButton);
   });
   MainDialog& main = *main_window;
   ASSERT_EQ(asked, c.asks);
@@ -627,27 +637,27 @@ TEST_P(FaultSettingsTest, DefaultsAreUsedAndTheProgramGoesOn) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
 
   // Choosing a file stores its folder; settings that cannot be written let that fail unseen.
-  const QString hex = test::WriteFile("chosen dir/blink.hex", ImageFile(2));
+  const QString hex = corvane_tests::WriteFile("chosen dir/blink.hex", ImageFile(2));
   int file_dialogs = 0;
   main.SetFileDialogRunner([&](MyFile&) {
     ++file_dialogs;
     return hex;
   });
-  QTest::mouseClick(test::ControlById(&main, 1001), Qt::LeftButton);
+  QTest::mouseClick(corvane_tests::ControlById(&main, 1001), Qt::LeftButton);
   EXPECT_EQ(file_dialogs, 1);
-  EXPECT_EQ(Text(test::ControlById(&main, 1000)), hex);
-  ASSERT_TRUE(test::ControlById(&main, 1002)->isEnabled());
+  EXPECT_EQ(Text(corvane_tests::ControlById(&main, 1000)), hex);
+  ASSERT_TRUE(corvane_tests::ControlById(&main, 1002)->isEnabled());
 
   // The write dialog tells of the file, and the port is the one in force.
   QString heading, report;
   OnModal write_dialog(
       [&](QDialog* dialog) {
-        heading = Text(test::ControlById(dialog, kHeadingId));
-        report = Text(test::ControlById(dialog, kReportId));
-        QTest::mouseClick(test::ControlById(dialog, kFinishId), Qt::LeftButton);
+        heading = Text(corvane_tests::ControlById(dialog, kHeadingId));
+        report = Text(corvane_tests::ControlById(dialog, kReportId));
+        QTest::mouseClick(corvane_tests::ControlById(dialog, kFinishId), Qt::LeftButton);
       },
       &main);
-  QTest::mouseClick(test::ControlById(&main, 1002), Qt::LeftButton);
+  QTest::mouseClick(corvane_tests::ControlById(&main, 1002), Qt::LeftButton);
   EXPECT_EQ(heading, "File Name");
   EXPECT_EQ(report, "[ blink.hex ]");
   EXPECT_EQ(main.GetPortAddress(), c.port);
@@ -691,11 +701,11 @@ class FaultFileGoneTest : public ::testing::TestWithParam<GoneCase> {};
 TEST_P(FaultFileGoneTest, StartReportsAFileErrorWithoutTouchingThePart) {
   const GoneCase& c = GetParam();
   const QString path =
-      test::WriteFile(QStringLiteral("gone-%1/file.hex").arg(c.name), ImageFile(2));
-  WriteDialog dialog(kPort, test::kTestTiming, kConfig, path.toStdString());
+      corvane_tests::WriteFile(QStringLiteral("gone-%1/file.hex").arg(c.name), ImageFile(2));
+  WriteDialog dialog(kPort, corvane_tests::kTestTiming, kConfig, path.toStdString());
   dialog.show();
   ASSERT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "File Name");
-  ASSERT_TRUE(test::ControlById(&dialog, kStartId)->isEnabled());
+  ASSERT_TRUE(corvane_tests::ControlById(&dialog, kStartId)->isEnabled());
   const QByteArray trace_before = Trace();
 
   c.take_away(path);
@@ -705,9 +715,9 @@ TEST_P(FaultFileGoneTest, StartReportsAFileErrorWithoutTouchingThePart) {
   EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "File Err Report");
   EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kReportId)), c.report);
   for (int id : {kStartId, 1008, 1009}) {
-    EXPECT_FALSE(test::ControlById(&dialog, id)->isEnabled()) << id;
+    EXPECT_FALSE(corvane_tests::ControlById(&dialog, id)->isEnabled()) << id;
   }
-  EXPECT_TRUE(test::ControlById(&dialog, kFinishId)->isEnabled());
+  EXPECT_TRUE(corvane_tests::ControlById(&dialog, kFinishId)->isEnabled());
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(Control<QProgressBar>(&dialog, kBarId)->value(), 0);
   // No device call: a run that touched the part ends by switching it off, which flushes a line.

@@ -11,11 +11,20 @@
 #include "gui_test_support.h"
 #include "shell_setup.h"
 
+namespace {
+
+// Each test ends with nothing of its own still waiting to run.
+class ModalWaitsEnd final : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { corvane_tests::CancelModalWaits(); }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QTemporaryDir folder;
   if (!folder.isValid()) return 2;
-  corvane::test::SetProcessFolder(folder.path());
+  corvane_tests::SetProcessFolder(folder.path());
   qputenv("XDG_CONFIG_HOME", QDir(folder.path()).filePath("config").toLocal8Bit());
   // The program's instance socket and anything else of the session's goes below the folder too.
   const QString runtime = QDir(folder.path()).filePath("runtime");
@@ -28,7 +37,7 @@ int main(int argc, char** argv) {
   qputenv("TMPDIR", temporary.toLocal8Bit());
   const QString part = std::strcmp(CORVANE_TEST_PORT, "broken") == 0
                            ? QDir(folder.path()).filePath("no-such-folder/part.hex")
-                           : corvane::test::SimPartPath();
+                           : corvane_tests::SimPartPath();
   // "empty": an adapter without a part, whose input line reads 0 on every bit.
   const QString options = std::strcmp(CORVANE_TEST_PORT, "empty") == 0 ? ",input=1" : "";
   qputenv("CORVLINK_PORT", ("sim:" + part + options).toLocal8Bit());
@@ -36,5 +45,6 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   corvane::InitShell();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ModalWaitsEnd);
   return RUN_ALL_TESTS();
 }

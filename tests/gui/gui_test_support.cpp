@@ -11,7 +11,7 @@
 #include <QSettings>
 #include <QTimer>
 
-namespace corvane::test {
+namespace corvane_tests {
 namespace {
 
 QString& Folder() {
@@ -37,6 +37,7 @@ QWidget* ControlById(const QWidget* dialog, int id) {
 
 void WhenModalOpens(std::function<void(QDialog*)> act, const QWidget* except) {
   auto* timer = new QTimer(QCoreApplication::instance());
+  timer->setObjectName(QStringLiteral("corvane_tests_modal_wait"));
   timer->setInterval(10);
   QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act), except] {
     auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -46,6 +47,14 @@ void WhenModalOpens(std::function<void(QDialog*)> act, const QWidget* except) {
     act(modal);
   });
   timer->start();
+}
+
+void CancelModalWaits() {
+  for (QTimer* timer : QCoreApplication::instance()->findChildren<QTimer*>(
+           QStringLiteral("corvane_tests_modal_wait"), Qt::FindDirectChildrenOnly)) {
+    timer->stop();
+    delete timer;
+  }
 }
 
 void ClearSettings() {
@@ -80,4 +89,4 @@ bool ClaimFreshPart() {
   return fresh;
 }
 
-}  // namespace corvane::test
+}  // namespace corvane_tests

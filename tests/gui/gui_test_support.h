@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace corvane::test {
+namespace corvane_tests {
 
 inline constexpr std::int32_t kTestTiming = 42;  // what the calibration seam gives
 
@@ -31,6 +31,9 @@ T* Control(const QWidget* dialog, int id) {
 // Runs `act` on the next modal dialog other than `except` as soon as it is up, from the event
 // loop of whoever opened it.
 void WhenModalOpens(std::function<void(QDialog*)> act, const QWidget* except = nullptr);
+// Drops what WhenModalOpens still waits for: its action holds the ending test's locals, which
+// must never run in the next test. Called after every test (gui_test_main.cpp).
+void CancelModalWaits();
 
 // Fresh settings for this test, whatever ran before in the same process.
 void ClearSettings();
@@ -45,4 +48,4 @@ QString WriteFile(const QString& name, const QByteArray& contents);
 // own; a run of the whole executable in one process shares one part.
 bool ClaimFreshPart();
 
-}  // namespace corvane::test
+}  // namespace corvane_tests

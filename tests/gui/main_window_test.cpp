@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "about_dialog.h"
+#include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "my_file.h"
@@ -25,18 +26,18 @@
 namespace corvane {
 namespace {
 
-using test::Control;
-using test::Text;
+using corvane_tests::Control;
+using corvane_tests::Text;
 
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::ClearSettings();
+    corvane_tests::ClearSettings();
     WriteProfileInt(kProfileSection, kParallelPortValue, 2);  // no port dialog at start
   }
 
   static std::unique_ptr<MainDialog> Open() {
-    return std::make_unique<MainDialog>([] { return test::kTestTiming; });
+    return std::make_unique<MainDialog>([] { return corvane_tests::kTestTiming; });
   }
 };
 
@@ -56,7 +57,7 @@ TEST_F(MainWindowTest, StartsWithTitleEmptyPathDefaultWordAndFocusOnFinish) {
   for (int id : {1009, 1010, 1011}) EXPECT_FALSE(Control<QCheckBox>(main.get(), id)->isChecked());
   EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)), " FCC8 h ");
   EXPECT_EQ(main->GetConfigWord(), 0x3F32);
-  EXPECT_EQ(main->GetTimingCount(), test::kTestTiming);
+  EXPECT_EQ(main->GetTimingCount(), corvane_tests::kTestTiming);
   EXPECT_EQ(QApplication::focusWidget(), Control<QPushButton>(main.get(), 2));
   EXPECT_EQ(Text(Control<QPushButton>(main.get(), 2)), "終了");
 }
@@ -78,7 +79,7 @@ TEST_F(MainWindowTest, TemplateTextsStandByTheirIds) {
       {1011, "ﾊﾟﾘﾃｨｰﾁｪｯｸ"}, {1014, "ポート設定"},
   };
   for (const auto& [id, text] : texts) {
-    EXPECT_EQ(Text(test::ControlById(main.get(), id)), QString::fromUtf8(text)) << id;
+    EXPECT_EQ(Text(corvane_tests::ControlById(main.get(), id)), QString::fromUtf8(text)) << id;
   }
   // 238 x 185 dialog units at 1.5 px each.
   EXPECT_EQ(main->size(), QSize(357, 278));
@@ -93,7 +94,7 @@ TEST_F(MainWindowTest, TemplateFaceFallsBackToIPAPGothicSizedToTheLayout) {
   }
   auto main = Open();
   for (int id : {1008, 1001, 1000}) {
-    const QFont font = test::ControlById(main.get(), id)->font();
+    const QFont font = corvane_tests::ControlById(main.get(), id)->font();
     EXPECT_EQ(QFontInfo(font).family(), "IPAPGothic") << id;
     EXPECT_EQ(QFontInfo(font).pixelSize(), 11) << id;
   }
@@ -123,7 +124,7 @@ TEST_F(MainWindowTest, LongPathIsKeptWhole) {
 TEST_F(MainWindowTest, ChosenFileFillsPathAndItsDirectoryIsRememberedForTheNextDialog) {
   auto main = Open();
   QStringList seen_directories;
-  QString answer = test::ProcessFolder() + "/hex files/ａ/blink.hex";
+  QString answer = corvane_tests::ProcessFolder() + "/hex files/ａ/blink.hex";
   main->SetFileDialogRunner([&](MyFile& dialog) {
     EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
@@ -132,20 +133,20 @@ TEST_F(MainWindowTest, ChosenFileFillsPathAndItsDirectoryIsRememberedForTheNextD
     seen_directories << dialog.directory().absolutePath();
     return answer;
   });
-  test::WriteFile("hex files/ａ/blink.hex", ":00000001FF\r\n");
+  corvane_tests::WriteFile("hex files/ａ/blink.hex", ":00000001FF\r\n");
 
   QTest::mouseClick(Control<QPushButton>(main.get(), 1001), Qt::LeftButton);
   EXPECT_EQ(Text(Control<QLineEdit>(main.get(), 1000)), answer);
   EXPECT_EQ(main->GetImagePath(), answer.toStdString());
   EXPECT_TRUE(Control<QPushButton>(main.get(), 1002)->isEnabled());
   const QString stored = GetProfileString(kProfileSection, kOpenDirNameValue, "(none)");
-  EXPECT_EQ(stored, test::ProcessFolder() + "/hex files/ａ/");
+  EXPECT_EQ(stored, corvane_tests::ProcessFolder() + "/hex files/ａ/");
 
   // Cancelled: nothing changes.
   answer.clear();
   QTest::mouseClick(Control<QPushButton>(main.get(), 1001), Qt::LeftButton);
   EXPECT_EQ(Text(Control<QLineEdit>(main.get(), 1000)),
-            test::ProcessFolder() + "/hex files/ａ/blink.hex");
+            corvane_tests::ProcessFolder() + "/hex files/ａ/blink.hex");
   EXPECT_EQ(GetProfileString(kProfileSection, kOpenDirNameValue, "(none)"), stored);
   ASSERT_EQ(seen_directories.size(), 2);
   EXPECT_EQ(seen_directories[1] + "/", stored);
@@ -210,13 +211,13 @@ TEST_F(MainWindowTest, LastMenuItemBelowASeparatorOpensTheAboutDialog) {
   EXPECT_EQ(about->text(), "ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&A)...");
 
   QStringList seen;
-  test::WhenModalOpens(
+  corvane_tests::WhenModalOpens(
       [&](QDialog* dialog) {
         seen << dialog->windowTitle();
         for (QLabel* label : dialog->findChildren<QLabel*>()) {
           if (!label->text().isEmpty()) seen << label->text();
         }
-        auto* ok = test::Control<QPushButton>(dialog, 1);
+        auto* ok = corvane_tests::Control<QPushButton>(dialog, 1);
         seen << ok->text();
         QTest::mouseClick(ok, Qt::LeftButton);
       },
@@ -230,15 +231,15 @@ TEST(MainWindowPortTest, StoredIndexGivesThePortWithoutTheDialog) {
   const std::pair<int, int> cases[] = {{1, 0x278}, {2, 0x378}, {3, 0x3BC}, {4, 0x40},
                                        {5, 0x140}, {0, 0x378}, {6, 0x378}, {-1, 0x378}};
   for (const auto& [index, port] : cases) {
-    test::ClearSettings();
+    corvane_tests::ClearSettings();
     WriteProfileInt(kProfileSection, kParallelPortValue, index);
     bool dialog_shown = false;
     // Should a dialog come up after all, close it so the test fails instead of hanging.
-    test::WhenModalOpens([&](QDialog* dialog) {
+    corvane_tests::WhenModalOpens([&](QDialog* dialog) {
       dialog_shown = true;
       dialog->reject();
     });
-    MainDialog main([] { return test::kTestTiming; });
+    MainDialog main([] { return corvane_tests::kTestTiming; });
     QTest::qWait(30);
     EXPECT_EQ(main.GetPortAddress(), port) << index;
     EXPECT_FALSE(dialog_shown) << index;
@@ -260,10 +261,10 @@ class FirstStartTest : public ::testing::TestWithParam<FirstStartCase> {};
 
 TEST_P(FirstStartTest, PortDialogComesBeforeTheMainWindow) {
   const FirstStartCase& c = GetParam();
-  test::ClearSettings();
+  corvane_tests::ClearSettings();
   bool main_visible_then = true;
   QString checked_then;
-  test::WhenModalOpens([&](QDialog* dialog) {
+  corvane_tests::WhenModalOpens([&](QDialog* dialog) {
     main_visible_then = false;
     for (QWidget* window : QApplication::topLevelWidgets()) {
       if (window->isVisible() && window->windowTitle() == "PIC16C715 Writer") {
@@ -271,15 +272,16 @@ TEST_P(FirstStartTest, PortDialogComesBeforeTheMainWindow) {
       }
     }
     for (const PortEntry& entry : kPortTable) {
-      if (test::Control<QRadioButton>(dialog, entry.control_id)->isChecked()) {
+      if (corvane_tests::Control<QRadioButton>(dialog, PortControlId(entry.address))->isChecked()) {
         checked_then = QString::fromUtf8(entry.text.data(), entry.text.size());
       }
     }
-    if (c.radio != 0) QTest::mouseClick(test::ControlById(dialog, c.radio), Qt::LeftButton);
-    if (c.apply) QTest::mouseClick(test::ControlById(dialog, 1), Qt::LeftButton);
-    QTest::mouseClick(test::ControlById(dialog, 2), Qt::LeftButton);
+    if (c.radio != 0)
+      QTest::mouseClick(corvane_tests::ControlById(dialog, c.radio), Qt::LeftButton);
+    if (c.apply) QTest::mouseClick(corvane_tests::ControlById(dialog, 1), Qt::LeftButton);
+    QTest::mouseClick(corvane_tests::ControlById(dialog, 2), Qt::LeftButton);
   });
-  MainDialog main([] { return test::kTestTiming; });
+  MainDialog main([] { return corvane_tests::kTestTiming; });
   EXPECT_FALSE(main_visible_then);
   EXPECT_EQ(checked_then, "0378h(DOS/V)");
   EXPECT_EQ(main.GetPortAddress(), c.port);

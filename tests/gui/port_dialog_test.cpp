@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "port_dialog.h"
@@ -14,27 +15,29 @@
 namespace corvane {
 namespace {
 
-using test::Control;
+using corvane_tests::Control;
 
 class PortDialogTest : public ::testing::Test {
  protected:
   // A main window started with the stored index `index` (never 15: no dialog at start).
   void StartWith(int index) {
-    test::ClearSettings();
+    corvane_tests::ClearSettings();
     WriteProfileInt(kProfileSection, kParallelPortValue, index);
-    main_ = std::make_unique<MainDialog>([] { return test::kTestTiming; });
+    main_ = std::make_unique<MainDialog>([] { return corvane_tests::kTestTiming; });
     dialog_ = std::make_unique<PortDialog>(*main_);
     dialog_->show();
   }
 
-  void Click(int id) { QTest::mouseClick(test::ControlById(dialog_.get(), id), Qt::LeftButton); }
+  void Click(int id) {
+    QTest::mouseClick(corvane_tests::ControlById(dialog_.get(), id), Qt::LeftButton);
+  }
 
   int Checked() const {
     int checked = 0;
     for (const PortEntry& entry : kPortTable) {
-      if (Control<QRadioButton>(dialog_.get(), entry.control_id)->isChecked()) {
+      if (Control<QRadioButton>(dialog_.get(), PortControlId(entry.address))->isChecked()) {
         EXPECT_EQ(checked, 0) << "two buttons checked";
-        checked = entry.control_id;
+        checked = PortControlId(entry.address);
       }
     }
     return checked;
@@ -56,11 +59,13 @@ TEST_F(PortDialogTest, OpensOnThePortInForceWithTheTimingCount) {
   EXPECT_EQ(Control<QLineEdit>(dialog_.get(), 1000)->text(), "SS- 42");
   EXPECT_TRUE(Control<QLineEdit>(dialog_.get(), 1000)->isReadOnly());
   for (const PortEntry& entry : kPortTable) {
-    EXPECT_EQ(test::Text(test::ControlById(dialog_.get(), entry.control_id)).toStdString(),
-              entry.text);
+    EXPECT_EQ(
+        corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), PortControlId(entry.address)))
+            .toStdString(),
+        entry.text);
   }
-  EXPECT_EQ(test::Text(test::ControlById(dialog_.get(), 1)), "設定");
-  EXPECT_EQ(test::Text(test::ControlById(dialog_.get(), 2)), "終了");
+  EXPECT_EQ(corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), 1)), "設定");
+  EXPECT_EQ(corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), 2)), "終了");
 }
 
 TEST_F(PortDialogTest, ChoosingThenFinishingChangesNothing) {

@@ -17,12 +17,12 @@
 namespace corvane {
 namespace {
 
-using test::Control;
-using test::Text;
+using corvane_tests::Control;
+using corvane_tests::Text;
 
 TEST(PortErrorTest, WriteRunShowsPortErrReportAndTheReasonAsToolTip) {
-  WriteDialog dialog(0x378, test::kTestTiming, 0x3F32,
-                     test::WriteFile("p.hex", ":00000001FF\r\n").toStdString());
+  WriteDialog dialog(0x378, corvane_tests::kTestTiming, 0x3F32,
+                     corvane_tests::WriteFile("p.hex", ":00000001FF\r\n").toStdString());
   dialog.show();
   QTest::mouseClick(Control<QPushButton>(&dialog, 1), Qt::LeftButton);
   EXPECT_EQ(dialog.outcome(), RunOutcome::kPortError);
@@ -31,11 +31,11 @@ TEST(PortErrorTest, WriteRunShowsPortErrReportAndTheReasonAsToolTip) {
   EXPECT_TRUE(report->text().startsWith('[')) << report->text().toStdString();
   EXPECT_LE(report->text().toUtf8().size(), 39);
   EXPECT_TRUE(report->toolTip().contains("no-such-folder")) << report->toolTip().toStdString();
-  for (int id : {1, 1008, 1009}) EXPECT_FALSE(test::ControlById(&dialog, id)->isEnabled());
+  for (int id : {1, 1008, 1009}) EXPECT_FALSE(corvane_tests::ControlById(&dialog, id)->isEnabled());
 }
 
 TEST(PortErrorTest, BlankCheckShowsTheShortReasonAndTheWholeOneAsToolTip) {
-  BlankCheckDialog dialog(0x378, test::kTestTiming);
+  BlankCheckDialog dialog(0x378, corvane_tests::kTestTiming);
   dialog.show();
   QTest::mouseClick(Control<QPushButton>(&dialog, 1), Qt::LeftButton);
   EXPECT_EQ(dialog.outcome(), RunOutcome::kPortError);
@@ -47,9 +47,9 @@ TEST(PortErrorTest, BlankCheckShowsTheShortReasonAndTheWholeOneAsToolTip) {
 }
 
 TEST(PortErrorTest, ReadBackLeavesTheEditorAndTellsWhyOnTheButton) {
-  test::ClearSettings();
+  corvane_tests::ClearSettings();
   WriteProfileInt(kProfileSection, kParallelPortValue, 2);
-  MainDialog main([] { return test::kTestTiming; });
+  MainDialog main([] { return corvane_tests::kTestTiming; });
   main.show();
   QTest::mouseClick(Control<QCheckBox>(&main, 1009), Qt::LeftButton);
   auto* button = Control<QPushButton>(&main, 1019);

@@ -41,7 +41,7 @@ QString GuardName() {
 // where a port is already chosen, so the first start opens no port dialog.
 QProcessEnvironment ProgramEnvironment() {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  const QString config = QDir(test::ProcessFolder()).filePath("program-config");
+  const QString config = QDir(corvane_tests::ProcessFolder()).filePath("program-config");
   QSettings settings(config + "/Quendrel/Corvane.conf", QSettings::IniFormat);
   settings.setValue("ConFig Data/Parallel Port", 2);
   settings.sync();
@@ -159,13 +159,14 @@ TEST(SingleInstanceTest, FirstCopyAnswersWhileItsUserInterfaceThreadIsBusy) {
 }
 
 TEST(SingleInstanceTest, SecondStartRaisesTheFirstStartsPortDialog) {
-  test::ClearSettings();  // no port chosen yet: the port dialog comes before the main window
+  corvane_tests::ClearSettings();  // no port chosen yet: the port dialog comes before the main
+                                   // window
   InstanceGuard guard(GuardName());
   ASSERT_EQ(guard.Claim(), InstanceGuard::Start::kFirst);
   bool second_ended = false;
   bool dialog_restored = false;
   bool dialog_active = false;
-  test::WhenModalOpens([&](QDialog* port_dialog) {
+  corvane_tests::WhenModalOpens([&](QDialog* port_dialog) {
     port_dialog->showMinimized();
     auto second = Start();
     second_ended = EndsWithin(*second, 10000);
@@ -177,12 +178,12 @@ TEST(SingleInstanceTest, SecondStartRaisesTheFirstStartsPortDialog) {
     dialog_restored = !port_dialog->isMinimized();
     dialog_active = QApplication::activeWindow() == port_dialog;
     // Then the main window comes; close it as well.
-    test::WhenModalOpens([](QDialog* main) { main->reject(); }, port_dialog);
+    corvane_tests::WhenModalOpens([](QDialog* main) { main->reject(); }, port_dialog);
     port_dialog->reject();
   });
   MainDialog* main_window = nullptr;
   RunFirstCopy(
-      guard, [] { return test::kTestTiming; }, main_window);
+      guard, [] { return corvane_tests::kTestTiming; }, main_window);
   EXPECT_EQ(main_window, nullptr);
   EXPECT_TRUE(second_ended);
   EXPECT_TRUE(dialog_restored);

@@ -13,8 +13,8 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <tuple>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "about_dialog.h"
@@ -31,7 +31,7 @@
 namespace corvane {
 namespace {
 
-using test::Text;
+using corvane_tests::Text;
 
 // Every value a catalogue text can take that could be its widest: each conversion filled with one
 // digit repeated, for every digit, since any digit may be the widest in a face.
@@ -126,14 +126,16 @@ const DialogCase kDialogs[] = {
     {"Write",
      [](MainDialog&) {
        return std::make_unique<WriteDialog>(
-           0x378, test::kTestTiming, 0x3F32,
-           test::WriteFile("w.hex", ":00000001FF\r\n").toStdString());
+           0x378, corvane_tests::kTestTiming, 0x3F32,
+           corvane_tests::WriteFile("w.hex", ":00000001FF\r\n").toStdString());
      },
      {{1018, Of<texts::kWriteHeadings>},
       {1000, texts::WriteReportTexts},
       {1013, Of<texts::kWriteConfigDisplays>}}},
     {"BlankCheck",
-     [](MainDialog&) { return std::make_unique<BlankCheckDialog>(0x378, test::kTestTiming); },
+     [](MainDialog&) {
+       return std::make_unique<BlankCheckDialog>(0x378, corvane_tests::kTestTiming);
+     },
      {{1000, texts::BlankCheckReportTexts}}},
     {"Port",
      [](MainDialog& main) { return std::make_unique<PortDialog>(main); },
@@ -145,9 +147,9 @@ class TextFitTest : public ::testing::TestWithParam<std::tuple<DialogCase, Langu
  protected:
   void SetUp() override {
     InstallFace(std::get<1>(GetParam()));
-    test::ClearSettings();
+    corvane_tests::ClearSettings();
     WriteProfileInt(kProfileSection, kParallelPortValue, 2);
-    main_ = std::make_unique<MainDialog>([] { return test::kTestTiming; });
+    main_ = std::make_unique<MainDialog>([] { return corvane_tests::kTestTiming; });
     if (Case().open) dialog_ = Case().open(*main_);
   }
   void TearDown() override { InstallFace(Language::kJapanese); }
@@ -163,7 +165,7 @@ class TextFitTest : public ::testing::TestWithParam<std::tuple<DialogCase, Langu
 TEST_P(TextFitTest, EveryCatalogueTextShowsWholeInItsLine) {
   int checked = 0;
   for (const Line& line : Case().lines) {
-    QWidget* control = test::ControlById(dialog(), line.id);
+    QWidget* control = corvane_tests::ControlById(dialog(), line.id);
     ASSERT_NE(control, nullptr);
     for (std::string_view source : line.texts()) {
       for (const QString& text : Values(source)) {

@@ -15,8 +15,8 @@
 namespace corvane {
 namespace {
 
-using test::Control;
-using test::Text;
+using corvane_tests::Control;
+using corvane_tests::Text;
 
 constexpr int kPort = 0x378;
 constexpr std::int32_t kConfig = 0x3F32;
@@ -26,13 +26,13 @@ const QByteArray kTwoWords = ":040000002301FF2FAA\r\n:00000001FF\r\n";
 
 std::unique_ptr<WriteDialog> Open(const QString& path) {
   auto dialog =
-      std::make_unique<WriteDialog>(kPort, test::kTestTiming, kConfig, path.toStdString());
+      std::make_unique<WriteDialog>(kPort, corvane_tests::kTestTiming, kConfig, path.toStdString());
   dialog->show();
   return dialog;
 }
 
 TEST(WriteDialogTest, MissingFileLeavesOnlyFinishUsable) {
-  auto dialog = Open(test::ProcessFolder() + "/absent.hex");
+  auto dialog = Open(corvane_tests::ProcessFolder() + "/absent.hex");
   EXPECT_EQ(dialog->windowTitle(), "ＰＩＣ16C715 書き込み");
   EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1018)), "Err Report");
   EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1000)), "[ファイルが有りません]");
@@ -55,7 +55,7 @@ class WriteDialogShortNameTest : public ::testing::TestWithParam<ShortNameCase> 
 
 TEST_P(WriteDialogShortNameTest, ReportLineShowsTheNameCutToItsFirst35Bytes) {
   const ShortNameCase& c = GetParam();
-  auto dialog = Open(test::WriteFile("dir/" + c.file, kTwoWords));
+  auto dialog = Open(corvane_tests::WriteFile("dir/" + c.file, kTwoWords));
   EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1018)), "File Name");
   EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1000)), c.shown);
   EXPECT_TRUE(Control<QPushButton>(dialog.get(), 1)->isEnabled());
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WriteDialogTest, ConfigBoxIsUsableOnlyWithRsMode) {
-  auto dialog = Open(test::WriteFile("p.hex", kTwoWords));
+  auto dialog = Open(corvane_tests::WriteFile("p.hex", kTwoWords));
   auto* rs = Control<QCheckBox>(dialog.get(), 1008);
   auto* config = Control<QCheckBox>(dialog.get(), 1009);
   QTest::mouseClick(rs, Qt::LeftButton);
@@ -94,8 +94,8 @@ const QByteArray kTwoWordsLf =
 class WriteDialogRunTest : public ::testing::TestWithParam<QByteArray> {};
 
 TEST_P(WriteDialogRunTest, WholeRunProgramsThePartAndLeavesOnlyFinishUsable) {
-  test::ClaimFreshPart();
-  auto dialog = Open(test::WriteFile("prog.hex", GetParam()));
+  corvane_tests::ClaimFreshPart();
+  auto dialog = Open(corvane_tests::WriteFile("prog.hex", GetParam()));
   auto* bar = Control<QProgressBar>(dialog.get(), 1015);
   EXPECT_EQ(bar->minimum(), 0);
   EXPECT_EQ(bar->maximum(), 2047);
@@ -106,17 +106,18 @@ TEST_P(WriteDialogRunTest, WholeRunProgramsThePartAndLeavesOnlyFinishUsable) {
   EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1018)), "File Name (Write Ok)");
   EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1000)), "[ prog.hex ]");
   EXPECT_EQ(bar->value(), 2047);
-  for (int id : {1, 1008, 1009}) EXPECT_FALSE(test::ControlById(dialog.get(), id)->isEnabled());
+  for (int id : {1, 1008, 1009})
+    EXPECT_FALSE(corvane_tests::ControlById(dialog.get(), id)->isEnabled());
   EXPECT_TRUE(Control<QPushButton>(dialog.get(), 2)->isEnabled());
   EXPECT_TRUE(dialog->isVisible());
 
   // The part now holds the file's words and the configuration word.
   WriterInit(kPort);
   WriterModeSet(kPort);
-  EXPECT_EQ(RomCodeRead(kPort, test::kTestTiming), MakeParity(0x0123));
-  EXPECT_EQ(RomCodeRead(kPort, test::kTestTiming), MakeParity(0x2FFF));
-  EXPECT_EQ(RomCodeRead(kPort, test::kTestTiming), 0xFFFF);
-  EXPECT_EQ(ConfigRead(kPort, test::kTestTiming) | 3, MakeParity(kConfig) | 3);
+  EXPECT_EQ(RomCodeRead(kPort, corvane_tests::kTestTiming), MakeParity(0x0123));
+  EXPECT_EQ(RomCodeRead(kPort, corvane_tests::kTestTiming), MakeParity(0x2FFF));
+  EXPECT_EQ(RomCodeRead(kPort, corvane_tests::kTestTiming), 0xFFFF);
+  EXPECT_EQ(ConfigRead(kPort, corvane_tests::kTestTiming) | 3, MakeParity(kConfig) | 3);
   WriterInit(kPort);
 }
 
@@ -126,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, WriteDialogRunTest, ::testing::Values(kTwoWor
                          });
 
 TEST(WriteDialogTest, WindowCloseDuringARunStopsItAndThenCloses) {
-  test::ClaimFreshPart();
-  auto dialog = Open(test::WriteFile("prog.hex", kTwoWords));
+  corvane_tests::ClaimFreshPart();
+  auto dialog = Open(corvane_tests::WriteFile("prog.hex", kTwoWords));
   bool running_when_closed = false;
   // The run's one-second power cycle is still going when this fires.
   QTimer::singleShot(100, dialog.get(), [&] {

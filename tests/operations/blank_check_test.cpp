@@ -7,14 +7,14 @@
 namespace corvane {
 namespace {
 
-using testing::RecordingView;
-using testing::Slurp;
+using corvane_tests::RecordingView;
+using corvane_tests::Slurp;
 
-class BlankCheckTest : public testing::SimPartTest {};
+class BlankCheckTest : public corvane_tests::SimPartTest {};
 
 TEST_F(BlankCheckTest, SetUpShowsTheTitleAndTheBarAtZero) {
   RecordingView view;
-  BlankCheck check(view, 0x378, 0);
+  BlankCheck check(view, 0x378, 0, device());
   EXPECT_EQ(view.report, "ブランクチェック");
   EXPECT_EQ(view.progress, std::vector<int>{0});
   EXPECT_EQ(Slurp(trace()), "");  // no device call before the start
@@ -35,7 +35,7 @@ TEST_P(BlankCheckOutcome, ReportsTheFirstWordThatIsNotErased) {
   const Case& c = GetParam();
   PresetPart(c.part);
   RecordingView view;
-  BlankCheck check(view, 0x378, 0);
+  BlankCheck check(view, 0x378, 0, device());
   EXPECT_EQ(check.StartCheck(), c.outcome);
   EXPECT_EQ(view.report, c.report);
   EXPECT_EQ(view.progress.back(), c.last_progress);
@@ -84,9 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BlankCheckTest, APortThatCannotBeDrivenMakesNoDeviceCall) {
-  setenv("CORVLINK_PORT", "parallel", 1);
+  SetPortSetting("parallel");
   RecordingView view;
-  BlankCheck check(view, 0x378, 0);
+  BlankCheck check(view, 0x378, 0, device());
   EXPECT_EQ(check.StartCheck(), RunOutcome::kPortError);
   EXPECT_EQ(view.report, "[CORVLINK_PORT 異常]");
   EXPECT_NE(view.detail.find("\"parallel\""), std::string::npos);

@@ -3,13 +3,13 @@
 #include <corvlink.h>
 
 #include "config_readback.h"
-#include "report_texts.h"
 #include "sim_fixture.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 namespace {
 
-using testing::RecordingView;
+using corvane_tests::RecordingView;
 
 constexpr int kPort = 0x378;
 constexpr int kConfigAddress = 0x2007;
@@ -27,7 +27,7 @@ struct ReadBackCase {
   friend void PrintTo(const ReadBackCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class ReadBackTest : public testing::SimPartTest,
+class ReadBackTest : public corvane_tests::SimPartTest,
                      public ::testing::WithParamInterface<ReadBackCase> {
  protected:
   std::string SimOptions() const override { return GetParam().options; }
@@ -40,13 +40,13 @@ TEST_P(ReadBackTest, TakesOnlyAWordThatAPartGives) {
   ASSERT_EQ(word.word(), kEdited);
   RecordingView view;
   std::int32_t read = -1;
-  EXPECT_EQ(ReadBackConfig(kPort, 42, word, view, &read), c.outcome);
+  EXPECT_EQ(ReadBackConfig(kPort, 42, word, view, &read, device()), c.outcome);
   EXPECT_EQ(word.word(), c.word);
   EXPECT_EQ(view.heading, c.heading);
   EXPECT_EQ(view.report, c.report);
   EXPECT_EQ(view.detail.empty(), c.outcome == RunOutcome::kSucceeded) << view.detail;
   // Whatever came of it, the part was switched off: the trace ends with the idle lines.
-  const std::string lines = testing::Slurp(trace());
+  const std::string lines = corvane_tests::Slurp(trace());
   ASSERT_GE(lines.size(), 10u);
   EXPECT_EQ(lines.substr(lines.size() - 10), "W 0378 34\n");
 }
@@ -65,10 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadBackPortTest, APortThatCannotBeDrivenMakesNoDeviceCallAndKeepsTheWord) {
-  setenv("CORVLINK_PORT", "sim:/nonexistent-folder/part.hex", 1);
+  corvane_tests::SimDevice device("sim:/nonexistent-folder/part.hex", "");
   ConfigWord word = ConfigWord::FromReadBack(MakeParity(kEdited));
   RecordingView view;
-  EXPECT_EQ(ReadBackConfig(kPort, 42, word, view), RunOutcome::kPortError);
+  EXPECT_EQ(ReadBackConfig(kPort, 42, word, view, nullptr, device), RunOutcome::kPortError);
   EXPECT_EQ(word.word(), kEdited);
   EXPECT_EQ(view.heading, texts::kPortErrHeading);
   EXPECT_EQ(view.report, texts::kPortSimFile);

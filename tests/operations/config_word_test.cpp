@@ -1,5 +1,5 @@
 // The configuration word as the editor changes it: the default, each click, the read-back
-// decode, the caption, and the controls that a word implies.
+// decode, the caption, and the controls that a word implies (their ids: control_ids_test).
 #include "config_word.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ namespace corvane {
 namespace {
 
 ConfigControls Controls(Oscillator osc, bool pwrt, bool wdt, bool boden, bool parity) {
-  return {osc, OscillatorControlId(osc), pwrt, wdt, boden, parity};
+  return {osc, pwrt, wdt, boden, parity};
 }
 
 // A click as the main window makes it: set the box, then the editor reads all four boxes.
@@ -41,7 +41,6 @@ TEST(ConfigWord, DefaultIsHsWithPowerUpTimer) {
   EXPECT_EQ(word.encoded(), 0xFCC8);
   EXPECT_EQ(word.Caption(), " FCC8 h ");
   EXPECT_EQ(word.Controls(), Controls(Oscillator::kHS, true, false, false, false));
-  EXPECT_EQ(word.Controls().checked_radio_id, 1004);
 }
 
 struct ClickCase {
@@ -62,15 +61,13 @@ TEST(ConfigWord, ClicksFromDefault) {
        nullptr, Controls(Oscillator::kHS, true, false, true, false)},
       {"tick 1011", [](ConfigWord& w) { ClickBox(w, ConfigOption::kParityCheck, true); }, 0x3FB2,
        nullptr, Controls(Oscillator::kHS, true, false, false, true)},
-      {"LP", [](ConfigWord& w) { w.ClickOscillatorControl(kOscLpId); }, 0x3F30, " FCC2 h ",
+      {"LP", [](ConfigWord& w) { w.ClickOscillator(Oscillator::kLP); }, 0x3F30, " FCC2 h ",
        Controls(Oscillator::kLP, true, false, false, false)},
-      {"XT", [](ConfigWord& w) { w.ClickOscillatorControl(kOscXtId); }, 0x3F31, nullptr,
+      {"XT", [](ConfigWord& w) { w.ClickOscillator(Oscillator::kXT); }, 0x3F31, nullptr,
        Controls(Oscillator::kXT, true, false, false, false)},
-      {"RC", [](ConfigWord& w) { w.ClickOscillatorControl(kOscRcId); }, 0x3F33, nullptr,
+      {"RC", [](ConfigWord& w) { w.ClickOscillator(Oscillator::kRC); }, 0x3F33, nullptr,
        Controls(Oscillator::kRC, true, false, false, false)},
-      {"HS again", [](ConfigWord& w) { w.ClickOscillatorControl(kOscHsId); }, 0x3F32, " FCC8 h ",
-       Controls(Oscillator::kHS, true, false, false, false)},
-      {"no radio checked", [](ConfigWord& w) { w.ClickOscillatorControl(0); }, 0x3F32, " FCC8 h ",
+      {"HS again", [](ConfigWord& w) { w.ClickOscillator(Oscillator::kHS); }, 0x3F32, " FCC8 h ",
        Controls(Oscillator::kHS, true, false, false, false)},
       {"LP then HS",
        [](ConfigWord& w) {
@@ -128,7 +125,7 @@ TEST(ConfigWord, EveryReadBackAgreesWithItsControls) {
     ASSERT_EQ(read.word(), ((r >> 2) & 0x00CF) | 0x3F30) << std::hex << r;
     const ConfigControls c = read.Controls();
     ConfigWord clicked;
-    clicked.ClickOscillatorControl(c.checked_radio_id);
+    clicked.ClickOscillator(c.oscillator);
     clicked.ClickOptions(c.power_up_timer, c.watchdog_timer, c.brown_out_reset, c.parity_check);
     ASSERT_EQ(clicked, read) << std::hex << r;
   }
@@ -179,17 +176,11 @@ TEST(ConfigWord, CommandLineChoicesApplyAsClicks) {
 TEST(ConfigWord, NamesParseBothWaysAndRejectOthers) {
   for (const Oscillator osc : kOscillators) {
     EXPECT_EQ(ParseOscillatorName(OscillatorName(osc)), osc);
-    EXPECT_EQ(OscillatorFromControlId(OscillatorControlId(osc)), osc);
   }
-  EXPECT_EQ(OscillatorControlId(Oscillator::kHS), 1004);
-  EXPECT_EQ(OscillatorControlId(Oscillator::kLP), 1007);
-  EXPECT_EQ(OptionControlId(ConfigOption::kPowerUpTimer), 1008);
-  EXPECT_EQ(OptionControlId(ConfigOption::kParityCheck), 1011);
   EXPECT_FALSE(ParseOscillatorName("H"));
   EXPECT_FALSE(ParseOscillatorName("HSX"));
   EXPECT_FALSE(ParseOnOff("yes"));
   EXPECT_FALSE(ParseOnOff(""));
-  EXPECT_FALSE(OscillatorFromControlId(1008));
 }
 
 }  // namespace

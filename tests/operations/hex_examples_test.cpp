@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "hex_loader.h"
-#include "report_text.h"
+#include "report_line_text.h"
 
 namespace corvane {
 namespace {

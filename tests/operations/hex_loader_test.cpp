@@ -16,8 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "report_text.h"
-#include "report_texts.h"
+#include "common/temp_folder.h"
+#include "report_line_text.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 namespace {
@@ -32,27 +33,15 @@ constexpr const char* kEnd = ":00000001FF\r\n";
 constexpr const char* kWords01 = ":0400000001280230A1\r\n";  // 0: 0x2801, 1: 0x3002
 constexpr const char* kWord8 = ":0200100064008A\r\n";        // 8: 0x0064
 
-class TempDir {
+// The test's own folder, and files written into it.
+class TempDir : public corvane_tests::TempFolder {
  public:
-  TempDir() {
-    path_ = fs::temp_directory_path() / ("corvane_hex_loader_" + std::to_string(::getpid()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
   std::string Write(const std::string& name, const std::string& bytes) const {
-    const fs::path file = path_ / name;
+    const fs::path file = path() / name;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return file.string();
   }
-
- private:
-  fs::path path_;
 };
 
 // Open descriptors of this process: a load must leave as many as it found.

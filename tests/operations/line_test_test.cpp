@@ -12,7 +12,7 @@
 namespace corvane {
 namespace {
 
-using testing::Slurp;
+using corvane_tests::Slurp;
 
 std::vector<std::string> TraceLines(const std::filesystem::path& trace) {
   std::vector<std::string> lines;
@@ -37,30 +37,30 @@ std::vector<std::string> ExpectedLines(std::size_t steps) {
   return lines;
 }
 
-class WriterLineSetTest : public testing::SimPartTest {};
+class WriterLineSetTest : public corvane_tests::SimPartTest {};
 
 TEST_F(WriterLineSetTest, RefusesEveryByteButTheEightLineBytesAndTouchesNothing) {
-  ASSERT_EQ(WriterPortOpen(0x378, nullptr, 0), kPortOpenOk);
+  ASSERT_EQ(device().WriterPortOpen(0x378, nullptr, 0), kPortOpenOk);
   // 0x134 and 0x10B would be line bytes if the value were cut to 8 bits.
   for (int byte : {-1, 0x00, 0x01, 0x0D, 0x20, 0x35, 0x80, 0xFF, 0x134, 0x10B, 0x7FFFFFFF}) {
-    EXPECT_EQ(WriterLineSet(0x378, byte), -1) << byte;
+    EXPECT_EQ(device().WriterLineSet(0x378, byte), -1) << byte;
   }
   EXPECT_EQ(Slurp(trace()), "");
 }
 
 TEST_F(WriterLineSetTest, WritesALineByteAndReturnsTheInputRegisterReadRightAfter) {
-  ASSERT_EQ(WriterPortOpen(0x378, nullptr, 0), kPortOpenOk);
+  ASSERT_EQ(device().WriterPortOpen(0x378, nullptr, 0), kPortOpenOk);
   // Through mode entry, then data high: the simulated adapter returns the data line inverted.
-  EXPECT_EQ(WriterLineSet(0x378, 0x34), 0xFF);
-  EXPECT_EQ(WriterLineSet(0x378, 0x10), 0xFF);
-  EXPECT_EQ(WriterLineSet(0x378, 0x08), 0xFF);
-  EXPECT_EQ(WriterLineSet(0x378, 0x09), 0x7F);
-  EXPECT_EQ(WriterLineSet(0x378, 0x0B), 0x7F);
-  EXPECT_EQ(WriterLineSet(0x378, 0x0E), 0xFF);
-  EXPECT_EQ(WriterLineSet(0x378, 0x0C), 0xFF);
-  EXPECT_EQ(WriterLineSet(0x378, 0x0A), 0xFF);
-  EXPECT_EQ(WriterLineSet(0x378, 0x34), 0xFF);
-  WriterInit(0x378);  // the trace is flushed at an idle byte
+  EXPECT_EQ(device().WriterLineSet(0x378, 0x34), 0xFF);
+  EXPECT_EQ(device().WriterLineSet(0x378, 0x10), 0xFF);
+  EXPECT_EQ(device().WriterLineSet(0x378, 0x08), 0xFF);
+  EXPECT_EQ(device().WriterLineSet(0x378, 0x09), 0x7F);
+  EXPECT_EQ(device().WriterLineSet(0x378, 0x0B), 0x7F);
+  EXPECT_EQ(device().WriterLineSet(0x378, 0x0E), 0xFF);
+  EXPECT_EQ(device().WriterLineSet(0x378, 0x0C), 0xFF);
+  EXPECT_EQ(device().WriterLineSet(0x378, 0x0A), 0xFF);
+  EXPECT_EQ(device().WriterLineSet(0x378, 0x34), 0xFF);
+  device().WriterInit(0x378);  // the trace is flushed at an idle byte
   EXPECT_EQ(
       TraceLines(trace()),
       (std::vector<std::string>{"W 0378 34", "R 0379 FF", "W 0378 10", "R 0379 FF", "W 0378 08",
@@ -70,28 +70,28 @@ TEST_F(WriterLineSetTest, WritesALineByteAndReturnsTheInputRegisterReadRightAfte
 }
 
 TEST_F(WriterLineSetTest, Port0x40ReadsRegister0x42) {
-  ASSERT_EQ(WriterPortOpen(0x40, nullptr, 0), kPortOpenOk);
-  EXPECT_EQ(WriterLineSet(0x40, 0x34), 0xFF);
-  EXPECT_EQ(WriterLineSet(0x40, 0x10), 0xFF);
-  EXPECT_EQ(WriterLineSet(0x40, 0x08), 0xFF);
-  EXPECT_EQ(WriterLineSet(0x40, 0x09), 0xFB);  // bit 2 carries the data line
-  WriterInit(0x40);
+  ASSERT_EQ(device().WriterPortOpen(0x40, nullptr, 0), kPortOpenOk);
+  EXPECT_EQ(device().WriterLineSet(0x40, 0x34), 0xFF);
+  EXPECT_EQ(device().WriterLineSet(0x40, 0x10), 0xFF);
+  EXPECT_EQ(device().WriterLineSet(0x40, 0x08), 0xFF);
+  EXPECT_EQ(device().WriterLineSet(0x40, 0x09), 0xFB);  // bit 2 carries the data line
+  device().WriterInit(0x40);
   const std::vector<std::string> lines = TraceLines(trace());
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "R 0042 FB");
 }
 
-class CorruptPartTest : public testing::SimPartTest {};
+class CorruptPartTest : public corvane_tests::SimPartTest {};
 
 TEST_F(CorruptPartTest, APortThatCannotBeDrivenWritesNothingAndReads0xFF) {
-  testing::Spit(part(), "not intel hex\r\n");
-  EXPECT_EQ(WriterLineSet(0x378, 0x10), 0xFF);
-  WriterInit(0x378);
+  corvane_tests::Spit(part(), "not intel hex\r\n");
+  EXPECT_EQ(device().WriterLineSet(0x378, 0x10), 0xFF);
+  device().WriterInit(0x378);
   EXPECT_EQ(TraceLines(trace()), (std::vector<std::string>{"W 0378 10", "R 0379 FF", "W 0378 34"}));
   EXPECT_EQ(Slurp(part()), "not intel hex\r\n");
 }
 
-class LineTestRun : public testing::SimPartTest {};
+class LineTestRun : public corvane_tests::SimPartTest {};
 
 TEST_F(LineTestRun, StepsThroughTheStatesInOrderReadingTheInputAndEndsIdle) {
   std::vector<int> shown;
@@ -105,7 +105,8 @@ TEST_F(LineTestRun, StepsThroughTheStatesInOrderReadingTheInputAndEndsIdle) {
       [&] {
         ++waits;
         return true;
-      });
+      },
+      device());
   EXPECT_EQ(end, LineTestEnd::kCompleted);
   EXPECT_EQ(waits, 6);  // the last state is held too, until the user ends it
   EXPECT_EQ(shown, (std::vector<int>{0x34, 0xFF, 0x10, 0xFF, 0x08, 0xFF, 0x0A, 0xFF, 0x09, 0x7F,
@@ -123,7 +124,7 @@ TEST_F(LineTestRun, StoppingOrThrowingAtAnyStepStillEndsWithTheIdleByte) {
     const std::size_t before = TraceLines(trace()).size();
     std::size_t steps = 0;
     const LineTestEnd end = RunLineTest(
-        0x378, [&](const LineStep&, int) { ++steps; }, [&] { return steps < stop_at; });
+        0x378, [&](const LineStep&, int) { ++steps; }, [&] { return steps < stop_at; }, device());
     EXPECT_EQ(end, LineTestEnd::kStopped);
     // The trace is flushed at every idle byte, so it is whole here.
     EXPECT_EQ(lines_of_run(before), ExpectedLines(stop_at)) << stop_at;
@@ -131,12 +132,12 @@ TEST_F(LineTestRun, StoppingOrThrowingAtAnyStepStillEndsWithTheIdleByte) {
   const std::size_t before = TraceLines(trace()).size();
   EXPECT_THROW(RunLineTest(
                    0x378, [](const LineStep&, int) {},
-                   []() -> bool { throw std::runtime_error("terminal gone"); }),
+                   []() -> bool { throw std::runtime_error("terminal gone"); }, device()),
                std::runtime_error);
   EXPECT_EQ(lines_of_run(before), ExpectedLines(1));
 }
 
-class NoAdapterTest : public testing::SimPartTest {
+class NoAdapterTest : public corvane_tests::SimPartTest {
   std::string SimOptions() const override { return ",input=1"; }
 };
 
@@ -144,7 +145,8 @@ TEST_F(NoAdapterTest, AnInputThatNeverMovesIsSaidSo) {
   std::array<int, kLineSteps.size()> inputs{};
   std::size_t count = 0;
   RunLineTest(
-      0x378, [&](const LineStep&, int input) { inputs[count++] = input; }, [] { return true; });
+      0x378, [&](const LineStep&, int input) { inputs[count++] = input; }, [] { return true; },
+      device());
   EXPECT_EQ(inputs, (std::array<int, 6>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
   const std::string summary = SummarizeInputs(0x378, inputs, count);
   EXPECT_NE(summary.find("read 1 in every step"), std::string::npos) << summary;

@@ -10,6 +10,8 @@
 #include <map>
 #include <vector>
 
+#include "common/temp_folder.h"
+
 namespace corvane {
 namespace {
 
@@ -17,11 +19,10 @@ namespace fs = std::filesystem;
 
 class FakeTree : public ::testing::Test {
  protected:
+  corvane_tests::TempFolder folder_;
   void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) /
-            ("corvane_ports_" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root_);
+    ASSERT_FALSE(folder_.path().empty());
+    root_ = folder_.path();
     fs::create_directories(root_ / "proc/sys/dev/parport/default");
     fs::create_directories(root_ / "dev");
   }

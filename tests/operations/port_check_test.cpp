@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "port_table.h"
-#include "report_text.h"
+#include "report_line_text.h"
 #include "short_name.h"
 
 namespace corvane {

@@ -10,9 +10,9 @@
 namespace corvane {
 namespace {
 
-using testing::RecordingView;
-using testing::Slurp;
-using testing::Spit;
+using corvane_tests::RecordingView;
+using corvane_tests::Slurp;
+using corvane_tests::Spit;
 
 TEST(FormatHex, WritesTheWordsWithoutParityLowByteFirstAndLeavesErasedWordsOut) {
   PartContents part;
@@ -54,7 +54,7 @@ TEST(FormatHex, SplitsRunsIntoRecordsOfEightWords) {
   EXPECT_NE(text.find("\r\n:020FFE00BC0A"), std::string::npos);
 }
 
-class ReadPartTest : public testing::SimPartTest {};
+class ReadPartTest : public corvane_tests::SimPartTest {};
 
 TEST_F(ReadPartTest, AFileReadFromAPartLoadsAndVerifiesAgainstIt) {
   PresetPart({{0, MakeParity(0x2805)},
@@ -62,7 +62,7 @@ TEST_F(ReadPartTest, AFileReadFromAPartLoadsAndVerifiesAgainstIt) {
               {9, MakeParity(0)},
               {0x2007, MakeParity(0x3F32)}});
   RecordingView view;
-  ReadPart read(view, 0x378, 0, file("back.hex").string(), false);
+  ReadPart read(view, 0x378, 0, file("back.hex").string(), false, device());
   ASSERT_EQ(read.Start(), RunOutcome::kSucceeded) << view.report << " " << view.detail;
   EXPECT_EQ(view.heading, "File Name (Read Ok)");
   EXPECT_EQ(view.report, "[ back.hex ]");
@@ -78,7 +78,7 @@ TEST_F(ReadPartTest, AFileReadFromAPartLoadsAndVerifiesAgainstIt) {
   EXPECT_EQ(loader.image().highestAddress, 9);
 
   RecordingView verify_view;
-  WriteRun verify(verify_view, {0x378, 0, 0x3F32, file("back.hex").string(), [](int) {}});
+  WriteRun verify(verify_view, {0x378, 0, 0x3F32, file("back.hex").string(), [](int) {}}, device());
   EXPECT_EQ(verify.StartVerify(), RunOutcome::kSucceeded) << verify_view.report;
 }
 
@@ -88,7 +88,7 @@ TEST_F(ReadPartTest, TheIdWordsReadBackVerifyAgainstThePart) {
               {0x2003, MakeParity(0x3FFF)},
               {0x2007, MakeParity(0x3F32)}});
   RecordingView view;
-  ReadPart read(view, 0x378, 0, file("back.hex").string(), false);
+  ReadPart read(view, 0x378, 0, file("back.hex").string(), false, device());
   ASSERT_EQ(read.Start(), RunOutcome::kSucceeded) << view.report << " " << view.detail;
   EXPECT_EQ(read.contents().ids[0], MakeParity(0x000A));
   EXPECT_EQ(read.contents().ids[1], 0xFFFF);
@@ -103,7 +103,7 @@ TEST_F(ReadPartTest, TheIdWordsReadBackVerifyAgainstThePart) {
   EXPECT_EQ(loader.image().idWords[3], 0x3FFF);
 
   RecordingView verify_view;
-  WriteRun verify(verify_view, {0x378, 0, 0x3F32, file("back.hex").string(), [](int) {}});
+  WriteRun verify(verify_view, {0x378, 0, 0x3F32, file("back.hex").string(), [](int) {}}, device());
   verify.SetIdWords(true);
   EXPECT_EQ(verify.StartVerify(), RunOutcome::kSucceeded) << verify_view.report;
 }
@@ -111,14 +111,14 @@ TEST_F(ReadPartTest, TheIdWordsReadBackVerifyAgainstThePart) {
 TEST_F(ReadPartTest, AnExistingFileIsKeptUnlessOverwritingIsAsked) {
   Spit(file("keep.hex"), "precious");
   RecordingView view;
-  ReadPart read(view, 0x378, 0, file("keep.hex").string(), false);
+  ReadPart read(view, 0x378, 0, file("keep.hex").string(), false, device());
   EXPECT_EQ(read.Start(), RunOutcome::kFailed);
   EXPECT_EQ(view.report, "[ファイルが有ります]");
   EXPECT_EQ(Slurp(file("keep.hex")), "precious");
   EXPECT_EQ(Slurp(trace()), "");  // refused before any device call
 
   RecordingView again;
-  ReadPart forced(again, 0x378, 0, file("keep.hex").string(), true);
+  ReadPart forced(again, 0x378, 0, file("keep.hex").string(), true, device());
   EXPECT_EQ(forced.Start(), RunOutcome::kSucceeded);
   EXPECT_EQ(Slurp(file("keep.hex")), ":02400E00FF3F72\r\n:00000001FF\r\n");  // an erased part
 }
@@ -126,7 +126,7 @@ TEST_F(ReadPartTest, AnExistingFileIsKeptUnlessOverwritingIsAsked) {
 TEST_F(ReadPartTest, AFileThatCannotBeWrittenIsReportedAndLeavesNothingBehind) {
   RecordingView view;
   const std::string path = file("no-such-dir/back.hex").string();
-  ReadPart read(view, 0x378, 0, path, false);
+  ReadPart read(view, 0x378, 0, path, false, device());
   EXPECT_EQ(read.Start(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "File Err Report");
   EXPECT_EQ(view.report, "[ファイル書き込み不可]");

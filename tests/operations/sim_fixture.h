@@ -1,6 +1,6 @@
-// A simulated part for the runs: each test process points the library at a fresh part file and a
-// trace before its first device call (ctest runs every test in a process of its own), and can
-// preset the part's words and read them back with a small Intel HEX reader of its own.
+// A simulated part for the runs: each test gets a temporary folder of its own with a fresh part
+// file and a trace, and a device on them (sim_device.h) to hand the runs; it can preset the part's
+// words and read them back with a small Intel HEX reader of its own. The folder goes at the end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,17 +10,17 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/file_text.h"
+#include "common/temp_folder.h"
 #include "run_view.h"
+#include "sim_device.h"
 
-namespace corvane::testing {
-
-using corvane_tests::Slurp;
-using corvane_tests::Spit;
+namespace corvane_tests {
 
 // Intel HEX text of 16-bit words at word addresses (low byte first, byte address 2 x word).
 inline std::string HexOfWords(const std::map<int, int>& words) {
@@ -66,39 +66,41 @@ inline std::map<int, int> WordsOfHex(const std::string& text) {
 class SimPartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // One folder per test; a parameterised test's name has a slash in it.
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    dir_ = std::filesystem::path(::testing::TempDir()) / ("corvane_" + name);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    setenv("CORVLINK_PORT", ("sim:" + part().string() + SimOptions()).c_str(), 1);
-    setenv("CORVLINK_TRACE", trace().string().c_str(), 1);
+    folder_ = std::make_unique<TempFolder>();
+    ASSERT_FALSE(folder_->path().empty());
+    dir_ = folder_->path();
+    device_ =
+        std::make_unique<SimDevice>("sim:" + part().string() + SimOptions(), trace().string());
   }
 
-  // A failed test keeps its part and trace to look at.
   void TearDown() override {
-    if (!HasFailure()) std::filesystem::remove_all(dir_);
+    device_.reset();  // the part saved and its lock released before the folder goes
+    folder_.reset();
   }
 
   // Extra sim options, e.g. ",pulses=5".
   virtual std::string SimOptions() const { return ""; }
 
+  // The device the runs are given.
+  SimDevice& device() { return *device_; }
+  // Another port setting (as CORVLINK_PORT would give it) before the first device call.
+  void SetPortSetting(const std::string& setting) { device_->SetPortSetting(setting); }
+
   std::filesystem::path part() const { return dir_ / "part.hex"; }
   std::filesystem::path trace() const { return dir_ / "trace.txt"; }
   std::filesystem::path file(const std::string& name) const { return dir_ / name; }
 
-  // Presets the part's cells (encoded 16-bit words) before the library first looks at it.
+  // Presets the part's cells (encoded 16-bit words) before the device first looks at it.
   void PresetPart(const std::map<int, int>& words) { Spit(part(), HexOfWords(words)); }
   std::map<int, int> PartWords() const { return WordsOfHex(Slurp(part())); }
 
+  std::unique_ptr<TempFolder> folder_;
   std::filesystem::path dir_;
+  std::unique_ptr<SimDevice> device_;
 };
 
 // Records what a run shows.
-class RecordingView : public RunView {
+class RecordingView : public corvane::RunView {
  public:
   void ShowHeading(std::string_view text) override { heading = text; }
   void ShowReport(std::string_view text) override { report = text; }
@@ -110,16 +112,16 @@ class RecordingView : public RunView {
       stop = true;
     }
   }
-  void EnableControl(RunControl control, bool on) override {
+  void EnableControl(corvane::RunControl control, bool on) override {
     enabled[static_cast<int>(control)] = on;
   }
-  void CheckControl(RunControl control, bool on) override {
+  void CheckControl(corvane::RunControl control, bool on) override {
     checked[static_cast<int>(control)] = on;
   }
   bool StopRequested() override { return stop; }
 
-  bool Enabled(RunControl c) const { return enabled[static_cast<int>(c)]; }
-  bool Checked(RunControl c) const { return checked[static_cast<int>(c)]; }
+  bool Enabled(corvane::RunControl c) const { return enabled[static_cast<int>(c)]; }
+  bool Checked(corvane::RunControl c) const { return checked[static_cast<int>(c)]; }
 
   std::string heading, report, detail, config_display;
   std::vector<int> progress;
@@ -129,4 +131,4 @@ class RecordingView : public RunView {
   int stop_after_progress = 0;
 };
 
-}  // namespace corvane::testing
+}  // namespace corvane_tests

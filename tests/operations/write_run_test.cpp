@@ -12,14 +12,14 @@
 namespace corvane {
 namespace {
 
-using testing::HexOfWords;
-using testing::RecordingView;
-using testing::Slurp;
-using testing::Spit;
+using corvane_tests::HexOfWords;
+using corvane_tests::RecordingView;
+using corvane_tests::Slurp;
+using corvane_tests::Spit;
 
 constexpr int kPort = 0x378;
 
-class WriteRunTest : public testing::SimPartTest {
+class WriteRunTest : public corvane_tests::SimPartTest {
  protected:
   // A program file with the given 14-bit words (plain words, as gpasm writes them).
   std::string Program(const std::map<int, int>& words, const std::string& name = "prog.hex") {
@@ -36,7 +36,7 @@ class WriteRunTest : public testing::SimPartTest {
 
 TEST_F(WriteRunTest, SetUpOfAMissingFileDisablesTheRun) {
   RecordingView view;
-  WriteRun run(view, Setup(file("nothing.hex").string()));
+  WriteRun run(view, Setup(file("nothing.hex").string()), device());
   EXPECT_EQ(view.heading, "Err Report");
   EXPECT_EQ(view.report, "[ファイルが有りません]");
   EXPECT_FALSE(view.Enabled(RunControl::kStart));
@@ -57,7 +57,7 @@ class WriteRunShortName : public WriteRunTest, public ::testing::WithParamInterf
 TEST_P(WriteRunShortName, ShowsAtMost35BytesOfTheNameAfterTheLastSlash) {
   const std::string path = Program({{0, 0x2805}}, GetParam().file_name);
   RecordingView view;
-  WriteRun run(view, Setup(path));
+  WriteRun run(view, Setup(path), device());
   EXPECT_EQ(view.heading, "File Name");
   EXPECT_EQ(view.report, "[ " + GetParam().shown + " ]");
   EXPECT_LE(view.report.size(), 39u);
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WriteRunTest, ModeBoxesSetTheFlagsAndConfigNeedsRsMode) {
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}})));
+  WriteRun run(view, Setup(Program({{0, 1}})), device());
   run.OnModeBoxClicked(true, false);
   EXPECT_EQ(run.rs_mode_flag(), 1);
   EXPECT_EQ(run.config_flag(), 0);
@@ -96,7 +96,8 @@ TEST_F(WriteRunTest, ModeBoxesSetTheFlagsAndConfigNeedsRsMode) {
 
 TEST_F(WriteRunTest, WritesAndVerifiesAProgramAndTheConfigurationWord) {
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x3FFF}, {2, 0x0000}, {5, 0x1234}})));
+  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x3FFF}, {2, 0x0000}, {5, 0x1234}})),
+               device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
   EXPECT_EQ(view.report, "[ prog.hex ]");
@@ -135,7 +136,7 @@ class WriteRunModes : public WriteRunTest, public ::testing::WithParamInterface<
 
 TEST_P(WriteRunModes, ProgramTheConfigurationWordUnlessRsModeWithoutConfig) {
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x0ABC}}), 0x3F00));
+  WriteRun run(view, Setup(Program({{0, 0x0ABC}}), 0x3F00), device());
   run.OnModeBoxClicked(GetParam().rs_mode, GetParam().config);
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, WriteRunModes,
 TEST_F(WriteRunTest, APartHoldingOtherDataFailsAfter25TriesAndProgramsNothingAfter) {
   PresetPart({{3, 0x0000}});  // all bits cleared: nothing can be written over it
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}, {1, 2}, {2, 3}, {3, 0x1234}, {4, 5}})));
+  WriteRun run(view, Setup(Program({{0, 1}, {1, 2}, {2, 3}, {3, 0x1234}, {4, 5}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "Write Err Report");
   EXPECT_EQ(view.report, "[0003h]-[48D3h - 0000h]");
@@ -177,7 +178,7 @@ TEST_F(WriteRunTest, APartHoldingOtherDataFailsAfter25TriesAndProgramsNothingAft
 TEST_F(WriteRunTest, AFailureAtAddressZeroLeavesTheBarAtZero) {
   PresetPart({{0, 0x0000}});
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x1234}})));
+  WriteRun run(view, Setup(Program({{0, 0x1234}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.report, "[0000h]-[48D3h - 0000h]");
   EXPECT_EQ(view.progress, std::vector<int>{0});
@@ -186,7 +187,7 @@ TEST_F(WriteRunTest, AFailureAtAddressZeroLeavesTheBarAtZero) {
 TEST_F(WriteRunTest, AConfigurationWordThatCannotBeProgrammedIsAWriteError) {
   PresetPart({{0x2007, 0x0000}});
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}})));
+  WriteRun run(view, Setup(Program({{0, 1}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "Write Err Report");
   EXPECT_EQ(view.report, "[Config  FCC8h - 0003h]");
@@ -195,7 +196,7 @@ TEST_F(WriteRunTest, AConfigurationWordThatCannotBeProgrammedIsAWriteError) {
 TEST_F(WriteRunTest, AWordTheFileLeavesOutIsVerifiedAsErased) {
   PresetPart({{1, 0x1230}});  // programmed before; the file leaves word 1 out
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}, {2, 3}})));
+  WriteRun run(view, Setup(Program({{0, 1}, {2, 3}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "Verify Err Report");
   EXPECT_EQ(view.report, "[0001h]-[FFFFh - 1230h]");
@@ -205,7 +206,7 @@ TEST_F(WriteRunTest, AWordTheFileLeavesOutIsVerifiedAsErased) {
 TEST_F(WriteRunTest, RsModeVerifiesWithoutTheParityBits) {
   PresetPart({{1, 0x1230}});
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}, {2, 3}})));
+  WriteRun run(view, Setup(Program({{0, 1}, {2, 3}})), device());
   run.OnModeBoxClicked(true, false);
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.report, "[0001h]-[FFFCh - 1230h]");
@@ -214,7 +215,7 @@ TEST_F(WriteRunTest, RsModeVerifiesWithoutTheParityBits) {
 TEST_F(WriteRunTest, AFileWithOnlyTheEndRecordProgramsTheConfigurationWord) {
   Spit(file("empty.hex"), ":00000001FF\r\n");
   RecordingView view;
-  WriteRun run(view, Setup(file("empty.hex").string()));
+  WriteRun run(view, Setup(file("empty.hex").string()), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
   EXPECT_EQ(std::count(view.progress.begin(), view.progress.end(), 2047), 2);
@@ -225,7 +226,7 @@ TEST_F(WriteRunTest, ALoadErrorMakesNoDeviceCall) {
   std::map<int, int> words;
   words[2048] = 1;  // beyond the part: "[データが多すぎます 2]"
   RecordingView view;
-  WriteRun run(view, Setup(Program(words)));
+  WriteRun run(view, Setup(Program(words)), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "File Err Report");
   EXPECT_EQ(view.report, "[データが多すぎます 2]");
@@ -237,7 +238,7 @@ TEST_F(WriteRunTest, ALoadErrorMakesNoDeviceCall) {
 TEST_F(WriteRunTest, AFileThatVanishedAfterTheSetUpIsHardwareTrouble) {
   const std::string path = Program({{0, 1}});
   RecordingView view;
-  WriteRun run(view, Setup(path));
+  WriteRun run(view, Setup(path), device());
   std::filesystem::remove(path);
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "File Err Report");
@@ -246,9 +247,9 @@ TEST_F(WriteRunTest, AFileThatVanishedAfterTheSetUpIsHardwareTrouble) {
 }
 
 TEST_F(WriteRunTest, APortThatCannotBeDrivenEndsTheRunBeforeAnyDeviceCall) {
-  setenv("CORVLINK_PORT", "sim:", 1);  // names no file
+  SetPortSetting("sim:");  // names no file
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}})));
+  WriteRun run(view, Setup(Program({{0, 1}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kPortError);
   EXPECT_EQ(view.heading, "Port Err Report");
   EXPECT_EQ(view.report, "[CORVLINK_PORT 異常]");
@@ -260,7 +261,7 @@ TEST_F(WriteRunTest, APortThatCannotBeDrivenEndsTheRunBeforeAnyDeviceCall) {
 TEST_F(WriteRunTest, AStopRequestSwitchesThePartOff) {
   RecordingView view;
   view.stop_after_progress = 100;
-  WriteRun run(view, Setup(Program({{0, 1}, {500, 2}})));
+  WriteRun run(view, Setup(Program({{0, 1}, {500, 2}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kInterrupted);
   EXPECT_NE(view.heading, "File Name (Write Ok)");
   const std::string lines = Slurp(trace());
@@ -271,13 +272,13 @@ TEST_F(WriteRunTest, AStopRequestSwitchesThePartOff) {
 TEST_F(WriteRunTest, VerifyAloneComparesWithoutWriting) {
   PresetPart({{0, MakeParity(0x2805)}, {1, MakeParity(0x0123)}, {0x2007, 0xFCCB}});
   RecordingView view;
-  WriteRun same(view, Setup(Program({{0, 0x2805}, {1, 0x0123}})));
+  WriteRun same(view, Setup(Program({{0, 0x2805}, {1, 0x0123}})), device());
   EXPECT_EQ(same.StartVerify(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Verify Ok)");
   EXPECT_TRUE(sleeps.empty());
 
   RecordingView other;
-  WriteRun differs(other, Setup(Program({{0, 0x2805}, {1, 0x0124}}, "other.hex")));
+  WriteRun differs(other, Setup(Program({{0, 0x2805}, {1, 0x0124}}, "other.hex")), device());
   EXPECT_EQ(differs.StartVerify(), RunOutcome::kFailed);
   EXPECT_EQ(other.heading, "Verify Err Report");
   char expected[64];
@@ -293,7 +294,7 @@ class WriteRunSlowPart : public WriteRunTest {
 
 TEST_F(WriteRunSlowPart, APartThatNeedsSeveralPulsesIsWrittenAndVerified) {
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}})));
+  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
 }
@@ -304,25 +305,25 @@ class WriteRunTwoPulsePart : public WriteRunTest {
 
 // The pulses of a run, as the library measured them: three words and the configuration word.
 TEST_F(WriteRunTwoPulsePart, OverprogrammingGivesEveryWord8PulsesAndTheConfigurationWord100) {
-  WriterPulseStat(kPulseClear);
+  device().WriterPulseStat(kPulseClear);
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}, {2, 0x0000}})));
+  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}, {2, 0x0000}})), device());
   run.SetOverprogram(true);
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
   EXPECT_EQ(view.report, "[ prog.hex ]");
-  EXPECT_EQ(WriterPulseStat(kPulseCount), 3 * (2 + 3 * 2) + 100);
+  EXPECT_EQ(device().WriterPulseStat(kPulseCount), 3 * (2 + 3 * 2) + 100);
   EXPECT_EQ(PartWords().at(1), MakeParity(0x1234));
   // The choice was for this run: the library is back to plain programming.
-  EXPECT_EQ(WriterOverprogramSet(0), 0);
+  EXPECT_EQ(device().WriterOverprogramSet(0), 0);
 }
 
 TEST_F(WriteRunTwoPulsePart, WithoutOverprogrammingEachWordGetsTheTriesItTakes) {
-  WriterPulseStat(kPulseClear);
+  device().WriterPulseStat(kPulseClear);
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}, {2, 0x0000}})));
+  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}, {2, 0x0000}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
-  EXPECT_EQ(WriterPulseStat(kPulseCount), 3 * 2 + 2);
+  EXPECT_EQ(device().WriterPulseStat(kPulseCount), 3 * 2 + 2);
 }
 
 TEST_F(WriteRunTest, OverprogrammingReportsAFailureAsThePlainRunDoes) {
@@ -330,7 +331,7 @@ TEST_F(WriteRunTest, OverprogrammingReportsAFailureAsThePlainRunDoes) {
   std::string reports[2];
   for (const bool overprogram : {false, true}) {
     RecordingView view;
-    WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}})));
+    WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}})), device());
     run.SetOverprogram(overprogram);
     EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
     EXPECT_EQ(view.heading, "Write Err Report");
@@ -348,7 +349,7 @@ TEST_F(WriteRunTest, TheFilesIdWordsAreProgrammedAndVerifiedWhenAskedFor) {
   for (const bool ids : {false, true}) {
     std::filesystem::remove(part());
     RecordingView view;
-    WriteRun run(view, Setup(Program(WithIds())));
+    WriteRun run(view, Setup(Program(WithIds())), device());
     run.SetIdWords(ids);
     EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded) << view.report;
     EXPECT_EQ(view.heading, "File Name (Write Ok)");
@@ -362,7 +363,7 @@ TEST_F(WriteRunTest, TheFilesIdWordsAreProgrammedAndVerifiedWhenAskedFor) {
 
 TEST_F(WriteRunTest, WithoutTheRequestTheIdWordsAreLeftAlone) {
   RecordingView view;
-  WriteRun run(view, Setup(Program(WithIds())));
+  WriteRun run(view, Setup(Program(WithIds())), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   const auto words = PartWords();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(words.count(0x2000 + i), 0u) << i;
@@ -370,7 +371,7 @@ TEST_F(WriteRunTest, WithoutTheRequestTheIdWordsAreLeftAlone) {
 
 TEST_F(WriteRunTest, AnIdWordTheFileLeavesOutIsLeftAloneAndVerifiedAsErased) {
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x2805}, {0x2001, 0x0ABC}})));
+  WriteRun run(view, Setup(Program({{0, 0x2805}, {0x2001, 0x0ABC}})), device());
   run.SetIdWords(true);
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded) << view.report;
   const auto words = PartWords();
@@ -395,7 +396,7 @@ TEST_P(WriteRunIdFailure, AnIdWordThatCannotBeProgrammedIsAWriteErrorAtItsAddres
   RecordingView view;
   WriteSetup setup = Setup(Program(WithIds()));
   setup.precheck = GetParam().precheck;
-  WriteRun run(view, setup);
+  WriteRun run(view, setup, device());
   run.SetIdWords(true);
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "Write Err Report");
@@ -423,10 +424,10 @@ TEST_F(WriteRunTest, VerifyComparesTheIdWordsWhenAskedFor) {
               {0x2003, MakeParity(4)},
               {0x2007, MakeParity(0x3F32)}});
   RecordingView plain;
-  WriteRun without(plain, Setup(Program(WithIds())));
+  WriteRun without(plain, Setup(Program(WithIds())), device());
   EXPECT_EQ(without.StartVerify(), RunOutcome::kSucceeded);
   RecordingView view;
-  WriteRun with(view, Setup(Program(WithIds())));
+  WriteRun with(view, Setup(Program(WithIds())), device());
   with.SetIdWords(true);
   EXPECT_EQ(with.StartVerify(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "Verify Err Report");

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "blank_check.h"
+#include "device.h"
 #include "run_pump.h"
 #include "run_view.h"
 
@@ -21,7 +22,8 @@ class BlankCheckDialog : public QDialog, public RunView {
   Q_OBJECT
 
  public:
-  BlankCheckDialog(int port, std::int32_t timing, QWidget* parent = nullptr);
+  BlankCheckDialog(int port, std::int32_t timing, QWidget* parent = nullptr,
+                   Device& device = LibraryDevice());
   ~BlankCheckDialog() override;
 
   std::optional<RunOutcome> outcome() const { return outcome_; }

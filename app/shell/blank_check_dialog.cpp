@@ -8,7 +8,7 @@
 #include "ui_blank_check_dialog.h"
 
 namespace corvane {
-BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, QWidget* parent)
+BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, QWidget* parent, Device& device)
     : QDialog(parent), ui_(new Ui::BlankCheckDialog) {
   ui_->setupUi(this);
   SetShownTexts(ui_->reportLine, texts::BlankCheckReportTexts());
@@ -19,7 +19,7 @@ BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, QWidget* paren
   connect(ui_->startButton, &QPushButton::clicked, this, &BlankCheckDialog::StartCheck);
   connect(ui_->finishButton, &QPushButton::clicked, this, &BlankCheckDialog::reject);
 
-  check_ = std::make_unique<BlankCheck>(*this, port, timing);
+  check_ = std::make_unique<BlankCheck>(*this, port, timing, device);
 }
 
 BlankCheckDialog::~BlankCheckDialog() = default;

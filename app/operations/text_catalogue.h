@@ -12,7 +12,7 @@
 
 #include <string_view>
 
-#include "report_text.h"
+#include "report_line_text.h"
 
 // Marks a text for Qt Linguist's lupdate; the text itself stays as it is.
 #ifndef QT_TRANSLATE_NOOP

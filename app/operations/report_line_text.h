@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "utf8_cut.h"
+
 namespace corvane {
 
 class ReportText {
@@ -21,7 +23,7 @@ class ReportText {
   // bytes the text is cut before the character that does not fit whole.
   constexpr void Set(std::string_view text) {
     text = text.substr(0, text.find('\0'));
-    if (text.size() > kMaxBytes) text = text.substr(0, CutPoint(text, kMaxBytes));
+    if (text.size() > kMaxBytes) text = CutUtf8(text, kMaxBytes);
     for (std::size_t i = 0; i < text.size(); ++i) text_[i] = text[i];
     size_ = text.size();
     text_[size_] = '\0';
@@ -42,20 +44,6 @@ class ReportText {
   }
 
  private:
-  // Where to cut `text` so that it keeps at most `at` bytes and ends after a whole character:
-  // before the character that byte `at` belongs to, unless that character already ended (stray
-  // continuation bytes, text that is not UTF-8), then at `at` itself.
-  static constexpr std::size_t CutPoint(std::string_view text, std::size_t at) {
-    for (std::size_t back = 0; back <= 3 && back <= at; ++back) {
-      const std::size_t start = at - back;
-      const auto lead = static_cast<unsigned char>(text[start]);
-      if ((lead & 0xC0) == 0x80) continue;  // continuation byte 10xxxxxx
-      const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      return start + length > at ? start : at;
-    }
-    return at;
-  }
-
   std::array<char, kCapacity> text_{};
   std::size_t size_ = 0;
 };

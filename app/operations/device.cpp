@@ -1,0 +1,39 @@
+#include "device.h"
+
+#include <corvlink.h>
+
+namespace corvane {
+namespace {
+
+class LibraryPort final : public Device {
+ public:
+  int MakeParity(int word) override { return ::MakeParity(word); }
+  int ElseCheck(int port, int timing) override { return ::ElseCheck(port, timing); }
+  int RomCodeWrite(int mode, int port, int word, int timing) override {
+    return ::RomCodeWrite(mode, port, word, timing);
+  }
+  int RomCodeRead(int port, int timing) override { return ::RomCodeRead(port, timing); }
+  int ConfigWrite(int port, int config, int timing) override {
+    return ::ConfigWrite(port, config, timing);
+  }
+  int ConfigRead(int port, int timing) override { return ::ConfigRead(port, timing); }
+  void IdAddressSet(int port, int timing) override { ::IdAddressSet(port, timing); }
+  void WriterInit(int port) override { ::WriterInit(port); }
+  void WriterModeSet(int port) override { ::WriterModeSet(port); }
+  int WriterPortOpen(int port, char* reason, int size) override {
+    return ::WriterPortOpen(port, reason, size);
+  }
+  int WriterLineSet(int port, int line_byte) override { return ::WriterLineSet(port, line_byte); }
+  int WriterTimingSet(int timing) override { return ::WriterTimingSet(timing); }
+  int WriterOverprogramSet(int on) override { return ::WriterOverprogramSet(on); }
+  int WriterPulseStat(int figure) override { return ::WriterPulseStat(figure); }
+};
+
+}  // namespace
+
+Device& LibraryDevice() {
+  static LibraryPort device;
+  return device;
+}
+
+}  // namespace corvane

@@ -1,0 +1,33 @@
+// The part as the runs reach it: the device operations of corvlink.h that they call, and the port
+// check. The runs take a Device, so that a test can hand them a simulated part of its own; the
+// program's runs go through the library's C ABI (LibraryDevice).
+#pragma once
+
+namespace corvane {
+
+class Device {
+ public:
+  virtual ~Device() = default;
+
+  virtual int MakeParity(int word) = 0;
+  virtual int ElseCheck(int port, int timing) = 0;
+  virtual int RomCodeWrite(int mode, int port, int word, int timing) = 0;
+  virtual int RomCodeRead(int port, int timing) = 0;
+  virtual int ConfigWrite(int port, int config, int timing) = 0;
+  virtual int ConfigRead(int port, int timing) = 0;
+  virtual void IdAddressSet(int port, int timing) = 0;
+  virtual void WriterInit(int port) = 0;
+  virtual void WriterModeSet(int port) = 0;
+
+  // WriterPortOpen: 0 when the port can be driven, else a kPort... code and its reason.
+  virtual int WriterPortOpen(int port, char* reason, int size) = 0;
+  virtual int WriterLineSet(int port, int line_byte) = 0;
+  virtual int WriterTimingSet(int timing) = 0;
+  virtual int WriterOverprogramSet(int on) = 0;
+  virtual int WriterPulseStat(int figure) = 0;
+};
+
+// The library's process port, through the exported C functions.
+Device& LibraryDevice();
+
+}  // namespace corvane

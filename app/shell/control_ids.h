@@ -1,0 +1,37 @@
+// The control ids of the desktop program's widgets that the code looks up: the main window's
+// configuration editor and the port dialog's radio buttons. The .ui templates carry the same
+// numbers in each widget's "controlId" property.
+#pragma once
+
+#include <optional>
+
+#include "config_word.h"
+
+namespace corvane {
+
+// The main window's configuration editor.
+inline constexpr int kOscHsId = 1004;
+inline constexpr int kOscXtId = 1005;
+inline constexpr int kOscRcId = 1006;
+inline constexpr int kOscLpId = 1007;
+inline constexpr int kPowerUpTimerId = 1008;
+inline constexpr int kWatchdogTimerId = 1009;
+inline constexpr int kBrownOutResetId = 1010;
+inline constexpr int kParityCheckId = 1011;
+inline constexpr int kConfigButtonId = 1019;
+
+// The radio button of an oscillator, and the oscillator of a radio button (none for another id,
+// e.g. when no button is checked).
+int OscillatorControlId(Oscillator osc);
+std::optional<Oscillator> OscillatorFromControlId(int id);
+int OptionControlId(ConfigOption option);
+
+// A click of the radio button `checked_id`, as the editor sees it; an id that is no oscillator's
+// (no button checked) leaves the word alone.
+void ClickOscillatorControl(ConfigWord& word, int checked_id);
+
+// The radio button of the port dialog that shows a port address of kPortTable (port_table.h);
+// 0 for an address that is not in the table.
+int PortControlId(int address);
+
+}  // namespace corvane
