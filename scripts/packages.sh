@@ -19,7 +19,7 @@ CORVANE_DEMO_PACKAGES=(
 CORVANE_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   srecord
   xvfb xauth xdotool openbox imagemagick
   help2man lintian desktop-file-utils appstream librsvg2-bin man-db file

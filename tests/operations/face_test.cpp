@@ -45,19 +45,18 @@ INSTANTIATE_TEST_SUITE_P(
         // A name that only begins like Japanese is another language.
         FaceCase{"Javanese", {{"LANG", "jv_ID.UTF-8"}}, L::kEnglish},
         // LC_ALL over LC_MESSAGES over LANG, the first that is set and not empty.
-        FaceCase{"LcAllOverLang", {{"LC_ALL", "en_GB.UTF-8"}, {"LANG", "ja_JP.UTF-8"}},
-                 L::kEnglish},
+        FaceCase{
+            "LcAllOverLang", {{"LC_ALL", "en_GB.UTF-8"}, {"LANG", "ja_JP.UTF-8"}}, L::kEnglish},
         FaceCase{"LcAllCOverLang", {{"LC_ALL", "C"}, {"LANG", "en_US.UTF-8"}}, L::kJapanese},
-        FaceCase{"LcMessagesOverLang", {{"LC_MESSAGES", "ja_JP.UTF-8"}, {"LANG", "fr_FR.UTF-8"}},
+        FaceCase{"LcMessagesOverLang",
+                 {{"LC_MESSAGES", "ja_JP.UTF-8"}, {"LANG", "fr_FR.UTF-8"}},
                  L::kJapanese},
         FaceCase{"EmptyLcAllIsUnset", {{"LC_ALL", ""}, {"LANG", "en_US.UTF-8"}}, L::kEnglish},
         // CORVANE_LANG decides over any locale; other values of it are ignored.
-        FaceCase{"ForcedEnglish", {{"CORVANE_LANG", "en"}, {"LC_ALL", "ja_JP.UTF-8"}},
-                 L::kEnglish},
-        FaceCase{"ForcedJapanese", {{"CORVANE_LANG", "ja"}, {"LANG", "en_US.UTF-8"}},
-                 L::kJapanese},
-        FaceCase{"ForcedOtherIgnored", {{"CORVANE_LANG", "fr"}, {"LANG", "en_US.UTF-8"}},
-                 L::kEnglish}),
+        FaceCase{"ForcedEnglish", {{"CORVANE_LANG", "en"}, {"LC_ALL", "ja_JP.UTF-8"}}, L::kEnglish},
+        FaceCase{"ForcedJapanese", {{"CORVANE_LANG", "ja"}, {"LANG", "en_US.UTF-8"}}, L::kJapanese},
+        FaceCase{
+            "ForcedOtherIgnored", {{"CORVANE_LANG", "fr"}, {"LANG", "en_US.UTF-8"}}, L::kEnglish}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TranslatorTest, TextsGoThroughTheTranslatorInForceAndStandAsTheyAreWithout) {
