@@ -137,16 +137,16 @@ void ReportStop(const StopPoint& stop, bool verify_only) {
 
 // The simulated part's file, when --sim or CORVLINK_PORT names one.
 std::optional<std::filesystem::path> SimFile(const Options& o) {
-  std::string spec;
+  std::string setting;
   if (!o.sim.empty()) {
-    spec = o.sim;
+    setting = o.sim;
   } else if (const char* port = std::getenv("CORVLINK_PORT");
              port != nullptr && std::strncmp(port, "sim:", 4) == 0) {
-    spec = port + 4;
+    setting = port + 4;
   } else {
     return std::nullopt;
   }
-  return std::filesystem::path(spec.substr(0, spec.find(',')));
+  return std::filesystem::path(setting.substr(0, setting.find(',')));
 }
 
 // Whether two paths name one file: the same file where both exist (hard links, symbolic links
@@ -516,8 +516,8 @@ int main(int argc, char** argv) {
       "corvane-cli: programs, verifies, blank-checks and reads PIC16C715 parts in a parallel-port "
       "adapter.\nExit status: 0 success, 1 the run reported a failure, 2 usage error or a port "
       "that cannot be driven, 128+N stopped by signal N.\nThe port backend comes from "
-      "CORVLINK_PORT (auto, direct, ppdev:DEVICE, sim:FILE[,OPTION]...); --sim SPEC is "
-      "CORVLINK_PORT=sim:SPEC.",
+      "CORVLINK_PORT (auto, direct, ppdev:DEVICE, sim:FILE[,OPTION]...); --sim SETTING is "
+      "CORVLINK_PORT=sim:SETTING.",
       "corvane-cli"};
   app.set_version_flag("--version", std::string("corvane-cli " CORVANE_VERSION));
   app.require_subcommand(1);

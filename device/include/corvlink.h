@@ -137,7 +137,7 @@ CORVLINK_API int CORVLINK_CALL WriterLineSet(int port, int line_byte);
 CORVLINK_API int CORVLINK_CALL WriterTimingSet(int timing);
 
 /* Chooses how RomCodeWrite and ConfigWrite program, for the rest of the process. 0 (the default):
- * as described at each of them. 1: the EPROM algorithm of the part's programming specification,
+ * as described at each of them. 1: Microchip's EPROM programming algorithm for these parts,
  * for data retention over the part's life: a program word is programmed as before, up to 25
  * tries until it reads back, and a word that took N tries then gets 3N more programming pulses
  * with the same data (each a Load Data, Begin Programming, the pulse, End Programming; no

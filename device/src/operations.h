@@ -14,7 +14,7 @@ inline constexpr int kTries = 25;
 // How a word is programmed.
 enum class Algorithm {
   kPlain,  // up to 25 tries, each a pulse and a read-back, until the word reads back
-  // The EPROM algorithm of the part's programming specification, for data retention: a program
+  // Microchip's EPROM programming algorithm for these parts, for data retention: a program
   // word that read back after N tries gets 3N more pulses with the same data; the configuration
   // word gets 100 pulses, then its one read-back.
   kOverprogram,

@@ -42,9 +42,9 @@ def roff(text):
 
 def option_item(head, description):
     """.TP entry: names in bold, the value's type in italics, then what it excludes or needs."""
-    spec = re.split(r"\s(?=(?:Excludes|Needs):)", head, maxsplit=1)[0]
+    usage = re.split(r"\s(?=(?:Excludes|Needs):)", head, maxsplit=1)[0]
     relations = re.findall(r"(Excludes|Needs):((?:\s+-\S+)+)", head)
-    words = spec.split()
+    words = usage.split()
     names = ", ".join("\\fB%s\\fR" % roff(n) for n in words[0].split(","))
     value = " ".join(words[1:])
     lines = [".TP", names + (" \\fI%s\\fR" % roff(value) if value else "")]

@@ -24,8 +24,8 @@ CLI = None
 DRIVER = r"""
 set -u
 source "$1"
-spec=$(complete -p corvane-cli) || exit 3
-[[ $spec =~ -F\ ([^ ]+) ]] || exit 4
+completion=$(complete -p corvane-cli) || exit 3
+[[ $completion =~ -F\ ([^ ]+) ]] || exit 4
 function=${BASH_REMATCH[1]}
 shift
 COMP_WORDS=("$@")
