@@ -6,15 +6,10 @@
 #include "process_port.h"
 #include "signalling.h"
 
-#include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cstdint>
-#include <cstring>
-#include <iterator>
 
 namespace ops = corvlink::operations;
-namespace sig = corvlink::signalling;
 using corvlink::PortFor;
 
 namespace {
@@ -95,29 +90,13 @@ CORVLINK_API void CORVLINK_CALL WriterModeSet(int port) {
 CORVLINK_API int CORVLINK_CALL WriterPortOpen(int port, char* reason, int size) {
   return Guarded(
       [&] {
-        const corvlink::OpenResult r = corvlink::ProcessPort::Instance().Open(port);
-        if (reason != nullptr && size > 0) {
-          const std::size_t n = std::min(r.reason.size(), static_cast<std::size_t>(size - 1));
-          std::memcpy(reason, r.reason.data(), n);
-          reason[n] = '\0';
-        }
-        return r.code;
+        return corvlink::ReportOpen(corvlink::ProcessPort::Instance().Open(port), reason, size);
       },
       kPortSystemError);
 }
 
 CORVLINK_API int CORVLINK_CALL WriterLineSet(int port, int line_byte) {
-  if (std::find(sig::kLineBytes.begin(), sig::kLineBytes.end(), line_byte) ==
-      sig::kLineBytes.end()) {
-    return -1;  // the adapter is never sent a byte the protocol does not use
-  }
-  return Guarded(
-      [&] {
-        corvlink::PortBackend& io = PortFor(port);
-        io.PortOut(corvlink::IoAddress(port), static_cast<std::uint8_t>(line_byte));
-        return static_cast<int>(io.PortIn(corvlink::IoAddress(sig::InputRegister(port))));
-      },
-      -1);
+  return Guarded([&] { return ops::WriterLineSet(PortFor(port), port, line_byte); }, -1);
 }
 
 CORVLINK_API int CORVLINK_CALL WriterTimingSet(int timing) {
@@ -129,26 +108,7 @@ CORVLINK_API int CORVLINK_CALL WriterOverprogramSet(int on) {
 }
 
 CORVLINK_API int CORVLINK_CALL WriterPulseStat(int figure) {
-  using Figure = corvlink::PulseLog::Figure;
-  // Indexed by kPulseCount .. kPulseP99; kPulseClear comes after them.
-  constexpr Figure kFigures[] = {Figure::kCount, Figure::kShortest, Figure::kMedian,
-                                 Figure::kLongest, Figure::kP99};
-  constexpr int kFigureCount = static_cast<int>(std::size(kFigures));
-  static_assert(kPulseClear == kFigureCount);
-  if (figure < 0 || figure > kPulseClear) return -1;
-  return Guarded(
-      [&] {
-        corvlink::PulseLog& pulses = corvlink::ProcessPort::Instance().pulses();
-        std::uint64_t value = 0;
-        if (figure == kPulseClear) {
-          value = pulses.size();
-          pulses.Clear();
-        } else {
-          value = pulses.Get(kFigures[figure]);
-        }
-        return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
-      },
-      -1);
+  return Guarded([&] { return corvlink::ProcessPort::Instance().pulses().Stat(figure); }, -1);
 }
 
 }  // extern "C"

@@ -1,5 +1,7 @@
 #include "operations.h"
 
+#include <algorithm>
+
 #include "signalling.h"
 
 namespace corvlink::operations {
@@ -115,5 +117,14 @@ void IdAddressSet(PortBackend& io, std::int32_t port, std::int32_t timing) {
 void WriterInit(PortBackend& io, std::int32_t port) { sig::Idle(io, port); }
 
 void WriterModeSet(PortBackend& io, std::int32_t port) { sig::EnterMode(io, port); }
+
+std::int32_t WriterLineSet(PortBackend& io, std::int32_t port, std::int32_t line_byte) {
+  if (std::find(sig::kLineBytes.begin(), sig::kLineBytes.end(), line_byte) ==
+      sig::kLineBytes.end()) {
+    return -1;  // the adapter is never sent a byte the protocol does not use
+  }
+  io.PortOut(IoAddress(port), static_cast<std::uint8_t>(line_byte));
+  return io.PortIn(IoAddress(sig::InputRegister(port)));
+}
 
 }  // namespace corvlink::operations

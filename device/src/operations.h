@@ -35,4 +35,8 @@ void IdAddressSet(PortBackend& io, std::int32_t port, std::int32_t timing);
 void WriterInit(PortBackend& io, std::int32_t port);
 void WriterModeSet(PortBackend& io, std::int32_t port);
 
+// Adapter diagnostics: writes one of the protocol's eight line bytes and returns the input
+// register's byte read right after it; -1, touching nothing, for any other value.
+std::int32_t WriterLineSet(PortBackend& io, std::int32_t port, std::int32_t line_byte);
+
 }  // namespace corvlink::operations

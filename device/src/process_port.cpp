@@ -1,6 +1,8 @@
 #include "process_port.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "backends/sim_backend.h"
 #include "corvlink.h"
@@ -46,9 +48,12 @@ ProcessPort& ProcessPort::Instance() {
   return instance;
 }
 
-ProcessPort::ProcessPort() {
-  const ParsedPortSetting parsed = ParsePortSetting(std::getenv("CORVLINK_PORT"));
-  if (const char* trace = std::getenv("CORVLINK_TRACE"); trace != nullptr && *trace != '\0') {
+ProcessPort::ProcessPort()
+    : ProcessPort(std::getenv("CORVLINK_PORT"), std::getenv("CORVLINK_TRACE"), Backends::kAny) {}
+
+ProcessPort::ProcessPort(const char* setting, const char* trace, Backends backends) {
+  const ParsedPortSetting parsed = ParsePortSetting(setting);
+  if (trace != nullptr && *trace != '\0') {
     // A simulated part whose waits take no time has no clock worth reading: its waveform is
     // stamped from its own account instead.
     const bool counted_waits = parsed.setting && parsed.setting->kind == PortSetting::Kind::kSim &&
@@ -57,6 +62,10 @@ ProcessPort::ProcessPort() {
   }
   if (!parsed.setting) {
     if (setting_.ok()) setting_ = {kPortBadSetting, parsed.error};
+    return;
+  }
+  if (backends == Backends::kSimulatedOnly && parsed.setting->kind != PortSetting::Kind::kSim) {
+    if (setting_.ok()) setting_ = {kPortUnsupported, "only the simulated part may be driven here"};
     return;
   }
   OpenResult error;
@@ -114,6 +123,15 @@ void ProcessPort::Pulse(std::int32_t count) {
   const std::uint64_t width = MonotonicNs() - start;
   pulses_.Add(width);
   if (trace_ != nullptr) trace_->PulseWidth(width);
+}
+
+int ReportOpen(const OpenResult& result, char* reason, int size) {
+  if (reason != nullptr && size > 0) {
+    const std::size_t n = std::min(result.reason.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(reason, result.reason.data(), n);
+    reason[n] = '\0';
+  }
+  return result.code;
 }
 
 PortBackend& PortFor(int port) {

@@ -17,8 +17,15 @@ class ProcessPort final : public PortBackend {
   // first call.
   static ProcessPort& Instance();
 
+  // Which backends a port may make: any, or only the simulated part (a program's tests, which
+  // must never drive a real port; any other setting is refused as unsupported).
+  enum class Backends { kAny, kSimulatedOnly };
+
   // A port of its own, from CORVLINK_PORT and CORVLINK_TRACE as they are now.
   ProcessPort();
+  // A port of its own from a setting as CORVLINK_PORT gives it and a trace file (null or empty:
+  // no trace).
+  ProcessPort(const char* setting, const char* trace, Backends backends);
   ProcessPort(const ProcessPort&) = delete;
   ProcessPort& operator=(const ProcessPort&) = delete;
 
@@ -51,5 +58,9 @@ class ProcessPort final : public PortBackend {
 
 // Makes the process's port ready for a device call on `port` and returns it.
 PortBackend& PortFor(int port);
+
+// WriterPortOpen's answer from an open result: the code, and the reason copied into
+// reason[0..size-1], NUL-terminated when size > 0.
+int ReportOpen(const OpenResult& result, char* reason, int size);
 
 }  // namespace corvlink

@@ -1,6 +1,10 @@
 #include "pulse_log.h"
 
 #include <algorithm>
+#include <climits>
+#include <iterator>
+
+#include "corvlink.h"
 
 namespace corvlink {
 
@@ -36,6 +40,22 @@ std::uint64_t PulseLog::Get(Figure figure) const {
   std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(rank),
                    sorted.end());
   return sorted[rank];
+}
+
+int PulseLog::Stat(int figure) {
+  // Indexed by kPulseCount .. kPulseP99; kPulseClear comes after them.
+  constexpr Figure kFigures[] = {Figure::kCount, Figure::kShortest, Figure::kMedian,
+                                 Figure::kLongest, Figure::kP99};
+  static_assert(kPulseClear == static_cast<int>(std::size(kFigures)));
+  if (figure < 0 || figure > kPulseClear) return -1;
+  std::uint64_t value = 0;
+  if (figure == kPulseClear) {
+    value = size();
+    Clear();
+  } else {
+    value = Get(kFigures[figure]);
+  }
+  return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
 }
 
 }  // namespace corvlink

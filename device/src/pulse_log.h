@@ -20,6 +20,10 @@ class PulseLog {
   // the pulses do not exceed (the nearest rank).
   std::uint64_t Get(Figure figure) const;
 
+  // WriterPulseStat's answer: a figure by its kPulse... number of corvlink.h (kPulseClear forgets
+  // the pulses and gives how many there were), at most INT_MAX; -1 for any other number.
+  int Stat(int figure);
+
  private:
   std::vector<std::uint64_t> widths_;
 };
