@@ -86,27 +86,6 @@ int main(int argc, char** argv) {
                 count, us[500], us[990], nominal);
   }
 
-  // The machine's floor: a bare spin of 110 us on the steady clock, the gap a pulse makes on the
-  // waveform, 2049 times with some other work between. Whatever lengthens these (interrupts,
-  // other threads on the processor, the hypervisor) lengthens every pulse alike.
-  {
-    std::vector<double> us;
-    for (int i = 0; i < 2049; ++i) {
-      const auto start = Clock::now();
-      auto t = start;
-      while (t - start < std::chrono::microseconds(110)) t = Clock::now();
-      us.push_back(Micros(t - start));
-      const auto gap = Clock::now();
-      while (Clock::now() - gap < std::chrono::microseconds(500)) {
-      }
-    }
-    std::sort(us.begin(), us.end());
-    std::printf(
-        "bare 110 us spin on the steady clock over 2049 spins: median %.2f us, p99 %.2f us, "
-        "p99.9 %.2f us, longest %.2f us\n",
-        us[1024], us[2028], us[2046], us.back());
-  }
-
   if (clock) WriterTimingSet(timing);
   std::printf("waits: %s\n", clock ? "on the monotonic clock (WriterTimingSet)" : "counting loop");
   const std::string program = FullProgram(dir);

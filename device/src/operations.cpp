@@ -1,6 +1,8 @@
 #include "operations.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "signalling.h"
 
@@ -13,16 +15,26 @@ namespace {
 // calibrated); C++ division truncates toward zero as the callers expect (-19 gives -1).
 std::int32_t BitWait(std::int32_t timing) { return timing / 10; }
 
+// Begin Programming's twelve bit waits, the pulse and End Programming's first bit wait, in turns;
+// at most INT32_MAX.
+std::int32_t ProgrammingSpan(std::int32_t timing, std::int32_t t) {
+  const std::int64_t span = 13LL * t + timing;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(span, INT32_MIN, INT32_MAX));
+}
+
 // Seven increments from the start of the configuration area reach the configuration word.
 void GoToConfigurationWord(PortBackend& io, std::int32_t port, std::int32_t t) {
   sig::LoadConfiguration(io, port, 0xFFFF, t);
   for (int i = 0; i < 7; ++i) sig::IncrementAddress(io, port, t);
 }
 
-// One program cycle: load, pulse for the undivided timing count.
+// One program cycle: load, pulse for the undivided timing count. The part programs from the last
+// falling clock of Begin Programming to the first rising clock of End Programming; the port is
+// told of the span from the start of Begin Programming (six bits of two bit waits) to that clock.
 void ProgramCycle(PortBackend& io, std::int32_t port, std::int32_t encoded, std::int32_t timing,
                   std::int32_t t) {
   sig::LoadData(io, port, encoded, t);
+  io.QuietSpan(ProgrammingSpan(timing, t));
   sig::BeginProgramming(io, port, t);
   io.Pulse(timing);
   sig::EndProgramming(io, port, t);

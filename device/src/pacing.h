@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "stall_watch.h"
+
 namespace corvlink {
 
 // The monotonic clock in nanoseconds from an arbitrary origin: CLOCK_MONOTONIC on Linux,
@@ -42,16 +44,34 @@ std::uint64_t CountStandsForNs(std::int32_t count);
 // clock of a test's: when `timing` is set (> 0) and `count` is above 0, reads `now()` once for the
 // start and spins until it reads start + CountDurationNs(count, timing) or later, and returns
 // true. Returns false without reading the clock when `timing` is not set (the caller runs the
-// counting loop), and true without reading it for a count of 0 or less (nothing to wait).
-template <typename Now>
-bool ClockWait(std::int32_t count, std::int32_t timing, Now&& now) {
+// counting loop), and true without reading it for a count of 0 or less (nothing to wait). Two
+// successive readings more than StallWatch::kStallNs apart are a stall, told to `stalls` (anything
+// with StallWatch's Note) if given.
+template <typename Now, typename Stalls = StallWatch>
+bool ClockWait(std::int32_t count, std::int32_t timing, Now&& now, Stalls* stalls = nullptr) {
   if (timing <= 0) return false;
   if (count <= 0) return true;
-  const std::uint64_t deadline = now() + CountDurationNs(count, timing);
-  while (now() < deadline) {
+  std::uint64_t reading = now();
+  const std::uint64_t deadline = reading + CountDurationNs(count, timing);
+  while (reading < deadline) {
+    const std::uint64_t previous = reading;
+    reading = now();
+    if (stalls != nullptr && reading - previous > StallWatch::kStallNs) {
+      stalls->Note(previous, reading - previous);
+    }
   }
   return true;
 }
+
+// Before a span of `count` turns that must not be stretched (a programming cycle): under the
+// clock-based waits, spins until the moment the process's stall watch finds clear of the stalls
+// it has seen recur (stall_watch.h); under the counting loop, or for a count of 0 or less, returns
+// at once. No port is touched.
+void AwaitQuietSpan(std::int32_t count);
+
+// The stalls the clock-based waits of this process have seen, for a test to look at or clear.
+void ClearStalls();
+std::uint64_t QuietStartFor(std::uint64_t start, std::uint64_t span);
 
 // The wait of a backend whose waits take real time: under the counting loop, `count` turns of
 // it; once a TimingCount is set, a spin on the monotonic clock for what the count stands for.

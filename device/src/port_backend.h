@@ -42,6 +42,13 @@ class PortBackend {
   // The programming pulse between Begin and End Programming: a wait like any other, which the
   // process's port also times and holds on one processor.
   virtual void Pulse(std::int32_t count) { WaitCount(count); }
+
+  // Said before a span of `count` turns of waits (with the accesses between them) whose timing
+  // matters most: a programming cycle's Begin Programming, pulse and the first clock of End
+  // Programming. A port whose waits take real time may first pause until a moment clear of the
+  // stalls it has seen recur (stall_watch.h); the part does not mind a pause between commands.
+  // Nothing goes to the lines or to the trace. By default nothing happens.
+  virtual void QuietSpan(std::int32_t /*count*/) {}
 };
 
 }  // namespace corvlink

@@ -68,6 +68,7 @@ ProcessPort::ProcessPort(const char* setting, const char* trace, Backends backen
     if (setting_.ok()) setting_ = {kPortUnsupported, "only the simulated part may be driven here"};
     return;
   }
+  real_waits_ = parsed.setting->kind != PortSetting::Kind::kSim || parsed.setting->sim.realtime;
   OpenResult error;
   backend_ = MakeBackend(*parsed.setting, trace_.get(), error);
   if (!error.ok() && setting_.ok()) setting_ = error;
@@ -123,6 +124,10 @@ void ProcessPort::Pulse(std::int32_t count) {
   const std::uint64_t width = MonotonicNs() - start;
   pulses_.Add(width);
   if (trace_ != nullptr) trace_->PulseWidth(width);
+}
+
+void ProcessPort::QuietSpan(std::int32_t count) {
+  if (real_waits_ && backend_ != nullptr) AwaitQuietSpan(count);
 }
 
 int ReportOpen(const OpenResult& result, char* reason, int size) {

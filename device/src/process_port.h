@@ -42,6 +42,9 @@ class ProcessPort final : public PortBackend {
   // From mode entry (0x10) to the idle byte the calling thread is held on its processor
   // (cpu_pin.h), so no pulse is moved to another one in its middle.
   void Pulse(std::int32_t count) override;
+  // Waits for a moment clear of recurring stalls when the backend's waits take real time (every
+  // backend but a simulated part without `realtime`).
+  void QuietSpan(std::int32_t count) override;
 
   PulseLog& pulses() { return pulses_; }
 
@@ -52,6 +55,7 @@ class ProcessPort final : public PortBackend {
   OpenResult setting_;  // a malformed CORVLINK_PORT or CORVLINK_TRACE, kept for every Open
   std::unique_ptr<TraceWriter> trace_;                     // null without CORVLINK_TRACE
   OpenResult open_result_{-1, "the port was not opened"};  // until the first Open
+  bool real_waits_ = false;
   CpuPin pin_{RealScheduler()};
   PulseLog pulses_;
 };

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "recording_port.h"
 #include "signalling.h"
@@ -292,6 +294,63 @@ TEST(WriterInitAndModeSet, WriteTheirBytesOnlyWithoutWaits) {
   ops::WriterModeSet(io, 0x40);
   const std::vector<Access> expected = {{'W', 0x40, 0x34}, {'W', 0x40, 0x10}, {'W', 0x40, 0x08}};
   EXPECT_EQ(io.log, expected);
+}
+
+// Every program cycle tells the port of its programming span just before Begin Programming: its
+// twelve bit waits, the pulse and the first bit wait of End Programming.
+struct QuietSpanCase {
+  const char* what;
+  int misses;  // wrong reads before the right one
+  ops::Algorithm algorithm;
+  int timing;
+  std::int32_t span;
+};
+
+class ProgramCycleQuietSpan : public ::testing::TestWithParam<QuietSpanCase> {};
+
+TEST_P(ProgramCycleQuietSpan, IsAskedBeforeEveryBeginProgramming) {
+  const QuietSpanCase& c = GetParam();
+  RecordingPort io;
+  for (int i = 0; i < c.misses; ++i) io.ScriptWord(0x0000, 0x80);
+  io.ScriptWord(0x48D3, 0x80);
+  ops::RomCodeWrite(io, 0, kPort, 0x1234, c.timing, c.algorithm);
+
+  RecordingPort begin;
+  sig::BeginProgramming(begin, kPort, c.timing / 10);
+  int pulses = 0;
+  for (const Access& a : io.log) pulses += a.kind == 'P' && a.value == c.timing ? 1 : 0;
+  ASSERT_GT(pulses, 0);
+  ASSERT_EQ(io.quiet_spans.size(), static_cast<std::size_t>(pulses));
+  for (const auto& asked : io.quiet_spans) {
+    EXPECT_EQ(asked.count, c.span);
+    ASSERT_LE(asked.at + begin.log.size() + 1, io.log.size());
+    const std::vector<Access> next(
+        io.log.begin() + static_cast<std::ptrdiff_t>(asked.at),
+        io.log.begin() + static_cast<std::ptrdiff_t>(asked.at + begin.log.size()));
+    EXPECT_EQ(next, begin.log);
+    EXPECT_EQ(io.log[asked.at + begin.log.size()], (Access{'P', 0, c.timing}));  // the pulse
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramCycleQuietSpan,
+    ::testing::Values(
+        QuietSpanCase{"first try", 0, ops::Algorithm::kPlain, 10000, 23000},
+        QuietSpanCase{"third try", 2, ops::Algorithm::kPlain, 250, 575},
+        QuietSpanCase{"overprogrammed", 1, ops::Algorithm::kOverprogram, 10000, 23000},
+        // 13 x 214748364 + 2147483647 does not fit: the span is the largest count
+        QuietSpanCase{"largest timing", 0, ops::Algorithm::kPlain, 2147483647, 2147483647}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name;
+    });
+
+TEST(ConfigWriteOverprogram, AsksForAQuietSpanBeforeEachOfItsPulses) {
+  RecordingPort io = Answering({0xFCCB, 0xFCCB});
+  ops::ConfigWrite(io, kPort, 0x3F32, 10000, ops::Algorithm::kOverprogram);
+  ASSERT_EQ(io.quiet_spans.size(), 100u);  // its 100 pulses
+  for (const auto& asked : io.quiet_spans) EXPECT_EQ(asked.count, 23000);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace corvlink {
@@ -61,6 +62,38 @@ TEST(ClockWait, AClockAlreadyPastTheDeadlineEndsAtTheNextReading) {
   SteppingClock clock{0, 1000000, {}};  // one reading jumps 1 ms: a preempted spin
   EXPECT_TRUE(ClockWait(10000, 10000, std::ref(clock)));
   EXPECT_EQ(clock.readings.size(), 2u);
+}
+
+// A clock that reads `step` apart, but once `jump` at the reading after `at`.
+struct JumpingClock {
+  std::uint64_t t, step, at, jump;
+  std::uint64_t operator()() {
+    const std::uint64_t reading = t;
+    t += reading == at ? jump : step;
+    return reading;
+  }
+};
+
+struct Noted {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> stalls;
+  void Note(std::uint64_t at, std::uint64_t length) { stalls.emplace_back(at, length); }
+};
+
+TEST(ClockWait, TellsItsStallsWithTheirMomentAndLength) {
+  // Readings 1 us apart, but 35 us from 20 us to 55 us; a 100 us wait.
+  JumpingClock clock{0, 1000, 20000, 35000};
+  Noted noted;
+  EXPECT_TRUE(ClockWait(10000, 10000, std::ref(clock), &noted));
+  ASSERT_EQ(noted.stalls.size(), 1u);
+  EXPECT_EQ(noted.stalls[0].first, 20000u);
+  EXPECT_EQ(noted.stalls[0].second, 35000u);
+}
+
+TEST(ClockWait, AGapOfTheStallThresholdOrLessIsNoStall) {
+  JumpingClock clock{0, 1000, 20000, StallWatch::kStallNs};
+  Noted noted;
+  EXPECT_TRUE(ClockWait(10000, 10000, std::ref(clock), &noted));
+  EXPECT_TRUE(noted.stalls.empty());
 }
 
 TEST(ClockWait, CountsOfZeroOrLessWaitNothingAndReadNoClock) {

@@ -39,6 +39,15 @@ class RecordingPort final : public PortBackend {
 
   void WaitCount(std::int32_t count) override { log.push_back({'P', 0, count}); }
 
+  // Kept apart from the log: asking for a quiet span moves no line and is no wait of the traffic.
+  // Each entry is the span and the number of log entries before it.
+  void QuietSpan(std::int32_t count) override { quiet_spans.push_back({count, log.size()}); }
+  struct QuietSpanAsked {
+    std::int32_t count;
+    std::size_t at;  // log.size() when asked
+  };
+  std::vector<QuietSpanAsked> quiet_spans;
+
   int Count(char kind) const {
     int n = 0;
     for (const Access& a : log) n += a.kind == kind ? 1 : 0;
