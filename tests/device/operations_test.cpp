@@ -15,8 +15,8 @@
 namespace corvlink {
 namespace {
 
-using testing::Access;
-using testing::RecordingPort;
+using corvane_tests::Access;
+using corvane_tests::RecordingPort;
 namespace ops = operations;
 namespace sig = signalling;
 

@@ -8,7 +8,7 @@
 
 #include "port_backend.h"
 
-namespace corvlink::testing {
+namespace corvane_tests {
 
 struct Access {
   char kind;              // 'W' write, 'R' read, 'P' wait
@@ -18,9 +18,9 @@ struct Access {
   bool operator==(const Access&) const = default;
 };
 
-class RecordingPort final : public PortBackend {
+class RecordingPort final : public corvlink::PortBackend {
  public:
-  OpenResult Open(int) override { return OpenResult::Ok(); }
+  corvlink::OpenResult Open(int) override { return corvlink::OpenResult::Ok(); }
 
   void PortOut(std::uint16_t address, std::uint8_t value) override {
     log.push_back({'W', address, value});
@@ -75,4 +75,4 @@ class RecordingPort final : public PortBackend {
   std::uint8_t idle_input = 0xFF;
 };
 
-}  // namespace corvlink::testing
+}  // namespace corvane_tests

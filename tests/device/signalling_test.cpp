@@ -10,8 +10,8 @@
 namespace corvlink {
 namespace {
 
-using testing::Access;
-using testing::RecordingPort;
+using corvane_tests::Access;
+using corvane_tests::RecordingPort;
 namespace sig = signalling;
 
 constexpr int kPort = 0x378;
