@@ -8,7 +8,7 @@
 #include "ui_blank_check_dialog.h"
 
 namespace corvane {
-BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, QWidget* parent, Device& device)
+BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, Device& device, QWidget* parent)
     : QDialog(parent), ui_(new Ui::BlankCheckDialog) {
   ui_->setupUi(this);
   SetShownTexts(ui_->reportLine, texts::BlankCheckReportTexts());

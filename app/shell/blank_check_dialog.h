@@ -22,8 +22,8 @@ class BlankCheckDialog : public QDialog, public RunView {
   Q_OBJECT
 
  public:
-  BlankCheckDialog(int port, std::int32_t timing, QWidget* parent = nullptr,
-                   Device& device = LibraryDevice());
+  // The check reaches the part through `device`, which must outlive the dialog.
+  BlankCheckDialog(int port, std::int32_t timing, Device& device, QWidget* parent = nullptr);
   ~BlankCheckDialog() override;
 
   std::optional<RunOutcome> outcome() const { return outcome_; }

@@ -1,7 +1,5 @@
 #include "main_dialog.h"
 
-#include <corvlink.h>
-
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QKeyEvent>
@@ -45,8 +43,8 @@ QString DirectoryPart(const QString& path) {
 
 }  // namespace
 
-MainDialog::MainDialog(Calibration calibrate, QWidget* parent)
-    : QDialog(parent), ui_(new Ui::MainDialog), run_file_dialog_(RunFileDialog) {
+MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
+    : QDialog(parent), ui_(new Ui::MainDialog), device_(device), run_file_dialog_(RunFileDialog) {
   ui_->setupUi(this);
   // A picture control takes its bitmap's size, with its sunken edge around it.
   const int edge = 2 * ui_->bitmapLabel->frameWidth();
@@ -83,9 +81,9 @@ MainDialog::MainDialog(Calibration calibrate, QWidget* parent)
 
   // The set-up, in this order, all before the window shows.
   context_.timing_count = calibrate ? calibrate() : CalibrateTiming();
-  // The library then times every wait on the clock: a pulse lasts 100 us however fast the
+  // The device then times every wait on the clock: a pulse lasts 100 us however fast the
   // counting loop runs during the run, which is not how fast it ran here.
-  WriterTimingSet(context_.timing_count);
+  device_.WriterTimingSet(context_.timing_count);
   ui_->writeButton->setEnabled(false);
   SetDefaultConfig();
   const int index = GetProfileInt(kProfileSection, kParallelPortValue, kNoPortChosen);
@@ -95,7 +93,7 @@ MainDialog::MainDialog(Calibration calibrate, QWidget* parent)
     PortDialog dialog(*this);
     dialog.exec();
   }
-  WriterInit(context_.port_address);
+  device_.WriterInit(context_.port_address);
 
   // The first tab stop, as the template orders them.
   ui_->finishButton->setFocus();
@@ -120,12 +118,13 @@ void MainDialog::ChooseFile() {
 void MainDialog::OpenWriteDialog() {
   context_.image_path = ui_->pathBox->text().toStdString();
   if (context_.image_path.empty()) return;
-  WriteDialog dialog(GetPortAddress(), GetTimingCount(), GetConfigWord(), GetImagePath(), this);
+  WriteDialog dialog(GetPortAddress(), GetTimingCount(), GetConfigWord(), GetImagePath(), device_,
+                     this);
   dialog.exec();
 }
 
 void MainDialog::OpenBlankCheckDialog() {
-  BlankCheckDialog dialog(GetPortAddress(), GetTimingCount(), this);
+  BlankCheckDialog dialog(GetPortAddress(), GetTimingCount(), device_, this);
   dialog.exec();
 }
 
@@ -195,8 +194,8 @@ void MainDialog::ReadBackConfig() {
     void ShowDetail(std::string_view text) override { lines << FromUtf8(text); }
   } reason;
   QPushButton* button = ui_->configButton;
-  if (corvane::ReadBackConfig(GetPortAddress(), GetTimingCount(), config_, reason) ==
-      RunOutcome::kSucceeded) {
+  if (corvane::ReadBackConfig(GetPortAddress(), GetTimingCount(), config_, reason, nullptr,
+                              device_) == RunOutcome::kSucceeded) {
     button->setToolTip(QString());
     QToolTip::hideText();
     ShowConfigWord();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "config_word.h"
+#include "device.h"
 
 class QAbstractButton;
 class QMenu;
@@ -45,8 +46,10 @@ class MainDialog : public QDialog {
   static constexpr int kAboutCommand = 16;
 
   // Runs the whole set-up before the window shows: calibration, default configuration word, the
-  // port from the settings (with the port dialog at the first start) and its idle lines.
-  explicit MainDialog(Calibration calibrate = {}, QWidget* parent = nullptr);
+  // port from the settings (with the port dialog at the first start) and its idle lines. Every
+  // device call of the window and of the dialogs it opens goes to `device`, which must outlive
+  // the window: the program's is LibraryDevice().
+  explicit MainDialog(Device& device, Calibration calibrate = {}, QWidget* parent = nullptr);
   ~MainDialog() override;
 
   // The WriterContext, for the dialogs this window opens.
@@ -84,6 +87,7 @@ class MainDialog : public QDialog {
   QAbstractButton* OscillatorButton(Oscillator osc) const;
 
   std::unique_ptr<Ui::MainDialog> ui_;
+  Device& device_;
   WriterContext context_;
   ConfigWord config_;
   FileDialogRunner run_file_dialog_;

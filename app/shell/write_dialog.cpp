@@ -10,7 +10,7 @@
 
 namespace corvane {
 WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word,
-                         std::string image_path, QWidget* parent)
+                         std::string image_path, Device& device, QWidget* parent)
     : QDialog(parent), ui_(new Ui::WriteDialog) {
   ui_->setupUi(this);
   SetShownTexts(ui_->headingLine, texts::kWriteHeadings);
@@ -31,7 +31,7 @@ WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word
   setup.config_word = config_word;
   setup.image_path = std::move(image_path);
   setup.sleep = [this](int ms) { pump_.Sleep(ms); };
-  run_ = std::make_unique<WriteRun>(*this, std::move(setup));
+  run_ = std::make_unique<WriteRun>(*this, std::move(setup), device);
 }
 
 WriteDialog::~WriteDialog() = default;

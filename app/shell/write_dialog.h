@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "device.h"
 #include "run_pump.h"
 #include "run_view.h"
 #include "write_run.h"
@@ -22,9 +23,10 @@ class WriteDialog : public QDialog, public RunView {
   Q_OBJECT
 
  public:
-  // Copies what the run needs of the WriterContext; the set-up (file check, texts) runs here.
+  // Copies what the run needs of the WriterContext; the set-up (file check, texts) runs here. The
+  // run reaches the part through `device`, which must outlive the dialog.
   WriteDialog(int port, std::int32_t timing, std::int32_t config_word, std::string image_path,
-              QWidget* parent = nullptr);
+              Device& device, QWidget* parent = nullptr);
   ~WriteDialog() override;
 
   // How the last run ended; empty before the start button was pressed.

@@ -21,10 +21,10 @@ int WriterApp::InitInstance() {
   if (guard.Claim() == InstanceGuard::Start::kSecond) return 0;
 
   InitShell();
-  return RunFirstCopy(guard, {}, main_window_);
+  return RunFirstCopy(guard, LibraryDevice(), {}, main_window_);
 }
 
-int RunFirstCopy(InstanceGuard& guard, MainDialog::Calibration calibrate,
+int RunFirstCopy(InstanceGuard& guard, Device& device, MainDialog::Calibration calibrate,
                  MainDialog*& main_window) {
   main_window = nullptr;
   // Connected before the main window's set-up: a later start during the calibration or the first
@@ -33,7 +33,7 @@ int RunFirstCopy(InstanceGuard& guard, MainDialog::Calibration calibrate,
       QObject::connect(&guard, &InstanceGuard::RaiseRequested, &guard,
                        [&main_window] { BringToFront(main_window); });
   {
-    MainDialog window(std::move(calibrate));
+    MainDialog window(device, std::move(calibrate));
     main_window = &window;
     window.exec();
     main_window = nullptr;

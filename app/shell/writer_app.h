@@ -29,9 +29,10 @@ class WriterApp : public QApplication {
 
 class InstanceGuard;
 
-// The first copy's run: the main window, modally; raise requests of later starts are served from
-// before its set-up on. `main_window` points at the main window while it runs.
-int RunFirstCopy(InstanceGuard& guard, MainDialog::Calibration calibrate, MainDialog*& main_window);
+// The first copy's run: the main window on `device`, modally; raise requests of later starts are
+// served from before its set-up on. `main_window` points at the main window while it runs.
+int RunFirstCopy(InstanceGuard& guard, Device& device, MainDialog::Calibration calibrate,
+                 MainDialog*& main_window);
 
 // Brings a window of this program to the front: restored if minimised, raised and activated, then
 // the modal dialog it has open, if any.

@@ -1,7 +1,6 @@
 // The Linux hardware backends against a scripted kernel: which system calls they make, in which
 // order, and what they tell the user when the kernel says no. No real port or device is touched.
 #include "backends/hardware_backends.h"
-#include "common/temp_dir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "common/temp_dir.h"
+#include "common/temp_folder.h"
 #include "corvlink.h"
 #include "signalling.h"
 
@@ -545,7 +544,7 @@ TEST(AutoBackend, ADirectFailureSaysNoDeviceHasThatAddress) {
 // ---- the real kernel, on ordinary files only ------------------------------------------------
 
 TEST(RealSystemCalls, ReadsListsAndReportsErrnoOnOrdinaryFiles) {
-  const corvane_tests::TempDir temp("hwbackends");
+  const corvane_tests::TempFolder temp("hwbackends");
   SystemCalls& sys = RealSystemCalls();
   const std::string dir = temp / "hardware_backends_dir";
   std::filesystem::remove_all(dir);
@@ -578,7 +577,7 @@ TEST(RealSystemCalls, ReadsListsAndReportsErrnoOnOrdinaryFiles) {
 }
 
 TEST(RealSystemCalls, PpdevOnAFileThatIsNoParportSaysSo) {
-  const corvane_tests::TempDir temp("hwbackends");
+  const corvane_tests::TempFolder temp("hwbackends");
   const std::string file = temp / "hardware_backends_not_a_port";
   std::ofstream(file) << "";
   auto pp = MakePpdevBackend(file, RealSystemCalls());

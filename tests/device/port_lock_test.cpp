@@ -13,7 +13,7 @@
 #include <string>
 
 #include "backends/sim_backend.h"
-#include "common/temp_dir.h"
+#include "common/temp_folder.h"
 #include "corvlink.h"
 #include "operations.h"
 
@@ -24,10 +24,7 @@ namespace fs = std::filesystem;
 namespace ops = corvlink::operations;
 constexpr int kPort = 0x378;
 
-class TempDir : public corvane_tests::TempDir {
- public:
-  TempDir() : corvane_tests::TempDir("portlock") {}
-};
+using corvane_tests::TempFolder;
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -71,7 +68,7 @@ class LockingChild {
 };
 
 TEST(PortLock, ASecondHolderIsBusyUntilTheFirstLetsGo) {
-  TempDir dir;
+  const TempFolder dir("portlock");
   const std::string path = dir / "port.lock";
   auto first = std::make_unique<PortLock>(path, "the test's port");
   ASSERT_TRUE(first->Acquire().ok());
@@ -93,7 +90,7 @@ TEST(PortLock, ASecondHolderIsBusyUntilTheFirstLetsGo) {
 }
 
 TEST(PortLock, AnotherProcessHoldsItAndACrashedHolderLeavesNoLock) {
-  TempDir dir;
+  const TempFolder dir("portlock");
   const std::string path = dir / "port.lock";
   LockingChild child(path);
   ASSERT_TRUE(child.locked());
@@ -110,7 +107,7 @@ TEST(PortLock, AnotherProcessHoldsItAndACrashedHolderLeavesNoLock) {
 }
 
 TEST(PortLock, ALockFileThatCannotBeMadeIsASystemError) {
-  TempDir dir;
+  const TempFolder dir("portlock");
   struct Case {
     const char* name;
     std::string path;
@@ -130,11 +127,9 @@ TEST(PortLock, ALockFileThatCannotBeMadeIsASystemError) {
 }
 
 TEST(PortLock, DirectPortLockFilesLiveInRunLockElseInTmp) {
-  TempDir dir;
-  EXPECT_EQ(DirectPortLockPath(0x378, dir.path(), "/fallback"),
-            dir.path() + "/corvlink-port-0378.lock");
-  EXPECT_EQ(DirectPortLockPath(0x3BC, dir.path(), "/fallback"),
-            dir.path() + "/corvlink-port-03BC.lock");
+  const TempFolder dir("portlock");
+  EXPECT_EQ(DirectPortLockPath(0x378, dir.path(), "/fallback"), dir / "corvlink-port-0378.lock");
+  EXPECT_EQ(DirectPortLockPath(0x3BC, dir.path(), "/fallback"), dir / "corvlink-port-03BC.lock");
   EXPECT_EQ(DirectPortLockPath(0x278, dir / "no-run-lock", "/fallback"),
             "/fallback/corvlink-port-0278.lock");
 }
@@ -142,7 +137,7 @@ TEST(PortLock, DirectPortLockFilesLiveInRunLockElseInTmp) {
 // The simulated part through the backend: a second user of FILE is refused, and reads FILE only
 // once it holds the part, so it sees what the first one wrote and never saves older memory.
 TEST(SimBackendLock, ASecondUserIsRefusedAndLaterSeesWhatTheFirstWrote) {
-  TempDir dir;
+  const TempFolder dir("portlock");
   const std::string file = dir / "part.hex";
   auto first = MakeSimBackend(file, {}, nullptr);
   auto second = MakeSimBackend(file, {}, nullptr);
@@ -175,7 +170,7 @@ TEST(SimBackendLock, ASecondUserIsRefusedAndLaterSeesWhatTheFirstWrote) {
 }
 
 TEST(SimBackendLock, APartHeldByAnotherProcessIsBusyAndFreeAfterIt) {
-  TempDir dir;
+  const TempFolder dir("portlock");
   const std::string file = dir / "part.hex";
   LockingChild child(file + ".lock");
   ASSERT_TRUE(child.locked());
@@ -186,7 +181,7 @@ TEST(SimBackendLock, APartHeldByAnotherProcessIsBusyAndFreeAfterIt) {
 }
 
 TEST(SimBackendLock, ALockFileThatCannotBeMadeIsASimFileError) {
-  TempDir dir;
+  const TempFolder dir("portlock");
   const std::string file = dir / "part.hex";
   fs::create_directory(file + ".lock");
   auto sim = MakeSimBackend(file, {}, nullptr);

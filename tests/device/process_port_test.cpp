@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_text.h"
-#include "common/temp_dir.h"
+#include "common/temp_folder.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -20,7 +20,7 @@ namespace {
 using corvane_tests::Slurp;
 
 TEST(ProcessPort, AMalformedSettingIsReportedAndTheLinesStayUntouched) {
-  const corvane_tests::TempDir dir("processport");
+  const corvane_tests::TempFolder dir("processport");
   const std::string trace = dir / "process_port_bad.txt";
   setenv("CORVLINK_PORT", "lpt1", 1);
   setenv("CORVLINK_TRACE", trace.c_str(), 1);
@@ -38,7 +38,7 @@ TEST(ProcessPort, AMalformedSettingIsReportedAndTheLinesStayUntouched) {
 }
 
 TEST(ProcessPort, AnUnwritableTraceIsReportedEvenWithAGoodPort) {
-  const corvane_tests::TempDir dir("processport");
+  const corvane_tests::TempFolder dir("processport");
   setenv("CORVLINK_PORT", ("sim:" + dir / "process_port_part.hex").c_str(), 1);
   setenv("CORVLINK_TRACE", "/nonexistent-dir/t", 1);
   ProcessPort port;
@@ -48,7 +48,7 @@ TEST(ProcessPort, AnUnwritableTraceIsReportedEvenWithAGoodPort) {
 }
 
 TEST(ProcessPort, ASimulatedPartOpensAndAnswers) {
-  const corvane_tests::TempDir dir("processport");
+  const corvane_tests::TempFolder dir("processport");
   const std::string part = dir / "process_port_sim.hex";
   setenv("CORVLINK_PORT", ("sim:" + part).c_str(), 1);
   unsetenv("CORVLINK_TRACE");

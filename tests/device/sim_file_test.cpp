@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_text.h"
-#include "common/temp_dir.h"
+#include "common/temp_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,10 +33,7 @@ namespace ops = operations;
 constexpr int kPort = 0x378;
 constexpr int kOk = 0xFFFFF;
 
-class TempDir : public corvane_tests::TempDir {
- public:
-  TempDir() : corvane_tests::TempDir("simfile") {}
-};
+using corvane_tests::TempFolder;
 
 using corvane_tests::Slurp;
 
@@ -105,7 +102,7 @@ TEST(SimHexFormat, ParsesBackToTheSameMemory) {
 
 TEST(SimHexFormat, IsWhatAnotherIntelHexReaderReads) {
   if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
-  TempDir dir;
+  const TempFolder dir("simfile");
   const std::string file = dir / "part.hex";
   Spit(file, kKnownHex);
   const std::string command =
@@ -216,7 +213,7 @@ void Write(PortBackend& io, const std::vector<int>& words, bool switch_off = tru
 }
 
 TEST(SimBackendFile, WhatOneProcessWritesTheNextReads) {
-  TempDir dir;
+  const TempFolder dir("simfile");
   const std::string file = dir / "part.hex";
   {
     auto sim = MakeSimBackend(file, {}, nullptr);
@@ -243,7 +240,7 @@ TEST(SimBackendFile, WhatOneProcessWritesTheNextReads) {
 }
 
 TEST(SimBackendFile, IsSavedWhenThePartIsSwitchedOff) {
-  TempDir dir;
+  const TempFolder dir("simfile");
   const std::string file = dir / "part.hex";
   auto sim = MakeSimBackend(file, {}, nullptr);
   Write(*sim, {0x1234}, false);
@@ -253,7 +250,7 @@ TEST(SimBackendFile, IsSavedWhenThePartIsSwitchedOff) {
 }
 
 TEST(SimBackendFile, IsSavedWhenTheBackendGoesAwayWithThePartStillOn) {
-  TempDir dir;
+  const TempFolder dir("simfile");
   const std::string file = dir / "part.hex";
   {
     auto sim = MakeSimBackend(file, {}, nullptr);
@@ -264,7 +261,7 @@ TEST(SimBackendFile, IsSavedWhenTheBackendGoesAwayWithThePartStillOn) {
 }
 
 TEST(SimBackendFile, IsNotRewrittenWhenNothingChanged) {
-  TempDir dir;
+  const TempFolder dir("simfile");
   const std::string file = dir / "part.hex";
   const std::string text = ":01000000d32c\n:0100010048b6\n:00000001ff\n";  // not our layout
   Spit(file, text);
@@ -286,7 +283,7 @@ TEST(SimBackendFile, IsNotRewrittenWhenNothingChanged) {
 }
 
 TEST(SimBackendFile, IsReadAtTheFirstAccessNotWhenTheBackendIsMade) {
-  TempDir dir;
+  const TempFolder dir("simfile");
   const std::string file = dir / "part.hex";
   auto sim = MakeSimBackend(file, {}, nullptr);
   Spit(file, ":02000000D348E3\r\n:00000001FF\r\n");
@@ -297,7 +294,7 @@ TEST(SimBackendFile, IsReadAtTheFirstAccessNotWhenTheBackendIsMade) {
 }
 
 TEST(SimBackendFile, SavesThroughASymbolicLink) {
-  TempDir dir;
+  const TempFolder dir("simfile");
   const std::string target = dir / "real.hex";
   const std::string link = dir / "part.hex";
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
@@ -319,7 +316,7 @@ struct CorruptCase {
 class CorruptSimFile : public ::testing::TestWithParam<CorruptCase> {};
 
 TEST_P(CorruptSimFile, IsReportedWithFileAndLineAndNeverTouched) {
-  TempDir dir;
+  const TempFolder dir("simfile");
   const std::string file = dir / "part.hex";
   Spit(file, GetParam().text);
   {
@@ -349,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimBackendFile, AFileThatIsADirectoryIsAnError) {
-  TempDir dir;
+  const TempFolder dir("simfile");
   const std::string file = dir / "part.hex";
   fs::create_directory(file);
   auto sim = MakeSimBackend(file, {}, nullptr);
@@ -362,7 +359,7 @@ TEST(SimBackendFile, AFileThatIsADirectoryIsAnError) {
 class UnwritableSimFile : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(UnwritableSimFile, IsAnErrorAtOpenAndNothingIsCreated) {
-  TempDir dir;
+  const TempFolder dir("simfile");
   Spit(dir / "plain", "not a directory");
   const std::string file = dir / GetParam();
   auto sim = MakeSimBackend(file, {}, nullptr);
@@ -382,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, UnwritableSimFile,
                                            "missing/deeper/part.hex"));
 
 TEST(SimBackendFile, ASaveThatFailsKeepsTheOldFileAndFailsEveryLaterOpen) {
-  TempDir dir;
+  const TempFolder dir("simfile");
   const std::string home = dir / "parts";
   const std::string file = home + "/part.hex";
   fs::create_directory(home);
@@ -410,7 +407,7 @@ TEST(SimBackendFile, ASaveThatFailsKeepsTheOldFileAndFailsEveryLaterOpen) {
 }
 
 TEST(SimBackendFile, AMissingFileIsAnErasedPart) {
-  TempDir dir;
+  const TempFolder dir("simfile");
   auto sim = MakeSimBackend(dir / "new.hex", {}, nullptr);
   ASSERT_TRUE(sim->Open(kPort).ok());
   ops::WriterInit(*sim, kPort);
@@ -421,7 +418,7 @@ TEST(SimBackendFile, AMissingFileIsAnErasedPart) {
 }
 
 TEST(SimBackendOptions, InputFixesWhatEveryReadGives) {
-  TempDir dir;
+  const TempFolder dir("simfile");
   for (int input : {0, 1}) {
     SimOptions options;
     options.input = input;
@@ -435,7 +432,7 @@ TEST(SimBackendOptions, InputFixesWhatEveryReadGives) {
 }
 
 TEST(SimBackendOptions, PulsesMakesTheWriteRetry) {
-  TempDir dir;
+  const TempFolder dir("simfile");
   SimOptions options;
   options.pulses = 26;
   auto sim = MakeSimBackend(dir / "part.hex", options, nullptr);
@@ -447,7 +444,7 @@ TEST(SimBackendOptions, PulsesMakesTheWriteRetry) {
 
 // realtime changes how long a wait lasts, never what the part does.
 TEST(SimBackendOptions, RealtimeStillProgramsAndReads) {
-  TempDir dir;
+  const TempFolder dir("simfile");
   SimOptions options;
   options.realtime = true;
   auto sim = MakeSimBackend(dir / "part.hex", options, nullptr);

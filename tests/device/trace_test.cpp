@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_text.h"
-#include "common/temp_dir.h"
+#include "common/temp_folder.h"
 
 #include <cstdio>
 #include <fstream>
@@ -17,7 +17,7 @@ namespace {
 using corvane_tests::Slurp;
 
 TEST(TraceFile, WritesOneLinePerOperationInTheFixedFormatAndAppends) {
-  const corvane_tests::TempDir temp("trace");
+  const corvane_tests::TempFolder temp("trace");
   const std::string path = temp / "trace_format.txt";
   {
     std::ofstream(path) << "# earlier run\n";
@@ -43,7 +43,7 @@ TEST(TraceFile, WritesOneLinePerOperationInTheFixedFormatAndAppends) {
 }
 
 TEST(TraceFile, FlushMakesTheLinesVisibleWhileTheFileIsOpen) {
-  const corvane_tests::TempDir temp("trace");
+  const corvane_tests::TempFolder temp("trace");
   const std::string path = temp / "trace_flush.txt";
   TraceFile trace;
   ASSERT_TRUE(trace.Open(path).ok());

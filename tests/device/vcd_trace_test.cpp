@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_text.h"
-#include "common/temp_dir.h"
+#include "common/temp_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -106,7 +106,7 @@ Vcd ReadVcd(const std::string& text) {
 }
 
 TEST(VcdTrace, OneRomCodeWriteShowsItsClockEdgesDataBitsAndProgrammingPulse) {
-  const corvane_tests::TempDir temp("vcdtrace");
+  const corvane_tests::TempFolder temp("vcdtrace");
   const std::string part = temp / "vcd_trace_part.hex";
   const std::string trace = temp / "vcd_trace_write.vcd";
   setenv("CORVLINK_PORT", ("sim:" + part).c_str(), 1);
@@ -185,7 +185,7 @@ struct ScriptedClock {
 };
 
 TEST(VcdTrace, SteadyStampsComeFromTheClockAndWaitsAddNothing) {
-  const corvane_tests::TempDir temp("vcdtrace");
+  const corvane_tests::TempFolder temp("vcdtrace");
   const std::string path = temp / "vcd_trace_steady.vcd";
   auto clock = std::make_shared<ScriptedClock>();
   clock->readings = {5000, 5100, 5100, 5350, 9000, 9999};
@@ -217,7 +217,7 @@ struct InputCase {
 };
 
 TEST(VcdTrace, DataInIsTheInvertedInputBitOfTheWrittenPortsInputRegisterOnly) {
-  const corvane_tests::TempDir temp("vcdtrace");
+  const corvane_tests::TempFolder temp("vcdtrace");
   const InputCase cases[] = {
       {0x378, 0x379, 0x7F, "1"},                             // bit 7 clear: a 1 from the part
       {0x378, 0x379, 0xFF, "0"}, {0x378, 0x379, 0x80, "0"},  // other bits do not count
@@ -240,7 +240,7 @@ TEST(VcdTrace, DataInIsTheInvertedInputBitOfTheWrittenPortsInputRegisterOnly) {
 }
 
 TEST(VcdTrace, ModelTimeCountsAccessesAndTurnsAndAReadBeforeAnyWriteCountsNot) {
-  const corvane_tests::TempDir temp("vcdtrace");
+  const corvane_tests::TempFolder temp("vcdtrace");
   const std::string path = temp / "vcd_trace_model.vcd";
   {
     VcdTrace vcd(TraceTime::kModel);
@@ -265,7 +265,7 @@ struct ChoiceCase {
 };
 
 TEST(OpenTrace, TheFileNamesExtensionChoosesTheWriter) {
-  const corvane_tests::TempDir temp("vcdtrace");
+  const corvane_tests::TempFolder temp("vcdtrace");
   const ChoiceCase cases[] = {
       {"choice.vcd", true},      {"choice.VCD", true}, {"choice.Vcd", true}, {"choice.txt", false},
       {"choice.vcd.txt", false}, {"vcd", false},       {"choicevcd", false},
@@ -298,7 +298,7 @@ TEST(OpenTrace, AnUnopenableVcdIsABadSettingNamingTheFile) {
 }
 
 TEST(OpenTrace, AVcdIsRewrittenAtEachOpening) {
-  const corvane_tests::TempDir temp("vcdtrace");
+  const corvane_tests::TempFolder temp("vcdtrace");
   const std::string path = temp / "vcd_trace_rewritten.vcd";
   for (int run = 0; run < 2; ++run) {
     OpenResult error;

@@ -8,7 +8,6 @@
 #include <QTest>
 
 #include "blank_check_dialog.h"
-#include "common/temp_folder.h"
 #include "gui_test_support.h"
 #include "operations/sim_device.h"
 
@@ -25,23 +24,23 @@ class BlankCheckDialogTest : public ::testing::Test {
  protected:
   std::unique_ptr<BlankCheckDialog> Open() {
     auto dialog =
-        std::make_unique<BlankCheckDialog>(kPort, corvane_tests::kTestTiming, nullptr, device_);
+        std::make_unique<BlankCheckDialog>(kPort, corvane_tests::kTestTiming, part_.device());
     dialog->show();
     return dialog;
   }
 
   void Program(int word, std::int32_t config) {
-    device_.WriterInit(kPort);
-    device_.WriterModeSet(kPort);
-    ASSERT_EQ(device_.RomCodeWrite(0, kPort, word, corvane_tests::kTestTiming), kWriterOk);
-    device_.WriterInit(kPort);
-    device_.WriterModeSet(kPort);
-    ASSERT_EQ(device_.ConfigWrite(kPort, config, corvane_tests::kTestTiming), kWriterOk);
-    device_.WriterInit(kPort);
+    corvane_tests::SimDevice& device = part_.device();
+    device.WriterInit(kPort);
+    device.WriterModeSet(kPort);
+    ASSERT_EQ(device.RomCodeWrite(0, kPort, word, corvane_tests::kTestTiming), kWriterOk);
+    device.WriterInit(kPort);
+    device.WriterModeSet(kPort);
+    ASSERT_EQ(device.ConfigWrite(kPort, config, corvane_tests::kTestTiming), kWriterOk);
+    device.WriterInit(kPort);
   }
 
-  corvane_tests::TempFolder folder_;
-  corvane_tests::SimDevice device_{"sim:" + (folder_.path() / "part.hex").string(), ""};
+  corvane_tests::TestPart part_;
 };
 
 TEST_F(BlankCheckDialogTest, ErasedPartIsReportedBlank) {

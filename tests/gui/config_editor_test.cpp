@@ -1,5 +1,5 @@
 // The configuration word editor in the main window: clicks change the word and the caption, and a
-// read-back from the part sets the controls.
+// read-back from the part (each test's own) sets the controls.
 #include <corvlink.h>
 
 #include <QCheckBox>
@@ -9,6 +9,7 @@
 
 #include "gui_test_support.h"
 #include "main_dialog.h"
+#include "operations/sim_device.h"
 #include "profile.h"
 
 namespace corvane {
@@ -19,10 +20,10 @@ using corvane_tests::Text;
 
 constexpr int kPort = 0x378;
 
-std::unique_ptr<MainDialog> Open() {
+std::unique_ptr<MainDialog> Open(Device& device) {
   corvane_tests::ClearSettings();
   WriteProfileInt(kProfileSection, kParallelPortValue, 2);
-  auto main = std::make_unique<MainDialog>([] { return corvane_tests::kTestTiming; });
+  auto main = std::make_unique<MainDialog>(device, [] { return corvane_tests::kTestTiming; });
   main->show();
   return main;
 }
@@ -55,7 +56,8 @@ class ConfigClickTest : public ::testing::TestWithParam<ClickCase> {};
 
 TEST_P(ConfigClickTest, ClickFromTheDefaultGivesWordAndCaption) {
   const ClickCase& c = GetParam();
-  auto main = Open();
+  corvane_tests::TestPart part;
+  auto main = Open(part.device());
   QTest::mouseClick(corvane_tests::ControlById(main.get(), c.control), Qt::LeftButton);
   EXPECT_EQ(main->GetConfigWord(), c.word);
   EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)), c.caption);
@@ -70,9 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigClickTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigEditorTest, ReadBackOfAnErasedPartGivesRCAndAllOptionsButPowerUpTimer) {
-  if (!corvane_tests::ClaimFreshPart())
-    GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
-  auto main = Open();
+  corvane_tests::TestPart part;
+  auto main = Open(part.device());
   QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
   EXPECT_EQ(main->GetConfigWord(), 0x3FFF);
   EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)), " FFFD h ");
@@ -81,15 +82,16 @@ TEST(ConfigEditorTest, ReadBackOfAnErasedPartGivesRCAndAllOptionsButPowerUpTimer
 }
 
 TEST(ConfigEditorTest, ReadBackTakesTheProgrammedWordAndLaterClicksChangeOneBit) {
-  corvane_tests::ClaimFreshPart();
+  corvane_tests::TestPart part;
+  corvane_tests::SimDevice& device = part.device();
   // XT, watchdog and parity check on, power-up timer off, brown-out reset off.
   const std::int32_t programmed = 0x3FBD;
-  WriterInit(kPort);
-  WriterModeSet(kPort);
-  ASSERT_EQ(ConfigWrite(kPort, programmed, corvane_tests::kTestTiming), kWriterOk);
-  WriterInit(kPort);
+  device.WriterInit(kPort);
+  device.WriterModeSet(kPort);
+  ASSERT_EQ(device.ConfigWrite(kPort, programmed, corvane_tests::kTestTiming), kWriterOk);
+  device.WriterInit(kPort);
 
-  auto main = Open();
+  auto main = Open(device);
   QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
   EXPECT_EQ(main->GetConfigWord(), programmed);
   EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)),

@@ -8,6 +8,7 @@
 
 #include "gui_test_support.h"
 #include "main_dialog.h"
+#include "operations/sim_device.h"
 #include "profile.h"
 #include "text_catalogue.h"
 
@@ -30,9 +31,11 @@ class EmptyAdapterTest : public ::testing::TestWithParam<EmptyCase> {};
 
 TEST_P(EmptyAdapterTest, ReadBackLeavesTheEditorAsItWasAndTellsWhyAtOnce) {
   const EmptyCase& c = GetParam();
+  // An adapter without a part, whose input line reads 0 on every bit.
+  corvane_tests::TestPart adapter(",input=1");
   corvane_tests::ClearSettings();
   WriteProfileInt(kProfileSection, kParallelPortValue, 2);
-  MainDialog main([] { return corvane_tests::kTestTiming; });
+  MainDialog main(adapter.device(), [] { return corvane_tests::kTestTiming; });
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
   if (c.clicked != 0)

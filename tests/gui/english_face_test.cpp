@@ -12,6 +12,7 @@
 #include "face_install.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
+#include "operations/sim_device.h"
 #include "port_dialog.h"
 #include "profile.h"
 #include "report_lines.h"
@@ -50,6 +51,8 @@ class FaceTest : public ::testing::Test {
     InstallFace(Language::kEnglish);
   }
   void TearDown() override { InstallFace(Language::kJapanese); }
+
+  corvane_tests::TestPart part_;
 };
 
 TEST_F(FaceTest, EveryReportTextHasAnEnglishFormThatFitsTheReportLine) {
@@ -75,7 +78,7 @@ TEST_F(FaceTest, EveryReportTextHasAnEnglishFormThatFitsTheReportLine) {
 
 TEST_F(FaceTest, DialogsSpeakEnglishAndTheJapaneseFaceComesBack) {
   {
-    MainDialog main([] { return corvane_tests::kTestTiming; });
+    MainDialog main(part_.device(), [] { return corvane_tests::kTestTiming; });
     EXPECT_EQ(main.windowTitle(), "PIC16C715 Writer");
     const std::pair<int, const char*> shown[] = {
         {1002, "Write"},           {1003, "Blank check"},    {2, "Exit"},
@@ -88,12 +91,13 @@ TEST_F(FaceTest, DialogsSpeakEnglishAndTheJapaneseFaceComesBack) {
     const auto menu = main.CreateSystemMenu();
     EXPECT_EQ(menu->actions().back()->text(), "About Corvane (&A)...");
 
-    WriteDialog write(0x378, corvane_tests::kTestTiming, 0x3F32, "/nonexistent/p.hex");
+    WriteDialog write(0x378, corvane_tests::kTestTiming, 0x3F32, "/nonexistent/p.hex",
+                      part_.device());
     EXPECT_EQ(write.windowTitle(), "PIC16C715 Write");
     EXPECT_EQ(Text(corvane_tests::ControlById(&write, 1)), "Start writing");
     EXPECT_EQ(Text(corvane_tests::ControlById(&write, 1000)), "[File not found]");
 
-    BlankCheckDialog blank(0x378, corvane_tests::kTestTiming);
+    BlankCheckDialog blank(0x378, corvane_tests::kTestTiming, part_.device());
     EXPECT_EQ(blank.windowTitle(), "PIC16C715 Blank Check");
     EXPECT_EQ(Text(corvane_tests::ControlById(&blank, 1000)), "Blank check");
     blank.show();
@@ -107,10 +111,11 @@ TEST_F(FaceTest, DialogsSpeakEnglishAndTheJapaneseFaceComesBack) {
     EXPECT_EQ(about.windowTitle(), "About Corvane");
   }
   InstallFace(Language::kJapanese);
-  MainDialog main([] { return corvane_tests::kTestTiming; });
+  MainDialog main(part_.device(), [] { return corvane_tests::kTestTiming; });
   EXPECT_EQ(Text(corvane_tests::ControlById(&main, 1002)), "書き込み");
   EXPECT_EQ(texts::Tr(texts::kHardTrouble), "[ハード トラブル]");
-  WriteDialog write(0x378, corvane_tests::kTestTiming, 0x3F32, "/nonexistent/p.hex");
+  WriteDialog write(0x378, corvane_tests::kTestTiming, 0x3F32, "/nonexistent/p.hex",
+                    part_.device());
   EXPECT_EQ(write.windowTitle(), "ＰＩＣ16C715 書き込み");
 }
 

@@ -1,6 +1,6 @@
 // Faults the desktop program lives through: its window closed by the window manager in the middle
 // of a run, clicks and keys during a run, settings that are corrupt or cannot be stored, and a file
-// that goes away after the write dialog has opened on it.
+// that goes away after the write dialog has opened on it. Each test on a simulated part of its own.
 #include <corvlink.h>
 
 #include <QAbstractButton>
@@ -17,15 +17,16 @@
 #include <QTimer>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <tuple>
 
 #include "blank_check_dialog.h"
 #include "calibration.h"
-#include "common/temp_folder.h"
 #include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
@@ -50,28 +51,17 @@ constexpr int kHeadingId = 1018;
 constexpr int kBarId = 1015;
 constexpr std::uint32_t kConfigByteAddress = 0x400E;
 
-QString TracePath() { return QDir(corvane_tests::ProcessFolder()).filePath("trace.txt"); }
-
-// Every test here runs on a simulated part whose waits take real time, so that a run at the real
-// timing count lasts long enough to be closed in the middle, and with the line trace on. Both are
-// read at the process's first device call, which comes later, from a test.
-class RealtimeTracedPart : public ::testing::Environment {
- public:
-  void SetUp() override {
-    qputenv("CORVLINK_PORT", ("sim:" + corvane_tests::SimPartPath() + ",realtime").toLocal8Bit());
-    qputenv("CORVLINK_TRACE", TracePath().toLocal8Bit());
-  }
-};
-[[maybe_unused]] ::testing::Environment* const kPartEnvironment =
-    ::testing::AddGlobalTestEnvironment(new RealtimeTracedPart);
+// A simulated part whose waits take real time, so that a run at the real timing count lasts long
+// enough to be closed in the middle.
+constexpr std::string_view kRealtime = ",realtime";
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// What this process has traced so far; tests that share a process look only at their own part.
-QByteArray Trace() { return ReadAll(TracePath()); }
+QByteArray ReadAll(const std::filesystem::path& path) {
+  return ReadAll(QString::fromStdString(path.string()));
+}
 
 // The calibrated count, as the program measures it at start: every wait of the part then lasts
 // about as long as on the real adapter, roughly 1.5 ms per programmed word.
@@ -234,15 +224,14 @@ class FaultCloseWriteDialogTest : public ::testing::TestWithParam<WriteCloseCase
 
 TEST_P(FaultCloseWriteDialogTest, RunStopsWithThePartOffAndItsFileWhole) {
   const WriteCloseCase& c = GetParam();
-  if (!corvane_tests::ClaimFreshPart())
-    GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
+  corvane_tests::TestPart part(kRealtime, /*traced=*/true);
   constexpr int kWords = 400;
   const std::int32_t timing = RealTiming();
   WriteDialog dialog(kPort, timing, kConfig,
-                     corvane_tests::WriteFile("long.hex", ImageFile(kWords)).toStdString());
+                     corvane_tests::WriteFile("long.hex", ImageFile(kWords)).toStdString(),
+                     part.device());
   dialog.show();
   QStringList* headings = Shown(Control<QLineEdit>(&dialog, kHeadingId));
-  const qsizetype trace_before = Trace().size();
 
   PhaseWatch phase;
   CloseWhen closer(
@@ -259,19 +248,19 @@ TEST_P(FaultCloseWriteDialogTest, RunStopsWithThePartOffAndItsFileWhole) {
   EXPECT_FALSE(headings->contains("File Name (Write Ok)")) << headings->join(" | ").toStdString();
   EXPECT_LT(Control<QProgressBar>(&dialog, kBarId)->value(), WriteRun::kLastAddress);
 
-  const QByteArray trace = Trace().mid(trace_before);
+  const QByteArray trace = ReadAll(part.trace());
   EXPECT_TRUE(trace.endsWith("W 0378 34\n")) << trace.right(200).toStdString();
 
-  const std::optional<Memory> part = ParseIntelHex(ReadAll(corvane_tests::SimPartPath()));
-  ASSERT_TRUE(part.has_value()) << ReadAll(corvane_tests::SimPartPath()).left(400).toStdString();
+  const std::optional<Memory> memory = ParseIntelHex(ReadAll(part.part()));
+  ASSERT_TRUE(memory.has_value()) << ReadAll(part.part()).left(400).toStdString();
   // Programmed up to the word the bar stood on, nothing after it; the configuration word comes
   // only after the whole programming pass.
   const int last = c.in_verify ? kWords - 1 : closer.closed_at();
   for (int a = 0; a <= last; ++a) {
-    ASSERT_EQ(WordAt(*part, 2 * a), MakeParity(ImageWord(a))) << "word " << a;
+    ASSERT_EQ(WordAt(*memory, 2 * a), MakeParity(ImageWord(a))) << "word " << a;
   }
-  EXPECT_EQ(WordAt(*part, 2 * (last + 1)), std::nullopt);
-  const std::optional<int> config = WordAt(*part, kConfigByteAddress);
+  EXPECT_EQ(WordAt(*memory, 2 * (last + 1)), std::nullopt);
+  const std::optional<int> config = WordAt(*memory, kConfigByteAddress);
   if (c.in_verify) {
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(*config | 3, MakeParity(kConfig) | 3);
@@ -287,21 +276,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, FaultCloseWriteDialogTest,
 
 TEST(FaultCloseBlankCheckTest, CheckStopsWithThePartOffAndItsFileWhole) {
   // A part of the test's own, its waits in real time, traced.
-  const corvane_tests::TempFolder folder;
-  const QString part_path = QString::fromStdString((folder.path() / "part.hex").string());
-  const QString trace_path = QString::fromStdString((folder.path() / "trace.txt").string());
-  corvane_tests::SimDevice device("sim:" + part_path.toStdString() + ",realtime",
-                                  trace_path.toStdString());
+  corvane_tests::TestPart part(kRealtime, /*traced=*/true);
+  corvane_tests::SimDevice& device = part.device();
   // Only the configuration word is programmed: the check would read every program word first.
   device.WriterInit(kPort);
   device.WriterModeSet(kPort);
   ASSERT_EQ(device.ConfigWrite(kPort, kConfig, corvane_tests::kTestTiming), kWriterOk);
   device.WriterInit(kPort);
 
-  BlankCheckDialog dialog(kPort, RealTiming(), nullptr, device);
+  BlankCheckDialog dialog(kPort, RealTiming(), device);
   dialog.show();
   QStringList* reports = Shown(Control<QLineEdit>(&dialog, kReportId));
-  const qsizetype trace_before = ReadAll(trace_path).size();
+  const qsizetype trace_before = ReadAll(part.trace()).size();
   CloseWhen closer(
       &dialog, [&] { return dialog.running(); }, [](int position) { return position >= 100; });
   QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
@@ -314,11 +300,11 @@ TEST(FaultCloseBlankCheckTest, CheckStopsWithThePartOffAndItsFileWhole) {
   // Neither a verdict on the part nor an error: the check did not finish.
   EXPECT_EQ(*reports, QStringList{"ブランクチェック"}) << reports->join(" | ").toStdString();
 
-  const QByteArray trace = ReadAll(trace_path).mid(trace_before);
+  const QByteArray trace = ReadAll(part.trace()).mid(trace_before);
   EXPECT_TRUE(trace.endsWith("W 0378 34\n")) << trace.right(200).toStdString();
-  const std::optional<Memory> part = ParseIntelHex(ReadAll(part_path));
-  ASSERT_TRUE(part.has_value());
-  const std::optional<int> config = WordAt(*part, kConfigByteAddress);
+  const std::optional<Memory> memory = ParseIntelHex(ReadAll(part.part()));
+  ASSERT_TRUE(memory.has_value());
+  const std::optional<int> config = WordAt(*memory, kConfigByteAddress);
   ASSERT_TRUE(config.has_value());
   EXPECT_EQ(*config | 3, MakeParity(kConfig) | 3);
 }
@@ -412,7 +398,7 @@ void ExpectTheResultStays(QDialog* dialog, const QString& report_line) {
 // A run's dialog, long enough on the real-time part to take input in the middle.
 struct RunDialogCase {
   const char* name;
-  std::function<std::unique_ptr<QDialog>()> open;
+  std::function<std::unique_ptr<QDialog>(Device&)> open;
   std::function<bool(QDialog*)> running;
   std::function<std::optional<RunOutcome>(QDialog*)> outcome;
   QString heading;  // the heading line's at the end; empty for a dialog without one
@@ -420,7 +406,7 @@ struct RunDialogCase {
 };
 
 template <class Dialog>
-RunDialogCase RunDialog(const char* name, std::function<std::unique_ptr<QDialog>()> open,
+RunDialogCase RunDialog(const char* name, std::function<std::unique_ptr<QDialog>(Device&)> open,
                         QString heading, QString report) {
   return {name,
           std::move(open),
@@ -433,24 +419,26 @@ RunDialogCase RunDialog(const char* name, std::function<std::unique_ptr<QDialog>
 const RunDialogCase kRunDialogs[] = {
     RunDialog<WriteDialog>(
         "Write",
-        [] {
+        [](Device& device) {
           return std::make_unique<WriteDialog>(
               kPort, RealTiming(), kConfig,
-              corvane_tests::WriteFile("input.hex", ImageFile(300)).toStdString());
+              corvane_tests::WriteFile("input.hex", ImageFile(300)).toStdString(), device);
         },
         "File Name (Write Ok)", "[ input.hex ]"),
     RunDialog<BlankCheckDialog>(
-        "BlankCheck", [] { return std::make_unique<BlankCheckDialog>(kPort, RealTiming()); }, {},
-        "ブランクチェック Ｏｋ"),
+        "BlankCheck",
+        [](Device& device) {
+          return std::make_unique<BlankCheckDialog>(kPort, RealTiming(), device);
+        },
+        {}, "ブランクチェック Ｏｋ"),
 };
 
 class InputDuringRunTest : public ::testing::TestWithParam<std::tuple<RunDialogCase, InputCase>> {};
 
 TEST_P(InputDuringRunTest, IsDroppedAndTheRunEndsWithItsResultOnScreen) {
   const auto& [run, input_case] = GetParam();
-  if (!corvane_tests::ClaimFreshPart())
-    GTEST_SKIP() << "needs a fresh simulated part: run through ctest";
-  const std::unique_ptr<QDialog> dialog = run.open();
+  corvane_tests::TestPart part(kRealtime);  // erased
+  const std::unique_ptr<QDialog> dialog = run.open(part.device());
   dialog->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
   DuringRun input(
@@ -587,10 +575,11 @@ QString Snapshot() {
   return state;
 }
 
-// The main window's start; a port dialog it opens during its set-up goes to `on_port_dialog`.
-std::unique_ptr<MainDialog> Start(std::function<void(QDialog*)> on_port_dialog) {
+// The main window's start on `device`; a port dialog it opens during its set-up goes to
+// `on_port_dialog`.
+std::unique_ptr<MainDialog> Start(Device& device, std::function<void(QDialog*)> on_port_dialog) {
   OnModal watch(std::move(on_port_dialog));
-  return std::make_unique<MainDialog>([] { return corvane_tests::kTestTiming; });
+  return std::make_unique<MainDialog>(device, [] { return corvane_tests::kTestTiming; });
 }
 
 class FaultSettingsTest : public ::testing::TestWithParam<SettingsCase> {
@@ -612,9 +601,10 @@ TEST_P(FaultSettingsTest, DefaultsAreUsedAndTheProgramGoesOn) {
   const SettingsCase& c = GetParam();
   const QString before = Snapshot();
 
+  corvane_tests::TestPart part;
   bool asked = false;
   QString checked_then;
-  auto main_window = Start([&](QDialog* dialog) {
+  auto main_window = Start(part.device(), [&](QDialog* dialog) {
     asked = true;
     for (const PortEntry& entry : kPortTable) {
       if (Control<QRadioButton>(dialog, PortControlId(entry.address))->isChecked()) {
@@ -673,7 +663,7 @@ TEST_P(FaultSettingsTest, DefaultsAreUsedAndTheProgramGoesOn) {
   EXPECT_EQ(disk.value("ConFig Data/Open Dir Name").toString(),
             QFileInfo(hex).absolutePath() + "/");
   bool asked_again = false;
-  auto next = Start([&](QDialog* dialog) {
+  auto next = Start(part.device(), [&](QDialog* dialog) {
     asked_again = true;
     dialog->reject();
   });
@@ -700,13 +690,14 @@ class FaultFileGoneTest : public ::testing::TestWithParam<GoneCase> {};
 
 TEST_P(FaultFileGoneTest, StartReportsAFileErrorWithoutTouchingThePart) {
   const GoneCase& c = GetParam();
+  corvane_tests::TestPart part("", /*traced=*/true);
   const QString path =
       corvane_tests::WriteFile(QStringLiteral("gone-%1/file.hex").arg(c.name), ImageFile(2));
-  WriteDialog dialog(kPort, corvane_tests::kTestTiming, kConfig, path.toStdString());
+  WriteDialog dialog(kPort, corvane_tests::kTestTiming, kConfig, path.toStdString(), part.device());
   dialog.show();
   ASSERT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "File Name");
   ASSERT_TRUE(corvane_tests::ControlById(&dialog, kStartId)->isEnabled());
-  const QByteArray trace_before = Trace();
+  const QByteArray trace_before = ReadAll(part.trace());
 
   c.take_away(path);
   QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
@@ -721,7 +712,7 @@ TEST_P(FaultFileGoneTest, StartReportsAFileErrorWithoutTouchingThePart) {
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(Control<QProgressBar>(&dialog, kBarId)->value(), 0);
   // No device call: a run that touched the part ends by switching it off, which flushes a line.
-  EXPECT_EQ(Trace(), trace_before);
+  EXPECT_EQ(ReadAll(part.trace()), trace_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

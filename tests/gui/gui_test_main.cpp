@@ -1,12 +1,12 @@
-// Every GUI test process: offscreen, a fresh settings folder and a simulated part of its own, set
-// before the first library call.
+// Every GUI test process: offscreen, with a fresh settings folder of its own. The tests hand the
+// dialogs parts of their own; the process's port, which only the real program started from a test
+// drives, is a simulated part in the process's folder too, never the machine's port.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cstring>
 
 #include "gui_test_support.h"
 #include "shell_setup.h"
@@ -35,12 +35,7 @@ int main(int argc, char** argv) {
   const QString temporary = QDir(folder.path()).filePath("tmp");
   QDir().mkpath(temporary);
   qputenv("TMPDIR", temporary.toLocal8Bit());
-  const QString part = std::strcmp(CORVANE_TEST_PORT, "broken") == 0
-                           ? QDir(folder.path()).filePath("no-such-folder/part.hex")
-                           : corvane_tests::SimPartPath();
-  // "empty": an adapter without a part, whose input line reads 0 on every bit.
-  const QString options = std::strcmp(CORVANE_TEST_PORT, "empty") == 0 ? ",input=1" : "";
-  qputenv("CORVLINK_PORT", ("sim:" + part + options).toLocal8Bit());
+  qputenv("CORVLINK_PORT", ("sim:" + QDir(folder.path()).filePath("part.hex")).toLocal8Bit());
   qunsetenv("CORVLINK_TRACE");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

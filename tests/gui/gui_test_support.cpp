@@ -23,7 +23,6 @@ QString& Folder() {
 
 void SetProcessFolder(const QString& path) { Folder() = path; }
 QString ProcessFolder() { return Folder(); }
-QString SimPartPath() { return QDir(Folder()).filePath("part.hex"); }
 
 QWidget* ControlById(const QWidget* dialog, int id) {
   for (QWidget* child : dialog->findChildren<QWidget*>()) {
@@ -80,13 +79,6 @@ QString WriteFile(const QString& name, const QByteArray& contents) {
   EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
   file.write(contents);
   return path;
-}
-
-bool ClaimFreshPart() {
-  static bool used = false;
-  const bool fresh = !used;
-  used = true;
-  return fresh;
 }
 
 }  // namespace corvane_tests

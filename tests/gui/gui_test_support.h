@@ -1,5 +1,5 @@
-// Finding controls by their template id, answering modal dialogs, and the settings and simulated
-// part of the test process.
+// Finding controls by their template id, answering modal dialogs, and the settings and folder of
+// the test process. Every test that reaches a part makes its own (operations/sim_device.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@ inline constexpr std::int32_t kTestTiming = 42;  // what the calibration seam gi
 
 void SetProcessFolder(const QString& path);
 QString ProcessFolder();
-QString SimPartPath();  // the simulated part's memory file of this process
 
 // The child of `dialog` whose controlId property is `id`; fails the test when there is none.
 QWidget* ControlById(const QWidget* dialog, int id);
@@ -43,9 +42,5 @@ std::string Utf8(const QString& text);
 
 // Writes a text file below the process folder and gives its path.
 QString WriteFile(const QString& name, const QByteArray& contents);
-
-// Guards tests that need the simulated part erased: ctest runs each test in a process of its
-// own; a run of the whole executable in one process shares one part.
-bool ClaimFreshPart();
 
 }  // namespace corvane_tests

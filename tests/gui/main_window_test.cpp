@@ -1,8 +1,6 @@
 // The main window: its start state, the path box and the write button, the file button and the
-// directory it remembers, the port taken from the settings at start, the keys that close the
-// program, and the About item of its menu.
-#include <corvlink.h>
-
+// directory it remembers, the port taken from the settings at start and put on its idle lines, the
+// keys that close the program, and the About item of its menu. Each window on a part of its own.
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
@@ -14,12 +12,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cstdio>
 
 #include "about_dialog.h"
+#include "common/file_text.h"
 #include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "my_file.h"
+#include "operations/sim_device.h"
 #include "port_table.h"
 #include "profile.h"
 
@@ -36,9 +37,11 @@ class MainWindowTest : public ::testing::Test {
     WriteProfileInt(kProfileSection, kParallelPortValue, 2);  // no port dialog at start
   }
 
-  static std::unique_ptr<MainDialog> Open() {
-    return std::make_unique<MainDialog>([] { return corvane_tests::kTestTiming; });
+  std::unique_ptr<MainDialog> Open() {
+    return std::make_unique<MainDialog>(part_.device(), [] { return corvane_tests::kTestTiming; });
   }
+
+  corvane_tests::TestPart part_;  // outlives the windows
 };
 
 TEST_F(MainWindowTest, StartsWithTitleEmptyPathDefaultWordAndFocusOnFinish) {
@@ -62,13 +65,12 @@ TEST_F(MainWindowTest, StartsWithTitleEmptyPathDefaultWordAndFocusOnFinish) {
   EXPECT_EQ(Text(Control<QPushButton>(main.get(), 2)), "終了");
 }
 
-// The library times its waits on the clock from the calibrated count on: WriterTimingSet answers
+// The device times its waits on the clock from the calibrated count on: WriterTimingSet answers
 // with the setting it replaces, so the count the window gave it comes back.
-TEST_F(MainWindowTest, TellsTheLibraryWhatItsCalibratedTimingCountStandsFor) {
-  WriterTimingSet(0);
-  auto main = std::make_unique<MainDialog>([] { return 4321; });
+TEST_F(MainWindowTest, TellsTheDeviceWhatItsCalibratedTimingCountStandsFor) {
+  auto main = std::make_unique<MainDialog>(part_.device(), [] { return 4321; });
   EXPECT_EQ(main->GetTimingCount(), 4321);
-  EXPECT_EQ(WriterTimingSet(0), 4321);
+  EXPECT_EQ(part_.device().WriterTimingSet(0), 4321);
 }
 
 TEST_F(MainWindowTest, TemplateTextsStandByTheirIds) {
@@ -226,11 +228,13 @@ TEST_F(MainWindowTest, LastMenuItemBelowASeparatorOpensTheAboutDialog) {
   EXPECT_EQ(seen, QStringList({"ﾊﾞｰｼﾞｮﾝ情報 Corvane", "Corvane Version 1.02", "Quendrel", "OK"}));
 }
 
-// The port at start, from the stored index; 15 is the first start, handled by its own tests.
+// The port at start, from the stored index, and the part switched off on it; 15 is the first start,
+// handled by its own tests.
 TEST(MainWindowPortTest, StoredIndexGivesThePortWithoutTheDialog) {
   const std::pair<int, int> cases[] = {{1, 0x278}, {2, 0x378}, {3, 0x3BC}, {4, 0x40},
                                        {5, 0x140}, {0, 0x378}, {6, 0x378}, {-1, 0x378}};
   for (const auto& [index, port] : cases) {
+    corvane_tests::TestPart part("", /*traced=*/true);
     corvane_tests::ClearSettings();
     WriteProfileInt(kProfileSection, kParallelPortValue, index);
     bool dialog_shown = false;
@@ -239,11 +243,17 @@ TEST(MainWindowPortTest, StoredIndexGivesThePortWithoutTheDialog) {
       dialog_shown = true;
       dialog->reject();
     });
-    MainDialog main([] { return corvane_tests::kTestTiming; });
+    MainDialog main(part.device(), [] { return corvane_tests::kTestTiming; });
     QTest::qWait(30);
     EXPECT_EQ(main.GetPortAddress(), port) << index;
     EXPECT_FALSE(dialog_shown) << index;
     EXPECT_EQ(GetProfileInt(kProfileSection, kParallelPortValue, 99), index);
+    // The idle byte, the part unpowered, on that port's data register and no other.
+    char idle[16];
+    std::snprintf(idle, sizeof idle, "W %04X 34\n", static_cast<unsigned>(port));
+    const std::string trace = corvane_tests::Slurp(part.trace());
+    EXPECT_TRUE(trace.ends_with(idle)) << index << ": " << trace;
+    EXPECT_EQ(trace.find("W "), trace.rfind("W ")) << index << ": " << trace;
   }
 }
 
@@ -261,6 +271,7 @@ class FirstStartTest : public ::testing::TestWithParam<FirstStartCase> {};
 
 TEST_P(FirstStartTest, PortDialogComesBeforeTheMainWindow) {
   const FirstStartCase& c = GetParam();
+  corvane_tests::TestPart part;
   corvane_tests::ClearSettings();
   bool main_visible_then = true;
   QString checked_then;
@@ -281,7 +292,7 @@ TEST_P(FirstStartTest, PortDialogComesBeforeTheMainWindow) {
     if (c.apply) QTest::mouseClick(corvane_tests::ControlById(dialog, 1), Qt::LeftButton);
     QTest::mouseClick(corvane_tests::ControlById(dialog, 2), Qt::LeftButton);
   });
-  MainDialog main([] { return corvane_tests::kTestTiming; });
+  MainDialog main(part.device(), [] { return corvane_tests::kTestTiming; });
   EXPECT_FALSE(main_visible_then);
   EXPECT_EQ(checked_then, "0378h(DOS/V)");
   EXPECT_EQ(main.GetPortAddress(), c.port);

@@ -8,6 +8,7 @@
 #include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
+#include "operations/sim_device.h"
 #include "port_dialog.h"
 #include "port_table.h"
 #include "profile.h"
@@ -23,7 +24,7 @@ class PortDialogTest : public ::testing::Test {
   void StartWith(int index) {
     corvane_tests::ClearSettings();
     WriteProfileInt(kProfileSection, kParallelPortValue, index);
-    main_ = std::make_unique<MainDialog>([] { return corvane_tests::kTestTiming; });
+    main_ = std::make_unique<MainDialog>(part_.device(), [] { return corvane_tests::kTestTiming; });
     dialog_ = std::make_unique<PortDialog>(*main_);
     dialog_->show();
   }
@@ -45,6 +46,7 @@ class PortDialogTest : public ::testing::Test {
 
   int Stored() const { return GetProfileInt(kProfileSection, kParallelPortValue, -1); }
 
+  corvane_tests::TestPart part_;  // outlives the main window
   std::unique_ptr<MainDialog> main_;
   std::unique_ptr<PortDialog> dialog_;
 };

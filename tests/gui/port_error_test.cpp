@@ -11,6 +11,7 @@
 #include "blank_check_dialog.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
+#include "operations/sim_device.h"
 #include "profile.h"
 #include "write_dialog.h"
 
@@ -20,9 +21,21 @@ namespace {
 using corvane_tests::Control;
 using corvane_tests::Text;
 
-TEST(PortErrorTest, WriteRunShowsPortErrReportAndTheReasonAsToolTip) {
+// Each test's own simulated part, its file in a folder that does not exist.
+class PortErrorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    part_.device().SetPortSetting("sim:" + part_.file("no-such-folder/part.hex").string());
+  }
+
+  Device& device() { return part_.device(); }
+
+  corvane_tests::TestPart part_;
+};
+
+TEST_F(PortErrorTest, WriteRunShowsPortErrReportAndTheReasonAsToolTip) {
   WriteDialog dialog(0x378, corvane_tests::kTestTiming, 0x3F32,
-                     corvane_tests::WriteFile("p.hex", ":00000001FF\r\n").toStdString());
+                     corvane_tests::WriteFile("p.hex", ":00000001FF\r\n").toStdString(), device());
   dialog.show();
   QTest::mouseClick(Control<QPushButton>(&dialog, 1), Qt::LeftButton);
   EXPECT_EQ(dialog.outcome(), RunOutcome::kPortError);
@@ -34,8 +47,8 @@ TEST(PortErrorTest, WriteRunShowsPortErrReportAndTheReasonAsToolTip) {
   for (int id : {1, 1008, 1009}) EXPECT_FALSE(corvane_tests::ControlById(&dialog, id)->isEnabled());
 }
 
-TEST(PortErrorTest, BlankCheckShowsTheShortReasonAndTheWholeOneAsToolTip) {
-  BlankCheckDialog dialog(0x378, corvane_tests::kTestTiming);
+TEST_F(PortErrorTest, BlankCheckShowsTheShortReasonAndTheWholeOneAsToolTip) {
+  BlankCheckDialog dialog(0x378, corvane_tests::kTestTiming, device());
   dialog.show();
   QTest::mouseClick(Control<QPushButton>(&dialog, 1), Qt::LeftButton);
   EXPECT_EQ(dialog.outcome(), RunOutcome::kPortError);
@@ -46,10 +59,10 @@ TEST(PortErrorTest, BlankCheckShowsTheShortReasonAndTheWholeOneAsToolTip) {
   EXPECT_FALSE(Control<QPushButton>(&dialog, 1)->isEnabled());
 }
 
-TEST(PortErrorTest, ReadBackLeavesTheEditorAndTellsWhyOnTheButton) {
+TEST_F(PortErrorTest, ReadBackLeavesTheEditorAndTellsWhyOnTheButton) {
   corvane_tests::ClearSettings();
   WriteProfileInt(kProfileSection, kParallelPortValue, 2);
-  MainDialog main([] { return corvane_tests::kTestTiming; });
+  MainDialog main(device(), [] { return corvane_tests::kTestTiming; });
   main.show();
   QTest::mouseClick(Control<QCheckBox>(&main, 1009), Qt::LeftButton);
   auto* button = Control<QPushButton>(&main, 1019);

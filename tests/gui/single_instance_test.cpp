@@ -21,6 +21,7 @@
 #include "gui_test_support.h"
 #include "instance_guard.h"
 #include "main_dialog.h"
+#include "operations/sim_device.h"
 #include "writer_app.h"
 
 namespace corvane {
@@ -182,8 +183,9 @@ TEST(SingleInstanceTest, SecondStartRaisesTheFirstStartsPortDialog) {
     port_dialog->reject();
   });
   MainDialog* main_window = nullptr;
+  corvane_tests::TestPart part;
   RunFirstCopy(
-      guard, [] { return corvane_tests::kTestTiming; }, main_window);
+      guard, part.device(), [] { return corvane_tests::kTestTiming; }, main_window);
   EXPECT_EQ(main_window, nullptr);
   EXPECT_TRUE(second_ended);
   EXPECT_TRUE(dialog_restored);

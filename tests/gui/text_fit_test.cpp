@@ -22,6 +22,7 @@
 #include "face_install.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
+#include "operations/sim_device.h"
 #include "port_dialog.h"
 #include "profile.h"
 #include "report_lines.h"
@@ -110,7 +111,7 @@ struct Line {
 
 struct DialogCase {
   const char* name;
-  std::function<std::unique_ptr<QDialog>(MainDialog&)> open;
+  std::function<std::unique_ptr<QDialog>(MainDialog&, Device&)> open;
   std::vector<Line> lines;
 
   friend void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
@@ -124,23 +125,23 @@ std::vector<std::string_view> Of() {
 const DialogCase kDialogs[] = {
     {"Main", nullptr, {{1019, Of<texts::kConfigCaptions>}}},
     {"Write",
-     [](MainDialog&) {
+     [](MainDialog&, Device& device) {
        return std::make_unique<WriteDialog>(
            0x378, corvane_tests::kTestTiming, 0x3F32,
-           corvane_tests::WriteFile("w.hex", ":00000001FF\r\n").toStdString());
+           corvane_tests::WriteFile("w.hex", ":00000001FF\r\n").toStdString(), device);
      },
      {{1018, Of<texts::kWriteHeadings>},
       {1000, texts::WriteReportTexts},
       {1013, Of<texts::kWriteConfigDisplays>}}},
     {"BlankCheck",
-     [](MainDialog&) {
-       return std::make_unique<BlankCheckDialog>(0x378, corvane_tests::kTestTiming);
+     [](MainDialog&, Device& device) {
+       return std::make_unique<BlankCheckDialog>(0x378, corvane_tests::kTestTiming, device);
      },
      {{1000, texts::BlankCheckReportTexts}}},
     {"Port",
-     [](MainDialog& main) { return std::make_unique<PortDialog>(main); },
+     [](MainDialog& main, Device&) { return std::make_unique<PortDialog>(main); },
      {{1000, Of<texts::kTimingDisplays>}}},
-    {"About", [](MainDialog&) { return std::make_unique<AboutDialog>(); }, {}},
+    {"About", [](MainDialog&, Device&) { return std::make_unique<AboutDialog>(); }, {}},
 };
 
 class TextFitTest : public ::testing::TestWithParam<std::tuple<DialogCase, Language>> {
@@ -149,8 +150,8 @@ class TextFitTest : public ::testing::TestWithParam<std::tuple<DialogCase, Langu
     InstallFace(std::get<1>(GetParam()));
     corvane_tests::ClearSettings();
     WriteProfileInt(kProfileSection, kParallelPortValue, 2);
-    main_ = std::make_unique<MainDialog>([] { return corvane_tests::kTestTiming; });
-    if (Case().open) dialog_ = Case().open(*main_);
+    main_ = std::make_unique<MainDialog>(part_.device(), [] { return corvane_tests::kTestTiming; });
+    if (Case().open) dialog_ = Case().open(*main_, part_.device());
   }
   void TearDown() override { InstallFace(Language::kJapanese); }
 
@@ -158,6 +159,7 @@ class TextFitTest : public ::testing::TestWithParam<std::tuple<DialogCase, Langu
 
   QDialog* dialog() const { return dialog_ ? dialog_.get() : main_.get(); }
 
+  corvane_tests::TestPart part_;  // outlives the dialogs
   std::unique_ptr<MainDialog> main_;
   std::unique_ptr<QDialog> dialog_;
 };

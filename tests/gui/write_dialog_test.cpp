@@ -1,5 +1,5 @@
-// The write dialog: its set-up texts, the mode boxes, a whole run on the simulated part, and a
-// close from the window manager while a run goes.
+// The write dialog: its set-up texts, the mode boxes, a whole run on a simulated part, and a
+// close from the window manager while a run goes; each test on a part of its own.
 #include <corvlink.h>
 
 #include <QCheckBox>
@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "gui_test_support.h"
+#include "operations/sim_device.h"
 #include "write_dialog.h"
 
 namespace corvane {
@@ -24,15 +25,16 @@ constexpr std::int32_t kConfig = 0x3F32;
 // Word 0 = 0x0123, word 1 = 0x2FFF, then the end record.
 const QByteArray kTwoWords = ":040000002301FF2FAA\r\n:00000001FF\r\n";
 
-std::unique_ptr<WriteDialog> Open(const QString& path) {
-  auto dialog =
-      std::make_unique<WriteDialog>(kPort, corvane_tests::kTestTiming, kConfig, path.toStdString());
+std::unique_ptr<WriteDialog> Open(Device& device, const QString& path) {
+  auto dialog = std::make_unique<WriteDialog>(kPort, corvane_tests::kTestTiming, kConfig,
+                                              path.toStdString(), device);
   dialog->show();
   return dialog;
 }
 
 TEST(WriteDialogTest, MissingFileLeavesOnlyFinishUsable) {
-  auto dialog = Open(corvane_tests::ProcessFolder() + "/absent.hex");
+  corvane_tests::TestPart part;
+  auto dialog = Open(part.device(), corvane_tests::ProcessFolder() + "/absent.hex");
   EXPECT_EQ(dialog->windowTitle(), "ＰＩＣ16C715 書き込み");
   EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1018)), "Err Report");
   EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1000)), "[ファイルが有りません]");
@@ -55,7 +57,8 @@ class WriteDialogShortNameTest : public ::testing::TestWithParam<ShortNameCase> 
 
 TEST_P(WriteDialogShortNameTest, ReportLineShowsTheNameCutToItsFirst35Bytes) {
   const ShortNameCase& c = GetParam();
-  auto dialog = Open(corvane_tests::WriteFile("dir/" + c.file, kTwoWords));
+  corvane_tests::TestPart part;
+  auto dialog = Open(part.device(), corvane_tests::WriteFile("dir/" + c.file, kTwoWords));
   EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1018)), "File Name");
   EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1000)), c.shown);
   EXPECT_TRUE(Control<QPushButton>(dialog.get(), 1)->isEnabled());
@@ -74,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WriteDialogTest, ConfigBoxIsUsableOnlyWithRsMode) {
-  auto dialog = Open(corvane_tests::WriteFile("p.hex", kTwoWords));
+  corvane_tests::TestPart part;
+  auto dialog = Open(part.device(), corvane_tests::WriteFile("p.hex", kTwoWords));
   auto* rs = Control<QCheckBox>(dialog.get(), 1008);
   auto* config = Control<QCheckBox>(dialog.get(), 1009);
   QTest::mouseClick(rs, Qt::LeftButton);
@@ -94,8 +98,8 @@ const QByteArray kTwoWordsLf =
 class WriteDialogRunTest : public ::testing::TestWithParam<QByteArray> {};
 
 TEST_P(WriteDialogRunTest, WholeRunProgramsThePartAndLeavesOnlyFinishUsable) {
-  corvane_tests::ClaimFreshPart();
-  auto dialog = Open(corvane_tests::WriteFile("prog.hex", GetParam()));
+  corvane_tests::TestPart part;
+  auto dialog = Open(part.device(), corvane_tests::WriteFile("prog.hex", GetParam()));
   auto* bar = Control<QProgressBar>(dialog.get(), 1015);
   EXPECT_EQ(bar->minimum(), 0);
   EXPECT_EQ(bar->maximum(), 2047);
@@ -112,13 +116,14 @@ TEST_P(WriteDialogRunTest, WholeRunProgramsThePartAndLeavesOnlyFinishUsable) {
   EXPECT_TRUE(dialog->isVisible());
 
   // The part now holds the file's words and the configuration word.
-  WriterInit(kPort);
-  WriterModeSet(kPort);
-  EXPECT_EQ(RomCodeRead(kPort, corvane_tests::kTestTiming), MakeParity(0x0123));
-  EXPECT_EQ(RomCodeRead(kPort, corvane_tests::kTestTiming), MakeParity(0x2FFF));
-  EXPECT_EQ(RomCodeRead(kPort, corvane_tests::kTestTiming), 0xFFFF);
-  EXPECT_EQ(ConfigRead(kPort, corvane_tests::kTestTiming) | 3, MakeParity(kConfig) | 3);
-  WriterInit(kPort);
+  corvane_tests::SimDevice& device = part.device();
+  device.WriterInit(kPort);
+  device.WriterModeSet(kPort);
+  EXPECT_EQ(device.RomCodeRead(kPort, corvane_tests::kTestTiming), MakeParity(0x0123));
+  EXPECT_EQ(device.RomCodeRead(kPort, corvane_tests::kTestTiming), MakeParity(0x2FFF));
+  EXPECT_EQ(device.RomCodeRead(kPort, corvane_tests::kTestTiming), 0xFFFF);
+  EXPECT_EQ(device.ConfigRead(kPort, corvane_tests::kTestTiming) | 3, MakeParity(kConfig) | 3);
+  device.WriterInit(kPort);
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, WriteDialogRunTest, ::testing::Values(kTwoWords, kTwoWordsLf),
@@ -127,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, WriteDialogRunTest, ::testing::Values(kTwoWor
                          });
 
 TEST(WriteDialogTest, WindowCloseDuringARunStopsItAndThenCloses) {
-  corvane_tests::ClaimFreshPart();
-  auto dialog = Open(corvane_tests::WriteFile("prog.hex", kTwoWords));
+  corvane_tests::TestPart part;
+  auto dialog = Open(part.device(), corvane_tests::WriteFile("prog.hex", kTwoWords));
   bool running_when_closed = false;
   // The run's one-second power cycle is still going when this fires.
   QTimer::singleShot(100, dialog.get(), [&] {

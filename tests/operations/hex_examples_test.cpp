@@ -2,7 +2,6 @@
 // Intel HEX: Python's intelhex module, or srec_cat where that is missing.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.h"
 #include "hex_loader.h"
 #include "report_line_text.h"
 
@@ -189,8 +189,8 @@ TEST_P(AsmExample, BothFormsLoadTheSameImage) {
 TEST_P(AsmExample, HexFilesAreUpToDate) {
   if (RunCommand("gpasm -v").status != 0) GTEST_SKIP() << "gpasm (gputils) is not installed";
   const std::string stem = GetParam().stem().string();
-  const fs::path out = fs::temp_directory_path() / ("corvane_gpasm_" + std::to_string(::getpid()));
-  fs::create_directories(out);
+  const corvane_tests::TempFolder folder("gpasm");
+  const fs::path& out = folder.path();
   const struct Form {
     const char* flag;
     std::string name;
@@ -202,7 +202,6 @@ TEST_P(AsmExample, HexFilesAreUpToDate) {
     EXPECT_EQ(ReadAll(out / form.name), ReadAll(kExamples / form.name))
         << form.name << " is stale: remake it as examples/README.md says";
   }
-  fs::remove_all(out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, AsmExample, testing::ValuesIn(ExampleFiles(".asm")), FileName);

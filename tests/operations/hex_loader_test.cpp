@@ -34,7 +34,7 @@ constexpr const char* kWords01 = ":0400000001280230A1\r\n";  // 0: 0x2801, 1: 0x
 constexpr const char* kWord8 = ":0200100064008A\r\n";        // 8: 0x0064
 
 // The test's own folder, and files written into it.
-class TempDir : public corvane_tests::TempFolder {
+class HexFolder : public corvane_tests::TempFolder {
  public:
   std::string Write(const std::string& name, const std::string& bytes) const {
     const fs::path file = path() / name;
@@ -107,7 +107,7 @@ class LoadTable : public testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoadTable, GivesImageFlagAndMessage) {
   const LoadCase& c = GetParam();
-  const TempDir dir;
+  const HexFolder dir;
   const std::string path = dir.Write("case.hex", c.file);
   auto loader = std::make_unique<HexLoader>();
   ReportText report(kDialogText);
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadTable, testing::ValuesIn(kCases),
 // Every file of the table whose CRs all stand before an LF loads with bare LFs exactly as it
 // does with CR LF, as Linux tools write it.
 TEST(HexLoader, LfOnlyTwinOfEveryCaseLoadsTheSame) {
-  const TempDir dir;
+  const HexFolder dir;
   int twins = 0;
   for (const LoadCase& c : kCases) {
     std::string lf;
@@ -306,7 +306,7 @@ TEST(HexLoader, EndFlagMarksRecognisedEndOfData) {
       {"end of file", kWords01, 1},
       {"end record without CR LF", kWords01 + ":00000001FF"s, 1},
   };
-  const TempDir dir;
+  const HexFolder dir;
   for (const auto& c : cases) {
     const std::string path = dir.Write("end.hex", c.file);
     auto loader = std::make_unique<HexLoader>();
@@ -318,7 +318,7 @@ TEST(HexLoader, EndFlagMarksRecognisedEndOfData) {
 }
 
 TEST(HexLoader, UnopenableFileLeavesImageAsItWas) {
-  const TempDir dir;
+  const HexFolder dir;
   const std::string good = dir.Write("good.hex", kWords01 + kConfig + kEnd);
   auto loader = std::make_unique<HexLoader>();
   ReportText report(kDialogText);
@@ -341,7 +341,7 @@ TEST(HexLoader, UnopenableFileLeavesImageAsItWas) {
 }
 
 TEST(HexLoader, EachLoadStartsAfresh) {
-  const TempDir dir;
+  const HexFolder dir;
   const std::string big = dir.Write("big.hex", ":021000000010DE\r\n"s + kIds + kConfig + kEnd);
   const std::string end_only = dir.Write("end.hex", kEnd);
   auto loader = std::make_unique<HexLoader>();
@@ -363,7 +363,7 @@ TEST(HexLoader, EachLoadStartsAfresh) {
 
 // Reading a directory opens fine and then fails: the stream's error indicator, not its end.
 TEST(HexLoader, ReadFailureIsReadError) {
-  const TempDir dir;
+  const HexFolder dir;
   if (std::FILE* f = std::fopen(dir.path().c_str(), "rb"); f == nullptr) {
     GTEST_SKIP() << "this C library does not open a directory for reading";
   } else {
@@ -392,7 +392,7 @@ TEST(HexLoader, AnyByteAnywhereGivesKnownOutcome) {
   // Two words at 8190 (image end), and a record of four words at 0.
   const std::string lines[] = {":083FFC00110122023303440409\r\n:00000001FF\r\n",
                                ":080000000100020003000400EE\r\n:00000001FF\r\n"};
-  const TempDir dir;
+  const HexFolder dir;
   auto loader = std::make_unique<HexLoader>();
   for (const std::string& line : lines) {
     const std::size_t digits = line.find('\r');

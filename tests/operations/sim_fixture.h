@@ -1,6 +1,7 @@
-// A simulated part for the runs: each test gets a temporary folder of its own with a fresh part
-// file and a trace, and a device on them (sim_device.h) to hand the runs; it can preset the part's
-// words and read them back with a small Intel HEX reader of its own. The folder goes at the end.
+// A simulated part for the runs: each test gets a part of its own (sim_device.h's TestPart: a
+// folder with a fresh part file and a trace, and a device on them) to hand the runs; it can preset
+// the part's words and read them back with a small Intel HEX reader of its own. The folder goes at
+// the end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <vector>
 
 #include "common/file_text.h"
-#include "common/temp_folder.h"
 #include "run_view.h"
 #include "sim_device.h"
 
@@ -65,38 +65,28 @@ inline std::map<int, int> WordsOfHex(const std::string& text) {
 
 class SimPartTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::make_unique<TempFolder>();
-    ASSERT_FALSE(folder_->path().empty());
-    dir_ = folder_->path();
-    device_ =
-        std::make_unique<SimDevice>("sim:" + part().string() + SimOptions(), trace().string());
-  }
+  void SetUp() override { part_ = std::make_unique<TestPart>(SimOptions(), /*traced=*/true); }
 
-  void TearDown() override {
-    device_.reset();  // the part saved and its lock released before the folder goes
-    folder_.reset();
-  }
+  // The part saved and its lock released before its folder goes.
+  void TearDown() override { part_.reset(); }
 
   // Extra sim options, e.g. ",pulses=5".
   virtual std::string SimOptions() const { return ""; }
 
   // The device the runs are given.
-  SimDevice& device() { return *device_; }
+  SimDevice& device() { return part_->device(); }
   // Another port setting (as CORVLINK_PORT would give it) before the first device call.
-  void SetPortSetting(const std::string& setting) { device_->SetPortSetting(setting); }
+  void SetPortSetting(const std::string& setting) { device().SetPortSetting(setting); }
 
-  std::filesystem::path part() const { return dir_ / "part.hex"; }
-  std::filesystem::path trace() const { return dir_ / "trace.txt"; }
-  std::filesystem::path file(const std::string& name) const { return dir_ / name; }
+  std::filesystem::path part() const { return part_->part(); }
+  std::filesystem::path trace() const { return part_->trace(); }
+  std::filesystem::path file(const std::string& name) const { return part_->file(name); }
 
   // Presets the part's cells (encoded 16-bit words) before the device first looks at it.
   void PresetPart(const std::map<int, int>& words) { Spit(part(), HexOfWords(words)); }
   std::map<int, int> PartWords() const { return WordsOfHex(Slurp(part())); }
 
-  std::unique_ptr<TempFolder> folder_;
-  std::filesystem::path dir_;
-  std::unique_ptr<SimDevice> device_;
+  std::unique_ptr<TestPart> part_;
 };
 
 // Records what a run shows.
