@@ -110,6 +110,7 @@ void BM_FullPassOnSim(benchmark::State& state) {
     for (int a = 0; a < 2048; ++a) benchmark::DoNotOptimize(ops::RomCodeRead(*sim, 0x378, 0));
     ops::WriterInit(*sim, 0x378);
   }
+  std::filesystem::remove(path);
 }
 BENCHMARK(BM_FullPassOnSim)->Unit(benchmark::kMillisecond);
 
