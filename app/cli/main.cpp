@@ -135,18 +135,38 @@ void ReportStop(const StopPoint& stop, bool verify_only) {
                            : " and may be partly programmed: it was not verified to the end");
 }
 
+// What follows "sim:" when --sim or CORVLINK_PORT names a simulated part: FILE[,OPTION]...
+std::optional<std::string> SimSetting(const Options& o) {
+  if (!o.sim.empty()) return o.sim;
+  if (const char* port = std::getenv("CORVLINK_PORT");
+      port != nullptr && std::strncmp(port, "sim:", 4) == 0) {
+    return std::string(port + 4);
+  }
+  return std::nullopt;
+}
+
 // The simulated part's file, when --sim or CORVLINK_PORT names one.
 std::optional<std::filesystem::path> SimFile(const Options& o) {
-  std::string setting;
-  if (!o.sim.empty()) {
-    setting = o.sim;
-  } else if (const char* port = std::getenv("CORVLINK_PORT");
-             port != nullptr && std::strncmp(port, "sim:", 4) == 0) {
-    setting = port + 4;
-  } else {
-    return std::nullopt;
+  const auto setting = SimSetting(o);
+  if (!setting) return std::nullopt;
+  return std::filesystem::path(setting->substr(0, setting->find(',')));
+}
+
+// Whether the port is a simulated part that only counts its waits (no `realtime` option): its
+// waits and pulses take no time at all.
+bool CountedWaits(const Options& o) {
+  const auto setting = SimSetting(o);
+  if (!setting) return false;
+  for (std::size_t comma = setting->find(','); comma != std::string::npos;) {
+    const std::size_t next = setting->find(',', comma + 1);
+    if (setting->compare(comma + 1,
+                         next == std::string::npos ? std::string::npos : next - comma - 1,
+                         "realtime") == 0) {
+      return false;
+    }
+    comma = next;
   }
-  return std::filesystem::path(setting.substr(0, setting.find(',')));
+  return true;
 }
 
 // Whether two paths name one file: the same file where both exist (hard links, symbolic links
@@ -268,6 +288,12 @@ std::optional<Context> Prepare(const Options& o, int& status) {
                  c.timing, backend != nullptr ? backend : "(unset: auto)");
     if (c.timing == 0) {
       std::fprintf(stderr, "corvane-cli: --timing 0: no waits at all\n");
+    } else if (CountedWaits(o)) {
+      std::fprintf(stderr,
+                   "corvane-cli: TimingCount %s, no calibration, %d counts = 100 us; this "
+                   "simulated part only counts its waits, they take no time (,realtime makes "
+                   "them last)\n",
+                   o.timing ? "from --timing" : "fixed", c.timing);
     } else {
       std::fprintf(stderr,
                    "corvane-cli: TimingCount %s, no calibration: waits run on the monotonic "
@@ -279,11 +305,19 @@ std::optional<Context> Prepare(const Options& o, int& status) {
 }
 
 // "corvane-cli: 2049 programming pulses: shortest ... us, median ... us, p99 ... us, longest ...
-// us"
-void PrintPulses() {
+// us"; on a simulated part that only counts its waits, the count alone: its pulses take no time,
+// and figures of a few nanoseconds would read as pulses far too short.
+void PrintPulses(bool counted_waits) {
   const int count = WriterPulseStat(kPulseCount);
   if (count <= 0) {
     std::fprintf(stderr, "corvane-cli: no programming pulses\n");
+    return;
+  }
+  if (counted_waits) {
+    std::fprintf(stderr,
+                 "corvane-cli: %d programming pulses, not timed: this simulated part takes no "
+                 "time for its waits (,realtime makes them last)\n",
+                 count);
     return;
   }
   const auto us = [](int figure) { return WriterPulseStat(figure) / 1000.0; };
@@ -427,7 +461,7 @@ int RunWrite(const Options& o, bool verify_only) {
   const RunOutcome outcome = verify_only ? run.StartVerify() : run.StartRun();
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
   if (outcome == RunOutcome::kInterrupted) ReportStop(run.stop_point(), verify_only);
-  if (o.verbose && !verify_only) PrintPulses();
+  if (o.verbose && !verify_only) PrintPulses(CountedWaits(o));
   return ExitFor(outcome);
 }
 

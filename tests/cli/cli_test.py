@@ -4,6 +4,7 @@
 usage: cli_test.py CORVANE_CLI EXAMPLES_DIR
 """
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -165,13 +166,21 @@ class CliTest(SimPartCase):
         self.assertIn("TimingCount from --timing, no calibration", r.stderr)
 
     def test_verbose_write_ends_with_the_measured_pulses_and_the_trace_notes_each(self):
-        r = self.run_cli("-v", "write", self.example(), timing=None)
-        self.assertEqual(r.returncode, 0, r.stderr)
         pulses = self.programmed_words(self.example())
+        # realtime after another option, as the setting allows
+        r = self.run_cli("-v", "write", self.example(), sim=self.part + ",pulses=1,realtime",
+                         timing=None)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("waits run on the monotonic clock, 10000 counts = 100 us", r.stderr)
         last = r.stderr.strip().splitlines()[-1]
-        self.assertRegex(last, r"^corvane-cli: %d programming pulses: shortest \d+\.\d\d us, "
-                         r"median \d+\.\d\d us, p99 \d+\.\d\d us, longest \d+\.\d\d us$"
-                         % pulses)
+        figures = re.fullmatch(r"corvane-cli: %d programming pulses: shortest (\d+\.\d\d) us, "
+                               r"median (\d+\.\d\d) us, p99 (\d+\.\d\d) us, "
+                               r"longest (\d+\.\d\d) us" % pulses, last)
+        self.assertIsNotNone(figures, last)
+        shortest, median, p99, longest = (float(x) for x in figures.groups())
+        # Pulses of the fixed count on the clock: none shorter than its 100 us, in order.
+        self.assertGreaterEqual(shortest, 100.0)
+        self.assertTrue(shortest <= median <= p99 <= longest, last)
         with open(self.trace) as f:
             lines = f.read().splitlines()
         notes = [i for i, line in enumerate(lines) if line.startswith("# programming pulse ")]
@@ -181,6 +190,20 @@ class CliTest(SimPartCase):
         r = self.run_cli("-v", "verify", self.example(), timing=None)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertNotIn("programming pulses", r.stderr)
+
+    def test_a_simulated_part_that_only_counts_its_waits_is_said_to_and_its_pulses_not_timed(self):
+        pulses = self.programmed_words(self.example())
+        for sim in (self.part, self.part + ",pulses=1"):
+            for f in (self.part, self.trace):
+                if os.path.exists(f):
+                    os.remove(f)
+            r = self.run_cli("-v", "write", self.example(), sim=sim, timing=None)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn("this simulated part only counts its waits, they take no time", r.stderr)
+            self.assertNotIn("monotonic clock", r.stderr)
+            self.assertEqual(r.stderr.strip().splitlines()[-1],
+                             "corvane-cli: %d programming pulses, not timed: this simulated part "
+                             "takes no time for its waits (,realtime makes them last)" % pulses)
 
     def test_minpulse_refuses_pulses_of_no_length_and_takes_real_ones(self):
         first = parity(hex_words(self.example())[0])
