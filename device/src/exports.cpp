@@ -96,6 +96,8 @@ CORVLINK_API int CORVLINK_CALL WriterPortOpen(int port, char* reason, int size) 
 }
 
 CORVLINK_API int CORVLINK_CALL WriterLineSet(int port, int line_byte) {
+  // Refused before the process's port is made or opened: a wrong byte touches nothing at all.
+  if (!corvlink::signalling::IsLineByte(line_byte)) return -1;
   return Guarded([&] { return ops::WriterLineSet(PortFor(port), port, line_byte); }, -1);
 }
 

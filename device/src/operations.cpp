@@ -131,10 +131,8 @@ void WriterInit(PortBackend& io, std::int32_t port) { sig::Idle(io, port); }
 void WriterModeSet(PortBackend& io, std::int32_t port) { sig::EnterMode(io, port); }
 
 std::int32_t WriterLineSet(PortBackend& io, std::int32_t port, std::int32_t line_byte) {
-  if (std::find(sig::kLineBytes.begin(), sig::kLineBytes.end(), line_byte) ==
-      sig::kLineBytes.end()) {
-    return -1;  // the adapter is never sent a byte the protocol does not use
-  }
+  // The adapter is never sent a byte the protocol does not use.
+  if (!sig::IsLineByte(line_byte)) return -1;
   io.PortOut(IoAddress(port), static_cast<std::uint8_t>(line_byte));
   return io.PortIn(IoAddress(sig::InputRegister(port)));
 }

@@ -20,6 +20,15 @@ inline constexpr std::array<std::uint8_t, 8> kLineBytes = {
     kLineIdle,        kLineModeEntry,     kLineRest,    kLineClockHighOne,
     kLineClockLowOne, kLineClockHighZero, kLineReadLow, kLineReadHigh};
 
+// Whether `value` is one of the line bytes. WriterLineSet refuses every other value before it
+// makes or touches a port.
+constexpr bool IsLineByte(std::int32_t value) {
+  for (const std::uint8_t line_byte : kLineBytes) {
+    if (line_byte == value) return true;
+  }
+  return false;
+}
+
 // Six-bit programming commands, sent bit 0 first.
 enum Command : std::int32_t {
   kLoadConfiguration = 0,

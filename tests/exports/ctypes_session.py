@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Drives libcorvlink.so from outside the project, as any program that binds its C ABI would.
 
-Runs one session on a simulated part: WriterInit, WriterModeSet, RomCodeWrite x3, RomCodeRead x3,
-ConfigWrite, ConfigRead, WriterInit; then checks the trace line by line against the line traffic
-computed here from the adapter's protocol, and the part's file for the programmed words. Like a
-program written before WriterTimingSet existed, it never calls it: the library then keeps the
-counting loop. Last, the pulses the library measured and noted in the trace.
+First asks WriterLineSet for a byte that is no line byte, which must be refused before anything
+is made: no trace file, no lock on the part. Then runs one session on a simulated part:
+WriterInit, WriterModeSet, RomCodeWrite x3, RomCodeRead x3, ConfigWrite, ConfigRead, WriterInit;
+then checks the trace line by line against the line traffic computed here from the adapter's
+protocol, and the part's file for the programmed words. Like a program written before
+WriterTimingSet existed, it never calls it: the library then keeps the counting loop. Last, the
+pulses the library measured and noted in the trace.
 
 usage: ctypes_session.py LIBRARY WORKDIR
 """
@@ -76,7 +78,8 @@ def main():
     library, workdir = sys.argv[1], sys.argv[2]
     part = os.path.join(workdir, "p.hex")
     trace = os.path.join(workdir, "t")
-    for f in (part, trace):
+    lock = part + ".lock"
+    for f in (part, lock, trace):
         if os.path.exists(f):
             os.remove(f)
     os.environ["CORVLINK_PORT"] = "sim:" + part
@@ -85,8 +88,11 @@ def main():
     lib = ctypes.CDLL(library)
     for name in ("MakeParity", "ElseCheck", "RomCodeWrite", "RomCodeRead", "ConfigWrite",
                  "ConfigRead", "WriterInit", "WriterModeSet", "WriterPortOpen", "WriterTimingSet",
-                 "WriterPulseStat"):
+                 "WriterPulseStat", "WriterLineSet"):
         getattr(lib, name).restype = ctypes.c_int
+    assert lib.WriterLineSet(PORT, 0x35) == -1
+    for f in (trace, lock):
+        assert not os.path.exists(f), "a refused line byte made " + f
     reason = ctypes.create_string_buffer(256)
     assert lib.WriterPortOpen(PORT, reason, 256) == 0, reason.value
 
