@@ -40,7 +40,7 @@ class PortBackend {
   virtual void WaitCount(std::int32_t count) = 0;
 
   // The programming pulse between Begin and End Programming: a wait like any other, which the
-  // process's port also times and holds on one processor.
+  // process's port also times.
   virtual void Pulse(std::int32_t count) { WaitCount(count); }
 
   // Said before a span of `count` turns of waits (with the accesses between them) whose timing

@@ -24,6 +24,10 @@ struct PortSetting {
   Kind kind = Kind::kAuto;
   std::string path;  // the ppdev device or the simulated part's file
   SimOptions sim;
+
+  // Whether the backend's waits take real time: every backend's but a simulated part's without
+  // `realtime`, whose waits are only counted.
+  bool WaitsTakeTime() const { return kind != Kind::kSim || sim.realtime; }
 };
 
 struct ParsedPortSetting {

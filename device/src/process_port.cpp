@@ -8,7 +8,6 @@
 #include "corvlink.h"
 #include "pacing.h"
 #include "port_setting.h"
-#include "signalling.h"
 #if defined(__linux__)
 #include "backends/hardware_backends.h"
 #endif
@@ -53,11 +52,11 @@ ProcessPort::ProcessPort()
 
 ProcessPort::ProcessPort(const char* setting, const char* trace, Backends backends) {
   const ParsedPortSetting parsed = ParsePortSetting(setting);
+  const bool waits_take_time = parsed.setting && parsed.setting->WaitsTakeTime();
   if (trace != nullptr && *trace != '\0') {
     // A simulated part whose waits take no time has no clock worth reading: its waveform is
     // stamped from its own account instead.
-    const bool counted_waits = parsed.setting && parsed.setting->kind == PortSetting::Kind::kSim &&
-                               !parsed.setting->sim.realtime;
+    const bool counted_waits = parsed.setting && !waits_take_time;
     trace_ = OpenTrace(trace, counted_waits ? TraceTime::kModel : TraceTime::kSteady, setting_);
   }
   if (!parsed.setting) {
@@ -68,7 +67,7 @@ ProcessPort::ProcessPort(const char* setting, const char* trace, Backends backen
     if (setting_.ok()) setting_ = {kPortUnsupported, "only the simulated part may be driven here"};
     return;
   }
-  real_waits_ = parsed.setting->kind != PortSetting::Kind::kSim || parsed.setting->sim.realtime;
+  real_waits_ = waits_take_time;
   OpenResult error;
   backend_ = MakeBackend(*parsed.setting, trace_.get(), error);
   if (!error.ok() && setting_.ok()) setting_ = error;
@@ -93,8 +92,9 @@ OpenResult ProcessPort::Open(int port) {
 
 void ProcessPort::PortOut(std::uint16_t address, std::uint8_t value) {
   // The run is held on one processor while the part is on, so that no pulse or bit wait is moved
-  // in its middle; the two system calls come before the first clock.
-  if (value == kLineModeEntry) pin_.Hold();
+  // in its middle; the two system calls come before the first clock. A simulated part whose waits
+  // are only counted has nothing to hold.
+  if (value == kLineModeEntry && real_waits_) pin_.Hold();
   if (trace_ != nullptr) trace_->Out(address, value);
   if (open_result_.ok() && backend_ != nullptr) backend_->PortOut(address, value);
   if (value == kLineIdle) {

@@ -34,13 +34,13 @@ class ProcessPort final : public PortBackend {
 
   // Device calls go through here: opens for `port` if needed, then forwards. While the port
   // cannot be driven, writes do nothing and reads give 0xFF, which the protocol reads as zeros, so
-  // a dead port never looks like an erased or a programmed part.
+  // a dead port never looks like an erased or a programmed part. When the backend's waits take
+  // real time, the calling thread is held on its processor (cpu_pin.h) from the write of mode
+  // entry (0x10) to that of the idle byte, so no pulse is moved to another one in its middle.
   void PortOut(std::uint16_t address, std::uint8_t value) override;
   std::uint8_t PortIn(std::uint16_t address) override;
   void WaitCount(std::int32_t count) override;
   // The pulse wait, timed on the monotonic clock: each width goes to the pulse log and the trace.
-  // From mode entry (0x10) to the idle byte the calling thread is held on its processor
-  // (cpu_pin.h), so no pulse is moved to another one in its middle.
   void Pulse(std::int32_t count) override;
   // Waits for a moment clear of recurring stalls when the backend's waits take real time (every
   // backend but a simulated part without `realtime`).
