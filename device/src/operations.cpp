@@ -30,7 +30,8 @@ void GoToConfigurationWord(PortBackend& io, std::int32_t port, std::int32_t t) {
 
 // One program cycle: load, pulse for the undivided timing count. The part programs from the last
 // falling clock of Begin Programming to the first rising clock of End Programming; the port is
-// told of the span from the start of Begin Programming (six bits of two bit waits) to that clock.
+// told of the span from the start of Begin Programming (six bits of two bit waits) through the
+// pulse and the bit wait after that rising clock: 13 bit waits and the pulse.
 void ProgramCycle(PortBackend& io, std::int32_t port, std::int32_t encoded, std::int32_t timing,
                   std::int32_t t) {
   sig::LoadData(io, port, encoded, t);
