@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 #if defined(_WIN32)
-#include "windows_api.h"
+#include "../windows_api.h"
 #else
 #include <fcntl.h>
 #include <sys/file.h>

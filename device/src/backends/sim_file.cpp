@@ -5,7 +5,7 @@
 #if defined(_WIN32)
 #include <io.h>
 #include <process.h>
-#include "windows_api.h"
+#include "../windows_api.h"
 #else
 #include <unistd.h>
 #endif
