@@ -31,18 +31,19 @@
 #include <string>
 #include <string_view>
 
+#include "pacing.h"
 #include "trace.h"
 
 namespace corvlink {
 
 class VcdTrace final : public TraceWriter {
  public:
-  // The nominal account of TraceTime::kModel: about one ISA-bus I/O cycle per access, and about
-  // one turn of the counting loop on a current PC (which calibrates a TimingCount near 10000
+  // The nominal account of TraceTime::kModel: about one ISA-bus I/O cycle per access, and the
+  // nominal turn of the counting loop (pacing.h; a current PC calibrates a TimingCount near 10000
   // turns per 100 us), so a calibrated count gives bit waits and a programming pulse of roughly
   // their real length.
   static constexpr std::uint64_t kAccessNs = 1000;
-  static constexpr std::uint64_t kTurnNs = 10;
+  static constexpr std::uint64_t kTurnNs = kNominalTurnNs;
 
   // Nanoseconds from any origin, never going back.
   using Clock = std::function<std::uint64_t()>;
