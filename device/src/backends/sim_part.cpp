@@ -270,7 +270,7 @@ void SimPart::Program(int address, std::uint16_t data) {
 
 void SimPart::WaitCount(std::int32_t count) {
   if (pulse_running_) pulse_length_ += count;
-  model_ns_ += CountStandsForNs(count);
+  if (!clock_) model_ns_ += CountStandsForNs(count);  // with a clock, Now() never reads it
 }
 
 std::uint8_t SimPart::PortIn(std::uint16_t address) {

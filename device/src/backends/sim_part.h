@@ -88,8 +88,8 @@ class SimPart final : public PortBackend {
   // The input register: the input bit gives the data line inverted (or the fixed input option),
   // every other bit reads 1. Every other address reads 0xFF.
   std::uint8_t PortIn(std::uint16_t address) override;
-  // Takes no real time; counted into the length of a running programming pulse, and into the
-  // part's own account of time.
+  // Takes no real time; counted into the length of a running programming pulse, and, while the
+  // part has no clock, into its own account of time.
   void WaitCount(std::int32_t count) override;
 
   // Memory.
