@@ -17,9 +17,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
+#include "cpu_pin.h"
 
 namespace {
 
@@ -31,17 +29,6 @@ void Spin(std::chrono::microseconds length) {
   const auto deadline = Clock::now() + length;
   while (Clock::now() < deadline) {
   }
-}
-
-void HoldProcessor() {
-#if defined(__linux__)
-  const int cpu = sched_getcpu();
-  if (cpu < 0) return;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
-  sched_setaffinity(0, sizeof one, &one);
-#endif
 }
 
 struct Gaps {
@@ -105,7 +92,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (hold) HoldProcessor();
+  // The library's own pin, as it holds a run while the part is on; kept to the end of the program.
+  corvlink::CpuPin pin(corvlink::RealScheduler());
+  if (hold) pin.Hold();
   const Gaps g = MeasureGaps();
   const Census c = MeasureStalls();
   long over10 = 0;
