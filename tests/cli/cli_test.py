@@ -21,15 +21,9 @@ EXAMPLES = None
 class CliTest(SimPartCase):
     prefix = "corvane_cli_"
 
-    def run_cli(self, *args, sim=None, timing="0"):
-        """corvane-cli on the test's part; timing=None leaves out --timing (the fixed count)."""
-        sim = self.part if sim is None else sim
-        cmd = [CLI, "--sim", sim] + ([] if timing is None else ["--timing", timing]) + list(args)
-        return subprocess.run(cmd, env=self.env, capture_output=True, text=True, timeout=120)
-
     def full_program(self):
         """A program of all 2048 words, none of them erased."""
-        return self.write_file("program.hex", hex_text({a: (a * 7) & 0x3FFF for a in range(2048)}))
+        return self.put("program.hex", hex_text({a: (a * 7) & 0x3FFF for a in range(2048)}))
 
     def programmed_words(self, path):
         """How many words of a program file the write pulses: those below 2048 that are not
@@ -38,12 +32,6 @@ class CliTest(SimPartCase):
 
     def example(self, name="blink.hex"):
         return os.path.join(EXAMPLES, name)
-
-    def write_file(self, name, text):
-        path = os.path.join(self.dir, name)
-        with open(path, "w", newline="") as f:
-            f.write(text)
-        return path
 
     def test_write_then_blank_check_read_config_read_and_verify(self):
         r = self.run_cli("write", self.example())
@@ -107,7 +95,7 @@ class CliTest(SimPartCase):
     def test_failures_exit_1_with_their_texts(self):
         r = self.run_cli("write", os.path.join(self.dir, "missing.hex"))
         self.assertEqual((r.returncode, r.stdout), (1, "Err Report\n[ファイルが有りません]\n"))
-        bad = self.write_file("bad.hex", "020000000528D1\r\n")
+        bad = self.put("bad.hex", "020000000528D1\r\n")
         r = self.run_cli("write", bad)
         self.assertEqual((r.returncode, r.stdout), (1, "File Err Report\n[':'が有りません！]\n"))
         self.assertFalse(os.path.exists(self.trace))  # no device call at all
@@ -194,9 +182,7 @@ class CliTest(SimPartCase):
     def test_a_simulated_part_that_only_counts_its_waits_is_said_to_and_its_pulses_not_timed(self):
         pulses = self.programmed_words(self.example())
         for sim in (self.part, self.part + ",pulses=1"):
-            for f in (self.part, self.trace):
-                if os.path.exists(f):
-                    os.remove(f)
+            self.fresh_part()
             r = self.run_cli("-v", "write", self.example(), sim=sim, timing=None)
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertIn("this simulated part only counts its waits, they take no time", r.stderr)
@@ -223,9 +209,7 @@ class CliTest(SimPartCase):
     def test_overprogram_gives_every_word_three_times_its_tries_more_and_the_config_word_100(self):
         words = self.programmed_words(self.example()) - 1
         for extra, pulses in (([], 2 * words + 2), (["--overprogram"], 8 * words + 100)):
-            for f in (self.part, self.trace):
-                if os.path.exists(f):
-                    os.remove(f)
+            self.fresh_part()
             r = self.run_cli("-v", "write", *extra, self.example(), sim=self.part + ",pulses=2")
             self.assertEqual((r.returncode, r.stdout), (0, "File Name (Write Ok)\n[ blink.hex ]\n"),
                              extra)
@@ -237,7 +221,7 @@ class CliTest(SimPartCase):
 
     def test_id_words_round_trip_through_write_read_and_verify(self):
         ids = {0x2000: 0x0001, 0x2001: 0x0002, 0x2002: 0x0003, 0x2003: 0x0004}
-        program = self.write_file("ids.hex", hex_text({0: 0x2805, 1: 0x1234, **ids}))
+        program = self.put("ids.hex", hex_text({0: 0x2805, 1: 0x1234, **ids}))
         r = self.run_cli("write", "--ids-from-file", program)
         self.assertEqual((r.returncode, r.stdout), (0, "File Name (Write Ok)\n[ ids.hex ]\n"),
                          r.stderr)
@@ -250,8 +234,7 @@ class CliTest(SimPartCase):
         self.assertEqual((r.returncode, r.stdout), (0, "File Name (Verify Ok)\n[ back.hex ]\n"),
                          r.stderr)
         # Another ID word in the file: verify says where.
-        other = self.write_file("other.hex",
-                                hex_text({0: 0x2805, 1: 0x1234, **ids, 0x2003: 0x0005}))
+        other = self.put("other.hex", hex_text({0: 0x2805, 1: 0x1234, **ids, 0x2003: 0x0005}))
         r = self.run_cli("verify", "--ids-from-file", other)
         self.assertEqual((r.returncode, r.stdout), (1, "Verify Err Report\n[2003h]-[%04Xh - %04Xh]\n"
                                                     % (parity(5), parity(4))))
@@ -340,9 +323,7 @@ class CliTest(SimPartCase):
 
     def test_signals_switch_the_part_off_and_leave_its_file_whole(self):
         for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)):
-            for f in (self.part, self.trace):
-                if os.path.exists(f):
-                    os.remove(f)
+            self.fresh_part()
             code, out, err = self.interrupt_write(sig, "--no-precheck")
             self.assertEqual(code, status, out)
             self.assertNotIn("Write Ok", out)
@@ -355,7 +336,7 @@ class CliTest(SimPartCase):
             hex_words(self.part)  # parses: checksums and records whole
 
     def test_a_signal_during_the_pre_write_check_leaves_the_part_untouched(self):
-        full = self.write_file("full.hex", hex_text({a: 0x3FFF for a in range(2048)}))
+        full = self.put("full.hex", hex_text({a: 0x3FFF for a in range(2048)}))
         code, out, err = self.interrupt_write(signal.SIGINT, program=full)
         self.assertEqual(code, 130, out)
         self.assertRegex(err, r"corvane-cli: stopped by SIGINT at word 0x[0-9A-F]{4} of the "
@@ -367,4 +348,5 @@ class CliTest(SimPartCase):
 
 if __name__ == "__main__":
     CLI, EXAMPLES = sys.argv[1], sys.argv[2]
+    CliTest.cli = CLI
     unittest.main(argv=sys.argv[:1], verbosity=2)

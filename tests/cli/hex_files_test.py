@@ -54,17 +54,6 @@ def file_words(path):
 class HexFilesTest(SimPartCase):
     prefix = "corvane_hexfiles_"
 
-    def run_cli(self, *args, sim=None):
-        sim = self.part if sim is None else sim
-        cmd = [CLI, "--sim", sim, "--timing", "0"] + list(args)
-        return subprocess.run(cmd, env=self.env, capture_output=True, text=True, timeout=120)
-
-    def put(self, name, data):
-        path = os.path.join(self.dir, name)
-        with open(path, "wb") as f:
-            f.write(data.encode() if isinstance(data, str) else data)
-        return path
-
     def gpasm(self, name, form):
         """`gpasm -p p16c715` as a Linux user runs it: LF line ends, INHX32 unless asked."""
         if shutil.which("gpasm") is None:
@@ -81,11 +70,6 @@ class HexFilesTest(SimPartCase):
         with open(out, "rb") as f:
             self.assertNotIn(b"\r", f.read())  # what makes these files different
         return out
-
-    def fresh_part(self):
-        for path in (self.part, self.trace):
-            if os.path.exists(path):
-                os.remove(path)
 
     def assert_untouched(self):
         """No device call at all, and no part file made."""
@@ -300,4 +284,5 @@ class HexFilesTest(SimPartCase):
 
 if __name__ == "__main__":
     CLI, EXAMPLES = sys.argv[1], sys.argv[2]
+    HexFilesTest.cli = CLI
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -547,7 +547,6 @@ TEST(RealSystemCalls, ReadsListsAndReportsErrnoOnOrdinaryFiles) {
   const corvane_tests::TempFolder temp("hwbackends");
   SystemCalls& sys = RealSystemCalls();
   const std::string dir = temp / "hardware_backends_dir";
-  std::filesystem::remove_all(dir);
   std::filesystem::create_directory(dir);
   const std::string file = dir + "/base-addr";
   std::ofstream(file) << "888\t1912\n";

@@ -30,12 +30,28 @@ RecordingPort Answering(std::initializer_list<std::uint16_t> words, int port = k
   return io;
 }
 
-// The traffic of one programming try with the pulse of `timing` and bit wait `t`.
-void Try(RecordingPort& io, int encoded, int timing, int t) {
+// The same accesses in the same order, the bytes read aside (the scripts differ).
+void ExpectSameTrafficButReads(const RecordingPort& io, const RecordingPort& expected) {
+  ASSERT_EQ(io.log.size(), expected.log.size());
+  for (std::size_t i = 0; i < io.log.size(); ++i) {
+    if (io.log[i].kind != 'R') {
+      ASSERT_EQ(io.log[i], expected.log[i]) << i;
+    }
+  }
+}
+
+// The traffic of one program cycle of overprogramming: a try without its read-back.
+void Cycle(RecordingPort& io, int encoded, int timing, int t) {
   sig::LoadData(io, kPort, encoded, t);
   sig::BeginProgramming(io, kPort, t);
   io.WaitCount(timing);
   sig::EndProgramming(io, kPort, t);
+}
+
+// The traffic of one programming try with the pulse of `timing` and bit wait `t`: a program cycle
+// and its read-back.
+void Try(RecordingPort& io, int encoded, int timing, int t) {
+  Cycle(io, encoded, timing, t);
   sig::ReadData(io, kPort, t);
 }
 
@@ -93,12 +109,9 @@ TEST(RomCodeWrite, GivesUpAfter25TriesWithTheLastReadUnmaskedEvenInModeOne) {
   RecordingPort expected;
   for (int i = 0; i < 25; ++i) Try(expected, 0x48D3, 40, 4);
   sig::IncrementAddress(expected, kPort, 4);
-  ASSERT_EQ(io.log.size(), expected.log.size());
+  ASSERT_NO_FATAL_FAILURE(ExpectSameTrafficButReads(io, expected));
   for (std::size_t i = 0; i < io.log.size(); ++i) {
     ASSERT_EQ(io.log[i].kind, expected.log[i].kind) << i;
-    if (io.log[i].kind != 'R') {
-      ASSERT_EQ(io.log[i], expected.log[i]) << i;
-    }
   }
 }
 
@@ -116,12 +129,7 @@ TEST(ConfigWrite, LoadsTheEncodedWordAndSucceedsOnlyWithBothParityBitsSet) {
   sig::LoadConfiguration(expected, kPort, 0xFFFF, 3);
   for (int i = 0; i < 7; ++i) sig::IncrementAddress(expected, kPort, 3);
   for (int i = 0; i < 3; ++i) Try(expected, 0xFCC8, 30, 3);  // e, not e OR 3; no increment after
-  ASSERT_EQ(io.log.size(), expected.log.size());
-  for (std::size_t i = 0; i < io.log.size(); ++i) {
-    if (io.log[i].kind != 'R') {
-      ASSERT_EQ(io.log[i], expected.log[i]) << i;
-    }
-  }
+  ExpectSameTrafficButReads(io, expected);
 }
 
 TEST(ConfigWrite, ReturnsThe25thReadOnFailure) {
@@ -130,24 +138,6 @@ TEST(ConfigWrite, ReturnsThe25thReadOnFailure) {
   io.ScriptWord(0xFCC9, 0x80);
   EXPECT_EQ(ops::ConfigWrite(io, kPort, 0x3F32, 0), 0xFCC9);
   EXPECT_EQ(io.Count('R'), 25 * 16);
-}
-
-// The same accesses in the same order, the bytes read aside (the scripts differ).
-void ExpectSameTrafficButReads(const RecordingPort& io, const RecordingPort& expected) {
-  ASSERT_EQ(io.log.size(), expected.log.size());
-  for (std::size_t i = 0; i < io.log.size(); ++i) {
-    if (io.log[i].kind != 'R') {
-      ASSERT_EQ(io.log[i], expected.log[i]) << i;
-    }
-  }
-}
-
-// The traffic of one program cycle of overprogramming: a try without its read-back.
-void Cycle(RecordingPort& io, int encoded, int timing, int t) {
-  sig::LoadData(io, kPort, encoded, t);
-  sig::BeginProgramming(io, kPort, t);
-  io.WaitCount(timing);
-  sig::EndProgramming(io, kPort, t);
 }
 
 // The reads a word gives before it reads back: `misses` wrong ones, then the right one.

@@ -325,7 +325,6 @@ TEST_P(MinPulse, APulseShorterThanTheMinimumLeavesTheCellAsItWas) {
   sig::BeginProgramming(part, kPort, 0);
   now += c.pulse_ns;
   sig::EndProgramming(part, kPort, 0);
-  now += 500000;  // End Programming's own clocks are no part of the pulse
   EXPECT_EQ(part.last_pulse_ns(), c.pulse_ns);
   EXPECT_EQ(part.pulse_count(), 1);
   EXPECT_EQ(part.ReadWord(5), c.programs ? 0x48D3 : 0xFFFF);

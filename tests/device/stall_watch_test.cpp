@@ -25,6 +25,15 @@ void NoteGrid(StallWatch& watch, const Grid& g, std::uint64_t until) {
   }
 }
 
+// `count` stalls of 40 us at random moments of the second before `until`, scattered by `seed`.
+void NoteRandom(StallWatch& watch, std::uint64_t seed, int count, std::uint64_t until) {
+  std::uint64_t x = seed;
+  for (int i = 0; i < count; ++i) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    watch.Note(until - 1000 * kMs + (x >> 33) % (1000 * kMs), 40 * kUs);
+  }
+}
+
 // The stall moments of the grids that a span from `start` would reach.
 bool SpanMeetsAStall(const std::vector<Grid>& grids, std::uint64_t start, std::uint64_t span) {
   for (const Grid& g : grids) {
@@ -94,11 +103,7 @@ TEST(StallWatch, StallsAtRandomMomentsMoveNoStart) {
   // Stalls at no fixed moment (other threads, a busy machine): 400 and 2000 in a second.
   for (int per_second : {400, 2000}) {
     StallWatch watch;
-    std::uint64_t x = 12345;
-    for (int i = 0; i < per_second; ++i) {
-      x = x * 6364136223846793005ull + 1442695040888963407ull;
-      watch.Note(kNow - 1000 * kMs + (x >> 33) % (1000 * kMs), 40 * kUs);
-    }
+    NoteRandom(watch, 12345, per_second, kNow);
     for (std::uint64_t start = kNow; start < kNow + 20 * kMs; start += 53 * kUs) {
       EXPECT_EQ(watch.QuietStart(start, kSpan), start) << per_second << " " << start - kNow;
     }
@@ -108,11 +113,7 @@ TEST(StallWatch, StallsAtRandomMomentsMoveNoStart) {
 TEST(StallWatch, ATickAmongRandomStallsIsStillAvoided) {
   const Grid tick{4 * kMs, 442 * kUs, 30 * kUs};
   StallWatch watch;
-  std::uint64_t x = 99;
-  for (int i = 0; i < 1000; ++i) {
-    x = x * 6364136223846793005ull + 1442695040888963407ull;
-    watch.Note(kNow - 1000 * kMs + (x >> 33) % (1000 * kMs), 40 * kUs);
-  }
+  NoteRandom(watch, 99, 1000, kNow);
   NoteGrid(watch, tick, kNow);
   const std::uint64_t start = kNow + 442 * kUs - 150 * kUs;
   EXPECT_FALSE(SpanMeetsAStall({tick}, watch.QuietStart(start, kSpan), kSpan));

@@ -7,7 +7,6 @@
 #include "common/file_text.h"
 #include "common/temp_folder.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -272,7 +271,6 @@ TEST(OpenTrace, TheFileNamesExtensionChoosesTheWriter) {
   };
   for (const ChoiceCase& c : cases) {
     const std::string path = temp / c.name;
-    std::remove(path.c_str());
     {
       OpenResult error;
       auto writer = OpenTrace(path, TraceTime::kModel, error);

@@ -27,25 +27,13 @@ def can_mount():
 
 class FaultTest(SimPartCase):
     prefix = "corvane_faults_"
-
-    def cmd(self, *args, sim=None):
-        return [CLI, "--sim", self.part if sim is None else sim, "--timing", "0"] + list(args)
-
-    def run_cli(self, *args, sim=None, env=None):
-        return subprocess.run(self.cmd(*args, sim=sim), env=env or self.env, capture_output=True,
-                              timeout=120)
+    text = False  # the outputs are read as bytes: out() decodes them
 
     def out(self, r):
         return r.stdout.decode("utf-8", "surrogateescape")
 
     def example(self, name="blink.hex"):
         return os.path.join(EXAMPLES, name)
-
-    def put(self, name, content):
-        path = os.path.join(self.dir, name)
-        with open(path, "wb") as f:
-            f.write(content.encode() if isinstance(content, str) else content)
-        return path
 
     def mount_tmpfs(self, size):
         if not can_mount():
@@ -137,9 +125,8 @@ class FaultTest(SimPartCase):
     def test_an_interrupted_write_switches_the_part_off_and_leaves_its_file_whole(self):
         for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             with self.subTest(sig.name):
-                for path in (self.part, self.trace):
-                    os.path.exists(path) and os.remove(path)
-                p = subprocess.Popen(self.cmd("write", self.example()), env=self.env,
+                self.fresh_part()
+                p = subprocess.Popen(self.cli_command("write", self.example()), env=self.env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 # The part's file appears when the part is first switched off with new words in
                 # it: the power cycle, whose second keeps the run going while the signal arrives.
@@ -209,7 +196,7 @@ class FaultTest(SimPartCase):
             with self.subTest(name):
                 shutil.copyfile(self.example(), path)
                 os.path.exists(self.part) and os.remove(self.part)
-                r = subprocess.run([os.fsencode(a) for a in self.cmd("write", path)],
+                r = subprocess.run([os.fsencode(a) for a in self.cli_command("write", path)],
                                    env=self.env, capture_output=True, timeout=120)
                 base = os.path.basename(os.fsencode(path))
                 self.assertEqual(r.returncode, 0, r.stdout)
@@ -263,7 +250,7 @@ class FaultTest(SimPartCase):
     def test_a_second_program_on_the_same_part_is_refused_until_the_first_ends(self):
         first_trace = os.path.join(self.dir, "first-trace")
         env = dict(self.env, CORVLINK_TRACE=first_trace)
-        first = subprocess.Popen(self.cmd("write", self.example()), env=env,
+        first = subprocess.Popen(self.cli_command("write", self.example()), env=env,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
@@ -291,4 +278,5 @@ class FaultTest(SimPartCase):
 
 if __name__ == "__main__":
     CLI, EXAMPLES = sys.argv[1], sys.argv[2]
+    FaultTest.cli = CLI
     unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)

@@ -24,9 +24,11 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "blank_check_dialog.h"
 #include "calibration.h"
+#include "common/hex_record.h"
 #include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
@@ -72,16 +74,9 @@ std::int32_t RealTiming() {
 
 // An Intel HEX record: byte count, address, type, data, checksum.
 QByteArray Record(int type, int address, const QByteArray& data) {
-  QByteArray bytes;
-  bytes.append(static_cast<char>(data.size()));
-  bytes.append(static_cast<char>(address >> 8));
-  bytes.append(static_cast<char>(address & 0xFF));
-  bytes.append(static_cast<char>(type));
-  bytes.append(data);
-  unsigned sum = 0;
-  for (char b : bytes) sum += static_cast<unsigned char>(b);
-  bytes.append(static_cast<char>((0x100 - (sum & 0xFF)) & 0xFF));
-  return ':' + bytes.toHex().toUpper() + "\r\n";
+  std::vector<int> bytes;
+  for (const char b : data) bytes.push_back(static_cast<unsigned char>(b));
+  return QByteArray::fromStdString(corvane_tests::Record(type, address, bytes));
 }
 
 // Word a of the test image: distinct 14-bit values, none of them the erased 0xFFFF.

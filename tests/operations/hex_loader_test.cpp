@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/hex_record.h"
 #include "common/temp_folder.h"
 #include "report_line_text.h"
 #include "text_catalogue.h"
@@ -23,6 +24,7 @@
 namespace corvane {
 namespace {
 
+using corvane_tests::Record;
 using namespace std::string_literals;
 namespace fs = std::filesystem;
 
@@ -62,22 +64,6 @@ struct LoadCase {
 };
 
 void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
-
-// One record with its checksum and CR LF: type, the 16-bit address field, the data bytes.
-std::string Record(int type, int address, std::initializer_list<int> data) {
-  char text[16];
-  std::snprintf(text, sizeof text, ":%02X%04X%02X", static_cast<unsigned>(data.size()),
-                static_cast<unsigned>(address), static_cast<unsigned>(type));
-  std::string line = text;
-  unsigned sum = static_cast<unsigned>(data.size() + (address >> 8) + (address & 0xFF) + type);
-  for (const int byte : data) {
-    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(byte));
-    line += text;
-    sum += static_cast<unsigned>(byte);
-  }
-  std::snprintf(text, sizeof text, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
-  return line + text + "\r\n";
-}
 
 void ExpectOutcome(const HexLoader& loader, const ReportText& report, const LoadCase& c) {
   if (c.message.empty()) {

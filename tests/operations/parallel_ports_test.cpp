@@ -21,7 +21,6 @@ class FakeTree : public ::testing::Test {
  protected:
   corvane_tests::TempFolder folder_;
   void SetUp() override {
-    ASSERT_TRUE(fs::is_directory(folder_.path()));
     root_ = folder_.path();
     fs::create_directories(root_ / "proc/sys/dev/parport/default");
     fs::create_directories(root_ / "dev");

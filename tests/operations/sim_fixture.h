@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "common/file_text.h"
+#include "common/hex_record.h"
 #include "run_view.h"
 #include "sim_device.h"
 
@@ -26,13 +26,7 @@ namespace corvane_tests {
 inline std::string HexOfWords(const std::map<int, int>& words) {
   std::string out;
   for (const auto& [address, word] : words) {
-    const int bytes[2] = {word & 0xFF, (word >> 8) & 0xFF};
-    const int at = address * 2;
-    int sum = 2 + ((at >> 8) & 0xFF) + (at & 0xFF) + bytes[0] + bytes[1];
-    char line[32];
-    std::snprintf(line, sizeof line, ":02%04X00%02X%02X%02X\r\n", at & 0xFFFF, bytes[0], bytes[1],
-                  (0x100 - (sum & 0xFF)) & 0xFF);
-    out += line;
+    out += Record(0, address * 2, {word & 0xFF, (word >> 8) & 0xFF});
   }
   return out + ":00000001FF\r\n";
 }

@@ -347,14 +347,15 @@ std::map<int, int> WithIds() {
 
 TEST_F(WriteRunTest, TheFilesIdWordsAreProgrammedAndVerifiedWhenAskedFor) {
   for (const bool ids : {false, true}) {
-    std::filesystem::remove(part());
     RecordingView view;
     WriteRun run(view, Setup(Program(WithIds())), device());
     run.SetIdWords(ids);
     EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded) << view.report;
     EXPECT_EQ(view.heading, "File Name (Write Ok)");
   }
-  // The second run programmed them; the first left them erased (a cell, once cleared, stays).
+  // Both runs wrote the same part, which keeps its memory from one run to the next: the second
+  // programmed the ID words and verified them (that a run not asked to leaves them erased is the
+  // next test's).
   const auto words = PartWords();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(words.at(0x2000 + i), MakeParity(i + 1)) << i;
   EXPECT_EQ(words.at(0x2007) | 3, MakeParity(0x3F32) | 3);

@@ -2,6 +2,7 @@
 own (independent of the project's loader), and a test case with a fresh simulated part."""
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 
@@ -61,6 +62,9 @@ class SimPartCase(unittest.TestCase):
     own, so the default port never comes from the user's settings."""
 
     prefix = "corvane_test_"
+    cli = None  # the corvane-cli under test, set by the test's main from its command line
+    text = True  # run_cli gives stdout and stderr as str; False gives the bytes
+
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix=self.prefix)
@@ -80,3 +84,27 @@ class SimPartCase(unittest.TestCase):
             return []
         with open(self.trace) as f:
             return [line.rstrip("\n") for line in f if not line.startswith("#")]
+
+    def cli_command(self, *args, sim=None, timing="0"):
+        """corvane-cli on the test's part; timing=None leaves out --timing (the fixed count)."""
+        sim = self.part if sim is None else sim
+        return [self.cli, "--sim", sim] + ([] if timing is None else ["--timing", timing]) + \
+            list(args)
+
+    def run_cli(self, *args, sim=None, timing="0"):
+        """cli_command run to its end with the test's environment, its output caught."""
+        return subprocess.run(self.cli_command(*args, sim=sim, timing=timing), env=self.env,
+                              capture_output=True, text=self.text, timeout=120)
+
+    def put(self, name, data):
+        """A file of the test's folder with data (str or bytes) as it is; its path."""
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data.encode() if isinstance(data, str) else data)
+        return path
+
+    def fresh_part(self):
+        """No part file and no trace: the next run starts on an erased part."""
+        for path in (self.part, self.trace):
+            if os.path.exists(path):
+                os.remove(path)
