@@ -77,15 +77,22 @@ class WriteRun {
   enum class Step { kGoOn, kFailed, kStopped };
 
   bool ConfigWordInRun() const { return !rs_mode_flag_ || config_flag_; }
+  // What of a 16-bit word the comparisons look at: without its parity bits in Rs-Mode.
+  std::int32_t Compared(std::int32_t word) const { return rs_mode_flag_ ? word & 0xFFFC : word; }
   void Progress(int address);
   void Fail(std::string_view heading);
   bool LoadAndCheckPort(RunOutcome& outcome);
   Step Stop(RunPhase phase, int address);
   Step Precheck();
+  bool CellTakes(int address, std::int32_t cell, std::int32_t word);
+  // One word with the tries; a failure shows its report under "Write Err Report".
+  Step ProgramWord(int address, std::int32_t word);
   Step Program();
   Step ProgramConfig();
-  bool CellTakes(int address, std::int32_t cell, std::int32_t word);
   Step ProgramIds();
+  // One word read back and compared (kNoWord: as erased); a difference shows its report under
+  // "Verify Err Report".
+  Step VerifyWord(int address, std::int32_t word);
   Step VerifyIds();
   // The ID word the run programs at ID word `index`, 0xFFFF (left alone) where the file has none.
   std::int32_t IdWord(int index) const;
