@@ -258,11 +258,6 @@ std::optional<int> ChoosePort(const Options& o) {
   return std::nullopt;
 }
 
-bool SimulatedPart() {
-  const char* backend = std::getenv("CORVLINK_PORT");
-  return backend != nullptr && std::string(backend).rfind("sim:", 0) == 0;
-}
-
 // Port and timing for a run, or an exit status when the options do not give them. The library is
 // told what the TimingCount stands for, so the run starts at once.
 std::optional<Context> Prepare(const Options& o, int& status) {
@@ -274,7 +269,7 @@ std::optional<Context> Prepare(const Options& o, int& status) {
     return std::nullopt;
   }
   if (o.timing) c.timing = *o.timing;
-  if (c.timing == 0 && !SimulatedPart()) {
+  if (c.timing == 0 && !SimSetting(o).has_value()) {
     std::fprintf(stderr,
                  "corvane-cli: --timing 0 makes waits and programming pulses of no length, which "
                  "never program a real part; it is for the simulated part (--sim) only\n");
