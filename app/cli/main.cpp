@@ -488,13 +488,7 @@ int RunReadConfig(const Options& o) {
     return ExitFor(outcome);
   }
   if (!o.quiet) {
-    // The decoded word takes the fixed bits as the editor does; raw is what the part holds,
-    // code-protect bits included.
-    std::string line = DescribeConfigWord(word);
-    line.pop_back();
-    const std::int32_t raw = (read >> 2) & 0x3FFF;
-    std::printf("Config Reg = [%s]\n%s raw=0x%04X code-protect=%s\n", word.Caption().c_str(),
-                line.c_str(), static_cast<unsigned>(raw), CodeProtected(raw) ? "on" : "off");
+    std::printf("Config Reg = [%s]\n%s", word.Caption().c_str(), DescribeReadBack(read).c_str());
   }
   return 0;
 }

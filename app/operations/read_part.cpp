@@ -10,7 +10,9 @@
 #include <system_error>
 
 #include "config_readback.h"
+#include "config_word.h"
 #include "face.h"
+#include "hex_loader.h"
 #include "hex_record.h"
 #include "port_check.h"
 #include "short_name.h"
@@ -19,11 +21,9 @@
 namespace corvane {
 namespace {
 
-constexpr std::uint32_t kConfigByteAddress = 0x400E;
-constexpr std::uint32_t kIdByteAddress = 0x4000;
-
-// The 14-bit word of a 16-bit line word: data bits 15..2.
-std::int32_t Decode(std::int32_t read) { return (read >> 2) & 0x3FFF; }
+// Byte addresses in the file: 2 x word address.
+constexpr std::uint32_t kConfigByteAddress = 2 * kConfigWordAddress;
+constexpr std::uint32_t kIdByteAddress = 2 * kIdWordsAddress;
 
 // Runs of words that are not erased, at most eight words (16 bytes) to a record, each word as
 // its 14 bits low byte first, at byte address `base` + 2 x index.
@@ -38,7 +38,7 @@ void AppendWords(std::string& out, std::uint32_t base, const std::int32_t* words
     std::size_t n = 0;
     const int start = a;
     while (a < count && n < sizeof data && (words[a] & 0xFFFF) != 0xFFFF) {
-      const std::int32_t word = Decode(words[a]);
+      const std::int32_t word = DecodeWord(words[a]);
       data[n++] = static_cast<std::uint8_t>(word & 0xFF);
       data[n++] = static_cast<std::uint8_t>(word >> 8);
       ++a;
@@ -55,7 +55,7 @@ std::string FormatHex(const PartContents& part) {
   std::string out;
   AppendWords(out, 0, part.words.data(), static_cast<int>(part.words.size()));
   AppendWords(out, kIdByteAddress, part.ids.data(), static_cast<int>(part.ids.size()));
-  const std::int32_t config_word = Decode(part.config);
+  const std::int32_t config_word = DecodeWord(part.config);
   const std::uint8_t config[2] = {static_cast<std::uint8_t>(config_word & 0xFF),
                                   static_cast<std::uint8_t>(config_word >> 8)};
   corvlink::AppendHexRecord(out, 0x00, kConfigByteAddress & 0xFFFF, config, 2);
