@@ -69,7 +69,7 @@ class HexLoader {
  private:
   unsigned char ReadHexChar();
   int ReadHexLine();
-  int ParseHexRecord();
+  void ParseHexRecord();
   void NoteAboveImage(std::int64_t byte_address, const unsigned char* data, int words);
 
   // The line buffer's byte at `position`, NUL beyond the buffer, so the fixed record positions
