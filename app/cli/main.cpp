@@ -135,6 +135,12 @@ void ReportStop(const StopPoint& stop, bool verify_only) {
                            : " and may be partly programmed: it was not verified to the end");
 }
 
+// A blank check or read that stopped, on stderr: it only reads, and the part is off.
+void ReportReadStop() {
+  std::fprintf(stderr, "corvane-cli: stopped by %s; the part was switched off\n",
+               SignalName(stopSignal));
+}
+
 // What follows "sim:" when --sim or CORVLINK_PORT names a simulated part: FILE[,OPTION]...
 std::optional<std::string> SimSetting(const Options& o) {
   if (!o.sim.empty()) return o.sim;
@@ -468,10 +474,7 @@ int RunBlankCheck(const Options& o) {
   BlankCheck check(view, c->port, c->timing);
   const RunOutcome outcome = check.StartCheck();
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
-  if (outcome == RunOutcome::kInterrupted) {
-    std::fprintf(stderr, "corvane-cli: stopped by %s; the part was switched off\n",
-                 SignalName(stopSignal));
-  }
+  if (outcome == RunOutcome::kInterrupted) ReportReadStop();
   return ExitFor(outcome);
 }
 
@@ -502,10 +505,7 @@ int RunRead(const Options& o) {
   ReadPart read(view, c->port, c->timing, o.file, o.force);
   const RunOutcome outcome = read.Start();
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
-  if (outcome == RunOutcome::kInterrupted) {
-    std::fprintf(stderr, "corvane-cli: stopped by %s; the part was switched off\n",
-                 SignalName(stopSignal));
-  }
+  if (outcome == RunOutcome::kInterrupted) ReportReadStop();
   return ExitFor(outcome);
 }
 

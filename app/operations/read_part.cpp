@@ -25,6 +25,16 @@ namespace {
 constexpr std::uint32_t kConfigByteAddress = 2 * kConfigWordAddress;
 constexpr std::uint32_t kIdByteAddress = 2 * kIdWordsAddress;
 
+// `format` filled in with `args`, however long they are (paths).
+template <typename... Args>
+std::string Filled(const char* format, const Args&... args) {
+  const int size = std::snprintf(nullptr, 0, format, args...);
+  if (size <= 0) return {};
+  std::string text(static_cast<std::size_t>(size), '\0');
+  std::snprintf(text.data(), text.size() + 1, format, args...);
+  return text;
+}
+
 // Runs of words that are not erased, at most eight words (16 bytes) to a record, each word as
 // its 14 bits low byte first, at byte address `base` + 2 x index.
 void AppendWords(std::string& out, std::uint32_t base, const std::int32_t* words, int count) {
@@ -80,7 +90,7 @@ RunOutcome ReadPart::Start() {
   if (!overwrite_ && fs::exists(fs::path(path_), ec)) {
     view_.ShowHeading(texts::kFileErrHeading);
     view_.ShowReport(texts::Tr(texts::kReadFileExists));
-    view_.ShowDetail(path_ + " exists; give --force to overwrite it");
+    view_.ShowDetail(Filled(texts::kReadFileExistsDetailFormat, path_.c_str()));
     return RunOutcome::kFailed;
   }
   const PortCheck port = CheckPort(port_, device_);
@@ -130,7 +140,8 @@ RunOutcome ReadPart::Start() {
     fs::remove(temporary, ec);
     view_.ShowHeading(texts::kFileErrHeading);
     view_.ShowReport(texts::Tr(texts::kReadFileUnwritable));
-    view_.ShowDetail("cannot write " + path_ + ": " + failure);
+    view_.ShowDetail(
+        Filled(texts::kReadFileUnwritableDetailFormat, path_.c_str(), failure.c_str()));
     return RunOutcome::kFailed;
   }
   view_.ShowHeading(texts::kReadOkHeading);

@@ -168,9 +168,13 @@ inline constexpr char kReadOkHeading[] = "File Name (Read Ok)";
 // "File exists": the file exists and overwriting was not asked for.
 inline constexpr char kReadFileExists[] =
     QT_TRANSLATE_NOOP("corvane::texts", "[ファイルが有ります]");
+// The detail behind it: the file's path.
+inline constexpr char kReadFileExistsDetailFormat[] = "%s exists; give --force to overwrite it";
 // "Cannot write file": the file could not be written; the old file, if any, is intact.
 inline constexpr char kReadFileUnwritable[] =
     QT_TRANSLATE_NOOP("corvane::texts", "[ファイル書き込み不可]");
+// The detail behind it: the file's path, the system's reason.
+inline constexpr char kReadFileUnwritableDetailFormat[] = "cannot write %s: %s";
 // The command-line tool's read or read-config got a configuration word that no part gives.
 inline constexpr char kReadErrHeading[] = "Read Err Report";
 // "No answer": the configuration word as read (bits 1..0 not both 1: no part drove the line).
