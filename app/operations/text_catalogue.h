@@ -10,6 +10,7 @@
 // through texts::Tr (face.h). Headings and formats of numbers alone read the same in both faces.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "report_line_text.h"
@@ -194,6 +195,29 @@ constexpr bool FitsReportLine(std::string_view text) {
   return text.size() <= ReportText::kMaxBytes;
 }
 
+// The size of a format's text filled in at its widest: a %04X holds four hex digits (the words
+// shown are 16 bits), a %d eleven places ("-2147483648").
+constexpr std::size_t FilledSize(std::string_view format) {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format.substr(i, 4) == "%04X") {
+      size += 4;
+      i += 3;
+    } else if (format.substr(i, 2) == "%d") {
+      size += 11;
+      i += 1;
+    } else {
+      ++size;
+    }
+  }
+  return size;
+}
+
+constexpr bool FilledFitsReportLine(std::string_view format) {
+  return FilledSize(format) <= ReportText::kMaxBytes;
+}
+static_assert(FilledSize("[%04Xh] %d") == 19);
+
 static_assert(
     FitsReportLine(kHardTrouble) && FitsReportLine(kReadError) && FitsReportLine(kNoLineFeed) &&
     FitsReportLine(kLineTooLong) && FitsReportLine(kNoColon) && FitsReportLine(kFileFault1) &&
@@ -208,8 +232,8 @@ static_assert(FitsReportLine(kFileMissing) && FitsReportLine(kBlankCheckOk) &&
               FitsReportLine(kPortNoDevice) && FitsReportLine(kPortLockedDown) &&
               FitsReportLine(kPortRefused) && FitsReportLine(kPortSimFile) &&
               FitsReportLine(kPortUnsupported) && FitsReportLine(kPortSystemError) &&
-              FitsReportLine("[ポート異常 2147483647]") && FitsReportLine(kReadFileExists) &&
+              FilledFitsReportLine(kPortErrorCodeFormat) && FitsReportLine(kReadFileExists) &&
               FitsReportLine(kReadFileUnwritable) && FitsReportLine(kReadErrHeading) &&
-              FitsReportLine("[Config  FFFFh: no part answers]"));
+              FilledFitsReportLine(kNoPartReportFormat));
 
 }  // namespace corvane::texts
