@@ -1,6 +1,9 @@
-// Every text that the operations put in a dialog's heading or report line, in one place. UTF-8;
-// the Japanese messages are the program's own, full-width characters kept full-width. Each one
-// fits a report line (ReportText: at most 39 bytes), which the checks at the end hold.
+// Every text that the operations show, in one place: a dialog's headings and report lines, the
+// details behind a report (for a front end that has room for more than a report line), and the
+// formats of the configuration word's caption and display and of the timing display. UTF-8; the
+// Japanese messages are the program's own, full-width characters kept full-width. Each report
+// line's text fits a report line (ReportText: at most 39 bytes), which the checks at the end hold;
+// a detail is as long as it needs to be.
 //
 // Layout: one section per operation, in the order a user meets them; inside a section, messages
 // in the order the operation can raise them. printf formats end in "Format".

@@ -122,10 +122,6 @@ WriteRun::Step WriteRun::Stop(RunPhase phase, int address) {
   return Step::kStopped;
 }
 
-// Reads only: a pulse can clear a cell's bits but never set one, so a word whose 1 bits the part
-// lacks would fail after 25 pulses anyway. Told before the first pulse, the part keeps what it
-// holds. The report is the one the write would give at that word: the cell AND the wanted word
-// is what it would read after the tries.
 // Whether a cell that holds `cell` can still take the file's `word` (pulses only clear bits);
 // when not, shows what the write would report at `address` after its 25 tries.
 bool WriteRun::CellTakes(int address, std::int32_t cell, std::int32_t word) {
@@ -139,6 +135,11 @@ bool WriteRun::CellTakes(int address, std::int32_t cell, std::int32_t word) {
   return false;
 }
 
+// Reads only: a pulse can clear a cell's bits but never set one, so a word whose 1 bits the part
+// lacks would fail after 25 pulses anyway. Told before the first pulse, the part keeps what it
+// holds. The report is the one the write would give at that word: the cell AND the wanted word
+// is what it would read after the tries.
+//
 // In the order the write programs them: the program words, the ID words, the configuration word.
 WriteRun::Step WriteRun::Precheck() {
   const ProgramImage& image = loader_.image();
@@ -231,8 +232,6 @@ WriteRun::Step WriteRun::Verify() {
   return Step::kGoOn;
 }
 
-// The part reads the configuration word's bits 1..0 as 1 whatever it holds, so they are set on
-// both sides before comparing.
 std::int32_t WriteRun::IdWord(int index) const {
   return loader_.image().idWords[static_cast<std::size_t>(index)].value_or(kNoWord);
 }
@@ -265,6 +264,8 @@ WriteRun::Step WriteRun::VerifyIds() {
   return Step::kGoOn;
 }
 
+// The part reads the configuration word's bits 1..0 as 1 whatever it holds, so they are set on
+// both sides before comparing.
 WriteRun::Step WriteRun::VerifyConfig() {
   if (!ConfigWordInRun()) return Step::kGoOn;
   if (view_.StopRequested()) return Stop(RunPhase::kVerifying, kConfigWordAddress);
