@@ -135,6 +135,12 @@ void ReportStop(const StopPoint& stop, bool verify_only) {
                            : " and may be partly programmed: it was not verified to the end");
 }
 
+// A blank check or read that stopped, on stderr: it only reads, and the part is off.
+void ReportReadStop() {
+  std::fprintf(stderr, "corvane-cli: stopped by %s; the part was switched off\n",
+               SignalName(stopSignal));
+}
+
 // What follows "sim:" when --sim or CORVLINK_PORT names a simulated part: FILE[,OPTION]...
 std::optional<std::string> SimSetting(const Options& o) {
   if (!o.sim.empty()) return o.sim;
@@ -258,11 +264,6 @@ std::optional<int> ChoosePort(const Options& o) {
   return std::nullopt;
 }
 
-bool SimulatedPart() {
-  const char* backend = std::getenv("CORVLINK_PORT");
-  return backend != nullptr && std::string(backend).rfind("sim:", 0) == 0;
-}
-
 // Port and timing for a run, or an exit status when the options do not give them. The library is
 // told what the TimingCount stands for, so the run starts at once.
 std::optional<Context> Prepare(const Options& o, int& status) {
@@ -274,7 +275,7 @@ std::optional<Context> Prepare(const Options& o, int& status) {
     return std::nullopt;
   }
   if (o.timing) c.timing = *o.timing;
-  if (c.timing == 0 && !SimulatedPart()) {
+  if (c.timing == 0 && !SimSetting(o).has_value()) {
     std::fprintf(stderr,
                  "corvane-cli: --timing 0 makes waits and programming pulses of no length, which "
                  "never program a real part; it is for the simulated part (--sim) only\n");
@@ -473,10 +474,7 @@ int RunBlankCheck(const Options& o) {
   BlankCheck check(view, c->port, c->timing);
   const RunOutcome outcome = check.StartCheck();
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
-  if (outcome == RunOutcome::kInterrupted) {
-    std::fprintf(stderr, "corvane-cli: stopped by %s; the part was switched off\n",
-                 SignalName(stopSignal));
-  }
+  if (outcome == RunOutcome::kInterrupted) ReportReadStop();
   return ExitFor(outcome);
 }
 
@@ -493,13 +491,7 @@ int RunReadConfig(const Options& o) {
     return ExitFor(outcome);
   }
   if (!o.quiet) {
-    // The decoded word takes the fixed bits as the editor does; raw is what the part holds,
-    // code-protect bits included.
-    std::string line = DescribeConfigWord(word);
-    line.pop_back();
-    const std::int32_t raw = (read >> 2) & 0x3FFF;
-    std::printf("Config Reg = [%s]\n%s raw=0x%04X code-protect=%s\n", word.Caption().c_str(),
-                line.c_str(), static_cast<unsigned>(raw), CodeProtected(raw) ? "on" : "off");
+    std::printf("Config Reg = [%s]\n%s", word.Caption().c_str(), DescribeReadBack(read).c_str());
   }
   return 0;
 }
@@ -513,10 +505,7 @@ int RunRead(const Options& o) {
   ReadPart read(view, c->port, c->timing, o.file, o.force);
   const RunOutcome outcome = read.Start();
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
-  if (outcome == RunOutcome::kInterrupted) {
-    std::fprintf(stderr, "corvane-cli: stopped by %s; the part was switched off\n",
-                 SignalName(stopSignal));
-  }
+  if (outcome == RunOutcome::kInterrupted) ReportReadStop();
   return ExitFor(outcome);
 }
 

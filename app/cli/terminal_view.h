@@ -1,5 +1,6 @@
 // The command-line tool's view of a run: the final heading and report lines on stdout, a progress
-// bar on stderr while stderr is a terminal, the detail behind a report on stderr.
+// bar on stderr while stderr is a terminal, the detail behind a report on stderr. A quiet run shows
+// no bar, and its heading and report only when it failed, on stderr.
 #pragma once
 
 #include <csignal>

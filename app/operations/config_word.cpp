@@ -39,6 +39,32 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// "osc=HS pwrt=on wdt=off boden=off parity=off".
+std::string OptionFields(const ConfigWord& word) {
+  std::string fields = "osc=";
+  fields += OscillatorName(word.oscillator());
+  for (const ConfigOption option : kConfigOptions) {
+    fields += ' ';
+    fields += OptionFlagName(option);
+    fields += word.ticked(option) ? "=on" : "=off";
+  }
+  return fields;
+}
+
+// "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on wdt=off boden=off parity=off".
+std::string WordFields(const ConfigWord& word) {
+  char numbers[48];
+  std::snprintf(numbers, sizeof numbers, "config=0x%04X encoded=0x%04X ",
+                static_cast<unsigned>(word.word()),
+                static_cast<unsigned>(word.encoded()) & 0xFFFFu);
+  return numbers + OptionFields(word);
+}
+
+// " code-protect=on" / " code-protect=off".
+std::string_view CodeProtectField(std::int32_t word) {
+  return CodeProtected(word) ? " code-protect=on" : " code-protect=off";
+}
+
 }  // namespace
 
 std::string_view OscillatorName(Oscillator osc) {
@@ -146,34 +172,20 @@ ConfigControls ConfigWord::Controls() const {
   return controls;
 }
 
-std::string DescribeConfigWord(const ConfigWord& word) {
-  char numbers[48];
-  std::snprintf(numbers, sizeof numbers,
-                "config=0x%04X encoded=0x%04X osc=", static_cast<unsigned>(word.word()),
-                static_cast<unsigned>(word.encoded()) & 0xFFFFu);
-  std::string line = numbers;
-  line += OscillatorName(word.oscillator());
-  for (const ConfigOption option : kConfigOptions) {
-    line += ' ';
-    line += OptionFlagName(option);
-    line += word.ticked(option) ? "=on" : "=off";
-  }
-  line += '\n';
-  return line;
-}
+std::string DescribeConfigWord(const ConfigWord& word) { return WordFields(word) + '\n'; }
 
 std::string DescribeOptions(std::int32_t word) {
   // The oscillator and option bits as the editor would take them from a part holding the word.
-  const ConfigWord options = ConfigWord::FromReadBack(MakeParity(word));
-  std::string line = "osc=";
-  line += OscillatorName(options.oscillator());
-  for (const ConfigOption option : kConfigOptions) {
-    line += ' ';
-    line += OptionFlagName(option);
-    line += options.ticked(option) ? "=on" : "=off";
-  }
-  line += CodeProtected(word) ? " code-protect=on" : " code-protect=off";
-  return line;
+  return OptionFields(ConfigWord::FromReadBack(MakeParity(word))) +
+         std::string(CodeProtectField(word));
+}
+
+std::string DescribeReadBack(std::int32_t read) {
+  const std::int32_t raw = DecodeWord(read);
+  char number[16];
+  std::snprintf(number, sizeof number, " raw=0x%04X", static_cast<unsigned>(raw));
+  return WordFields(ConfigWord::FromReadBack(read)) + number + std::string(CodeProtectField(raw)) +
+         '\n';
 }
 
 ConfigWord ConfigChoices::ApplyTo(ConfigWord word) const {

@@ -90,9 +90,9 @@ class ConfigWord {
 // "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on wdt=off boden=off parity=off".
 std::string DescribeConfigWord(const ConfigWord& word);
 
-// Bits 4, 5 and 8..13 are the code-protect bits: any of them 0 protects the program memory, for
-// good on a one-time-programmable part.
-inline constexpr std::int32_t kCodeProtectBits = 0x3F30;
+// The editor's fixed bits 4, 5 and 8..13 are the code-protect bits: any of them 0 protects the
+// program memory, for good on a one-time-programmable part.
+inline constexpr std::int32_t kCodeProtectBits = ConfigWord::kFixedBits;
 constexpr bool CodeProtected(std::int32_t word) {
   return (word & kCodeProtectBits) != kCodeProtectBits;
 }
@@ -100,6 +100,15 @@ constexpr bool CodeProtected(std::int32_t word) {
 // Any 14-bit word's options, as the command-line tool names them:
 // "osc=HS pwrt=on wdt=off boden=off parity=off code-protect=off".
 std::string DescribeOptions(std::int32_t word);
+
+// The 14 bits of a word as the part gives it (data in bits 15..2, parity in bits 1..0).
+constexpr std::int32_t DecodeWord(std::int32_t read) { return (read >> 2) & 0x3FFF; }
+
+// The command-line tool's report of a configuration word read back, one line with its newline:
+// DescribeConfigWord's line of the word as the editor takes it (FromReadBack), then the 14 bits
+// the part holds, code-protect bits included: "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on
+// wdt=off boden=off parity=off raw=0x3F32 code-protect=off".
+std::string DescribeReadBack(std::int32_t read);
 
 // What the command-line tool asks for: each given option as a click on the default word would
 // set it; an option left out keeps the default.

@@ -154,10 +154,10 @@ int HexLoader::ReadHexLine() {
 
 // The line is taken apart whole before anything of it is stored: a record with a missing field,
 // a stray character or a wrong checksum changes nothing.
-int HexLoader::ParseHexRecord() {
+void HexLoader::ParseHexRecord() {
   if (At(0) != ':') {
     Fail(texts::kNoColon);
-    return 0;
+    return;
   }
 
   // The record's bytes after the colon: count, address (2), type, data, checksum. Each byte's two
@@ -179,24 +179,24 @@ int HexLoader::ParseHexRecord() {
     bytes[index] = static_cast<unsigned char>(HexDigit(At(p)) * 16 + HexDigit(At(p + 1)));
     return true;
   };
-  if (!read_byte(0, texts::kFileFault1)) return 0;
+  if (!read_byte(0, texts::kFileFault1)) return;
   const int count = bytes[0];
   if (!read_byte(1, texts::kFileFault2) || !read_byte(2, texts::kFileFault2) ||
       !read_byte(3, texts::kFileFault8)) {
-    return 0;
+    return;
   }
   for (int k = 0; k < count; ++k) {
-    if (!read_byte(4 + static_cast<std::size_t>(k), nullptr)) return 0;
+    if (!read_byte(4 + static_cast<std::size_t>(k), nullptr)) return;
   }
   const std::size_t checksum_index = 4 + static_cast<std::size_t>(count);
-  if (!read_byte(checksum_index, texts::kFileFault9)) return 0;
+  if (!read_byte(checksum_index, texts::kFileFault9)) return;
   // Whatever follows the checksum on the line is not looked at.
 
   unsigned sum = 0;
   for (std::size_t i = 0; i <= checksum_index; ++i) sum += bytes[i];
   if ((sum & 0xFF) != 0) {
     Fail(texts::kChecksum);
-    return 0;
+    return;
   }
 
   const int offset = (bytes[1] << 8) | bytes[2];
@@ -207,45 +207,43 @@ int HexLoader::ParseHexRecord() {
     case kEndOfFile:
       end_record_seen_ = true;
       end_flag_ = true;
-      return 0;
+      return;
     case kSegmentAddress:
     case kLinearAddress:
       if (count != 2) {
         Fail(texts::kBadRecordType);
-        return 0;
+        return;
       }
       base_address_ = static_cast<std::int64_t>((data[0] << 8) | data[1])
                       << (bytes[3] == kLinearAddress ? 16 : 4);
-      return 0;
+      return;
     case kStartSegment:
     case kStartLinear:
-      return 0;
+      return;
     default:
       Fail(texts::kBadRecordType);
-      return 0;
+      return;
   }
 
   // Bytes to words; an odd count loses its last byte.
   const int words = count / 2;
-  if (words == 0) return 0;
+  if (words == 0) return;
 
   // Byte addresses 0 and 1 both stand for their own word number.
   std::int32_t address = offset >= 2 ? offset / 2 : offset;
   if (base_address_ != 0 || address >= kImageWords) {
     NoteAboveImage(base_address_ + offset, data, words);
-    return 0;
+    return;
   }
   if (image_.highestAddress != 0 && address <= image_.highestAddress) {
     Fail(texts::kFileFault3);
-    return 0;
+    return;
   }
 
-  int stored = 0;
   for (int k = 0; k < words; ++k) {
     // The first byte of the pair is the low byte.
     image_.words[static_cast<std::size_t>(address)] = data[2 * k] | (data[2 * k + 1] << 8);
     ++address;
-    ++stored;
     if (address == kImageWords) {
       Fail(texts::kTooMuchData1);
       break;
@@ -253,7 +251,6 @@ int HexLoader::ParseHexRecord() {
   }
   image_.dataStored = true;
   image_.highestAddress = address - 1;
-  return stored;
 }
 
 // Records above the image hold the configuration area: its ID words and the configuration word

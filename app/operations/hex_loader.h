@@ -35,8 +35,9 @@ struct ProgramImage {
   std::array<std::optional<std::int32_t>, kIdWordCount> idWords;
 };
 
-// One loader per write dialog, which loads once per opening. The file is open only inside
-// LoadHexFile.
+// A write run holds one loader, which loads once per opening of the write dialog; the
+// command-line tool makes one more to look at the file before its run. The file is open only
+// inside LoadHexFile.
 //
 // A line ends at CR LF or at a bare LF; empty lines are skipped. Every other line is a record,
 // checked whole (hex digits, checksum) before anything of it is stored. Type 00 is data, 01 ends
@@ -69,7 +70,7 @@ class HexLoader {
  private:
   unsigned char ReadHexChar();
   int ReadHexLine();
-  int ParseHexRecord();
+  void ParseHexRecord();
   void NoteAboveImage(std::int64_t byte_address, const unsigned char* data, int words);
 
   // The line buffer's byte at `position`, NUL beyond the buffer, so the fixed record positions

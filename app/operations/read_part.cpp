@@ -10,7 +10,9 @@
 #include <system_error>
 
 #include "config_readback.h"
+#include "config_word.h"
 #include "face.h"
+#include "hex_loader.h"
 #include "hex_record.h"
 #include "port_check.h"
 #include "short_name.h"
@@ -19,11 +21,19 @@
 namespace corvane {
 namespace {
 
-constexpr std::uint32_t kConfigByteAddress = 0x400E;
-constexpr std::uint32_t kIdByteAddress = 0x4000;
+// Byte addresses in the file: 2 x word address.
+constexpr std::uint32_t kConfigByteAddress = 2 * kConfigWordAddress;
+constexpr std::uint32_t kIdByteAddress = 2 * kIdWordsAddress;
 
-// The 14-bit word of a 16-bit line word: data bits 15..2.
-std::int32_t Decode(std::int32_t read) { return (read >> 2) & 0x3FFF; }
+// `format` filled in with `args`, however long they are (paths).
+template <typename... Args>
+std::string Filled(const char* format, const Args&... args) {
+  const int size = std::snprintf(nullptr, 0, format, args...);
+  if (size <= 0) return {};
+  std::string text(static_cast<std::size_t>(size), '\0');
+  std::snprintf(text.data(), text.size() + 1, format, args...);
+  return text;
+}
 
 // Runs of words that are not erased, at most eight words (16 bytes) to a record, each word as
 // its 14 bits low byte first, at byte address `base` + 2 x index.
@@ -38,7 +48,7 @@ void AppendWords(std::string& out, std::uint32_t base, const std::int32_t* words
     std::size_t n = 0;
     const int start = a;
     while (a < count && n < sizeof data && (words[a] & 0xFFFF) != 0xFFFF) {
-      const std::int32_t word = Decode(words[a]);
+      const std::int32_t word = DecodeWord(words[a]);
       data[n++] = static_cast<std::uint8_t>(word & 0xFF);
       data[n++] = static_cast<std::uint8_t>(word >> 8);
       ++a;
@@ -55,7 +65,7 @@ std::string FormatHex(const PartContents& part) {
   std::string out;
   AppendWords(out, 0, part.words.data(), static_cast<int>(part.words.size()));
   AppendWords(out, kIdByteAddress, part.ids.data(), static_cast<int>(part.ids.size()));
-  const std::int32_t config_word = Decode(part.config);
+  const std::int32_t config_word = DecodeWord(part.config);
   const std::uint8_t config[2] = {static_cast<std::uint8_t>(config_word & 0xFF),
                                   static_cast<std::uint8_t>(config_word >> 8)};
   corvlink::AppendHexRecord(out, 0x00, kConfigByteAddress & 0xFFFF, config, 2);
@@ -80,7 +90,7 @@ RunOutcome ReadPart::Start() {
   if (!overwrite_ && fs::exists(fs::path(path_), ec)) {
     view_.ShowHeading(texts::kFileErrHeading);
     view_.ShowReport(texts::Tr(texts::kReadFileExists));
-    view_.ShowDetail(path_ + " exists; give --force to overwrite it");
+    view_.ShowDetail(Filled(texts::kReadFileExistsDetailFormat, path_.c_str()));
     return RunOutcome::kFailed;
   }
   const PortCheck port = CheckPort(port_, device_);
@@ -130,7 +140,8 @@ RunOutcome ReadPart::Start() {
     fs::remove(temporary, ec);
     view_.ShowHeading(texts::kFileErrHeading);
     view_.ShowReport(texts::Tr(texts::kReadFileUnwritable));
-    view_.ShowDetail("cannot write " + path_ + ": " + failure);
+    view_.ShowDetail(
+        Filled(texts::kReadFileUnwritableDetailFormat, path_.c_str(), failure.c_str()));
     return RunOutcome::kFailed;
   }
   view_.ShowHeading(texts::kReadOkHeading);

@@ -7,14 +7,16 @@
 #include <string>
 
 #include "device.h"
+#include "hex_loader.h"
 #include "run_view.h"
 
 namespace corvane {
 
 struct PartContents {
-  std::array<std::int32_t, 2048> words{};  // 16-bit words as read, parity bits included
-  std::int32_t config = 0xFFFF;            // the configuration word as read
-  std::array<std::int32_t, 4> ids{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};  // ID words 0x2000..0x2003
+  std::array<std::int32_t, kPartWords> words{};  // 16-bit words as read, parity bits included
+  std::int32_t config = 0xFFFF;                  // the configuration word as read
+  // The ID words 0x2000..0x2003 as read.
+  std::array<std::int32_t, kIdWordCount> ids{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 };
 
 // INHX32 text as gpasm writes it: the 14-bit words (the word read without its two parity bits),

@@ -1,6 +1,9 @@
-// Every text that the operations put in a dialog's heading or report line, in one place. UTF-8;
-// the Japanese messages are the program's own, full-width characters kept full-width. Each one
-// fits a report line (ReportText: at most 39 bytes), which the checks at the end hold.
+// Every text that the operations show, in one place: a dialog's headings and report lines, the
+// details behind a report (for a front end that has room for more than a report line), and the
+// formats of the configuration word's caption and display and of the timing display. UTF-8; the
+// Japanese messages are the program's own, full-width characters kept full-width. Each report
+// line's text fits a report line (ReportText: at most 39 bytes), which the checks at the end hold;
+// a detail is as long as it needs to be.
 //
 // Layout: one section per operation, in the order a user meets them; inside a section, messages
 // in the order the operation can raise them. printf formats end in "Format".
@@ -10,6 +13,7 @@
 // through texts::Tr (face.h). Headings and formats of numbers alone read the same in both faces.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "report_line_text.h"
@@ -168,9 +172,13 @@ inline constexpr char kReadOkHeading[] = "File Name (Read Ok)";
 // "File exists": the file exists and overwriting was not asked for.
 inline constexpr char kReadFileExists[] =
     QT_TRANSLATE_NOOP("corvane::texts", "[ファイルが有ります]");
+// The detail behind it: the file's path.
+inline constexpr char kReadFileExistsDetailFormat[] = "%s exists; give --force to overwrite it";
 // "Cannot write file": the file could not be written; the old file, if any, is intact.
 inline constexpr char kReadFileUnwritable[] =
     QT_TRANSLATE_NOOP("corvane::texts", "[ファイル書き込み不可]");
+// The detail behind it: the file's path, the system's reason.
+inline constexpr char kReadFileUnwritableDetailFormat[] = "cannot write %s: %s";
 // The command-line tool's read or read-config got a configuration word that no part gives.
 inline constexpr char kReadErrHeading[] = "Read Err Report";
 // "No answer": the configuration word as read (bits 1..0 not both 1: no part drove the line).
@@ -190,6 +198,29 @@ constexpr bool FitsReportLine(std::string_view text) {
   return text.size() <= ReportText::kMaxBytes;
 }
 
+// The size of a format's text filled in at its widest: a %04X holds four hex digits (the words
+// shown are 16 bits), a %d eleven places ("-2147483648").
+constexpr std::size_t FilledSize(std::string_view format) {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format.substr(i, 4) == "%04X") {
+      size += 4;
+      i += 3;
+    } else if (format.substr(i, 2) == "%d") {
+      size += 11;
+      i += 1;
+    } else {
+      ++size;
+    }
+  }
+  return size;
+}
+
+constexpr bool FilledFitsReportLine(std::string_view format) {
+  return FilledSize(format) <= ReportText::kMaxBytes;
+}
+static_assert(FilledSize("[%04Xh] %d") == 19);
+
 static_assert(
     FitsReportLine(kHardTrouble) && FitsReportLine(kReadError) && FitsReportLine(kNoLineFeed) &&
     FitsReportLine(kLineTooLong) && FitsReportLine(kNoColon) && FitsReportLine(kFileFault1) &&
@@ -204,8 +235,8 @@ static_assert(FitsReportLine(kFileMissing) && FitsReportLine(kBlankCheckOk) &&
               FitsReportLine(kPortNoDevice) && FitsReportLine(kPortLockedDown) &&
               FitsReportLine(kPortRefused) && FitsReportLine(kPortSimFile) &&
               FitsReportLine(kPortUnsupported) && FitsReportLine(kPortSystemError) &&
-              FitsReportLine("[ポート異常 2147483647]") && FitsReportLine(kReadFileExists) &&
+              FilledFitsReportLine(kPortErrorCodeFormat) && FitsReportLine(kReadFileExists) &&
               FitsReportLine(kReadFileUnwritable) && FitsReportLine(kReadErrHeading) &&
-              FitsReportLine("[Config  FFFFh: no part answers]"));
+              FilledFitsReportLine(kNoPartReportFormat));
 
 }  // namespace corvane::texts

@@ -122,24 +122,24 @@ WriteRun::Step WriteRun::Stop(RunPhase phase, int address) {
   return Step::kStopped;
 }
 
-// Reads only: a pulse can clear a cell's bits but never set one, so a word whose 1 bits the part
-// lacks would fail after 25 pulses anyway. Told before the first pulse, the part keeps what it
-// holds. The report is the one the write would give at that word: the cell AND the wanted word
-// is what it would read after the tries.
 // Whether a cell that holds `cell` can still take the file's `word` (pulses only clear bits);
 // when not, shows what the write would report at `address` after its 25 tries.
 bool WriteRun::CellTakes(int address, std::int32_t cell, std::int32_t word) {
   if (word == kNoWord) return true;
-  const std::int32_t mask = rs_mode_flag_ ? 0xFFFC : 0xFFFF;
   const std::int32_t wanted = device_.MakeParity(word);
   const std::int32_t after = cell & wanted;
-  if ((after & mask) == (wanted & mask)) return true;
+  if (Compared(after) == Compared(wanted)) return true;
   report_text_.Set(WordReport(address, wanted, after));
   view_.ShowDetail(PrecheckDetail(address, after, wanted));
   Fail(texts::kWriteErrHeading);
   return false;
 }
 
+// Reads only: a pulse can clear a cell's bits but never set one, so a word whose 1 bits the part
+// lacks would fail after 25 pulses anyway. Told before the first pulse, the part keeps what it
+// holds. The report is the one the write would give at that word: the cell AND the wanted word
+// is what it would read after the tries.
+//
 // In the order the write programs them: the program words, the ID words, the configuration word.
 WriteRun::Step WriteRun::Precheck() {
   const ProgramImage& image = loader_.image();
@@ -177,18 +177,20 @@ WriteRun::Step WriteRun::Precheck() {
   return Step::kGoOn;
 }
 
+WriteRun::Step WriteRun::ProgramWord(int address, std::int32_t word) {
+  const int r = device_.RomCodeWrite(rs_mode_flag_ ? 1 : 0, setup_.port, word, setup_.timing);
+  if (r == kWriterOk) return Step::kGoOn;
+  report_text_.Set(WordReport(address, device_.MakeParity(word), r));
+  Fail(texts::kWriteErrHeading);
+  return Step::kFailed;
+}
+
 WriteRun::Step WriteRun::Program() {
   const ProgramImage& image = loader_.image();
   for (int a = 0; a <= kLastAddress; ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kProgramming, a);
-    if (a <= image.highestAddress) {
-      const int r =
-          device_.RomCodeWrite(rs_mode_flag_ ? 1 : 0, setup_.port, image.words[a], setup_.timing);
-      if (r != kWriterOk) {
-        report_text_.Set(WordReport(a, device_.MakeParity(image.words[a]), r));
-        Fail(texts::kWriteErrHeading);
-        return Step::kFailed;
-      }
+    if (a <= image.highestAddress && ProgramWord(a, image.words[a]) != Step::kGoOn) {
+      return Step::kFailed;
     }
     Progress(a);
   }
@@ -207,33 +209,29 @@ WriteRun::Step WriteRun::ProgramConfig() {
   return Step::kGoOn;
 }
 
+// A word the file does not give is erased: compared as 0xFFFF, which no word encodes to.
+WriteRun::Step WriteRun::VerifyWord(int address, std::int32_t word) {
+  const std::int32_t read = Compared(device_.RomCodeRead(setup_.port, setup_.timing));
+  const std::int32_t expected = Compared(word == kNoWord ? kNoWord : device_.MakeParity(word));
+  if (read == expected) return Step::kGoOn;
+  report_text_.Set(WordReport(address, expected, read));
+  Fail(texts::kVerifyErrHeading);
+  return Step::kFailed;
+}
+
 WriteRun::Step WriteRun::Verify() {
   const ProgramImage& image = loader_.image();
   Progress(0);
   for (int a = 0; a <= kLastAddress; ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kVerifying, a);
-    if (a <= image.highestAddress) {
-      int r = device_.RomCodeRead(setup_.port, setup_.timing);
-      // A word the file does not give is erased: compared as 0xFFFF, which no word encodes to.
-      int expected = image.words[a];
-      if (expected != 0xFFFF) expected = device_.MakeParity(expected);
-      if (rs_mode_flag_) {
-        r &= 0xFFFC;
-        expected &= 0xFFFC;
-      }
-      if (r != expected) {
-        report_text_.Set(WordReport(a, expected, r));
-        Fail(texts::kVerifyErrHeading);
-        return Step::kFailed;
-      }
+    if (a <= image.highestAddress && VerifyWord(a, image.words[a]) != Step::kGoOn) {
+      return Step::kFailed;
     }
     Progress(a);
   }
   return Step::kGoOn;
 }
 
-// The part reads the configuration word's bits 1..0 as 1 whatever it holds, so they are set on
-// both sides before comparing.
 std::int32_t WriteRun::IdWord(int index) const {
   return loader_.image().idWords[static_cast<std::size_t>(index)].value_or(kNoWord);
 }
@@ -249,13 +247,7 @@ WriteRun::Step WriteRun::ProgramIds() {
   if (!id_words_) return Step::kGoOn;
   device_.IdAddressSet(setup_.port, setup_.timing);
   for (int i = 0; i < kIdWordCount; ++i) {
-    const std::int32_t word = IdWord(i);
-    const int r = device_.RomCodeWrite(rs_mode_flag_ ? 1 : 0, setup_.port, word, setup_.timing);
-    if (r != kWriterOk) {
-      report_text_.Set(WordReport(kIdWordsAddress + i, device_.MakeParity(word), r));
-      Fail(texts::kWriteErrHeading);
-      return Step::kFailed;
-    }
+    if (ProgramWord(kIdWordsAddress + i, IdWord(i)) != Step::kGoOn) return Step::kFailed;
   }
   Reenter();
   return Step::kGoOn;
@@ -267,22 +259,13 @@ WriteRun::Step WriteRun::VerifyIds() {
   Reenter();
   device_.IdAddressSet(setup_.port, setup_.timing);
   for (int i = 0; i < kIdWordCount; ++i) {
-    int r = device_.RomCodeRead(setup_.port, setup_.timing);
-    int expected = IdWord(i);
-    if (expected != kNoWord) expected = device_.MakeParity(expected);
-    if (rs_mode_flag_) {
-      r &= 0xFFFC;
-      expected &= 0xFFFC;
-    }
-    if (r != expected) {
-      report_text_.Set(WordReport(kIdWordsAddress + i, expected, r));
-      Fail(texts::kVerifyErrHeading);
-      return Step::kFailed;
-    }
+    if (VerifyWord(kIdWordsAddress + i, IdWord(i)) != Step::kGoOn) return Step::kFailed;
   }
   return Step::kGoOn;
 }
 
+// The part reads the configuration word's bits 1..0 as 1 whatever it holds, so they are set on
+// both sides before comparing.
 WriteRun::Step WriteRun::VerifyConfig() {
   if (!ConfigWordInRun()) return Step::kGoOn;
   if (view_.StopRequested()) return Stop(RunPhase::kVerifying, kConfigWordAddress);

@@ -1,5 +1,6 @@
-// The write run: load the file, program every word and the configuration word, switch the part
-// off and on, verify, switch it off. One run per opening of the write dialog.
+// The write run: load the file, check that the part can take it when asked (the pre-write check),
+// program every word, the ID words when asked and the configuration word, switch the part off and
+// on, verify, switch it off. One run per opening of the write dialog.
 #pragma once
 
 #include <cstdint>
@@ -51,10 +52,11 @@ class WriteRun {
   void SetOverprogram(bool on) { overprogram_ = on; }
   bool overprogram() const { return overprogram_; }
 
-  // Programs and verifies the file's four ID words too (word addresses 0x2000..0x2003), after the
-  // program words and before the configuration word, with the same tries (and overprogramming);
-  // an ID word the file does not give is left alone when programming and verified as erased.
-  // The pre-write check reads them too. Off unless asked for.
+  // Programs and verifies the file's four ID words too (word addresses 0x2000..0x2003): programmed
+  // after the program words and before the configuration word, with the same tries (and
+  // overprogramming), verified after the configuration word. An ID word the file does not give is
+  // left alone when programming and verified as erased. The pre-write check reads them too. Off
+  // unless asked for.
   void SetIdWords(bool on) { id_words_ = on; }
 
   // The whole job. Afterwards the start button and both boxes are disabled.
@@ -77,15 +79,22 @@ class WriteRun {
   enum class Step { kGoOn, kFailed, kStopped };
 
   bool ConfigWordInRun() const { return !rs_mode_flag_ || config_flag_; }
+  // What of a 16-bit word the comparisons look at: without its parity bits in Rs-Mode.
+  std::int32_t Compared(std::int32_t word) const { return rs_mode_flag_ ? word & 0xFFFC : word; }
   void Progress(int address);
   void Fail(std::string_view heading);
   bool LoadAndCheckPort(RunOutcome& outcome);
   Step Stop(RunPhase phase, int address);
   Step Precheck();
+  bool CellTakes(int address, std::int32_t cell, std::int32_t word);
+  // One word with the tries; a failure shows its report under "Write Err Report".
+  Step ProgramWord(int address, std::int32_t word);
   Step Program();
   Step ProgramConfig();
-  bool CellTakes(int address, std::int32_t cell, std::int32_t word);
   Step ProgramIds();
+  // One word read back and compared (kNoWord: as erased); a difference shows its report under
+  // "Verify Err Report".
+  Step VerifyWord(int address, std::int32_t word);
   Step VerifyIds();
   // The ID word the run programs at ID word `index`, 0xFFFF (left alone) where the file has none.
   std::int32_t IdWord(int index) const;

@@ -173,6 +173,19 @@ TEST(ConfigWord, CommandLineChoicesApplyAsClicks) {
             "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on wdt=off boden=off parity=off\n");
 }
 
+TEST(ConfigWord, ReportsOfAWordReadBackAndOfAnyWord) {
+  // The editor's word first, then the 14 bits the part holds.
+  EXPECT_EQ(DescribeReadBack(0xFCC8),
+            "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on wdt=off boden=off parity=off "
+            "raw=0x3F32 code-protect=off\n");
+  // Code-protect bits 4 and 5 clear: the editor takes them as set, the raw word keeps them.
+  EXPECT_EQ(DescribeReadBack(0x3F02 << 2),
+            "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on wdt=off boden=off parity=off "
+            "raw=0x3F02 code-protect=on\n");
+  EXPECT_EQ(DescribeOptions(0x3F02), "osc=HS pwrt=on wdt=off boden=off parity=off code-protect=on");
+  EXPECT_EQ(DescribeOptions(0x3FFF), "osc=RC pwrt=off wdt=on boden=on parity=on code-protect=off");
+}
+
 TEST(ConfigWord, NamesParseBothWaysAndRejectOthers) {
   for (const Oscillator osc : kOscillators) {
     EXPECT_EQ(ParseOscillatorName(OscillatorName(osc)), osc);
