@@ -255,15 +255,14 @@ class Fitter {
   }
 
   // Makes `extra` columns of room at `x`: what starts there or to the right moves, what spans it
-  // or ends with it and can widen (frames, lines, bars) widens, and so does the dialog.
+  // and can widen (frames, lines, bars) widens, and so does the dialog.
   void MakeRoom(int x, int extra, std::size_t except) {
     for (std::size_t j = 0; j < items_.size(); ++j) {
       if (j == except) continue;
       QRect& r = items_[j].rect;
       if (r.left() >= x) {
         r.translate(extra, 0);
-      } else if (r.right() >= x - 2 && items_[j].stretches) {
-        // What spans the column, or ends with it (a bar under a line), widens.
+      } else if (r.right() >= x && items_[j].stretches) {
         r.setRight(r.right() + extra);
       }
     }
