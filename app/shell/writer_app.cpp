@@ -21,12 +21,12 @@ int WriterApp::InitInstance() {
   if (guard.Claim() == InstanceGuard::Start::kSecond) return 0;
 
   InitShell();
-  return RunFirstCopy(guard, LibraryDevice(), {}, main_window_);
+  return RunFirstCopy(guard, LibraryDevice(), {});
 }
 
-int RunFirstCopy(InstanceGuard& guard, Device& device, MainDialog::Calibration calibrate,
-                 MainDialog*& main_window) {
-  main_window = nullptr;
+int RunFirstCopy(InstanceGuard& guard, Device& device, MainDialog::Calibration calibrate) {
+  // The main window while it runs, else nullptr.
+  MainDialog* main_window = nullptr;
   // Connected before the main window's set-up: a later start during the calibration or the first
   // start's port dialog brings that dialog to the front.
   const QMetaObject::Connection raise =
