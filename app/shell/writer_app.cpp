@@ -4,13 +4,14 @@
 
 #include "instance_guard.h"
 #include "main_dialog.h"
+#include "settings_keys.h"
 #include "shell_setup.h"
 
 namespace corvane {
 
 WriterApp::WriterApp(int& argc, char** argv) : QApplication(argc, argv) {
   // The application name stays the executable's name: it names the settings and the guard.
-  setOrganizationName(QStringLiteral("Quendrel"));
+  setOrganizationName(QString::fromLatin1(kSettingsOrganization));
   // Nothing but the main window's modal run ends the program; a port dialog closed at the first
   // start, before the main window shows, must not.
   setQuitOnLastWindowClosed(false);
