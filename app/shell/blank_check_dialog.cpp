@@ -28,6 +28,7 @@ void BlankCheckDialog::StartCheck() {
   // Nothing but the close box acts while the check goes, and the buttons say so. The focus stays
   // with the dialog rather than pass on to the report line and light up its text.
   setFocus();
+  // Whatever the outcome, one check per opening: the start button stays disabled.
   ui_->startButton->setEnabled(false);
   ui_->finishButton->setEnabled(false);
   {
@@ -36,8 +37,6 @@ void BlankCheckDialog::StartCheck() {
     outcome_ = check_->StartCheck();
     running_ = false;
   }
-  // Whatever the outcome, one check per opening.
-  ui_->startButton->setEnabled(false);
   if (stop_requested_) {
     QDialog::reject();
     return;
