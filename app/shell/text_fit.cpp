@@ -143,9 +143,10 @@ class Fitter {
     }
   }
 
-  // Controls whose rows touch, one right under the other, get a line of air between them: the
-  // one that shows a line of text in more height than it needs gives it up. So a control that
-  // grows sideways never comes to touch the corner of one in the row below.
+  // Controls whose rows touch, one ending on the row just above the one where another begins,
+  // get a line of air between them, whether they stand near each other sideways or not: the one
+  // that shows a line of text in more height than it needs gives it up. So a control that grows
+  // sideways never comes to touch the corner of one in the row below.
   void SeparateRows() {
     for (Item& a : items_) {
       for (Item& b : items_) {
