@@ -1,7 +1,5 @@
 #include "blank_check_dialog.h"
 
-#include <QCloseEvent>
-
 #include "report_lines.h"
 #include "shell_setup.h"
 #include "text_fit.h"
@@ -9,7 +7,7 @@
 
 namespace corvane {
 BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, Device& device, QWidget* parent)
-    : QDialog(parent), ui_(new Ui::BlankCheckDialog) {
+    : RunDialog(parent), ui_(new Ui::BlankCheckDialog) {
   ui_->setupUi(this);
   SetShownTexts(ui_->reportLine, texts::BlankCheckReportTexts());
   FinishTemplateDialog(this);
@@ -25,43 +23,10 @@ BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, Device& device
 BlankCheckDialog::~BlankCheckDialog() = default;
 
 void BlankCheckDialog::StartCheck() {
-  // Nothing but the close box acts while the check goes, and the buttons say so. The focus stays
-  // with the dialog rather than pass on to the report line and light up its text.
-  setFocus();
-  ui_->startButton->setEnabled(false);
-  ui_->finishButton->setEnabled(false);
-  {
-    RunInput input(this);
-    running_ = true;
-    outcome_ = check_->StartCheck();
-    running_ = false;
-  }
-  // Whatever the outcome, one check per opening.
-  ui_->startButton->setEnabled(false);
-  if (stop_requested_) {
-    QDialog::reject();
-    return;
-  }
-  // The result stays until the user closes the dialog.
-  ui_->finishButton->setEnabled(true);
-  ui_->finishButton->setFocus();
-}
-
-void BlankCheckDialog::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    stop_requested_ = true;
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void BlankCheckDialog::reject() {
-  if (running_) {
-    stop_requested_ = true;
-    return;
-  }
-  QDialog::reject();
+  // Nothing but the close box acts while the check goes, and the buttons say so. Whatever the
+  // outcome, one check per opening: the start button stays disabled.
+  Run({ui_->startButton, ui_->finishButton}, ui_->finishButton,
+      [this] { return check_->StartCheck(); });
 }
 
 void BlankCheckDialog::ShowHeading(std::string_view text) { heading_ = FromUtf8(text); }
@@ -78,7 +43,7 @@ void BlankCheckDialog::ShowDetail(std::string_view text) {
 
 void BlankCheckDialog::ShowProgress(int position) {
   ui_->progressBar->setValue(position);
-  if (running_) pump_.Pump(ui_->progressBar);
+  if (running()) pump().Pump(ui_->progressBar);
 }
 
 void BlankCheckDialog::EnableControl(RunControl control, bool enabled) {

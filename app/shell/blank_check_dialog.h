@@ -1,16 +1,13 @@
 // "PIC16C715 ブランクチェック": the blank check's view, one report line and a progress bar.
 #pragma once
 
-#include <QDialog>
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "blank_check.h"
 #include "device.h"
-#include "run_pump.h"
-#include "run_view.h"
+#include "run_dialog.h"
 
 namespace Ui {
 class BlankCheckDialog;
@@ -18,16 +15,13 @@ class BlankCheckDialog;
 
 namespace corvane {
 
-class BlankCheckDialog : public QDialog, public RunView {
+class BlankCheckDialog : public RunDialog {
   Q_OBJECT
 
  public:
   // The check reaches the part through `device`, which must outlive the dialog.
   BlankCheckDialog(int port, std::int32_t timing, Device& device, QWidget* parent = nullptr);
   ~BlankCheckDialog() override;
-
-  std::optional<RunOutcome> outcome() const { return outcome_; }
-  bool running() const { return running_; }
 
   // The dialog has no heading line: a heading goes in front of the detail in the report line's
   // tool tip.
@@ -38,22 +32,13 @@ class BlankCheckDialog : public QDialog, public RunView {
   void ShowProgress(int position) override;
   void EnableControl(RunControl control, bool enabled) override;
   void CheckControl(RunControl, bool) override {}
-  bool StopRequested() override { return stop_requested_; }
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
 
  private:
   void StartCheck();
 
   std::unique_ptr<Ui::BlankCheckDialog> ui_;
-  RunPump pump_;
   std::unique_ptr<BlankCheck> check_;
-  std::optional<RunOutcome> outcome_;
   QString heading_;
-  bool running_ = false;
-  bool stop_requested_ = false;
 };
 
 }  // namespace corvane

@@ -6,6 +6,8 @@
 #include <QLocalSocket>
 #include <utility>
 
+#include "settings_keys.h"
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -60,7 +62,7 @@ QString CacheFolder() {
   }
   // The cache folder itself may be shared with others' programs; only ours must be private.
   QDir().mkpath(cache);
-  return cache + "/Quendrel";
+  return cache + '/' + QString::fromLatin1(kSettingsOrganization);
 }
 #endif
 

@@ -42,7 +42,8 @@ class InstanceGuard : public QObject {
   bool listening() const { return listening_; }
 
  signals:
-  // A later start asked this copy to come to the front. Emitted on the guard's own thread.
+  // A later start asked this copy to come to the front. Emitted in the thread the guard lives in
+  // (the user-interface thread): the listener's thread queues the emission there.
   void RaiseRequested();
 
  private:

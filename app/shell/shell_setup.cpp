@@ -1,20 +1,14 @@
 #include "shell_setup.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDialog>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QProxyStyle>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QStyleFactory>
 #include <QWidget>
 
-#include "face.h"
 #include "face_install.h"
 #include "text_fit.h"
 
@@ -92,16 +86,6 @@ void ApplyTemplateFont(QWidget* dialog) {
   dialog->setFont(font);
   FitTexts(dialog);
 }
-
-QString Text(const QWidget* control) {
-  if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
-  if (auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
-  if (auto* label = qobject_cast<const QLabel*>(control)) return label->text();
-  if (auto* box = qobject_cast<const QGroupBox*>(control)) return box->title();
-  return {};
-}
-
-QString ShownText(const QString& source) { return FromUtf8(texts::Tr(source.toStdString())); }
 
 void LowerGroupBoxes(QWidget* dialog) {
   for (QGroupBox* box : dialog->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {

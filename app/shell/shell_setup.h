@@ -19,12 +19,6 @@ void InitShell();
 // whatever the screen's DPI. Then fits the texts (FitTexts, text_fit.h).
 void ApplyTemplateFont(QWidget* dialog);
 
-// A control's own text: a line's, button's or label's text, a frame's title.
-QString Text(const QWidget* control);
-
-// A catalogue text (text_catalogue.h) as this program shows it.
-QString ShownText(const QString& source);
-
 // Group boxes drawn before the controls they frame, so they never take those controls' clicks.
 void LowerGroupBoxes(QWidget* dialog);
 

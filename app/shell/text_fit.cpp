@@ -2,12 +2,14 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleOption>
 #include <QVariant>
@@ -16,15 +18,24 @@
 #include <cstdlib>
 #include <vector>
 
+#include "face.h"
 #include "shell_setup.h"
 
 namespace corvane {
 namespace {
 
+// Space kept between two controls, between a frame and what it holds, and at the dialog's edge.
+constexpr int kControlGap = 3;
+constexpr int kFramePadding = 3;
+constexpr int kDialogMargin = 6;
+// Room a push button keeps on each side of its text, inside its frame.
+constexpr int kButtonTextPadding = 5;
+
 constexpr char kShownTextsProperty[] = "shownTexts";
 // QLineEdit keeps this much room between its contents rectangle and the text on either side.
 constexpr int kLineEditInnerMargin = 2;
-// The digits of the largest TimingCount: 2^32 - 1 turns over 500 ms, divided by 5000.
+// The digits that "%d" is filled with: those of the largest TimingCount (2^32 - 1 turns over
+// 500 ms, divided by 5000). The port error code of kPortErrorCodeFormat gets as many.
 constexpr int kTimingDigits = 6;
 
 int TextAdvance(const QWidget* control, const QString& text) {
@@ -77,6 +88,85 @@ int GroupBoxNeed(const QGroupBox* box) {
   const QRect label =
       box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
   return label.right() + 1 + std::max(label.left(), kFramePadding);
+}
+
+// A control's own text: a line's, button's or label's text, a frame's title.
+QString Text(const QWidget* control) {
+  if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
+  if (auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
+  if (auto* label = qobject_cast<const QLabel*>(control)) return label->text();
+  if (auto* box = qobject_cast<const QGroupBox*>(control)) return box->title();
+  return {};
+}
+
+// A catalogue text (text_catalogue.h) as this program shows it.
+QString ShownText(const QString& source) { return FromUtf8(texts::Tr(source.toStdString())); }
+
+// The texts SetShownTexts gave `line`, as shown (in the program's language), formats not yet
+// widened.
+QStringList ShownTexts(const QWidget* line) {
+  QStringList shown;
+  for (const QString& text : line->property(kShownTextsProperty).toStringList()) {
+    shown << ShownText(text);
+  }
+  return shown;
+}
+
+// `format` with every conversion filled with `digit`: "%04X" four of them, "%d" kTimingDigits.
+QString Filled(const QString& format, QChar digit) {
+  QString text;
+  for (qsizetype i = 0; i < format.size(); ++i) {
+    if (format[i] != '%' || i + 1 == format.size()) {
+      text += format[i];
+      continue;
+    }
+    qsizetype end = i + 1;
+    while (end < format.size() && (format[end].isDigit() || format[end] == '-')) ++end;
+    const QChar conversion = end < format.size() ? format[end] : QChar();
+    if (conversion == 'X' || conversion == 'x') {
+      text += QString(4, digit);
+    } else if (conversion == 'd' || conversion == 'u') {
+      text += QString(kTimingDigits, digit.isDigit() ? digit : QChar('8'));
+    } else if (conversion == '%') {
+      text += '%';
+    } else {
+      text += format.mid(i, end - i + 1);
+    }
+    i = end;
+  }
+  return text;
+}
+
+// A format's widest text in `metrics`: every conversion filled with one digit, the digit that makes
+// the text widest; "%04X" takes four, "%d" six (a TimingCount is at most 858993; the same "%d"
+// fills the port error code of kPortErrorCodeFormat), "%%" is a percent sign.
+QString WidestText(const QString& format, const QFontMetrics& metrics) {
+  if (!format.contains('%')) return format;
+  // Each digit in turn, measured in the whole text: advances of single letters round, so the
+  // widest letter alone need not make the widest text.
+  QString widest;
+  for (QChar digit : QStringLiteral("0123456789ABCDEF")) {
+    const QString text = Filled(format, digit);
+    if (widest.isEmpty() || metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest)) {
+      widest = text;
+    }
+  }
+  return widest;
+}
+
+// The width `control` needs for `text` (its own kind of frame and margins included).
+int NeededWidth(const QWidget* control, const QString& text) {
+  const QString widest = WidestText(text, control->fontMetrics());
+  if (auto* edit = qobject_cast<const QLineEdit*>(control)) return LineEditNeed(edit, widest);
+  if (auto* button = qobject_cast<const QPushButton*>(control)) {
+    return PushButtonNeed(button, widest);
+  }
+  if (auto* label = qobject_cast<const QLabel*>(control);
+      label != nullptr && label->pixmap().isNull()) {
+    return label->sizeHint().width();
+  }
+  if (qobject_cast<const QAbstractButton*>(control) != nullptr) return control->sizeHint().width();
+  return 0;
 }
 
 struct Item {
@@ -143,9 +233,10 @@ class Fitter {
     }
   }
 
-  // Controls whose rows touch, one right under the other, get a line of air between them: the
-  // one that shows a line of text in more height than it needs gives it up. So a control that
-  // grows sideways never comes to touch the corner of one in the row below.
+  // Controls whose rows touch, one ending on the row just above the one where another begins,
+  // get a line of air between them, whether they stand near each other sideways or not: the one
+  // that shows a line of text in more height than it needs gives it up. So a control that grows
+  // sideways never comes to touch the corner of one in the row below.
   void SeparateRows() {
     for (Item& a : items_) {
       for (Item& b : items_) {
@@ -255,15 +346,14 @@ class Fitter {
   }
 
   // Makes `extra` columns of room at `x`: what starts there or to the right moves, what spans it
-  // or ends with it and can widen (frames, lines, bars) widens, and so does the dialog.
+  // and can widen (frames, lines, bars) widens, and so does the dialog.
   void MakeRoom(int x, int extra, std::size_t except) {
     for (std::size_t j = 0; j < items_.size(); ++j) {
       if (j == except) continue;
       QRect& r = items_[j].rect;
       if (r.left() >= x) {
         r.translate(extra, 0);
-      } else if (r.right() >= x - 2 && items_[j].stretches) {
-        // What spans the column, or ends with it (a bar under a line), widens.
+      } else if (r.right() >= x && items_[j].stretches) {
         r.setRight(r.right() + extra);
       }
     }
@@ -313,68 +403,6 @@ void SetShownTexts(QWidget* line, std::span<const std::string_view> texts) {
   QStringList list;
   for (std::string_view text : texts) list << FromUtf8(text);
   line->setProperty(kShownTextsProperty, list);
-}
-
-QStringList ShownTexts(const QWidget* line) {
-  QStringList shown;
-  for (const QString& text : line->property(kShownTextsProperty).toStringList()) {
-    shown << ShownText(text);
-  }
-  return shown;
-}
-
-// `format` with every conversion filled with `digit`: "%04X" four of them, "%d" six.
-QString Filled(const QString& format, QChar digit) {
-  QString text;
-  for (qsizetype i = 0; i < format.size(); ++i) {
-    if (format[i] != '%' || i + 1 == format.size()) {
-      text += format[i];
-      continue;
-    }
-    qsizetype end = i + 1;
-    while (end < format.size() && (format[end].isDigit() || format[end] == '-')) ++end;
-    const QChar conversion = end < format.size() ? format[end] : QChar();
-    if (conversion == 'X' || conversion == 'x') {
-      text += QString(4, digit);
-    } else if (conversion == 'd' || conversion == 'u') {
-      text += QString(kTimingDigits, digit.isDigit() ? digit : QChar('8'));
-    } else if (conversion == '%') {
-      text += '%';
-    } else {
-      text += format.mid(i, end - i + 1);
-    }
-    i = end;
-  }
-  return text;
-}
-
-QString WidestText(const QString& format, const QFontMetrics& metrics) {
-  if (!format.contains('%')) return format;
-  // Each digit in turn, measured in the whole text: advances of single letters round, so the
-  // widest letter alone need not make the widest text.
-  QString widest;
-  for (QChar digit : QStringLiteral("0123456789ABCDEF")) {
-    const QString text = Filled(format, digit);
-    if (widest.isEmpty() || metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest)) {
-      widest = text;
-    }
-  }
-  return widest;
-}
-
-int NeededWidth(const QWidget* control, const QString& text) {
-  const QString widest = WidestText(text, control->fontMetrics());
-  if (auto* edit = qobject_cast<const QLineEdit*>(control)) return LineEditNeed(edit, widest);
-  if (auto* button = qobject_cast<const QPushButton*>(control)) {
-    return PushButtonNeed(button, widest);
-  }
-  if (auto* box = qobject_cast<const QGroupBox*>(control)) return GroupBoxNeed(box);
-  if (auto* label = qobject_cast<const QLabel*>(control);
-      label != nullptr && label->pixmap().isNull()) {
-    return label->sizeHint().width();
-  }
-  if (qobject_cast<const QAbstractButton*>(control) != nullptr) return control->sizeHint().width();
-  return 0;
 }
 
 void FitTexts(QWidget* dialog) { Fitter(dialog).Run(); }

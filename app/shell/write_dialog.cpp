@@ -1,6 +1,5 @@
 #include "write_dialog.h"
 
-#include <QCloseEvent>
 #include <QString>
 
 #include "report_lines.h"
@@ -11,7 +10,7 @@
 namespace corvane {
 WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word,
                          std::string image_path, Device& device, QWidget* parent)
-    : QDialog(parent), ui_(new Ui::WriteDialog) {
+    : RunDialog(parent), ui_(new Ui::WriteDialog) {
   ui_->setupUi(this);
   SetShownTexts(ui_->headingLine, texts::kWriteHeadings);
   SetShownTexts(ui_->reportLine, texts::WriteReportTexts());
@@ -30,54 +29,20 @@ WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word
   setup.timing = timing;
   setup.config_word = config_word;
   setup.image_path = std::move(image_path);
-  setup.sleep = [this](int ms) { pump_.Sleep(ms); };
+  setup.sleep = [this](int ms) { pump().Sleep(ms); };
   run_ = std::make_unique<WriteRun>(*this, std::move(setup), device);
 }
 
 WriteDialog::~WriteDialog() = default;
 
 void WriteDialog::StartRun() {
-  // Nothing but the close box acts while the run goes, and the controls say so. The focus stays
-  // with the dialog rather than pass on to a line and light up its text.
-  setFocus();
-  for (QWidget* control : std::initializer_list<QWidget*>{ui_->startButton, ui_->finishButton,
-                                                          ui_->rsModeBox, ui_->configBox}) {
-    control->setEnabled(false);
-  }
-  {
-    RunInput input(this);
-    running_ = true;
-    outcome_ = run_->StartRun();
-    running_ = false;
-  }
-  if (stop_requested_) {
-    QDialog::reject();
-    return;
-  }
-  // The result stays until the user closes the dialog.
-  ui_->finishButton->setEnabled(true);
-  ui_->finishButton->setFocus();
+  // Nothing but the close box acts while the run goes, and the controls say so.
+  Run({ui_->startButton, ui_->finishButton, ui_->rsModeBox, ui_->configBox}, ui_->finishButton,
+      [this] { return run_->StartRun(); });
 }
 
 void WriteDialog::OnModeBoxClicked() {
   run_->OnModeBoxClicked(ui_->rsModeBox->isChecked(), ui_->configBox->isChecked());
-}
-
-void WriteDialog::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    stop_requested_ = true;
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void WriteDialog::reject() {
-  if (running_) {
-    stop_requested_ = true;
-    return;
-  }
-  QDialog::reject();
 }
 
 QWidget* WriteDialog::Control(RunControl control) const {
@@ -107,7 +72,7 @@ void WriteDialog::ShowConfigDisplay(std::string_view text) {
 
 void WriteDialog::ShowProgress(int position) {
   ui_->progressBar->setValue(position);
-  if (running_) pump_.Pump(ui_->progressBar);
+  if (running()) pump().Pump(ui_->progressBar);
 }
 
 void WriteDialog::EnableControl(RunControl control, bool enabled) {

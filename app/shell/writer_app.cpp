@@ -4,13 +4,14 @@
 
 #include "instance_guard.h"
 #include "main_dialog.h"
+#include "settings_keys.h"
 #include "shell_setup.h"
 
 namespace corvane {
 
 WriterApp::WriterApp(int& argc, char** argv) : QApplication(argc, argv) {
   // The application name stays the executable's name: it names the settings and the guard.
-  setOrganizationName(QStringLiteral("Quendrel"));
+  setOrganizationName(QString::fromLatin1(kSettingsOrganization));
   // Nothing but the main window's modal run ends the program; a port dialog closed at the first
   // start, before the main window shows, must not.
   setQuitOnLastWindowClosed(false);
@@ -21,12 +22,12 @@ int WriterApp::InitInstance() {
   if (guard.Claim() == InstanceGuard::Start::kSecond) return 0;
 
   InitShell();
-  return RunFirstCopy(guard, LibraryDevice(), {}, main_window_);
+  return RunFirstCopy(guard, LibraryDevice(), {});
 }
 
-int RunFirstCopy(InstanceGuard& guard, Device& device, MainDialog::Calibration calibrate,
-                 MainDialog*& main_window) {
-  main_window = nullptr;
+int RunFirstCopy(InstanceGuard& guard, Device& device, MainDialog::Calibration calibrate) {
+  // The main window while it runs, else nullptr.
+  MainDialog* main_window = nullptr;
   // Connected before the main window's set-up: a later start during the calibration or the first
   // start's port dialog brings that dialog to the front.
   const QMetaObject::Connection raise =

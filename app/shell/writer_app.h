@@ -17,22 +17,13 @@ class WriterApp : public QApplication {
   // The start: a second copy asks the first to come to the front and ends without showing
   // anything; the first runs the main window. Gives the process's exit status.
   int InitInstance();
-
-  // The main window while it runs, else nullptr.
-  MainDialog* main_window() const { return main_window_; }
-
-  static WriterApp* instance() { return qobject_cast<WriterApp*>(QCoreApplication::instance()); }
-
- private:
-  MainDialog* main_window_ = nullptr;
 };
 
 class InstanceGuard;
 
 // The first copy's run: the main window on `device`, modally; raise requests of later starts are
-// served from before its set-up on. `main_window` points at the main window while it runs.
-int RunFirstCopy(InstanceGuard& guard, Device& device, MainDialog::Calibration calibrate,
-                 MainDialog*& main_window);
+// served from before its set-up on.
+int RunFirstCopy(InstanceGuard& guard, Device& device, MainDialog::Calibration calibrate);
 
 // Brings a window of this program to the front: restored if minimised, raised and activated, then
 // the modal dialog it has open, if any.

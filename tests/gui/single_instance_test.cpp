@@ -182,11 +182,8 @@ TEST(SingleInstanceTest, SecondStartRaisesTheFirstStartsPortDialog) {
     corvane_tests::WhenModalOpens([](QDialog* main) { main->reject(); }, port_dialog);
     port_dialog->reject();
   });
-  MainDialog* main_window = nullptr;
   corvane_tests::TestPart part;
-  RunFirstCopy(
-      guard, part.device(), [] { return corvane_tests::kTestTiming; }, main_window);
-  EXPECT_EQ(main_window, nullptr);
+  RunFirstCopy(guard, part.device(), [] { return corvane_tests::kTestTiming; });
   EXPECT_TRUE(second_ended);
   EXPECT_TRUE(dialog_restored);
   EXPECT_TRUE(dialog_active);

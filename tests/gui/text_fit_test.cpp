@@ -19,6 +19,7 @@
 
 #include "about_dialog.h"
 #include "blank_check_dialog.h"
+#include "face.h"
 #include "face_install.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
@@ -37,7 +38,7 @@ using corvane_tests::Text;
 // Every value a catalogue text can take that could be its widest: each conversion filled with one
 // digit repeated, for every digit, since any digit may be the widest in a face.
 QStringList Values(std::string_view source) {
-  const QString shown = ShownText(QString::fromUtf8(source.data(), source.size()));
+  const QString shown = FromUtf8(texts::Tr(source));
   if (!shown.contains('%')) return {shown};
   QStringList values;
   const QByteArray format = shown.toUtf8();

@@ -4,7 +4,7 @@ clicks and keys in the middle of a write are dropped, so the dialog stays open w
 On X11 a close from the window manager reaches Qt as input, which a run that held input back
 would only act on after the whole part was written.
 
-usage: x11_run_input_test.py CORVANE EXAMPLES_DIR
+usage: x11_run_input_test.py CORVANE
 """
 import os
 import shutil
@@ -146,5 +146,4 @@ class X11RunInputTest(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
-    sys.argv.pop(1)
     unittest.main()
