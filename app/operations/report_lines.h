@@ -1,6 +1,7 @@
 // Which texts of the catalogue (text_catalogue.h) each line of the dialogs can show, so that the
 // dialogs can size the line for the widest of them. A printf format stands for every value it can
-// take: "%04X" for four hex digits, "%d" for a TimingCount of up to six digits.
+// take: "%04X" for four hex digits, "%d" for a TimingCount of up to six digits or a port error
+// code.
 #pragma once
 
 #include <iterator>
