@@ -461,6 +461,9 @@ int RunWrite(const Options& o, bool verify_only) {
   }
   const RunOutcome outcome = verify_only ? run.StartVerify() : run.StartRun();
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
+  if (run.precheck_refused()) {
+    std::fprintf(stderr, "corvane-cli: --no-precheck programs the part anyway\n");
+  }
   if (outcome == RunOutcome::kInterrupted) ReportStop(run.stop_point(), verify_only);
   if (o.verbose && !verify_only) PrintPulses(CountedWaits(o));
   return ExitFor(outcome);

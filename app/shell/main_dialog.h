@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "config_word.h"
@@ -60,6 +61,8 @@ class MainDialog : public QDialog {
   void SetPortAddress(int address) { context_.port_address = address; }
 
   const ConfigWord& config() const { return config_; }
+  // Where the editor's word came from: the default, the chosen file (__CONFIG), the user.
+  ConfigSource config_source() const { return config_source_; }
 
   void SetFileDialogRunner(FileDialogRunner runner) { run_file_dialog_ = std::move(runner); }
 
@@ -84,12 +87,24 @@ class MainDialog : public QDialog {
   void SetDefaultConfig();
   void ShowConfigWord();
   void ShowControls();
+  // Takes the configuration word of the file at `path` into the editor when it holds one the
+  // editor can show; `again` takes it even if this file's word was taken before.
+  void TakeFileConfig(const std::string& path, bool again);
+  // The editor says where its word came from (beside the configuration button).
+  void ShowConfigSource();
+  // A file whose word protects the code is written only when the user says so.
+  bool ConfirmCodeProtect(std::int32_t word);
   QAbstractButton* OscillatorButton(Oscillator osc) const;
 
   std::unique_ptr<Ui::MainDialog> ui_;
   Device& device_;
   WriterContext context_;
   ConfigWord config_;
+  ConfigSource config_source_ = ConfigSource::kDefault;
+  // The file whose word the editor took, and the protecting word of the path box's file (which
+  // the editor cannot hold), if any.
+  std::string config_file_;
+  std::optional<std::int32_t> protecting_file_word_;
   FileDialogRunner run_file_dialog_;
 };
 
