@@ -597,8 +597,9 @@ int main(int argc, char** argv) {
                   "allow a configuration word that turns code protection on (any of bits 4, 5, "
                   "8-13 clear): permanent on a one-time-programmable part");
     sub->add_flag("--no-precheck", o.no_precheck,
-                  "skip the pre-write check, which reads the part first and refuses, before any "
-                  "programming pulse, a part whose cells hold a 0 where FILE needs a 1");
+                  "skip the pre-write check, which reads the whole part first and refuses, before "
+                  "any programming pulse, a part whose cells hold a 0 where FILE needs a 1, or "
+                  "anything but erased cells where FILE leaves a word empty");
   };
 
   auto* write = app.add_subcommand("write", "write FILE to the part and verify it");
