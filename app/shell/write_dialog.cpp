@@ -144,6 +144,11 @@ void WriteDialog::ShowProgress(int position) {
   if (running()) pump().Pump(ui_->progressBar);
 }
 
+bool WriteDialog::StopRequested() {
+  if (running()) pump().Pump(ui_->progressBar);
+  return RunDialog::StopRequested();
+}
+
 void WriteDialog::EnableControl(RunControl control, bool enabled) {
   Control(control)->setEnabled(enabled);
 }

@@ -51,6 +51,9 @@ class WriteDialog : public RunDialog {
   void ShowProgress(int position) override;
   void EnableControl(RunControl control, bool enabled) override;
   void CheckControl(RunControl control, bool checked) override;
+  // Asked between the device calls: the pre-write check moves no bar, so the window is kept
+  // painted (and a close seen) here too.
+  bool StopRequested() override;
 
   // The detail behind the report, shown under the dialog's controls (and as the report line's
   // tool tip); empty while there is none.
