@@ -150,6 +150,10 @@ inline constexpr char kBlankCheckTitle[] = QT_TRANSLATE_NOOP("corvane::texts", "
 inline constexpr char kBlankWordReportFormat[] = "Err [%04X h] - [%04X h]";
 // The configuration word has a data bit 0: the word read with bits 1..0 set (two hyphens).
 inline constexpr char kBlankConfigReportFormat[] = "Err [Config] -- [%04X h]";
+// Beside those reports, the part's 14 bits as a listing shows them: word address and word; the
+// configuration word as __CONFIG gives it.
+inline constexpr char kBlankWordListingFormat[] = "as listed: word %04X: the part's %04X";
+inline constexpr char kBlankConfigListingFormat[] = "as listed: the part's __CONFIG %04X";
 // "Blank check Ok": an ordinary blank, then the full-width letters.
 inline constexpr char kBlankCheckOk[] =
     QT_TRANSLATE_NOOP("corvane::texts", "ブランクチェック Ｏｋ");
