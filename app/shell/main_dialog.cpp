@@ -38,12 +38,18 @@ struct FileExtras {
   bool has_ids = false;
 };
 
+// No program file for this part comes near this size; a larger one is left to the write
+// dialog's load, not read at every key typed into the path box.
+constexpr std::uintmax_t kLookedAtBytes = 1 << 20;
+
 // Only a regular file is read (a FIFO or a device would block or never end); one that does not
 // load holds nothing here, and the write dialog tells why.
 FileExtras LookAtFile(const std::string& path) {
   FileExtras extras;
   std::error_code error;
   if (path.empty() || !std::filesystem::is_regular_file(path, error)) return extras;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > kLookedAtBytes) return extras;
   auto loader = std::make_unique<HexLoader>();
   ReportText scratch;
   loader->LoadHexFile(path.c_str(), scratch);

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <string>
+
+#include <sys/stat.h>
 
 #include "gui_test_support.h"
 #include "main_dialog.h"
@@ -310,6 +313,23 @@ TEST_F(WriteFromMainTest, AProtectingFileWordIsRefusedUnlessTheUserConfirmsIt) {
   EXPECT_EQ(line, "__CONFIG 3FCD (ファイル)");
   EXPECT_EQ(outcome, RunOutcome::kSucceeded);
   EXPECT_EQ(PartWords().at(0x2007) | 3, MakeParity(kProtecting) | 3);
+}
+
+// The path box is read at every key: a FIFO or a file far larger than any program is not read
+// (a FIFO would block the window for good), and the editor keeps its word.
+TEST_F(WriteFromMainTest, APathBoxNamingNoProgramFileLeavesTheEditorAlone) {
+  const QString fifo = corvane_tests::ProcessFolder() + "/pipe.hex";
+  ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  std::string big = corvane_tests::HexOfWords({{0, 0x2805}, {0x2007, kFileConfig}});
+  big = std::string(2 << 20, '\n') + big;  // empty lines first: a loadable file of 2 MiB
+  const QString large = corvane_tests::WriteFile("large.hex", QByteArray::fromStdString(big));
+  auto main = Open();
+  for (const QString& path : {fifo, large}) {
+    Control<QLineEdit>(main.get(), 1000)->setText(path);
+    EXPECT_EQ(main->GetConfigWord(), ConfigWord::kDefaultWord) << Utf8(path);
+    EXPECT_EQ(main->config_source(), ConfigSource::kDefault);
+    EXPECT_EQ(EditorSource(main.get()), "");
+  }
 }
 
 }  // namespace
