@@ -180,8 +180,8 @@
         <translation>Config</translation>
     </message>
     <message>
-        <source>ID ワード</source>
-        <translation>ID words</translation>
+        <source>ID ワード(&amp;I)</source>
+        <translation>&amp;ID words</translation>
     </message>
 </context>
 <context>
