@@ -2,6 +2,10 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "report_lines.h"
 #include "shell_setup.h"
@@ -25,6 +29,20 @@ QString SaveWholeFile(const QString& path, const QByteArray& text) {
   }
   if (!file.commit()) return file.errorString();
   return {};
+}
+
+bool IsSimulatedPartsFile(const std::string& path) {
+  const char* port = std::getenv("CORVLINK_PORT");
+  if (port == nullptr || std::strncmp(port, "sim:", 4) != 0) return false;
+  const std::string setting = port + 4;
+  const std::filesystem::path part = setting.substr(0, setting.find(','));
+  std::error_code error;
+  if (std::filesystem::exists(part, error) && std::filesystem::exists(path, error)) {
+    return std::filesystem::equivalent(part, path, error);
+  }
+  const auto where_part = std::filesystem::weakly_canonical(part, error);
+  const auto where_file = std::filesystem::weakly_canonical(path, error);
+  return !error && where_part == where_file;
 }
 
 ReadPartDialog::ReadPartDialog(int port, std::int32_t timing, std::string path, Device& device,
@@ -54,6 +72,12 @@ void ReadPartDialog::StartRead() {
 }
 
 RunOutcome ReadPartDialog::ReadAndSave() {
+  if (IsSimulatedPartsFile(path_)) {
+    ShowReadUnwritable(*this, path_,
+                       "it is the simulated part's own file (CORVLINK_PORT), which keeps the "
+                       "part's memory; give the part a file of its own or choose another");
+    return RunOutcome::kFailed;
+  }
   const RunOutcome read = read_->Read();
   if (read != RunOutcome::kSucceeded) return read;
   const std::string text = FormatHex(read_->contents());

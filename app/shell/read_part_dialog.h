@@ -51,4 +51,8 @@ class ReadPartDialog : public RunDialog {
 // folder). Empty on success, else the reason.
 QString SaveWholeFile(const QString& path, const QByteArray& text);
 
+// Whether `path` is the file of the simulated part that CORVLINK_PORT names (sim:FILE,...): the
+// part keeps its memory there, and a read saved over it would replace that memory.
+bool IsSimulatedPartsFile(const std::string& path);
+
 }  // namespace corvane

@@ -295,6 +295,34 @@ TEST_P(ReadTargetTest, IsRefusedWithTheReasonAndNothingIsReplaced) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReadTargetTest, ::testing::ValuesIn(kTargets),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ReadPartDialogTest, RefusesToSaveOverTheSimulatedPartsOwnFileBeforeAnyDeviceCall) {
+  corvane_tests::TestPart part("", /*traced=*/true);
+  Program(part.device(), 4, kConfig);
+  const QByteArray memory = ReadAll(part.part());
+  const qint64 trace_before = QFileInfo(QString::fromStdString(part.trace().string())).size();
+  // The program's own device takes its part from CORVLINK_PORT; a link to that file is the file.
+  const std::filesystem::path link = part.file("link.hex");
+  std::filesystem::create_symlink(part.part(), link);
+  const QByteArray setting_before = qgetenv("CORVLINK_PORT");
+  qputenv("CORVLINK_PORT", QByteArray("sim:") + part.part().c_str() + ",realtime");
+  for (const std::filesystem::path& target : {part.part(), link}) {
+    ReadPartDialog dialog(kPort, corvane_tests::kTestTiming, target.string(), part.device());
+    dialog.show();
+    QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+    EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed) << target;
+    EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kReportId)), "[ファイル書き込み不可]");
+    EXPECT_TRUE(Control<QLineEdit>(&dialog, kReportId)->toolTip().contains("simulated part"));
+  }
+  EXPECT_FALSE(IsSimulatedPartsFile(part.file("other.hex")));
+  if (setting_before.isNull()) {
+    qunsetenv("CORVLINK_PORT");
+  } else {
+    qputenv("CORVLINK_PORT", setting_before);
+  }
+  EXPECT_EQ(ReadAll(part.part()), memory);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(part.trace().string())).size(), trace_before);
+}
+
 // A part whose waits take real time, read at the calibrated count: long enough to be closed.
 std::int32_t RealTiming() {
   static const std::int32_t timing = CalibrateTiming();
