@@ -19,6 +19,8 @@ inline constexpr int kWatchdogTimerId = 1009;
 inline constexpr int kBrownOutResetId = 1010;
 inline constexpr int kParityCheckId = 1011;
 inline constexpr int kConfigButtonId = 1019;
+// Beside the configuration button: whether the part read back is code-protected.
+inline constexpr int kCodeProtectLabelId = 1020;
 
 // The radio button of an oscillator, and the oscillator of a radio button (none for another id,
 // e.g. when no button is checked).
