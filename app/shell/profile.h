@@ -10,6 +10,7 @@ namespace corvane {
 
 inline const QString kProfileSection = QString::fromLatin1(kProfileSectionKey);
 inline const QString kParallelPortValue = QString::fromLatin1(kParallelPortKey);
+inline const QString kParallelPortAddressValue = QString::fromLatin1(kParallelPortAddressKey);
 inline const QString kOpenDirNameValue = QString::fromLatin1(kOpenDirNameKey);
 
 // A value that is absent or cannot be read yields the default.
