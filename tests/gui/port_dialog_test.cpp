@@ -1,10 +1,14 @@
 // The port dialog: what it shows at opening, the pending choice, "設定" and what it stores, and
 // the radio buttons held on the applied port afterwards.
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <string>
 
+#include "common/file_text.h"
 #include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
@@ -118,6 +122,161 @@ TEST_F(PortDialogTest, ReopeningStartsChoosingOnTheAppliedPort) {
   EXPECT_TRUE(Control<QPushButton>(dialog_.get(), 1)->isEnabled());
   Click(1005);
   EXPECT_EQ(Checked(), 1005);
+}
+
+class OtherPortTest : public PortDialogTest {
+ protected:
+  QListWidget* List() const { return Control<QListWidget>(dialog_.get(), kOtherPortsListId); }
+  QStringList Rows() const {
+    QStringList rows;
+    for (int i = 0; i < List()->count(); ++i) rows << List()->item(i)->text();
+    return rows;
+  }
+  QString Selected() const {
+    const QList<QListWidgetItem*> items = List()->selectedItems();
+    return items.size() == 1 ? items.front()->text() : QString::number(items.size());
+  }
+  void ClickRow(int row) {
+    const QRect rect = List()->visualItemRect(List()->item(row));
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, rect.center());
+  }
+  int StoredAddress() const {
+    return GetProfileInt(kProfileSection, kParallelPortAddressValue, -1);
+  }
+};
+
+TEST_F(OtherPortTest, WithoutPortsBeyondTheFiveTheDialogIsTheTemplate) {
+  const corvane_tests::FakePorts ports(/*card=*/false);
+  StartWith(2);
+  EXPECT_TRUE(dialog_->other_ports().empty());
+  EXPECT_FALSE(List()->isVisible());
+  EXPECT_FALSE(dialog_->findChild<QLabel*>("otherPortsLabel")->isVisible());
+  EXPECT_EQ(dialog_->height(), 173);
+  EXPECT_EQ(Checked(), 1005);
+}
+
+TEST_F(OtherPortTest, AScannedCardIsListedChosenStoredAndDrivenAtTheNextStart) {
+  QSize without;
+  {
+    const corvane_tests::FakePorts none(/*card=*/false);
+    StartWith(2);
+    without = dialog_->size();
+  }
+  const corvane_tests::FakePorts ports(/*card=*/true);
+  StartWith(2);
+  ASSERT_TRUE(List()->isVisible());
+  EXPECT_EQ(Rows(), QStringList{"parport1 0xD010 (PCIe)"});
+  // The dialog grows downwards by the list alone.
+  EXPECT_EQ(dialog_->width(), without.width());
+  EXPECT_GT(dialog_->height(), without.height());
+  EXPECT_LT(List()->geometry().bottom(), dialog_->height());
+  EXPECT_GT(List()->geometry().top(),
+            corvane_tests::ControlById(dialog_.get(), 2)->geometry().bottom());
+  // The five keep their places.
+  EXPECT_EQ(corvane_tests::ControlById(dialog_.get(), 1020)->geometry().topLeft(), QPoint(26, 128));
+  EXPECT_EQ(Checked(), 1005);
+  EXPECT_EQ(Selected(), "0");
+
+  ClickRow(0);
+  EXPECT_EQ(Checked(), 0) << "no radio button stays checked beside the list";
+  EXPECT_EQ(Selected(), "parport1 0xD010 (PCIe)");
+  EXPECT_EQ(dialog_->pending_port(), 0xD010);
+  EXPECT_EQ(dialog_->port_index(), 0);
+  EXPECT_EQ(main_->GetPortAddress(), 0x378) << "pending until 設定";
+  EXPECT_EQ(StoredAddress(), -1);
+
+  Click(1);
+  EXPECT_EQ(main_->GetPortAddress(), 0xD010);
+  EXPECT_EQ(StoredAddress(), 0xD010);
+  EXPECT_EQ(Stored(), 2) << "the index of the five keeps its meaning";
+  Click(2);
+
+  // The next start takes the card without the dialog and puts its lines at rest on it.
+  corvane_tests::TestPart next("", /*traced=*/true);
+  bool dialog_shown = false;
+  corvane_tests::WhenModalOpens([&](QDialog* dialog) {
+    dialog_shown = true;
+    dialog->reject();
+  });
+  MainDialog again(next.device(), [] { return corvane_tests::kTestTiming; });
+  QTest::qWait(30);
+  EXPECT_FALSE(dialog_shown);
+  EXPECT_EQ(again.GetPortAddress(), 0xD010);
+  const std::string trace = corvane_tests::Slurp(next.trace());
+  EXPECT_TRUE(trace.ends_with("W D010 34\n")) << trace;
+  EXPECT_EQ(trace.find("W 0378"), std::string::npos) << trace;
+
+  // Choosing one of the five again clears the card's address.
+  PortDialog back(again);
+  back.show();
+  EXPECT_EQ(back.pending_port(), 0xD010);
+  QTest::mouseClick(corvane_tests::ControlById(&back, 1006), Qt::LeftButton);
+  QTest::mouseClick(corvane_tests::ControlById(&back, 1), Qt::LeftButton);
+  EXPECT_EQ(again.GetPortAddress(), 0x3BC);
+  EXPECT_EQ(Stored(), 3);
+  EXPECT_EQ(StoredAddress(), 0);
+}
+
+TEST_F(OtherPortTest, TheListIsReachedAndChosenFromTheKeyboard) {
+  const corvane_tests::FakePorts ports(/*card=*/true);
+  StartWith(1);
+  EXPECT_TRUE(List()->focusPolicy() & Qt::TabFocus);
+  // Tab from the last of the template's tab stops comes to the list.
+  QWidget* next = Control<QLineEdit>(dialog_.get(), 1000)->nextInFocusChain();
+  while (next != nullptr && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+  EXPECT_EQ(next, List());
+  // The label's mnemonic names the list.
+  EXPECT_EQ(dialog_->findChild<QLabel*>("otherPortsLabel")->buddy(), List());
+
+  List()->setFocus();
+  QTest::keyClick(List(), Qt::Key_Down);
+  EXPECT_EQ(Selected(), "parport1 0xD010 (PCIe)");
+  EXPECT_EQ(dialog_->pending_port(), 0xD010);
+  EXPECT_EQ(Checked(), 0);
+}
+
+TEST_F(OtherPortTest, AfterApplyNeitherTheListNorTheButtonsMoveAwayFromTheAppliedPort) {
+  const corvane_tests::FakePorts ports(/*card=*/true);
+  StartWith(3);
+  ClickRow(0);
+  Click(1);
+  Click(1004);  // undone at once
+  EXPECT_EQ(Checked(), 0);
+  EXPECT_EQ(Selected(), "parport1 0xD010 (PCIe)");
+  EXPECT_EQ(dialog_->pending_port(), 0xD010);
+  EXPECT_EQ(StoredAddress(), 0xD010);
+
+  dialog_ = std::make_unique<PortDialog>(*main_);
+  dialog_->show();
+  EXPECT_EQ(Selected(), "parport1 0xD010 (PCIe)") << "the port in force, at the next opening";
+  EXPECT_EQ(Checked(), 0);
+  Click(1005);
+  EXPECT_EQ(Selected(), "0");
+  EXPECT_EQ(Checked(), 1005);
+  Click(1);
+  ClickRow(0);  // undone at once
+  EXPECT_EQ(Selected(), "0");
+  EXPECT_EQ(Checked(), 1005);
+  EXPECT_EQ(main_->GetPortAddress(), 0x378);
+  EXPECT_EQ(Stored(), 2);
+  EXPECT_EQ(StoredAddress(), 0);
+}
+
+TEST_F(OtherPortTest, AStoredCardTheScanNoLongerFindsIsShownInForce) {
+  const corvane_tests::FakePorts ports(/*card=*/false);
+  corvane_tests::ClearSettings();
+  WriteProfileInt(kProfileSection, kParallelPortValue, 1);
+  WriteProfileInt(kProfileSection, kParallelPortAddressValue, 0xE000);
+  main_ = std::make_unique<MainDialog>(part_.device(), [] { return corvane_tests::kTestTiming; });
+  EXPECT_EQ(main_->GetPortAddress(), 0xE000) << "never another port in its stead";
+  dialog_ = std::make_unique<PortDialog>(*main_);
+  dialog_->show();
+  EXPECT_EQ(Rows(), QStringList{"0xE000"});
+  EXPECT_EQ(Selected(), "0xE000");
+  EXPECT_EQ(Checked(), 0);
+  Click(1);
+  EXPECT_EQ(StoredAddress(), 0xE000);
+  EXPECT_EQ(Stored(), 1);
 }
 
 }  // namespace
