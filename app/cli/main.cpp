@@ -636,7 +636,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 3600000));
   auto* ports = app.add_subcommand(
       "ports", "list this machine's parallel ports and the CORVLINK_PORT and --port for each");
-  ports->add_option("--root", o.root, "look under DIR instead of / (a copy of the tree)")
+  ports
+      ->add_option("--root", o.root,
+                   "look under DIR instead of / or CORVANE_PORTS_ROOT (a copy of the tree)")
       ->group("");
 
   try {
@@ -652,6 +654,6 @@ int main(int argc, char** argv) {
   if (*read_config) return RunReadConfig(o);
   if (*read) return RunRead(o);
   if (*line_test) return RunLineTest(o);
-  if (*ports) return ListPorts(o.root);
+  if (*ports) return ListPorts(o.root.empty() ? corvane::PortScanRoot() : o.root);
   return kExitUsage;
 }

@@ -144,7 +144,7 @@ void PortDialog::ApplyPort() {
   main_window_.SetPortAddress(pending_port_);
   if (port_index_ != 0) {
     WriteProfileInt(kProfileSection, kParallelPortValue, port_index_);
-    WriteProfileInt(kProfileSection, kParallelPortAddressValue, 0);
+    RemoveProfileValue(kProfileSection, kParallelPortAddressValue);
   } else {
     WriteProfileInt(kProfileSection, kParallelPortAddressValue, pending_port_);
   }

@@ -19,5 +19,7 @@ QString GetProfileString(const QString& section, const QString& value,
                          const QString& default_value);
 void WriteProfileInt(const QString& section, const QString& value, int number);
 void WriteProfileString(const QString& section, const QString& value, const QString& text);
+// Drops the value, so that reading it yields the default again.
+void RemoveProfileValue(const QString& section, const QString& value);
 
 }  // namespace corvane

@@ -154,9 +154,12 @@ class DiagnosticsTest(SimPartCase):
         root = self.make_tree()
         open(os.path.join(root, "dev/parport1"), "w").close()  # 0xD010 now has ppdev's device
         env = dict(self.env, CORVANE_PORTS_ROOT=root)
-        r = subprocess.run([CLI, "ports", "--root", root], env=env, capture_output=True,
+        r = subprocess.run([CLI, "ports", "--root", root], env=self.env, capture_output=True,
                            text=True, timeout=60)
         self.assertIn("(auto) drives it through /dev/parport1 with --port 0xD010", r.stdout)
+        # The same listing as --port's, which reads CORVANE_PORTS_ROOT.
+        same = subprocess.run([CLI, "ports"], env=env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(same.stdout, r.stdout)
         for spelling in ("0xD010", "0xd010", "53264"):
             if os.path.exists(self.trace):
                 os.remove(self.trace)

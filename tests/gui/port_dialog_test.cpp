@@ -214,7 +214,7 @@ TEST_F(OtherPortTest, AScannedCardIsListedChosenStoredAndDrivenAtTheNextStart) {
   QTest::mouseClick(corvane_tests::ControlById(&back, 1), Qt::LeftButton);
   EXPECT_EQ(again.GetPortAddress(), 0x3BC);
   EXPECT_EQ(Stored(), 3);
-  EXPECT_EQ(StoredAddress(), 0);
+  EXPECT_EQ(StoredAddress(), -1) << "gone from the settings";
 }
 
 TEST_F(OtherPortTest, TheListIsReachedAndChosenFromTheKeyboard) {
@@ -259,7 +259,7 @@ TEST_F(OtherPortTest, AfterApplyNeitherTheListNorTheButtonsMoveAwayFromTheApplie
   EXPECT_EQ(Checked(), 1005);
   EXPECT_EQ(main_->GetPortAddress(), 0x378);
   EXPECT_EQ(Stored(), 2);
-  EXPECT_EQ(StoredAddress(), 0);
+  EXPECT_EQ(StoredAddress(), -1);
 }
 
 TEST_F(OtherPortTest, AStoredCardTheScanNoLongerFindsIsShownInForce) {
