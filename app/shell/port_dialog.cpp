@@ -130,9 +130,12 @@ void PortDialog::OnOtherPortChosen() {
     return;
   }
   const QList<QListWidgetItem*> chosen = ui_->otherPorts->selectedItems();
-  if (chosen.isEmpty()) return;
-  const int row = ui_->otherPorts->row(chosen.front());
-  if (row < 0 || row >= static_cast<int>(other_ports_.size())) return;
+  const int row = chosen.isEmpty() ? -1 : ui_->otherPorts->row(chosen.front());
+  if (row < 0 || row >= static_cast<int>(other_ports_.size())) {
+    // A row unselected (Ctrl and a click) leaves the pending port as it was, and shown.
+    CheckPortRadio(pending_port_);
+    return;
+  }
   UncheckRadios();
   pending_port_ = other_ports_[static_cast<std::size_t>(row)].address;
   port_index_ = 0;

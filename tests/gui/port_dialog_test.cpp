@@ -179,6 +179,9 @@ TEST_F(OtherPortTest, AScannedCardIsListedChosenStoredAndDrivenAtTheNextStart) {
 
   ClickRow(0);
   EXPECT_EQ(Checked(), 0) << "no radio button stays checked beside the list";
+  // Ctrl and a click unselect the row, which leaves the card chosen and shown so.
+  QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    List()->visualItemRect(List()->item(0)).center());
   EXPECT_EQ(Selected(), "parport1 0xD010 (PCIe)");
   EXPECT_EQ(dialog_->pending_port(), 0xD010);
   EXPECT_EQ(dialog_->port_index(), 0);
