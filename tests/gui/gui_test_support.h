@@ -58,6 +58,8 @@ class FakePorts {
   FakePorts(const FakePorts&) = delete;
   FakePorts& operator=(const FakePorts&) = delete;
 
+  std::string root() const { return folder_.path().string(); }
+
  private:
   void Port(int n, const char* base_addr);
   TempFolder folder_{"fakeports"};

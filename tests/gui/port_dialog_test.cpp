@@ -1,17 +1,25 @@
 // The port dialog: what it shows at opening, the pending choice, "設定" and what it stores, and
 // the radio buttons held on the applied port afterwards.
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "backends/hardware_backends.h"
 #include "common/file_text.h"
 #include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
+#include "operations.h"
 #include "operations/sim_device.h"
 #include "port_dialog.h"
 #include "port_table.h"
@@ -21,6 +29,7 @@ namespace corvane {
 namespace {
 
 using corvane_tests::Control;
+namespace ops = corvlink::operations;
 
 class PortDialogTest : public ::testing::Test {
  protected:
@@ -218,6 +227,129 @@ TEST_F(OtherPortTest, AScannedCardIsListedChosenStoredAndDrivenAtTheNextStart) {
   EXPECT_EQ(again.GetPortAddress(), 0x3BC);
   EXPECT_EQ(Stored(), 3);
   EXPECT_EQ(StoredAddress(), -1) << "gone from the settings";
+}
+
+// The kernel as the library's auto backend sees it, with /proc read from a copy of the tree: it
+// logs every device call ("open /dev/parport1", "PPCLAIM", "PPWDATA 34", "ioperm D010") and
+// drives nothing.
+class RootedKernel final : public corvlink::SystemCalls {
+ public:
+  explicit RootedKernel(std::string root) : root_(std::move(root)) {}
+  std::vector<std::string> log;
+
+  int Open(const std::string& path, int, int& fd) override {
+    log.push_back("open " + path);
+    fd = 7;
+    return 0;
+  }
+  int Close(int) override { return 0; }
+  int Ioctl(int, unsigned long request, void* arg) override {
+    auto* byte = static_cast<unsigned char*>(arg);
+    if (request == PPWDATA) {
+      log.push_back("PPWDATA " + Hex(*byte));
+    } else if (request == PPRSTATUS) {
+      *byte = 0x7F;
+    } else {
+      log.push_back(request == PPEXCL      ? "PPEXCL"
+                    : request == PPCLAIM   ? "PPCLAIM"
+                    : request == PPRELEASE ? "PPRELEASE"
+                                           : "ioctl");
+    }
+    return 0;
+  }
+  bool PortIoAvailable() const override { return true; }
+  int Ioperm(unsigned long from, unsigned long, bool) override {
+    log.push_back("ioperm " + Hex(from));
+    return EPERM;
+  }
+  void Outb(std::uint16_t address, std::uint8_t) override { log.push_back("outb " + Hex(address)); }
+  std::uint8_t Inb(std::uint16_t address) override {
+    log.push_back("inb " + Hex(address));
+    return 0xFF;
+  }
+  int ReadTextFile(const std::string& path, std::string& text) override {
+    return corvlink::RealSystemCalls().ReadTextFile(root_ + path, text);
+  }
+  int ListDirectory(const std::string& path, std::vector<std::string>& names) override {
+    return corvlink::RealSystemCalls().ListDirectory(root_ + path, names);
+  }
+
+ private:
+  static std::string Hex(unsigned long v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02lX", v);
+    return text;
+  }
+  std::string root_;
+};
+
+// The device operations over the library's auto backend on that kernel, as the program's own
+// device reaches them through the process's port.
+class KernelDevice final : public Device {
+ public:
+  explicit KernelDevice(corvlink::SystemCalls& kernel)
+      : backend_(corvlink::MakeAutoBackend(kernel, corvlink::PortLocking::kNoLock)) {}
+
+  int MakeParity(int word) override { return ops::MakeParity(word); }
+  int ElseCheck(int port, int timing) override { return ops::ElseCheck(At(port), port, timing); }
+  int RomCodeWrite(int mode, int port, int word, int timing) override {
+    return ops::RomCodeWrite(At(port), mode, port, word, timing);
+  }
+  int RomCodeRead(int port, int timing) override {
+    return ops::RomCodeRead(At(port), port, timing);
+  }
+  int ConfigWrite(int port, int config, int timing) override {
+    return ops::ConfigWrite(At(port), port, config, timing);
+  }
+  int ConfigRead(int port, int timing) override { return ops::ConfigRead(At(port), port, timing); }
+  void IdAddressSet(int port, int timing) override { ops::IdAddressSet(At(port), port, timing); }
+  void WriterInit(int port) override { ops::WriterInit(At(port), port); }
+  void WriterModeSet(int port) override { ops::WriterModeSet(At(port), port); }
+  int WriterPortOpen(int port, char* reason, int size) override {
+    return corvlink::ReportOpen(backend_->Open(port), reason, size);
+  }
+  int WriterLineSet(int port, int line_byte) override {
+    return ops::WriterLineSet(At(port), port, line_byte);
+  }
+  int WriterTimingSet(int timing) override { return std::exchange(timing_, timing); }
+  int WriterOverprogramSet(int) override { return 0; }
+  int WriterPulseStat(int) override { return 0; }
+
+ private:
+  corvlink::PortBackend& At(int port) {
+    backend_->Open(port);
+    return *backend_;
+  }
+  std::unique_ptr<corvlink::PortBackend> backend_;
+  int timing_ = 0;
+};
+
+TEST_F(OtherPortTest, TheChosenCardIsDrivenThroughItsPpdevDeviceAndNeverByDirectIo) {
+  const corvane_tests::FakePorts ports(/*card=*/true);
+  StartWith(2);
+  ClickRow(0);
+  Click(1);
+  Click(2);
+
+  // The next start, on the library's own backend: the main window puts the lines at rest on the
+  // card's port, through the device of parport1 that the scan found at 0xD010.
+  RootedKernel kernel(ports.root());
+  {
+    KernelDevice device(kernel);
+    MainDialog again(device, [] { return corvane_tests::kTestTiming; });
+    EXPECT_EQ(again.GetPortAddress(), 0xD010);
+  }
+  ASSERT_GE(kernel.log.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(kernel.log.begin(), kernel.log.begin() + 3),
+            (std::vector<std::string>{"open /dev/parport1", "PPEXCL", "PPCLAIM"}));
+  // At rest when the window went, and the claim given back.
+  EXPECT_EQ(std::vector<std::string>(kernel.log.end() - 2, kernel.log.end()),
+            (std::vector<std::string>{"PPWDATA 34", "PPRELEASE"}));
+  for (const std::string& call : kernel.log) {
+    EXPECT_TRUE(call == "PPEXCL" || call == "PPCLAIM" || call == "PPRELEASE" ||
+                call == "open /dev/parport1" || call.rfind("PPWDATA ", 0) == 0)
+        << call << ": only the card's device is driven, and nothing by direct I/O";
+  }
 }
 
 TEST_F(OtherPortTest, TheListIsReachedAndChosenFromTheKeyboard) {
