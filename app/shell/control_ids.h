@@ -36,4 +36,7 @@ void ClickOscillatorControl(ConfigWord& word, int checked_id);
 // 0 for an address that is not in the table.
 int PortControlId(int address);
 
+// The port dialog's list of the ports beyond the five (cards that ppdev drives).
+inline constexpr int kOtherPortsListId = 1021;
+
 }  // namespace corvane

@@ -93,8 +93,9 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
   ui_->writeButton->setEnabled(false);
   SetDefaultConfig();
   const int index = GetProfileInt(kProfileSection, kParallelPortValue, kNoPortChosen);
-  context_.port_address = PortForIndex(index);
-  if (index == kNoPortChosen) {
+  const int address = GetProfileInt(kProfileSection, kParallelPortAddressValue, 0);
+  context_.port_address = StoredPortAddress(index, address);
+  if (NoPortStored(index, address)) {
     // The main window is not shown yet: the port dialog stands on the screen alone.
     PortDialog dialog(*this);
     dialog.exec();

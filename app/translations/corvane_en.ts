@@ -148,6 +148,10 @@
         <source>終了</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>その他のポート (ppdev)(&amp;O)</source>
+        <translation>&amp;Other ports (ppdev)</translation>
+    </message>
 </context>
 <context>
     <name>ReadPartDialog</name>

@@ -144,6 +144,13 @@ const DialogCase kDialogs[] = {
     {"Port",
      [](MainDialog& main, Device&) { return std::make_unique<PortDialog>(main); },
      {{1000, Of<texts::kTimingDisplays>}}},
+    // With a card beyond the five, whose list grows the dialog.
+    {"PortWithACard",
+     [](MainDialog& main, Device&) {
+       const corvane_tests::FakePorts ports(/*card=*/true);
+       return std::make_unique<PortDialog>(main);
+     },
+     {{1000, Of<texts::kTimingDisplays>}}},
     {"About", [](MainDialog&, Device&) { return std::make_unique<AboutDialog>(); }, {}},
     {"Read",
      [](MainDialog&, Device& device) {
@@ -228,7 +235,9 @@ TEST_P(TextFitTest, EveryOwnTextShowsWhole) {
 }
 
 TEST_P(TextFitTest, NoControlTouchesAnotherOrLeavesItsFrame) {
-  const QList<QWidget*> controls = dialog()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  // What the dialog hides (the port dialog's list while no port needs it) is not on it.
+  QList<QWidget*> controls = dialog()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  controls.removeIf([](const QWidget* w) { return w->isHidden(); });
   ASSERT_GE(controls.size(), 3);
   const QRect inside = dialog()->rect().adjusted(2, 2, -2, -2);
   for (qsizetype i = 0; i < controls.size(); ++i) {
