@@ -78,6 +78,37 @@ inline constexpr char kTooMuchData1[] =
 inline constexpr char kTooMuchData2[] =
     QT_TRANSLATE_NOOP("corvane::texts", "[データが多すぎます 2]");
 
+// "No end record": the file ends without the end record (:00000001FF), as a copy or a download
+// cut short does.
+inline constexpr char kNoEndRecord[] = QT_TRANSLATE_NOOP("corvane::texts", "[終了レコード無し]");
+// The data record on line %d starts at an odd byte address: its bytes do not form whole words.
+inline constexpr char kOddAddressFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[奇数アドレス %d行目]");
+// The data record on line %d has an odd byte count: its last byte is half a word.
+inline constexpr char kOddCountFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[奇数バイト数 %d行目]");
+// The record on line %d gives a word that an earlier record gave already.
+inline constexpr char kWordTwiceFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[アドレス重複 %d行目]");
+// The record on line %d gives a program word wider than 14 bits (0xFFFF, the erased word, aside).
+inline constexpr char kWordTooWideFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[14ビット超 %d行目]");
+// The program file is larger than any program file of the part can be: its size in KiB, rounded
+// up.
+inline constexpr char kFileTooBigFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[ファイル過大 %d KiB]");
+// A stream (a pipe, standard input) that goes on past the bound, in KiB.
+inline constexpr char kStreamTooBigFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[ファイル過大 %d KiB超]");
+// The program file is not a file that can be read once: a directory, a device node, a socket.
+inline constexpr char kIsDirectory[] = QT_TRANSLATE_NOOP("corvane::texts", "[ディレクトリです]");
+inline constexpr char kIsCharDevice[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[キャラクタデバイスです]");
+inline constexpr char kIsBlockDevice[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[ブロックデバイスです]");
+inline constexpr char kIsSocket[] = QT_TRANSLATE_NOOP("corvane::texts", "[ソケットです]");
+inline constexpr char kIsTerminal[] = QT_TRANSLATE_NOOP("corvane::texts", "[端末です]");
+
 // ---------------------------------------------------------------------------------------------
 // Configuration word editor: the configuration button's caption.
 // ---------------------------------------------------------------------------------------------
@@ -228,7 +259,13 @@ static_assert(
     FitsReportLine(kFileFault5) && FitsReportLine(kFileFault6) && FitsReportLine(kFileFault7) &&
     FitsReportLine(kFileFault8) && FitsReportLine(kFileFault9) && FitsReportLine(kNotHexDigit) &&
     FitsReportLine(kChecksum) && FitsReportLine(kBadRecordType) && FitsReportLine(kNoData1) &&
-    FitsReportLine(kNoData2) && FitsReportLine(kTooMuchData1) && FitsReportLine(kTooMuchData2));
+    FitsReportLine(kNoData2) && FitsReportLine(kTooMuchData1) && FitsReportLine(kTooMuchData2) &&
+    FitsReportLine(kNoEndRecord) && FilledFitsReportLine(kOddAddressFormat) &&
+    FilledFitsReportLine(kOddCountFormat) && FilledFitsReportLine(kWordTwiceFormat) &&
+    FilledFitsReportLine(kWordTooWideFormat) && FilledFitsReportLine(kFileTooBigFormat) &&
+    FilledFitsReportLine(kStreamTooBigFormat) && FitsReportLine(kIsDirectory) &&
+    FitsReportLine(kIsCharDevice) && FitsReportLine(kIsBlockDevice) && FitsReportLine(kIsSocket) &&
+    FitsReportLine(kIsTerminal));
 static_assert(FitsReportLine(kFileMissing) && FitsReportLine(kBlankCheckOk) &&
               FitsReportLine(kBlankCheckTitle) && FitsReportLine(kPortBadSetting) &&
               FitsReportLine(kPortNoPermission) && FitsReportLine(kPortBusy) &&

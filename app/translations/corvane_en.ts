@@ -345,5 +345,53 @@
         <source>コンフィグワードの読み出し値は %04Xh ですが、PIC は必ずビット 1..0 を 1 で返します: PIC が応答していません。アダプタのソケットに PIC を入れ、ケーブルと電源を確認してください</source>
         <translation>the configuration word read %04Xh, but a part always reads its bits 1..0 as 1: no part answered; put a part in the adapter&apos;s socket and check the adapter&apos;s cable and supply</translation>
     </message>
+    <message>
+        <source>[終了レコード無し]</source>
+        <translation>[No end record]</translation>
+    </message>
+    <message>
+        <source>[奇数アドレス %d行目]</source>
+        <translation>[Odd address, line %d]</translation>
+    </message>
+    <message>
+        <source>[奇数バイト数 %d行目]</source>
+        <translation>[Odd byte count, line %d]</translation>
+    </message>
+    <message>
+        <source>[アドレス重複 %d行目]</source>
+        <translation>[Word given twice, line %d]</translation>
+    </message>
+    <message>
+        <source>[14ビット超 %d行目]</source>
+        <translation>[Word over 14 bits, line %d]</translation>
+    </message>
+    <message>
+        <source>[ファイル過大 %d KiB]</source>
+        <translation>[File too large: %d KiB]</translation>
+    </message>
+    <message>
+        <source>[ファイル過大 %d KiB超]</source>
+        <translation>[File too large: over %d KiB]</translation>
+    </message>
+    <message>
+        <source>[ディレクトリです]</source>
+        <translation>[A directory, not a file]</translation>
+    </message>
+    <message>
+        <source>[キャラクタデバイスです]</source>
+        <translation>[A char device, not a file]</translation>
+    </message>
+    <message>
+        <source>[ブロックデバイスです]</source>
+        <translation>[A block device, not a file]</translation>
+    </message>
+    <message>
+        <source>[ソケットです]</source>
+        <translation>[A socket, not a file]</translation>
+    </message>
+    <message>
+        <source>[端末です]</source>
+        <translation>[A terminal, not a file]</translation>
+    </message>
 </context>
 </TS>

@@ -256,7 +256,8 @@ class HexFilesTest(SimPartCase):
 
     def test_files_that_cannot_be_read_say_why(self):
         os.mkdir(os.path.join(self.dir, "folder.hex"))
-        cases = [("folder.hex", "File Err Report\n[リードエラー！]\n", "Is a directory"),
+        cases = [("folder.hex", "File Err Report\n[ディレクトリです]\n",
+                  "a directory, not a file to load"),
                  ("missing.hex", "Err Report\n[ファイルが有りません]\n", "No such file or directory")]
         if os.geteuid() != 0:  # root reads a file whatever its mode bits say
             os.chmod(self.put("locked.hex", ":00000001FF\n"), 0)
