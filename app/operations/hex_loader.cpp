@@ -226,6 +226,7 @@ void HexLoader::LoadHexBytes(std::string_view bytes, ReportText& report) {
   end_record_seen_ = false;
   above_image_seen_ = false;
   data_record_seen_ = false;
+  start_record_seen_ = false;
   base_address_ = 0;
   given_.assign(kImageWords, false);
   given_above_.clear();
@@ -370,8 +371,9 @@ void HexLoader::ParseHexRecord() {
       return;
     case kStartSegment:
     case kStartLinear:
-      // A start address means nothing to the part.
-      if (count != 4 || offset != 0) Fail(texts::kBadRecordType);
+      // A start address means nothing to the part; a file has one at most.
+      if (count != 4 || offset != 0 || start_record_seen_) Fail(texts::kBadRecordType);
+      start_record_seen_ = true;
       return;
     default:
       Fail(texts::kBadRecordType);

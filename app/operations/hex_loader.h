@@ -129,9 +129,10 @@ class HexLoader {
   bool error_flag_ = false;
   bool end_flag_ = false;
   bool file_opened_ = true;
-  bool end_record_seen_ = false;   // the load ended at a type 01 record
-  bool above_image_seen_ = false;  // a data record gave a word above the image
-  bool data_record_seen_ = false;  // a data record gave at least one byte
+  bool end_record_seen_ = false;    // the load ended at a type 01 record
+  bool above_image_seen_ = false;   // a data record gave a word above the image
+  bool data_record_seen_ = false;   // a data record gave at least one byte
+  bool start_record_seen_ = false;  // a type 03 or 05 record came
   // The base that type 02 and 04 records set, added to every data record's address field.
   std::int64_t base_address_ = 0;
   // The words the file gave so far, erased ones included: none may be given twice.

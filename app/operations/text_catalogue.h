@@ -45,8 +45,6 @@ inline constexpr char kNoColon[] = QT_TRANSLATE_NOOP("corvane::texts", "[':'が�
 inline constexpr char kFileFault1[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 1]");
 // "File fault 2": the line ends inside the address.
 inline constexpr char kFileFault2[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 2]");
-// "File fault 3": a record starts at or below the highest word already loaded.
-inline constexpr char kFileFault3[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 3]");
 // "File fault 4": the line ends at the first hex digit of a data word.
 inline constexpr char kFileFault4[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 4]");
 // "File fault 5": the line ends at the second hex digit of a data word.
@@ -252,20 +250,22 @@ constexpr bool FilledFitsReportLine(std::string_view format) {
 }
 static_assert(FilledSize("[%04Xh] %d") == 19);
 
-static_assert(
-    FitsReportLine(kHardTrouble) && FitsReportLine(kReadError) && FitsReportLine(kNoLineFeed) &&
-    FitsReportLine(kLineTooLong) && FitsReportLine(kNoColon) && FitsReportLine(kFileFault1) &&
-    FitsReportLine(kFileFault2) && FitsReportLine(kFileFault3) && FitsReportLine(kFileFault4) &&
-    FitsReportLine(kFileFault5) && FitsReportLine(kFileFault6) && FitsReportLine(kFileFault7) &&
-    FitsReportLine(kFileFault8) && FitsReportLine(kFileFault9) && FitsReportLine(kNotHexDigit) &&
-    FitsReportLine(kChecksum) && FitsReportLine(kBadRecordType) && FitsReportLine(kNoData1) &&
-    FitsReportLine(kNoData2) && FitsReportLine(kTooMuchData1) && FitsReportLine(kTooMuchData2) &&
-    FitsReportLine(kNoEndRecord) && FilledFitsReportLine(kOddAddressFormat) &&
-    FilledFitsReportLine(kOddCountFormat) && FilledFitsReportLine(kWordTwiceFormat) &&
-    FilledFitsReportLine(kWordTooWideFormat) && FilledFitsReportLine(kFileTooBigFormat) &&
-    FilledFitsReportLine(kStreamTooBigFormat) && FitsReportLine(kIsDirectory) &&
-    FitsReportLine(kIsCharDevice) && FitsReportLine(kIsBlockDevice) && FitsReportLine(kIsSocket) &&
-    FitsReportLine(kIsTerminal));
+static_assert(FitsReportLine(kHardTrouble) && FitsReportLine(kReadError) &&
+              FitsReportLine(kNoLineFeed) && FitsReportLine(kLineTooLong) &&
+              FitsReportLine(kNoColon) && FitsReportLine(kFileFault1) &&
+              FitsReportLine(kFileFault2) && FitsReportLine(kFileFault4) &&
+              FitsReportLine(kFileFault5) && FitsReportLine(kFileFault6) &&
+              FitsReportLine(kFileFault7) && FitsReportLine(kFileFault8) &&
+              FitsReportLine(kFileFault9) && FitsReportLine(kNotHexDigit) &&
+              FitsReportLine(kChecksum) && FitsReportLine(kBadRecordType) &&
+              FitsReportLine(kNoData1) && FitsReportLine(kNoData2) &&
+              FitsReportLine(kTooMuchData1) && FitsReportLine(kTooMuchData2) &&
+              FitsReportLine(kNoEndRecord) && FilledFitsReportLine(kOddAddressFormat) &&
+              FilledFitsReportLine(kOddCountFormat) && FilledFitsReportLine(kWordTwiceFormat) &&
+              FilledFitsReportLine(kWordTooWideFormat) && FilledFitsReportLine(kFileTooBigFormat) &&
+              FilledFitsReportLine(kStreamTooBigFormat) && FitsReportLine(kIsDirectory) &&
+              FitsReportLine(kIsCharDevice) && FitsReportLine(kIsBlockDevice) &&
+              FitsReportLine(kIsSocket) && FitsReportLine(kIsTerminal));
 static_assert(FitsReportLine(kFileMissing) && FitsReportLine(kBlankCheckOk) &&
               FitsReportLine(kBlankCheckTitle) && FitsReportLine(kPortBadSetting) &&
               FitsReportLine(kPortNoPermission) && FitsReportLine(kPortBusy) &&

@@ -222,10 +222,6 @@
         <translation>[File fault 2]</translation>
     </message>
     <message>
-        <source>[ファイル異常 3]</source>
-        <translation>[File fault 3]</translation>
-    </message>
-    <message>
         <source>[ファイル異常 4]</source>
         <translation>[File fault 4]</translation>
     </message>

@@ -189,14 +189,16 @@ const LoadCase kCases[] = {
     {"SegmentAddressReachesConfigWord",
      kWords01 + Record(2, 0, {0x04, 0x00}) + Record(0, 0x000E, {0x32, 0x3F}) + kEnd, "", 1,
      {{0, 0x2801}, {1, 0x3002}}, 0x3F32},
-    {"StartAddressRecordsSkipped",
-     Record(3, 0, {0, 0, 0x38, 0}) + kWords01 + Record(5, 0, {0, 0, 0, 0xCD}) + kEnd, "", 1,
+    {"StartAddressRecordSkipped", Record(3, 0, {0, 0, 0x38, 0}) + kWords01 + kEnd, "", 1,
      {{0, 0x2801}, {1, 0x3002}}},
     {"UnknownRecordType", kWords01 + Record(6, 0x10, {0x34, 0x12}) + kEnd, texts::kBadRecordType,
      1, {{0, 0x2801}, {1, 0x3002}}},
     {"AddressRecordWithoutTwoBytes", Record(4, 0, {0}) + kWords01, texts::kBadRecordType, 0, {}},
     {"AddressRecordWithAnAddressField", Record(4, 0x10, {0, 0}) + kWords01 + kEnd,
      texts::kBadRecordType, 0, {}},
+    {"TwoStartRecords",
+     Record(3, 0, {0, 0, 0, 0}) + kWords01 + Record(5, 0, {0, 0, 0, 0}) + kEnd,
+     texts::kBadRecordType, 1, {{0, 0x2801}, {1, 0x3002}}},
     {"StartRecordOfTwoBytes", kWords01 + Record(5, 0, {0, 0}) + kEnd, texts::kBadRecordType, 1,
      {{0, 0x2801}, {1, 0x3002}}},
     // The base of a type 02 or 04 record puts what follows where the address says, inside the
@@ -591,12 +593,12 @@ TEST(HexLoader, BytesLoadAsTheirFile) {
 // never loads: the checksum or the digit check refuses it.
 TEST(HexLoader, AnyByteAnywhereGivesKnownOutcome) {
   const std::string_view messages[] = {
-      kDialogText,           texts::kReadError,  texts::kNoLineFeed,  texts::kLineTooLong,
-      texts::kNoColon,       texts::kFileFault1, texts::kFileFault2,  texts::kFileFault3,
-      texts::kFileFault4,    texts::kFileFault5, texts::kFileFault6,  texts::kFileFault7,
-      texts::kFileFault8,    texts::kFileFault9, texts::kNotHexDigit, texts::kChecksum,
-      texts::kBadRecordType, texts::kNoData1,    texts::kNoData2,     texts::kTooMuchData1,
-      texts::kTooMuchData2,  texts::kNoEndRecord};
+      kDialogText,        texts::kReadError,   texts::kNoLineFeed,   texts::kLineTooLong,
+      texts::kNoColon,    texts::kFileFault1,  texts::kFileFault2,   texts::kFileFault4,
+      texts::kFileFault5, texts::kFileFault6,  texts::kFileFault7,   texts::kFileFault8,
+      texts::kFileFault9, texts::kNotHexDigit, texts::kChecksum,     texts::kBadRecordType,
+      texts::kNoData1,    texts::kNoData2,     texts::kTooMuchData1, texts::kTooMuchData2,
+      texts::kNoEndRecord};
   // Two words at 8190 (image end), and a record of four words at 0.
   const std::string lines[] = {":083FFC00110122023303440409\r\n:00000001FF\r\n",
                                ":080000000100020003000400EE\r\n:00000001FF\r\n"};
@@ -685,9 +687,9 @@ TEST(ReportText, CutsOnlyBetweenCharacters) {
 
 TEST(ReportText, ReplacesWholeContent) {
   ReportText report("[ a-long-file-name-for-the-dialog.hex ]");
-  report.Set(texts::kFileFault3);
-  EXPECT_EQ(report.view(), texts::kFileFault3);
-  EXPECT_EQ(std::string_view(report.c_str()), texts::kFileFault3);
+  report.Set(texts::kFileFault4);
+  EXPECT_EQ(report.view(), texts::kFileFault4);
+  EXPECT_EQ(std::string_view(report.c_str()), texts::kFileFault4);
 }
 
 }  // namespace
