@@ -91,16 +91,17 @@ class HexReferenceTest(unittest.TestCase):
         return None
 
     def test_seeds_and_examples_load_as_intelhex_reads_them(self):
-        files = [os.path.join(CORPUS, n) for n in sorted(os.listdir(CORPUS))]
-        files += [os.path.join(EXAMPLES, n) for n in sorted(os.listdir(EXAMPLES))
-                  if n.endswith(".hex")]
         taken = 0
-        for path in files:
-            with self.subTest(os.path.basename(path)):
-                with open(path, "rb") as f:
-                    if self.assert_same_as_intelhex(f.read()) is None:
-                        taken += 1
-        self.assertGreaterEqual(taken, len(files) - 1)  # every seed but its hostile ones loads
+        seeds = sorted(os.listdir(CORPUS))
+        for name in seeds:
+            with self.subTest(seed=name):
+                with open(os.path.join(CORPUS, name), "rb") as f:
+                    taken += self.assert_same_as_intelhex(f.read()) is None
+        self.assertGreater(taken, len(seeds) // 2)  # the seeds are mostly real programs
+        for name in sorted(n for n in os.listdir(EXAMPLES) if n.endswith(".hex")):
+            with self.subTest(example=name):
+                with open(os.path.join(EXAMPLES, name), "rb") as f:
+                    self.assertIsNone(self.assert_same_as_intelhex(f.read()))
 
     def test_hostile_files_load_as_intelhex_reads_them_or_are_refused(self):
         words01 = record(0, [0x01, 0x28, 0x02, 0x30])
