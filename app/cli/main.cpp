@@ -200,19 +200,22 @@ bool GuardSimFile(const Options& o, const std::string& file, const char* role) {
   return false;
 }
 
-// The system's reason why a file cannot be read, for a file that is missing or fails to read.
-void SayWhyUnreadable(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    std::fprintf(stderr, "corvane-cli: %s: %s\n", path.c_str(), std::strerror(errno));
-    return;
+// The program file, read once: `-` is standard input. The run takes this load; nothing opens the
+// file again.
+std::shared_ptr<const HexLoader> LoadProgram(const std::string& file) {
+  auto loader = std::make_shared<HexLoader>();
+  ReportText scratch;
+  if (file == "-") {
+    loader->LoadHexStream(STDIN_FILENO, scratch);
+  } else {
+    loader->LoadHexFile(file.c_str(), scratch);
   }
-  errno = 0;
-  std::fgetc(f);
-  if (std::ferror(f) != 0) {
-    std::fprintf(stderr, "corvane-cli: %s: %s\n", path.c_str(), std::strerror(errno));
+  // Why a file cannot be opened or read, or what it is instead of a file, in the system's words.
+  if (!loader->reason().empty()) {
+    std::fprintf(stderr, "corvane-cli: %s: %s\n", file == "-" ? "standard input" : file.c_str(),
+                 loader->reason().c_str());
   }
-  std::fclose(f);
+  return loader;
 }
 
 int ExitFor(RunOutcome outcome) {
@@ -423,28 +426,25 @@ int RunWrite(const Options& o, bool verify_only) {
                  "alone; add --config-bits to program it\n");
     return kExitUsage;
   }
-  if (!GuardSimFile(o, o.file, "the program file")) return kExitUsage;
+  // Standard input is read into memory before the part is touched: the part's file cannot be
+  // overwritten through it.
+  if (o.file != "-" && !GuardSimFile(o, o.file, "the program file")) return kExitUsage;
 
-  // The file as the run will load it, for its configuration word. A file that does not load is
-  // told by the run itself, without a device call.
-  {
-    auto loader = std::make_unique<HexLoader>();
-    ReportText scratch;
-    loader->LoadHexFile(o.file.c_str(), scratch);
-    if (loader->errorFlag() == 0 && config_in_run) {
-      config = RunConfigWord(o, *config, loader->image(), verify_only);
-      if (!config) return kExitUsage;
-    } else if (loader->errorFlag() != 0) {
-      SayWhyUnreadable(o.file);
-    }
-    if (loader->errorFlag() == 0 && o.ids_from_file && !HasIdWords(loader->image())) {
-      std::fprintf(stderr,
-                   "corvane-cli: %s holds no ID words (word addresses 0x2000-0x2003, byte "
-                   "addresses 0x4000-0x4007, as __IDLOCS writes them); leave out "
-                   "--ids-from-file\n",
-                   o.file.c_str());
-      return kExitUsage;
-    }
+  // The one load of the run: its configuration word and ID words are looked at here, and the run
+  // takes the same image. A file that does not load is told by the run itself, without a device
+  // call.
+  const std::shared_ptr<const HexLoader> loaded = LoadProgram(o.file);
+  if (loaded->errorFlag() == 0 && config_in_run) {
+    config = RunConfigWord(o, *config, loaded->image(), verify_only);
+    if (!config) return kExitUsage;
+  }
+  if (loaded->errorFlag() == 0 && o.ids_from_file && !HasIdWords(loaded->image())) {
+    std::fprintf(stderr,
+                 "corvane-cli: %s holds no ID words (word addresses 0x2000-0x2003, byte "
+                 "addresses 0x4000-0x4007, as __IDLOCS writes them); leave out "
+                 "--ids-from-file\n",
+                 o.file.c_str());
+    return kExitUsage;
   }
   if (!verify_only && config_in_run && CodeProtected(*config) && !o.code_protect) {
     std::fprintf(stderr,
@@ -461,6 +461,7 @@ int RunWrite(const Options& o, bool verify_only) {
   TerminalView view(o.quiet, isatty(STDERR_FILENO) == 1);
   WriteSetup setup{c->port, c->timing, *config, o.file, SleepUntilSignal};
   setup.precheck = !verify_only && !o.no_precheck;
+  setup.loaded = loaded;
   WriteRun run(view, std::move(setup));
   if (o.verbose) {
     std::fprintf(stderr, "corvane-cli: Config Reg = [ %s]\n", view.config_display().c_str());
@@ -579,7 +580,9 @@ int main(int argc, char** argv) {
   app.add_flag("-v,--verbose", o.verbose, "say what is used: port, backend, TimingCount");
 
   const auto add_config = [&](CLI::App* sub, bool write) {
-    sub->add_option("FILE", o.file, "Intel HEX file (CR LF or LF line ends)")->required();
+    sub->add_option("FILE", o.file,
+                    "Intel HEX file (CR LF or LF line ends), or - for standard input")
+        ->required();
     sub->add_flag("--rs-mode", o.rs_mode, "Rs-Mode: compare without the parity bits");
     sub->add_flag("--config-bits", o.config_bits,
                   "the Config box: with --rs-mode, program and verify the configuration word too");

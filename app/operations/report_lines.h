@@ -20,10 +20,14 @@ inline constexpr std::string_view kPortReports[] = {
 
 // What the HEX loader can leave in a report line.
 inline constexpr std::string_view kLoaderReports[] = {
-    kHardTrouble, kReadError,    kNoLineFeed,   kLineTooLong, kNoColon,       kFileFault1,
-    kFileFault2,  kFileFault3,   kFileFault4,   kFileFault5,  kFileFault6,    kFileFault7,
-    kFileFault8,  kFileFault9,   kNotHexDigit,  kChecksum,    kBadRecordType, kNoData1,
-    kNoData2,     kTooMuchData1, kTooMuchData2,
+    kHardTrouble,       kReadError,        kNoLineFeed,         kLineTooLong,
+    kNoColon,           kFileFault1,       kFileFault2,         kFileFault4,
+    kFileFault5,        kFileFault6,       kFileFault7,         kFileFault8,
+    kFileFault9,        kNotHexDigit,      kChecksum,           kBadRecordType,
+    kNoData1,           kNoData2,          kTooMuchData1,       kTooMuchData2,
+    kNoEndRecord,       kOddAddressFormat, kOddCountFormat,     kWordTwiceFormat,
+    kWordTooWideFormat, kFileTooBigFormat, kStreamTooBigFormat, kIsDirectory,
+    kIsCharDevice,      kIsBlockDevice,    kIsSocket,           kIsTerminal,
 };
 
 // The write dialog's heading line (control 1018).

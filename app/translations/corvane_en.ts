@@ -291,10 +291,6 @@
         <translation>[File fault 2]</translation>
     </message>
     <message>
-        <source>[ファイル異常 3]</source>
-        <translation>[File fault 3]</translation>
-    </message>
-    <message>
         <source>[ファイル異常 4]</source>
         <translation>[File fault 4]</translation>
     </message>
@@ -429,6 +425,54 @@
     <message>
         <source>プログラムメモリはコードプロテクトされています: 読み出しも照合もできません</source>
         <translation>The program memory is code-protected: it can be neither read back nor verified</translation>
+    </message>
+    <message>
+        <source>[終了レコード無し]</source>
+        <translation>[No end record]</translation>
+    </message>
+    <message>
+        <source>[奇数アドレス %d行目]</source>
+        <translation>[Odd address, line %d]</translation>
+    </message>
+    <message>
+        <source>[奇数バイト数 %d行目]</source>
+        <translation>[Odd byte count, line %d]</translation>
+    </message>
+    <message>
+        <source>[アドレス重複 %d行目]</source>
+        <translation>[Word given twice, line %d]</translation>
+    </message>
+    <message>
+        <source>[14ビット超 %d行目]</source>
+        <translation>[Word over 14 bits, line %d]</translation>
+    </message>
+    <message>
+        <source>[ファイル過大 %d KiB]</source>
+        <translation>[File too large: %d KiB]</translation>
+    </message>
+    <message>
+        <source>[ファイル過大 %d KiB超]</source>
+        <translation>[File too large: over %d KiB]</translation>
+    </message>
+    <message>
+        <source>[ディレクトリです]</source>
+        <translation>[A directory, not a file]</translation>
+    </message>
+    <message>
+        <source>[キャラクタデバイスです]</source>
+        <translation>[A char device, not a file]</translation>
+    </message>
+    <message>
+        <source>[ブロックデバイスです]</source>
+        <translation>[A block device, not a file]</translation>
+    </message>
+    <message>
+        <source>[ソケットです]</source>
+        <translation>[A socket, not a file]</translation>
+    </message>
+    <message>
+        <source>[端末です]</source>
+        <translation>[A terminal, not a file]</translation>
     </message>
 </context>
 </TS>

@@ -147,8 +147,10 @@ class FaultTest(SimPartCase):
         os.mkdir(os.path.join(self.dir, "a-directory.hex"))
         cases = [
             ("a directory", os.path.join(self.dir, "a-directory.hex"),
-             "File Err Report\n[リードエラー！]\n"),
-            ("10 MB of random bytes", self.put("random.hex", os.urandom(10 * 1024 * 1024)), None),
+             "File Err Report\n[ディレクトリです]\n"),
+            ("10 MB of random bytes", self.put("random.hex", os.urandom(10 * 1024 * 1024)),
+             "File Err Report\n[ファイル過大 10240 KiB]\n"),
+            ("a device that never ends", "/dev/zero", "File Err Report\n[キャラクタデバイスです]\n"),
             ("a missing file", os.path.join(self.dir, "missing.hex"),
              "Err Report\n[ファイルが有りません]\n"),
             ("a path too long for the system", "/" + "/".join(["d" * 250] * 17) + "/f.hex",

@@ -717,13 +717,13 @@ INSTANTIATE_TEST_SUITE_P(
         GoneCase{"FolderRemoved",
                  [](const QString& p) { QDir(QFileInfo(p).absolutePath()).removeRecursively(); },
                  "[ハード トラブル]"},
-        // Opens, but cannot be read.
+        // Not a file to load: refused by its kind, never opened.
         GoneCase{"ReplacedByAFolder",
                  [](const QString& p) {
                    QFile::remove(p);
                    QDir().mkpath(p);
                  },
-                 "[リードエラー！]"}),
+                 "[ディレクトリです]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
