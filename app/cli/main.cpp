@@ -31,6 +31,7 @@
 #include "port_check.h"
 #include "port_table.h"
 #include "read_part.h"
+#include "set_id_check.h"
 #include "settings_keys.h"
 #include "terminal_view.h"
 #include "text_catalogue.h"
@@ -384,6 +385,16 @@ std::optional<std::int32_t> RunConfigWord(const Options& o, std::int32_t chosen,
   return chosen;
 }
 
+// What the library could only notice as the run ended (a trace it could not write to the end, a
+// simulated part's memory it could not save) turns a run that ended on its own into an error.
+int AfterRun(int port, int status) {
+  if ((status != 0 && status != kExitFailed) || !LibraryPortOpened()) return status;
+  char reason[2048];
+  if (WriterPortOpen(port, reason, sizeof reason) == kPortOpenOk) return status;
+  std::fprintf(stderr, "corvane-cli: %s\n", reason);
+  return kExitUsage;
+}
+
 bool HasIdWords(const ProgramImage& image) {
   for (const auto& id : image.idWords) {
     if (id) return true;
@@ -463,7 +474,7 @@ int RunWrite(const Options& o, bool verify_only) {
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
   if (outcome == RunOutcome::kInterrupted) ReportStop(run.stop_point(), verify_only);
   if (o.verbose && !verify_only) PrintPulses(CountedWaits(o));
-  return ExitFor(outcome);
+  return AfterRun(c->port, ExitFor(outcome));
 }
 
 int RunBlankCheck(const Options& o) {
@@ -475,7 +486,7 @@ int RunBlankCheck(const Options& o) {
   const RunOutcome outcome = check.StartCheck();
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
   if (outcome == RunOutcome::kInterrupted) ReportReadStop();
-  return ExitFor(outcome);
+  return AfterRun(c->port, ExitFor(outcome));
 }
 
 int RunReadConfig(const Options& o) {
@@ -488,12 +499,12 @@ int RunReadConfig(const Options& o) {
   const RunOutcome outcome = ReadBackConfig(c->port, c->timing, word, view, &read);
   if (outcome != RunOutcome::kSucceeded) {
     view.PrintOutcome(false);
-    return ExitFor(outcome);
+    return AfterRun(c->port, ExitFor(outcome));
   }
   if (!o.quiet) {
     std::printf("Config Reg = [%s]\n%s", word.Caption().c_str(), DescribeReadBack(read).c_str());
   }
-  return 0;
+  return AfterRun(c->port, 0);
 }
 
 int RunRead(const Options& o) {
@@ -506,7 +517,7 @@ int RunRead(const Options& o) {
   const RunOutcome outcome = read.Start();
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
   if (outcome == RunOutcome::kInterrupted) ReportReadStop();
-  return ExitFor(outcome);
+  return AfterRun(c->port, ExitFor(outcome));
 }
 
 // line-test needs no TimingCount: it makes no pause of the protocol.
@@ -529,7 +540,25 @@ int RunLineTest(const Options& o) {
 }  // namespace
 }  // namespace corvane::cli
 
+namespace {
+int RunCommandLine(int argc, char** argv);
+}  // namespace
+
 int main(int argc, char** argv) {
+  using namespace corvane::cli;
+  // Before anything reads the environment or opens a file.
+  if (const std::string refusal = corvane::SetIdRefusal("corvane-cli", corvane::CurrentIds());
+      !refusal.empty()) {
+    std::fputs(refusal.c_str(), stderr);
+    return kExitUsage;
+  }
+  return FinishOutput(RunCommandLine(argc, argv));
+}
+
+namespace {
+
+// The command line parsed and its command run; the exit status.
+int RunCommandLine(int argc, char** argv) {
   using namespace corvane::cli;
   InstallSignalHandlers();
   corvane::InstallFace();  // the runs' texts in the face the locale or CORVANE_LANG chooses
@@ -636,3 +665,5 @@ int main(int argc, char** argv) {
   if (*ports) return ListPorts(o.root);
   return kExitUsage;
 }
+
+}  // namespace
