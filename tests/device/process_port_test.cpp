@@ -115,7 +115,8 @@ TEST(ProcessPort, ASetIdProcessTakesNoPathFromItsEnvironment) {
       const OpenResult r = port.Open(0x378);
       operations::WriterInit(port, 0x378);
       operations::WriterModeSet(port, 0x378);
-      EXPECT_EQ(operations::RomCodeWrite(port, 0, 0x378, 0x1234, 0) == operations::kOk, !c.refused) << c.name;
+      EXPECT_EQ(operations::RomCodeWrite(port, 0, 0x378, 0x1234, 0) == operations::kOk, !c.refused)
+          << c.name;
       operations::WriterInit(port, 0x378);
       if (c.refused) {
         EXPECT_EQ(r.code, kPortBadSetting) << c.name;
