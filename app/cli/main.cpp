@@ -509,6 +509,18 @@ int RunReadConfig(const Options& o) {
 
 int RunRead(const Options& o) {
   if (!GuardSimFile(o, o.file, "the file it reads the part into")) return kExitUsage;
+  // Nor the part's lock file beside the file it names: replaced, it would let a second program in.
+  if (const auto sim = SimFile(o)) {
+    std::error_code error;
+    const auto lock = std::filesystem::weakly_canonical(*sim, error).string() + ".lock";
+    if (!error && SameFile(lock, o.file)) {
+      std::fprintf(stderr,
+                   "corvane-cli: %s is the lock file of the simulated part (--sim %s), which "
+                   "keeps a second program off the part; read it into another file\n",
+                   o.file.c_str(), sim->c_str());
+      return kExitUsage;
+    }
+  }
   int status = 0;
   const auto c = Prepare(o, status);
   if (!c) return status;

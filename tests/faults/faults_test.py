@@ -332,6 +332,9 @@ class FaultTest(SimPartCase):
             ("a hard link to the part's file", hard_link, 2, b"the simulated part's own file"),
             ("the part's file spelled another way", os.path.join(self.dir, ".", "part.hex"), 2,
              b"the simulated part's own file"),
+            ("the part's lock file", self.part + ".lock", 2, b"is the lock file of the simulated part"),
+            ("the part's lock file by another spelling", os.path.join(self.dir, ".", "part.hex.lock"),
+             2, b"is the lock file of the simulated part"),
         ]
         for name, out, status, why in cases:
             with self.subTest(name):
