@@ -546,7 +546,7 @@ int RunLineTest(const Options& o) {
     std::fprintf(stderr, "corvane-cli: %s\n", check.reason.c_str());
     return kExitUsage;
   }
-  return LineTest(*port, o.step_ms);
+  return AfterRun(*port, LineTest(*port, o.step_ms));
 }
 
 }  // namespace

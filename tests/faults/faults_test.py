@@ -365,6 +365,24 @@ class FaultTest(SimPartCase):
                     self.assertTrue(hex_words(self.part))
                 os.chmod(self.part, 0o600)
 
+    def test_a_save_killed_before_its_rename_leaves_nothing_after_the_next_run(self):
+        self.run_cli("write", self.example())
+        kept = open(self.part, "rb").read()
+        leftovers = [".part.hex.tmp-0123456789abcdef", ".part.hex.tmp-4711-0"]
+        for name in leftovers:
+            self.put(name, ":10000000")  # cut short where the kill fell
+        strangers = [".part.hex.tmp", ".other.hex.tmp-0123456789abcdef", "part.hex.tmp-1"]
+        for name in strangers:
+            self.put(name, "not the part's")
+        r = self.run_cli("blank-check")
+        self.assertEqual(r.returncode, 1, r.stderr)  # the part holds blink.hex
+        names = os.listdir(self.dir)
+        for name in leftovers:
+            self.assertNotIn(name, names)
+        for name in strangers:
+            self.assertIn(name, names)
+        self.assertEqual(open(self.part, "rb").read(), kept)
+
     def test_output_that_does_not_arrive_is_an_error(self):
         self.run_cli("write", self.example())
         for args in (["read-config"], ["blank-check"], ["verify", self.example()],
@@ -378,20 +396,23 @@ class FaultTest(SimPartCase):
                               r.stderr)
 
     def test_a_trace_that_cannot_be_written_is_an_error_and_the_part_is_still_written(self):
-        for trace in ("/dev/full", os.path.join(self.dir, "full.vcd")):
-            with self.subTest(trace):
-                self.fresh_part()
-                if trace.endswith(".vcd") and not os.path.lexists(trace):
-                    os.symlink("/dev/full", trace)
-                env = dict(self.env, CORVLINK_TRACE=trace)
-                r = subprocess.run(self.cli_command("write", self.example()), env=env,
-                                   capture_output=True, timeout=120)
-                self.assertEqual(r.returncode, 2, r.stderr)
-                self.assertIn(b"cannot write the trace file " + trace.encode() +
-                              b" named by CORVLINK_TRACE: No space left on device", r.stderr)
-                v = self.run_cli("verify", self.example())
-                self.assertEqual((v.returncode, self.out(v)),
-                                 (0, "File Name (Verify Ok)\n[ blink.hex ]\n"))
+        vcd = os.path.join(self.dir, "full.vcd")
+        os.symlink("/dev/full", vcd)
+        commands = [["write", self.example()], ["verify", self.example()], ["blank-check"],
+                    ["read-config"], ["read", "--force", os.path.join(self.dir, "back.hex")],
+                    ["line-test", "--step-ms", "0"]]
+        for trace in ("/dev/full", vcd):
+            self.fresh_part()
+            for args in commands:
+                with self.subTest(trace=trace, command=args[0]):
+                    env = dict(self.env, CORVLINK_TRACE=trace)
+                    r = subprocess.run(self.cli_command(*args), env=env, capture_output=True,
+                                       timeout=120)
+                    self.assertEqual(r.returncode, 2, r.stderr)
+                    self.assertIn(b"cannot write the trace file " + trace.encode() +
+                                  b" named by CORVLINK_TRACE: No space left on device", r.stderr)
+            v = self.run_cli("verify", self.example())  # the write took, trace or no trace
+            self.assertEqual((v.returncode, self.out(v)), (0, "File Name (Verify Ok)\n[ blink.hex ]\n"))
 
     def test_two_spellings_of_one_part_are_one_part(self):
         link = os.path.join(self.dir, "link.hex")
