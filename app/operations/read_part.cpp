@@ -94,9 +94,7 @@ RunOutcome ReadPart::FileExists() {
 }
 
 RunOutcome ReadPart::FileUnwritable(const std::string& why) {
-  view_.ShowHeading(texts::kFileErrHeading);
-  view_.ShowReport(texts::Tr(texts::kReadFileUnwritable));
-  view_.ShowDetail(Filled(texts::kReadFileUnwritableDetailFormat, path_.c_str(), why.c_str()));
+  ShowReadUnwritable(view_, path_, why);
   return RunOutcome::kFailed;
 }
 
@@ -111,6 +109,21 @@ RunOutcome ReadPart::Start() {
       return FileUnwritable(why);
     }
   }
+  if (const RunOutcome read = Read(); read != RunOutcome::kSucceeded) return read;
+
+  // The whole text to a temporary file beside the target, then renamed over it; without
+  // overwriting, a file that appeared meanwhile is kept.
+  const std::string failure =
+      corvlink::WriteFileWhole(path_, FormatHex(contents_), kTemporaryTag, overwrite_);
+  if (!failure.empty()) {
+    if (!overwrite_ && failure == path_ + " exists") return FileExists();
+    return FileUnwritable(failure);
+  }
+  ShowReadSaved(view_, path_);
+  return RunOutcome::kSucceeded;
+}
+
+RunOutcome ReadPart::Read() {
   const PortCheck port = CheckPort(port_, device_);
   if (!port.ok()) {
     ShowPortError(view_, port);
@@ -139,18 +152,18 @@ RunOutcome ReadPart::Start() {
     ShowNoPart(view_, contents_.config);
     return RunOutcome::kFailed;
   }
-
-  // The whole text to a temporary file beside the target, then renamed over it; without
-  // overwriting, a file that appeared meanwhile is kept.
-  const std::string failure =
-      corvlink::WriteFileWhole(path_, FormatHex(contents_), kTemporaryTag, overwrite_);
-  if (!failure.empty()) {
-    if (!overwrite_ && failure == path_ + " exists") return FileExists();
-    return FileUnwritable(failure);
-  }
-  view_.ShowHeading(texts::kReadOkHeading);
-  view_.ShowReport("[ " + std::string(CutUtf8(ShortName(path_), 35)) + " ]");
   return RunOutcome::kSucceeded;
+}
+
+void ShowReadSaved(RunView& view, const std::string& path) {
+  view.ShowHeading(texts::kReadOkHeading);
+  view.ShowReport(BracketedShortName(path));
+}
+
+void ShowReadUnwritable(RunView& view, const std::string& path, const std::string& reason) {
+  view.ShowHeading(texts::kFileErrHeading);
+  view.ShowReport(texts::Tr(texts::kReadFileUnwritable));
+  view.ShowDetail(Filled(texts::kReadFileUnwritableDetailFormat, path.c_str(), reason.c_str()));
 }
 
 }  // namespace corvane

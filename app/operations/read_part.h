@@ -41,6 +41,11 @@ class ReadPart {
   // before any device call.
   RunOutcome Start();
 
+  // The reading alone, for a front end that writes the file its own way: the port check, every
+  // word read with the part switched off at the end, and the refusal of a part that did not
+  // answer. kSucceeded shows nothing; the contents are then whole.
+  RunOutcome Read();
+
   const PartContents& contents() const { return contents_; }
 
  private:
@@ -55,5 +60,10 @@ class ReadPart {
   bool overwrite_;
   PartContents contents_;
 };
+
+// The read's report after the file was written: "File Name (Read Ok)" and "[ name ]".
+void ShowReadSaved(RunView& view, const std::string& path);
+// The file could not be written (`reason`, the system's words); an existing file is intact.
+void ShowReadUnwritable(RunView& view, const std::string& path, const std::string& reason);
 
 }  // namespace corvane
