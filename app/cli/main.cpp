@@ -32,6 +32,7 @@
 #include "port_check.h"
 #include "port_table.h"
 #include "read_part.h"
+#include "set_id_check.h"
 #include "settings_keys.h"
 #include "terminal_view.h"
 #include "text_catalogue.h"
@@ -405,6 +406,16 @@ std::optional<std::int32_t> RunConfigWord(const Options& o, std::int32_t chosen,
   return chosen;
 }
 
+// What the library could only notice as the run ended (a trace it could not write to the end, a
+// simulated part's memory it could not save) turns a run that ended on its own into an error.
+int AfterRun(int port, int status) {
+  if ((status != 0 && status != kExitFailed) || !LibraryPortOpened()) return status;
+  char reason[2048];
+  if (WriterPortOpen(port, reason, sizeof reason) == kPortOpenOk) return status;
+  std::fprintf(stderr, "corvane-cli: %s\n", reason);
+  return kExitUsage;
+}
+
 bool HasIdWords(const ProgramImage& image) {
   for (const auto& id : image.idWords) {
     if (id) return true;
@@ -482,7 +493,7 @@ int RunWrite(const Options& o, bool verify_only) {
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
   if (outcome == RunOutcome::kInterrupted) ReportStop(run.stop_point(), verify_only);
   if (o.verbose && !verify_only) PrintPulses(CountedWaits(o));
-  return ExitFor(outcome);
+  return AfterRun(c->port, ExitFor(outcome));
 }
 
 int RunBlankCheck(const Options& o) {
@@ -494,7 +505,7 @@ int RunBlankCheck(const Options& o) {
   const RunOutcome outcome = check.StartCheck();
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
   if (outcome == RunOutcome::kInterrupted) ReportReadStop();
-  return ExitFor(outcome);
+  return AfterRun(c->port, ExitFor(outcome));
 }
 
 int RunReadConfig(const Options& o) {
@@ -507,16 +518,28 @@ int RunReadConfig(const Options& o) {
   const RunOutcome outcome = ReadBackConfig(c->port, c->timing, word, view, &read);
   if (outcome != RunOutcome::kSucceeded) {
     view.PrintOutcome(false);
-    return ExitFor(outcome);
+    return AfterRun(c->port, ExitFor(outcome));
   }
   if (!o.quiet) {
     std::printf("Config Reg = [%s]\n%s", word.Caption().c_str(), DescribeReadBack(read).c_str());
   }
-  return 0;
+  return AfterRun(c->port, 0);
 }
 
 int RunRead(const Options& o) {
   if (!GuardSimFile(o, o.file, "the file it reads the part into")) return kExitUsage;
+  // Nor the part's lock file beside the file it names: replaced, it would let a second program in.
+  if (const auto sim = SimFile(o)) {
+    std::error_code error;
+    const auto lock = std::filesystem::weakly_canonical(*sim, error).string() + ".lock";
+    if (!error && SameFile(lock, o.file)) {
+      std::fprintf(stderr,
+                   "corvane-cli: %s is the lock file of the simulated part (--sim %s), which "
+                   "keeps a second program off the part; read it into another file\n",
+                   o.file.c_str(), sim->c_str());
+      return kExitUsage;
+    }
+  }
   int status = 0;
   const auto c = Prepare(o, status);
   if (!c) return status;
@@ -525,7 +548,7 @@ int RunRead(const Options& o) {
   const RunOutcome outcome = read.Start();
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
   if (outcome == RunOutcome::kInterrupted) ReportReadStop();
-  return ExitFor(outcome);
+  return AfterRun(c->port, ExitFor(outcome));
 }
 
 // line-test needs no TimingCount: it makes no pause of the protocol.
@@ -542,13 +565,31 @@ int RunLineTest(const Options& o) {
     std::fprintf(stderr, "corvane-cli: %s\n", check.reason.c_str());
     return kExitUsage;
   }
-  return LineTest(*port, o.step_ms);
+  return AfterRun(*port, LineTest(*port, o.step_ms));
 }
 
 }  // namespace
 }  // namespace corvane::cli
 
+namespace {
+int RunCommandLine(int argc, char** argv);
+}  // namespace
+
 int main(int argc, char** argv) {
+  using namespace corvane::cli;
+  // Before anything reads the environment or opens a file.
+  if (const std::string refusal = corvane::SetIdRefusal("corvane-cli", corvane::CurrentIds());
+      !refusal.empty()) {
+    std::fputs(refusal.c_str(), stderr);
+    return kExitUsage;
+  }
+  return FinishOutput(RunCommandLine(argc, argv));
+}
+
+namespace {
+
+// The command line parsed and its command run; the exit status.
+int RunCommandLine(int argc, char** argv) {
   using namespace corvane::cli;
   InstallSignalHandlers();
   corvane::InstallFace();  // the runs' texts in the face the locale or CORVANE_LANG chooses
@@ -660,3 +701,5 @@ int main(int argc, char** argv) {
   if (*ports) return ListPorts(o.root.empty() ? corvane::PortScanRoot() : o.root);
   return kExitUsage;
 }
+
+}  // namespace

@@ -2,12 +2,10 @@
 
 #include <corvlink.h>
 
-#include <cerrno>
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <string>
 
 #include "config_readback.h"
 #include "config_word.h"
@@ -17,9 +15,13 @@
 #include "port_check.h"
 #include "short_name.h"
 #include "text_catalogue.h"
+#include "whole_file.h"
 
 namespace corvane {
 namespace {
+
+// The temporary of the file being written: .NAME.read-... beside it.
+constexpr const char* kTemporaryTag = ".read-";
 
 // Byte addresses in the file: 2 x word address.
 constexpr std::uint32_t kConfigByteAddress = 2 * kConfigWordAddress;
@@ -84,35 +86,38 @@ ReadPart::ReadPart(RunView& view, int port, std::int32_t timing, std::string pat
   view_.ShowProgress(0);
 }
 
+RunOutcome ReadPart::FileExists() {
+  view_.ShowHeading(texts::kFileErrHeading);
+  view_.ShowReport(texts::Tr(texts::kReadFileExists));
+  view_.ShowDetail(Filled(texts::kReadFileExistsDetailFormat, path_.c_str()));
+  return RunOutcome::kFailed;
+}
+
+RunOutcome ReadPart::FileUnwritable(const std::string& why) {
+  ShowReadUnwritable(view_, path_, why);
+  return RunOutcome::kFailed;
+}
+
 RunOutcome ReadPart::Start() {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!overwrite_ && fs::exists(fs::path(path_), ec)) {
-    view_.ShowHeading(texts::kFileErrHeading);
-    view_.ShowReport(texts::Tr(texts::kReadFileExists));
-    view_.ShowDetail(Filled(texts::kReadFileExistsDetailFormat, path_.c_str()));
-    return RunOutcome::kFailed;
+  // An existing file is refused before any device call unless overwriting was asked for, and
+  // even then when it is no regular file (a device, a directory) or is read-only.
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0) {
+    if (!overwrite_) return FileExists();
+    mode_t mode = 0;
+    if (const std::string why = corvlink::CheckReplaceable(path_, st, mode); !why.empty()) {
+      return FileUnwritable(why);
+    }
   }
   if (const RunOutcome read = Read(); read != RunOutcome::kSucceeded) return read;
 
-  // The whole text to a temporary file beside the target, then renamed over it.
-  const std::string text = FormatHex(contents_);
-  const std::string temporary = path_ + ".tmp";
-  std::string failure;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) failure = std::strerror(errno);
-  }
-  if (failure.empty()) {
-    fs::rename(temporary, path_, ec);
-    if (ec) failure = ec.message();
-  }
+  // The whole text to a temporary file beside the target, then renamed over it; without
+  // overwriting, a file that appeared meanwhile is kept.
+  const std::string failure =
+      corvlink::WriteFileWhole(path_, FormatHex(contents_), kTemporaryTag, overwrite_);
   if (!failure.empty()) {
-    fs::remove(temporary, ec);
-    ShowReadUnwritable(view_, path_, failure);
-    return RunOutcome::kFailed;
+    if (!overwrite_ && failure == path_ + " exists") return FileExists();
+    return FileUnwritable(failure);
   }
   ShowReadSaved(view_, path_);
   return RunOutcome::kSucceeded;

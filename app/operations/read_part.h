@@ -34,8 +34,11 @@ class ReadPart {
   ReadPart(RunView& view, int port, std::int32_t timing, std::string path, bool overwrite,
            Device& device = LibraryDevice());
 
-  // Reads the part and writes the file (through a temporary file, so a failure leaves no half
-  // file and an existing one intact). An existing file is kept unless overwriting was asked for.
+  // Reads the part and writes the file (through an exclusively created temporary file beside it,
+  // flushed to disk and renamed over it, so a failure leaves no half file and an existing one
+  // intact). An existing file is kept unless overwriting was asked for; one that is no regular
+  // file or is read-only is never replaced. A replaced file keeps its mode. Both refusals come
+  // before any device call.
   RunOutcome Start();
 
   // The reading alone, for a front end that writes the file its own way: the port check, every
@@ -46,6 +49,9 @@ class ReadPart {
   const PartContents& contents() const { return contents_; }
 
  private:
+  RunOutcome FileExists();
+  RunOutcome FileUnwritable(const std::string& why);
+
   RunView& view_;
   Device& device_;
   int port_;

@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "corvane_version.h"
+#include "set_id_check.h"
 #include "writer_app.h"
 
 namespace {
@@ -58,6 +60,12 @@ std::optional<int> AnswerInformationOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything reads the environment or opens a file.
+  if (const std::string refusal = corvane::SetIdRefusal("Corvane", corvane::CurrentIds());
+      !refusal.empty()) {
+    std::fputs(refusal.c_str(), stderr);
+    return 2;
+  }
   if (const auto status = AnswerInformationOptions(argc, argv)) return *status;
   // The desktop entry's name, which Wayland compositors match the window to.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.quendrel.Corvane"));

@@ -80,6 +80,12 @@ class DirectBackend final : public PortBackend {
     if (locking_ == PortLocking::kNoLock) return OpenResult::Ok();
     auto& lock = locks_[data];
     if (!lock) {
+      if (const std::string why = PrepareLockDirectory(kDirectLockDirectory); !why.empty()) {
+        return {kPortSystemError, "parallel port " + HexText(data) +
+                                      " (direct I/O) cannot be "
+                                      "locked: " +
+                                      why};
+      }
       lock = std::make_unique<PortLock>(DirectPortLockPath(data),
                                         "parallel port " + HexText(data) + " (direct I/O)");
     }
