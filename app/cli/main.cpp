@@ -445,6 +445,15 @@ int RunWrite(const Options& o, bool verify_only) {
   // takes the same image. A file that does not load is told by the run itself, without a device
   // call.
   const std::shared_ptr<const HexLoader> loaded = LoadProgram(o.file);
+  // A signal while the file was opened or read (a FIFO that waits for its writer) ends the run
+  // here, before the part is touched.
+  if (stopSignal != 0) {
+    std::fprintf(stderr,
+                 "corvane-cli: stopped by %s while reading the program file; the part "
+                 "was not touched\n",
+                 SignalName(stopSignal));
+    return 128 + stopSignal;
+  }
   if (loaded->errorFlag() == 0 && config_in_run) {
     config = RunConfigWord(o, *config, loaded->image(), verify_only);
     if (!config) return kExitUsage;

@@ -9,9 +9,11 @@ usage: hex_files_test.py CORVANE_CLI EXAMPLES_DIR
 """
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
+import time
 import unittest
 
 import intelhex
@@ -254,6 +256,24 @@ class HexFilesTest(SimPartCase):
             p.communicate()
             self.fail("corvane-cli waited on the FIFO after its one read")
         self.assertEqual((p.returncode, out), (0, "File Name (Write Ok)\n[ prog.fifo ]\n"), err)
+
+    def test_a_signal_while_a_fifo_waits_for_its_writer_ends_the_run(self):
+        fifo = os.path.join(self.dir, "waits.fifo")
+        os.mkfifo(fifo)
+        self.fresh_part()
+        p = subprocess.Popen(self.cli_command("write", fifo), env=self.env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        time.sleep(0.5)  # it waits in the open of the FIFO: nobody writes
+        p.send_signal(signal.SIGTERM)
+        try:
+            out, err = p.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.communicate()
+            self.fail("corvane-cli did not end on SIGTERM while waiting for the FIFO")
+        self.assertEqual((p.returncode, out), (128 + signal.SIGTERM, ""), err)
+        self.assertIn("while reading the program file", err)
+        self.assert_untouched()
 
     def test_files_no_program_can_be_are_refused_at_once(self):
         huge = self.put("huge.hex", "")
