@@ -32,6 +32,7 @@ class PortDialog : public QDialog {
   void OnPortRadioClicked();
   void ApplyPort();
   void CheckPortRadio(int address);
+  void ShowTimingCount(std::int32_t timing);
   QRadioButton* RadioFor(int control_id) const;
 
   std::unique_ptr<Ui::PortDialog> ui_;
