@@ -4,6 +4,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
@@ -27,6 +30,7 @@
 #include "port_dialog.h"
 #include "port_table.h"
 #include "profile.h"
+#include "shell_setup.h"
 
 namespace corvane {
 namespace {
@@ -119,6 +123,45 @@ TEST_F(MainWindowTest, AClickBeforeTheFigureIsKnownWaitsForIt) {
   QTest::mouseClick(Control<QPushButton>(main.get(), 1003), Qt::LeftButton);
   EXPECT_TRUE(opened);
   EXPECT_EQ(main->GetTimingCount(), 55);
+}
+
+// Qt's own texts, the file dialog's among them, follow the face.
+TEST_F(MainWindowTest, QtsOwnTextsAreJapaneseInTheJapaneseFaceOnly) {
+  EXPECT_TRUE(InstallQtTexts(Language::kJapanese));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "アドレス:");
+  EXPECT_FALSE(InstallQtTexts(Language::kEnglish));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+  InstallQtTexts(Language::kJapanese);
+}
+
+// The file dialog opens at the file the path box names, that file selected, under the filter that
+// lists it; a path that names no file leaves the start to the stored folder.
+TEST_F(MainWindowTest, FileDialogStartsAtThePathBoxsFile) {
+  const QString hex = corvane_tests::WriteFile("cur/ｂ/prog.hex", ":00000001FF\n");
+  const QString text = corvane_tests::WriteFile("cur/notes.txt", "x");
+  const QString stored = corvane_tests::WriteFile("stored/x.hex", ":00000001FF\n");
+  WriteProfileString(kProfileSection, kOpenDirNameValue, QFileInfo(stored).absolutePath() + "/");
+  const struct {
+    QString current;
+    QString folder;
+    QString selected;  // empty: none
+    QString filter;
+  } cases[] = {
+      {hex, QFileInfo(hex).absolutePath(), hex, MyFile::Filters().front()},
+      {text, QFileInfo(text).absolutePath(), text, MyFile::Filters().back()},
+      {hex + ".gone", QFileInfo(stored).absolutePath(), "", MyFile::Filters().front()},
+      {QFileInfo(hex).absolutePath(), QFileInfo(stored).absolutePath(), "",
+       MyFile::Filters().front()},
+      {"", QFileInfo(stored).absolutePath(), "", MyFile::Filters().front()},
+  };
+  for (const auto& c : cases) {
+    MyFile dialog(c.current);
+    EXPECT_EQ(QDir(dialog.directory()).absolutePath(), c.folder) << c.current.toStdString();
+    EXPECT_EQ(dialog.selectedNameFilter(), c.filter) << c.current.toStdString();
+    if (!c.selected.isEmpty()) {
+      EXPECT_EQ(dialog.selectedFiles(), QStringList{c.selected}) << c.current.toStdString();
+    }
+  }
 }
 
 TEST_F(MainWindowTest, TemplateTextsStandByTheirIds) {
