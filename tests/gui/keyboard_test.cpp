@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "about_dialog.h"
-#include "control_ids.h"
 #include "blank_check_dialog.h"
+#include "control_ids.h"
 #include "face_install.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
@@ -84,7 +84,8 @@ class KeyboardTest : public ::testing::Test {
   std::vector<std::pair<const char*, std::function<std::unique_ptr<QDialog>()>>> Dialogs() {
     const std::string hex = corvane_tests::WriteFile("two.hex", kTwoWords).toStdString();
     return {
-        {"main", [this]() -> std::unique_ptr<QDialog> {
+        {"main",
+         [this]() -> std::unique_ptr<QDialog> {
            auto main = std::make_unique<MainDialog>(part_.device(),
                                                     [] { return corvane_tests::kTestTiming; });
            // A path, so that the write button is enabled too.
@@ -140,11 +141,8 @@ TEST_F(KeyboardTest, TabReachesTheOscillatorAndXtIsChosenByArrowKeys) {
     int checked;
     std::int32_t word;
   } steps[] = {
-      {Qt::Key_Down, 1005, 0x3F31},
-      {Qt::Key_Down, 1006, 0x3F33},
-      {Qt::Key_Down, 1007, 0x3F30},
-      {Qt::Key_Up, 1006, 0x3F33},
-      {Qt::Key_Up, 1005, 0x3F31},
+      {Qt::Key_Down, 1005, 0x3F31}, {Qt::Key_Down, 1006, 0x3F33}, {Qt::Key_Down, 1007, 0x3F30},
+      {Qt::Key_Up, 1006, 0x3F33},   {Qt::Key_Up, 1005, 0x3F31},
   };
   for (const auto& step : steps) {
     QTest::keyClick(QApplication::focusWidget(), step.key);
