@@ -28,6 +28,7 @@
 #include "diagnostics.h"
 #include "face_install.h"
 #include "hex_loader.h"
+#include "parallel_ports.h"
 #include "port_check.h"
 #include "port_table.h"
 #include "read_part.h"
@@ -229,22 +230,38 @@ int ExitFor(RunOutcome outcome) {
   return kExitFailed;
 }
 
-// The port of the desktop program's settings ("Parallel Port" index 1..5), else 0x378.
+// The port of the desktop program's settings: the port beyond the five its port dialog chose, else
+// the "Parallel Port" index 1..5, else 0x378.
 int StoredPort() {
   QSettings settings(kSettingsOrganization, kDesktopProgramName);
   settings.beginGroup(kProfileSectionKey);
   bool ok = false;
-  const int index = settings.value(kParallelPortKey, kNoPortChosen).toInt(&ok);
-  return PortForIndex(ok ? index : kNoPortChosen);
+  int index = settings.value(kParallelPortKey, kNoPortChosen).toInt(&ok);
+  if (!ok) index = kNoPortChosen;
+  int address = settings.value(kParallelPortAddressKey, 0).toInt(&ok);
+  if (!ok) address = 0;
+  return StoredPortAddress(index, address);
 }
 
-std::optional<int> ParsePort(const std::string& text) {
+std::optional<long> ParseNumber(const std::string& text) {
+  errno = 0;
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 0);
-  if (end == text.c_str() || *end != '\0' || FindPort(static_cast<int>(value)) == nullptr) {
-    return std::nullopt;
+  if (end == text.c_str() || *end != '\0' || errno != 0) return std::nullopt;
+  return value;
+}
+
+// One of the five, or the base address of a port that `ports` lists as driven through ppdev.
+std::optional<int> ParsePort(const std::string& text) {
+  const auto value = ParseNumber(text);
+  if (!value) return std::nullopt;
+  if (*value >= 0 && *value <= 0xFFFF && FindPort(static_cast<int>(*value)) != nullptr) {
+    return static_cast<int>(*value);
   }
-  return static_cast<int>(value);
+  for (const ParallelPort& p : PortsBeyondTheFive(ScanParallelPorts(PortScanRoot()))) {
+    if (p.base && static_cast<long>(*p.base) == *value) return static_cast<int>(*value);
+  }
+  return std::nullopt;
 }
 
 struct Context {
@@ -259,7 +276,8 @@ std::optional<int> ChoosePort(const Options& o) {
   if (const auto port = ParsePort(o.port_text)) return *port;
   std::fprintf(stderr,
                "corvane-cli: --port %s: use one of 0x278, 0x378, 0x3BC (DOS/V), 0x40, 0x140 "
-               "(PC-9801)\n",
+               "(PC-9801), or the base address of a port that ppdev drives as corvane-cli ports "
+               "lists it (e.g. a PCIe card's 0xD010)\n",
                o.port_text.c_str());
   return std::nullopt;
 }
@@ -547,7 +565,8 @@ int main(int argc, char** argv) {
   app.fallthrough();
 
   app.add_option("--port", o.port_text,
-                 "port address: 0x278, 0x378, 0x3BC, 0x40 or 0x140 (default: the desktop "
+                 "port address: 0x278, 0x378, 0x3BC, 0x40 or 0x140, or the base address of a "
+                 "port that `ports` lists, driven through ppdev (default: the desktop "
                  "program's setting, else 0x378)");
   app.add_option("--timing", o.timing,
                  "TimingCount that stands for 100 us (default 10000; waits are timed on the "
@@ -617,7 +636,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 3600000));
   auto* ports = app.add_subcommand(
       "ports", "list this machine's parallel ports and the CORVLINK_PORT and --port for each");
-  ports->add_option("--root", o.root, "look under DIR instead of / (a copy of the tree)")
+  ports
+      ->add_option("--root", o.root,
+                   "look under DIR instead of / or CORVANE_PORTS_ROOT (a copy of the tree)")
       ->group("");
 
   try {
@@ -633,6 +654,6 @@ int main(int argc, char** argv) {
   if (*read_config) return RunReadConfig(o);
   if (*read) return RunRead(o);
   if (*line_test) return RunLineTest(o);
-  if (*ports) return ListPorts(o.root);
+  if (*ports) return ListPorts(o.root.empty() ? corvane::PortScanRoot() : o.root);
   return kExitUsage;
 }

@@ -93,6 +93,32 @@ RunOutcome ReadPart::Start() {
     view_.ShowDetail(Filled(texts::kReadFileExistsDetailFormat, path_.c_str()));
     return RunOutcome::kFailed;
   }
+  if (const RunOutcome read = Read(); read != RunOutcome::kSucceeded) return read;
+
+  // The whole text to a temporary file beside the target, then renamed over it.
+  const std::string text = FormatHex(contents_);
+  const std::string temporary = path_ + ".tmp";
+  std::string failure;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) failure = std::strerror(errno);
+  }
+  if (failure.empty()) {
+    fs::rename(temporary, path_, ec);
+    if (ec) failure = ec.message();
+  }
+  if (!failure.empty()) {
+    fs::remove(temporary, ec);
+    ShowReadUnwritable(view_, path_, failure);
+    return RunOutcome::kFailed;
+  }
+  ShowReadSaved(view_, path_);
+  return RunOutcome::kSucceeded;
+}
+
+RunOutcome ReadPart::Read() {
   const PortCheck port = CheckPort(port_, device_);
   if (!port.ok()) {
     ShowPortError(view_, port);
@@ -121,32 +147,18 @@ RunOutcome ReadPart::Start() {
     ShowNoPart(view_, contents_.config);
     return RunOutcome::kFailed;
   }
-
-  // The whole text to a temporary file beside the target, then renamed over it.
-  const std::string text = FormatHex(contents_);
-  const std::string temporary = path_ + ".tmp";
-  std::string failure;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) failure = std::strerror(errno);
-  }
-  if (failure.empty()) {
-    fs::rename(temporary, path_, ec);
-    if (ec) failure = ec.message();
-  }
-  if (!failure.empty()) {
-    fs::remove(temporary, ec);
-    view_.ShowHeading(texts::kFileErrHeading);
-    view_.ShowReport(texts::Tr(texts::kReadFileUnwritable));
-    view_.ShowDetail(
-        Filled(texts::kReadFileUnwritableDetailFormat, path_.c_str(), failure.c_str()));
-    return RunOutcome::kFailed;
-  }
-  view_.ShowHeading(texts::kReadOkHeading);
-  view_.ShowReport("[ " + std::string(CutUtf8(ShortName(path_), 35)) + " ]");
   return RunOutcome::kSucceeded;
+}
+
+void ShowReadSaved(RunView& view, const std::string& path) {
+  view.ShowHeading(texts::kReadOkHeading);
+  view.ShowReport(BracketedShortName(path));
+}
+
+void ShowReadUnwritable(RunView& view, const std::string& path, const std::string& reason) {
+  view.ShowHeading(texts::kFileErrHeading);
+  view.ShowReport(texts::Tr(texts::kReadFileUnwritable));
+  view.ShowDetail(Filled(texts::kReadFileUnwritableDetailFormat, path.c_str(), reason.c_str()));
 }
 
 }  // namespace corvane

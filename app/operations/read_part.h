@@ -38,6 +38,11 @@ class ReadPart {
   // file and an existing one intact). An existing file is kept unless overwriting was asked for.
   RunOutcome Start();
 
+  // The reading alone, for a front end that writes the file its own way: the port check, every
+  // word read with the part switched off at the end, and the refusal of a part that did not
+  // answer. kSucceeded shows nothing; the contents are then whole.
+  RunOutcome Read();
+
   const PartContents& contents() const { return contents_; }
 
  private:
@@ -49,5 +54,10 @@ class ReadPart {
   bool overwrite_;
   PartContents contents_;
 };
+
+// The read's report after the file was written: "File Name (Read Ok)" and "[ name ]".
+void ShowReadSaved(RunView& view, const std::string& path);
+// The file could not be written (`reason`, the system's words); an existing file is intact.
+void ShowReadUnwritable(RunView& view, const std::string& path, const std::string& reason);
 
 }  // namespace corvane

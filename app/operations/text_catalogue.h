@@ -85,6 +85,17 @@ inline constexpr char kTooMuchData2[] =
 // The encoded configuration word, four upper-case hex digits: " FCC8 h ".
 inline constexpr char kConfigCaptionFormat[] = " %04X h ";
 
+// Beside the configuration button after a read-back: whether the part's code-protect bits
+// protect its program memory. The editor's word never protects; these tell what the part holds.
+inline constexpr char kCodeProtectOn[] = QT_TRANSLATE_NOOP("corvane::texts", "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾝ");
+inline constexpr char kCodeProtectOff[] = QT_TRANSLATE_NOOP("corvane::texts", "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾌ");
+// Their tool tip: the 14 bits the part holds, code-protect bits included.
+inline constexpr char kPartConfigWordFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "PIC のコンフィグワード: %04Xh");
+// Added to it for a protected part.
+inline constexpr char kCodeProtectedDetail[] = QT_TRANSLATE_NOOP(
+    "corvane::texts", "プログラムメモリはコードプロテクトされています: 読み出しも照合もできません");
+
 // The port dialog's timing display: the TimingCount in decimal.
 inline constexpr char kTimingDisplayFormat[] = "SS- %d";
 
@@ -107,7 +118,7 @@ inline constexpr char kWriteErrHeading[] = "Write Err Report";
 inline constexpr char kVerifyErrHeading[] = "Verify Err Report";
 // Everything programmed and verified; the report line keeps the short name.
 inline constexpr char kWriteOkHeading[] = "File Name (Write Ok)";
-// The command-line tool's verify alone found the part equal to the file.
+// The verify alone (the command-line tool's, the verify dialog's) found the part equal to the file.
 inline constexpr char kVerifyOkHeading[] = "File Name (Verify Ok)";
 // Word address, expected (encoded) word, word read back.
 inline constexpr char kWordReportFormat[] = "[%04Xh]-[%04Xh - %04Xh]";
@@ -164,7 +175,7 @@ inline constexpr char kPortErrorCodeFormat[] =
     QT_TRANSLATE_NOOP("corvane::texts", "[ポート異常 %d]");
 
 // ---------------------------------------------------------------------------------------------
-// Reading a part into a file (command-line tool).
+// Reading a part into a file (the command-line tool, the read dialog).
 // ---------------------------------------------------------------------------------------------
 
 // The part was read and the file written; the report line shows the file's short name.

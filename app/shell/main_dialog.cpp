@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,15 +15,19 @@
 #include "calibration.h"
 #include "config_readback.h"
 #include "control_ids.h"
+#include "face.h"
 #include "my_file.h"
 #include "port_dialog.h"
 #include "port_table.h"
 #include "profile.h"
+#include "read_part_dialog.h"
 #include "report_lines.h"
 #include "run_view.h"
 #include "shell_setup.h"
+#include "text_catalogue.h"
 #include "text_fit.h"
 #include "ui_main_dialog.h"
+#include "verify_dialog.h"
 #include "write_dialog.h"
 
 namespace corvane {
@@ -51,6 +56,7 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
   const int edge = 2 * ui_->bitmapLabel->frameWidth();
   ui_->bitmapLabel->resize(ui_->bitmapLabel->pixmap().size() + QSize(edge, edge));
   SetShownTexts(ui_->configButton, texts::kConfigCaptions);
+  SetShownTexts(ui_->codeProtectLabel, texts::kCodeProtectTexts);
   FinishTemplateDialog(this);
   setWindowIcon(QIcon(QStringLiteral(":/corvane/icon132.png")));
 
@@ -98,8 +104,9 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
   ui_->writeButton->setEnabled(false);
   SetDefaultConfig();
   const int index = GetProfileInt(kProfileSection, kParallelPortValue, kNoPortChosen);
-  context_.port_address = PortForIndex(index);
-  if (index == kNoPortChosen) {
+  const int address = GetProfileInt(kProfileSection, kParallelPortAddressValue, 0);
+  context_.port_address = StoredPortAddress(index, address);
+  if (NoPortStored(index, address)) {
     // The main window is not shown yet: the port dialog stands on the screen alone.
     PortDialog dialog(*this);
     dialog.exec();
@@ -168,6 +175,29 @@ void MainDialog::OpenPortDialog() {
   dialog.exec();
 }
 
+void MainDialog::OpenReadDialog() {
+  MyFile chooser(QString(), this);
+  chooser.setAcceptMode(QFileDialog::AcceptSave);
+  chooser.setFileMode(QFileDialog::AnyFile);
+  chooser.setDefaultSuffix(QStringLiteral("hex"));
+  chooser.setWindowTitle(tr("読み出したデータの保存先"));
+  const QString path = run_file_dialog_(chooser);
+  if (path.isEmpty()) return;
+  ReadPartDialog dialog(GetPortAddress(), GetTimingCount(), path.toStdString(), device_, this);
+  dialog.exec();
+}
+
+void MainDialog::OpenVerifyDialog() {
+  MyFile chooser(ui_->pathBox->text(), this);
+  chooser.setWindowTitle(tr("照合するファイル"));
+  if (!ui_->pathBox->text().isEmpty()) chooser.selectFile(ui_->pathBox->text());
+  const QString path = run_file_dialog_(chooser);
+  if (path.isEmpty()) return;
+  VerifyDialog dialog(GetPortAddress(), GetTimingCount(), GetConfigWord(), path.toStdString(),
+                      device_, this);
+  dialog.exec();
+}
+
 QAbstractButton* MainDialog::OscillatorButton(Oscillator osc) const {
   switch (osc) {
     case Oscillator::kHS:
@@ -189,12 +219,14 @@ void MainDialog::OnOscillatorClicked() {
   }
   ClickOscillatorControl(config_, checked);
   ShowConfigWord();
+  ShowCodeProtection(std::nullopt);
 }
 
 void MainDialog::OnOptionClicked() {
   config_.ClickOptions(ui_->powerUpTimerBox->isChecked(), ui_->watchdogTimerBox->isChecked(),
                        ui_->brownOutResetBox->isChecked(), ui_->parityCheckBox->isChecked());
   ShowConfigWord();
+  ShowCodeProtection(std::nullopt);
 }
 
 void MainDialog::SetDefaultConfig() {
@@ -228,23 +260,48 @@ void MainDialog::ReadBackConfig() {
     void ShowDetail(std::string_view text) override { lines << FromUtf8(text); }
   } reason;
   QPushButton* button = ui_->configButton;
-  if (corvane::ReadBackConfig(GetPortAddress(), GetTimingCount(), config_, reason, nullptr,
+  std::int32_t read = 0;
+  if (corvane::ReadBackConfig(GetPortAddress(), GetTimingCount(), config_, reason, &read,
                               device_) == RunOutcome::kSucceeded) {
     button->setToolTip(QString());
     QToolTip::hideText();
     ShowConfigWord();
     ShowControls();
+    ShowCodeProtection(read);
     return;
   }
+  ShowCodeProtection(std::nullopt);
   // The editor stays as it was, and the reason shows at the button at once, not only on a hover.
   const QString text = reason.lines.join('\n');
   button->setToolTip(text);
   QToolTip::showText(button->mapToGlobal(QPoint(0, button->height())), text, button);
 }
 
+// The editor takes the oscillator and option bits alone and sets the code-protect bits to 1, so
+// the button's caption never tells a protected part; this does, from the 14 bits the part holds.
+void MainDialog::ShowCodeProtection(std::optional<std::int32_t> read) {
+  QLabel* label = ui_->codeProtectLabel;
+  if (!read) {
+    label->clear();
+    label->setToolTip(QString());
+    return;
+  }
+  const std::int32_t held = DecodeWord(*read);
+  const bool code_protected = CodeProtected(held);
+  label->setText(
+      FromUtf8(texts::Tr(code_protected ? texts::kCodeProtectOn : texts::kCodeProtectOff)));
+  QString detail = QString::asprintf(texts::Tr(texts::kPartConfigWordFormat).c_str(),
+                                     static_cast<unsigned>(held));
+  if (code_protected) detail += '\n' + FromUtf8(texts::Tr(texts::kCodeProtectedDetail));
+  label->setToolTip(detail);
+}
+
 std::unique_ptr<QMenu> MainDialog::CreateSystemMenu() {
   auto menu = std::make_unique<QMenu>(this);
   menu->addAction(tr("閉じる(&C)"), this, &QDialog::reject);
+  menu->addSeparator();
+  menu->addAction(tr("読み出し(&R)..."), this, &MainDialog::OpenReadDialog);
+  menu->addAction(tr("照合(&V)..."), this, &MainDialog::OpenVerifyDialog);
   menu->addSeparator();
   menu->addAction(tr("ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&A)..."), this,
                   [this] { OnSysCommand(kAboutCommand); });

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "background_calibration.h"
@@ -69,7 +70,7 @@ class MainDialog : public QDialog {
   void SetFileDialogRunner(FileDialogRunner runner) { run_file_dialog_ = std::move(runner); }
 
   // The window's menu (the system menu of the platform this was born on): Close, a separator,
-  // and the About item.
+  // reading the part into a file and verifying it against one, a separator, and the About item.
   std::unique_ptr<QMenu> CreateSystemMenu();
   void OnSysCommand(int command);
 
@@ -86,12 +87,19 @@ class MainDialog : public QDialog {
   void OpenWriteDialog();
   void OpenBlankCheckDialog();
   void OpenPortDialog();
+  // The save dialog for the file, then the read dialog.
+  void OpenReadDialog();
+  // The file dialog (at the path box's file), then the verify dialog.
+  void OpenVerifyDialog();
   void OnOscillatorClicked();
   void OnOptionClicked();
   void ReadBackConfig();
   void SetDefaultConfig();
   void ShowConfigWord();
   void ShowControls();
+  // Beside the configuration button: whether the part read back protects its program (`read`
+  // as ConfigRead gave it); nothing once the word is edited or no part answered.
+  void ShowCodeProtection(std::optional<std::int32_t> read);
   QAbstractButton* OscillatorButton(Oscillator osc) const;
   void TakeTimingCount();
 

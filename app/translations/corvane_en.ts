@@ -148,6 +148,48 @@
         <source>終了(&amp;C)</source>
         <translation>&amp;Close</translation>
     </message>
+    <message>
+        <source>その他のポート (ppdev)(&amp;O)</source>
+        <translation>&amp;Other ports (ppdev)</translation>
+    </message>
+</context>
+<context>
+    <name>ReadPartDialog</name>
+    <message>
+        <source>PIC16C715 読み出し</source>
+        <translation>PIC16C715 Read</translation>
+    </message>
+    <message>
+        <source>読み出し開始</source>
+        <translation>Start reading</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>VerifyDialog</name>
+    <message>
+        <source>PIC16C715 照合</source>
+        <translation>PIC16C715 Verify</translation>
+    </message>
+    <message>
+        <source>照合開始</source>
+        <translation>Start verifying</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Config Reg = [ </source>
+        <translation>Config Reg = [ </translation>
+    </message>
+    <message>
+        <source>]</source>
+        <translation>]</translation>
+    </message>
 </context>
 <context>
     <name>WriteDialog</name>
@@ -189,6 +231,33 @@
     <message>
         <source>ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&amp;A)...</source>
         <translation>About Corvane (&amp;A)...</translation>
+    </message>
+    <message>
+        <source>読み出したデータの保存先</source>
+        <translation>Save the part&apos;s contents as</translation>
+    </message>
+    <message>
+        <source>照合するファイル</source>
+        <translation>File to verify against</translation>
+    </message>
+    <message>
+        <source>読み出し(&amp;R)...</source>
+        <translation>&amp;Read part...</translation>
+    </message>
+    <message>
+        <source>照合(&amp;V)...</source>
+        <translation>&amp;Verify...</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::VerifyDialog</name>
+    <message>
+        <source>(ファイルの設定)</source>
+        <translation>(the file&apos;s word)</translation>
+    </message>
+    <message>
+        <source>(メイン画面の設定)</source>
+        <translation>(the main window&apos;s word)</translation>
     </message>
 </context>
 <context>
@@ -344,6 +413,22 @@
     <message>
         <source>コンフィグワードの読み出し値は %04Xh ですが、PIC は必ずビット 1..0 を 1 で返します: PIC が応答していません。アダプタのソケットに PIC を入れ、ケーブルと電源を確認してください</source>
         <translation>the configuration word read %04Xh, but a part always reads its bits 1..0 as 1: no part answered; put a part in the adapter&apos;s socket and check the adapter&apos;s cable and supply</translation>
+    </message>
+    <message>
+        <source>ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾝ</source>
+        <translation>Code protect on</translation>
+    </message>
+    <message>
+        <source>ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾌ</source>
+        <translation>Code protect off</translation>
+    </message>
+    <message>
+        <source>PIC のコンフィグワード: %04Xh</source>
+        <translation>Configuration word in the part: %04Xh</translation>
+    </message>
+    <message>
+        <source>プログラムメモリはコードプロテクトされています: 読み出しも照合もできません</source>
+        <translation>The program memory is code-protected: it can be neither read back nor verified</translation>
     </message>
 </context>
 </TS>
