@@ -160,12 +160,12 @@
         <translation>PIC16C715 Read</translation>
     </message>
     <message>
-        <source>読み出し開始</source>
-        <translation>Start reading</translation>
+        <source>読み出し開始(&amp;S)</source>
+        <translation>&amp;Start reading</translation>
     </message>
     <message>
-        <source>終了</source>
-        <translation>Exit</translation>
+        <source>終了(&amp;C)</source>
+        <translation>&amp;Close</translation>
     </message>
 </context>
 <context>
@@ -175,20 +175,20 @@
         <translation>PIC16C715 Verify</translation>
     </message>
     <message>
-        <source>照合開始</source>
-        <translation>Start verifying</translation>
-    </message>
-    <message>
-        <source>終了</source>
-        <translation>Exit</translation>
-    </message>
-    <message>
         <source>Config Reg = [ </source>
         <translation>Config Reg = [ </translation>
     </message>
     <message>
         <source>]</source>
         <translation>]</translation>
+    </message>
+    <message>
+        <source>照合開始(&amp;S)</source>
+        <translation>&amp;Start verifying</translation>
+    </message>
+    <message>
+        <source>終了(&amp;C)</source>
+        <translation>&amp;Close</translation>
     </message>
 </context>
 <context>

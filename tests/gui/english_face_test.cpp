@@ -103,11 +103,11 @@ TEST_F(FaceTest, DialogsSpeakEnglishAndTheJapaneseFaceComesBack) {
 
     ReadPartDialog read(0x378, corvane_tests::kTestTiming, "/tmp/r.hex", part_.device());
     EXPECT_EQ(read.windowTitle(), "PIC16C715 Read");
-    EXPECT_EQ(Text(corvane_tests::ControlById(&read, 1)), "Start reading");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&read, 1)), "&Start reading");
     VerifyDialog verify(0x378, corvane_tests::kTestTiming, 0x3F32, "/nonexistent/p.hex",
                         part_.device());
     EXPECT_EQ(verify.windowTitle(), "PIC16C715 Verify");
-    EXPECT_EQ(Text(corvane_tests::ControlById(&verify, 1)), "Start verifying");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&verify, 1)), "&Start verifying");
     EXPECT_EQ(Text(corvane_tests::ControlById(&verify, 1020)), "(the main window's word)");
 
     WriteDialog write(0x378, corvane_tests::kTestTiming, 0x3F32, "/nonexistent/p.hex",

@@ -23,6 +23,8 @@
 #include "port_dialog.h"
 #include "port_table.h"
 #include "profile.h"
+#include "read_part_dialog.h"
+#include "verify_dialog.h"
 #include "write_dialog.h"
 
 namespace corvane {
@@ -102,6 +104,17 @@ class KeyboardTest : public ::testing::Test {
          [this] {
            return std::make_unique<BlankCheckDialog>(0x378, corvane_tests::kTestTiming,
                                                      part_.device());
+         }},
+        {"read",
+         [this] {
+           return std::make_unique<ReadPartDialog>(
+               0x378, corvane_tests::kTestTiming,
+               (corvane_tests::ProcessFolder() + "/read.hex").toStdString(), part_.device());
+         }},
+        {"verify",
+         [this, hex] {
+           return std::make_unique<VerifyDialog>(0x378, corvane_tests::kTestTiming, 0x3F32, hex,
+                                                 part_.device());
          }},
         {"about", [] { return std::make_unique<AboutDialog>(); }},
     };
