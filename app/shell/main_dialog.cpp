@@ -1,5 +1,6 @@
 #include "main_dialog.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QKeyEvent>
@@ -85,11 +86,21 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
     button->setDefault(false);
   }
 
-  // The set-up, in this order, all before the window shows.
-  context_.timing_count = calibrate ? calibrate() : CalibrateTiming();
-  // The device then times every wait on the clock: a pulse lasts 100 us however fast the
-  // counting loop runs during the run, which is not how fast it ran here.
-  device_.WriterTimingSet(context_.timing_count);
+  // The calibration sleeps a second before it counts, so its count falls after the window has
+  // shown; the figure comes back to this thread as a queued call.
+  BackgroundCalibration::Run run;
+  if (calibrate) {
+    run = [calibrate = std::move(calibrate)](const std::function<void(int)>&) {
+      return calibrate();
+    };
+  } else {
+    run = [](const std::function<void(int)>& sleep) { return CalibrateTiming(sleep); };
+  }
+  calibration_ = std::make_unique<BackgroundCalibration>(std::move(run), [this] {
+    QMetaObject::invokeMethod(this, &MainDialog::TakeTimingCount, Qt::QueuedConnection);
+  });
+
+  // The rest of the set-up, in this order, before the window shows.
   ui_->writeButton->setEnabled(false);
   SetDefaultConfig();
   const int index = GetProfileInt(kProfileSection, kParallelPortValue, kNoPortChosen);
@@ -108,13 +119,36 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
 
 MainDialog::~MainDialog() = default;
 
+void MainDialog::TakeTimingCount() {
+  if (timing_taken_) return;
+  const bool waits = !calibration_->Finished();
+  if (waits) QApplication::setOverrideCursor(Qt::WaitCursor);
+  context_.timing_count = calibration_->Wait();
+  if (waits) QApplication::restoreOverrideCursor();
+  timing_taken_ = true;
+  // The device then times every wait on the clock: a pulse lasts 100 us however fast the
+  // counting loop runs during the run, which is not how fast it ran in the calibration.
+  device_.WriterTimingSet(context_.timing_count);
+  emit TimingCountKnown(context_.timing_count);
+}
+
+std::int32_t MainDialog::GetTimingCount() {
+  TakeTimingCount();
+  return context_.timing_count;
+}
+
+bool MainDialog::TimingKnown() {
+  if (!timing_taken_ && calibration_->Finished()) TakeTimingCount();
+  return timing_taken_;
+}
+
 void MainDialog::OnPathChanged() {
   context_.image_path = ui_->pathBox->text().toStdString();
   ui_->writeButton->setEnabled(!ui_->pathBox->text().isEmpty());
 }
 
 void MainDialog::ChooseFile() {
-  MyFile dialog(this);
+  MyFile dialog(ui_->pathBox->text(), this);
   const QString path = run_file_dialog_(dialog);
   if (path.isEmpty()) return;
   ui_->pathBox->setText(path);  // runs OnPathChanged
@@ -142,7 +176,7 @@ void MainDialog::OpenPortDialog() {
 }
 
 void MainDialog::OpenReadDialog() {
-  MyFile chooser(this);
+  MyFile chooser(QString(), this);
   chooser.setAcceptMode(QFileDialog::AcceptSave);
   chooser.setFileMode(QFileDialog::AnyFile);
   chooser.setDefaultSuffix(QStringLiteral("hex"));
@@ -154,7 +188,7 @@ void MainDialog::OpenReadDialog() {
 }
 
 void MainDialog::OpenVerifyDialog() {
-  MyFile chooser(this);
+  MyFile chooser(ui_->pathBox->text(), this);
   chooser.setWindowTitle(tr("照合するファイル"));
   if (!ui_->pathBox->text().isEmpty()) chooser.selectFile(ui_->pathBox->text());
   const QString path = run_file_dialog_(chooser);
@@ -286,13 +320,14 @@ void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* event) {
-  // Enter while no push button has the focus is the OK command: it closes the window. On a push
-  // button, Enter clicks that button.
+  // Enter on a push button clicks that button. In the path box it does nothing: the path is
+  // taken as it is typed, and closing there would throw the typed path away. Elsewhere (a radio
+  // button, a check box) it is the OK command, which closes the window.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter) {
     if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button != nullptr) {
       button->click();
-    } else {
+    } else if (focusWidget() != ui_->pathBox) {
       accept();
     }
     return;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "background_calibration.h"
 #include "config_word.h"
 #include "device.h"
 
@@ -46,17 +47,21 @@ class MainDialog : public QDialog {
   // The system menu's command that opens the About dialog.
   static constexpr int kAboutCommand = 16;
 
-  // Runs the whole set-up before the window shows: calibration, default configuration word, the
-  // port from the settings (with the port dialog at the first start) and its idle lines. Every
-  // device call of the window and of the dialogs it opens goes to `device`, which must outlive
-  // the window: the program's is LibraryDevice().
+  // Runs the set-up before the window shows: default configuration word, the port from the
+  // settings (with the port dialog at the first start) and its idle lines. The calibration runs
+  // on a thread of its own meanwhile; whatever needs its figure waits for it (GetTimingCount).
+  // Every device call of the window and of the dialogs it opens goes to `device`, which must
+  // outlive the window: the program's is LibraryDevice().
   explicit MainDialog(Device& device, Calibration calibrate = {}, QWidget* parent = nullptr);
   ~MainDialog() override;
 
   // The WriterContext, for the dialogs this window opens.
   std::int32_t GetConfigWord() const { return context_.config_word; }
   const std::string& GetImagePath() const { return context_.image_path; }
-  std::int32_t GetTimingCount() const { return context_.timing_count; }
+  // Waits for the calibration if it still runs.
+  std::int32_t GetTimingCount();
+  // Whether the calibration's figure is known yet; TimingCountKnown tells when it becomes so.
+  bool TimingKnown();
   int GetPortAddress() const { return context_.port_address; }
   void SetPortAddress(int address) { context_.port_address = address; }
 
@@ -68,6 +73,9 @@ class MainDialog : public QDialog {
   // reading the part into a file and verifying it against one, a separator, and the About item.
   std::unique_ptr<QMenu> CreateSystemMenu();
   void OnSysCommand(int command);
+
+ signals:
+  void TimingCountKnown(std::int32_t timing);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -93,12 +101,15 @@ class MainDialog : public QDialog {
   // as ConfigRead gave it); nothing once the word is edited or no part answered.
   void ShowCodeProtection(std::optional<std::int32_t> read);
   QAbstractButton* OscillatorButton(Oscillator osc) const;
+  void TakeTimingCount();
 
   std::unique_ptr<Ui::MainDialog> ui_;
   Device& device_;
   WriterContext context_;
   ConfigWord config_;
   FileDialogRunner run_file_dialog_;
+  bool timing_taken_ = false;
+  std::unique_ptr<BackgroundCalibration> calibration_;
 };
 
 }  // namespace corvane

@@ -39,7 +39,17 @@ PortDialog::PortDialog(MainDialog& main_window, QWidget* parent)
   changes_allowed_ = true;
   // The main window's port is one of the table's or one the list holds (ListOtherPorts).
   CheckPortRadio(main_window_.GetPortAddress());
-  timing_count_ = main_window_.GetTimingCount();
+  // At the first start the dialog shows while the calibration still runs: the figure comes in
+  // when it is known.
+  if (main_window_.TimingKnown()) {
+    ShowTimingCount(main_window_.GetTimingCount());
+  } else {
+    connect(&main_window_, &MainDialog::TimingCountKnown, this, &PortDialog::ShowTimingCount);
+  }
+}
+
+void PortDialog::ShowTimingCount(std::int32_t timing) {
+  timing_count_ = timing;
   ui_->timingDisplay->setText(
       QString::asprintf(texts::kTimingDisplayFormat, static_cast<int>(timing_count_)));
 }

@@ -45,6 +45,7 @@ class PortDialog : public QDialog {
   void OnOtherPortChosen();
   void ApplyPort();
   void CheckPortRadio(int address);
+  void ShowTimingCount(std::int32_t timing);
   void UncheckRadios();
   void ListOtherPorts(int in_force);
   QRadioButton* RadioFor(int control_id) const;

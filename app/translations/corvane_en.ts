@@ -27,12 +27,12 @@
         <translation>PIC16C715 Blank Check</translation>
     </message>
     <message>
-        <source>チェック開始</source>
-        <translation>Start check</translation>
+        <source>チェック開始(&amp;S)</source>
+        <translation>&amp;Start check</translation>
     </message>
     <message>
-        <source>終了</source>
-        <translation>Close</translation>
+        <source>終了(&amp;C)</source>
+        <translation>&amp;Close</translation>
     </message>
 </context>
 <context>
@@ -42,56 +42,8 @@
         <translation>PIC16C715 Writer</translation>
     </message>
     <message>
-        <source>HS</source>
-        <translation>HS</translation>
-    </message>
-    <message>
-        <source>XT</source>
-        <translation>XT</translation>
-    </message>
-    <message>
-        <source>RC</source>
-        <translation>RC</translation>
-    </message>
-    <message>
-        <source>LP</source>
-        <translation>LP</translation>
-    </message>
-    <message>
         <source>OSC</source>
         <translation>OSC</translation>
-    </message>
-    <message>
-        <source>終了</source>
-        <translation>Exit</translation>
-    </message>
-    <message>
-        <source>File</source>
-        <translation>File</translation>
-    </message>
-    <message>
-        <source>書き込み</source>
-        <translation>Write</translation>
-    </message>
-    <message>
-        <source>ﾌﾞﾗﾝｸ ﾁｪｯｸ</source>
-        <translation>Blank check</translation>
-    </message>
-    <message>
-        <source>ﾊﾟﾜｰｱｯﾌﾟﾀｲﾏｰ</source>
-        <translation>Power-up timer</translation>
-    </message>
-    <message>
-        <source>ｳｵｯﾁﾄﾞｯｸﾀｲﾏｰ</source>
-        <translation>Watchdog timer</translation>
-    </message>
-    <message>
-        <source>ﾌﾞﾗｳﾝｱｳﾄﾘｾｯﾄ</source>
-        <translation>Brown-out reset</translation>
-    </message>
-    <message>
-        <source>ﾊﾟﾘﾃｨｰﾁｪｯｸ</source>
-        <translation>Parity check</translation>
     </message>
     <message>
         <source>コンフィグ設定</source>
@@ -102,12 +54,60 @@
         <translation>PIC writer</translation>
     </message>
     <message>
-        <source>ポート設定</source>
-        <translation>Port...</translation>
-    </message>
-    <message>
         <source>Quendrel</source>
         <translation>Quendrel</translation>
+    </message>
+    <message>
+        <source>&amp;HS</source>
+        <translation>&amp;HS</translation>
+    </message>
+    <message>
+        <source>&amp;XT</source>
+        <translation>&amp;XT</translation>
+    </message>
+    <message>
+        <source>&amp;RC</source>
+        <translation>&amp;RC</translation>
+    </message>
+    <message>
+        <source>&amp;LP</source>
+        <translation>&amp;LP</translation>
+    </message>
+    <message>
+        <source>終了(&amp;E)</source>
+        <translation>&amp;Exit</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>書き込み(&amp;W)</source>
+        <translation>&amp;Write</translation>
+    </message>
+    <message>
+        <source>ﾌﾞﾗﾝｸ ﾁｪｯｸ(&amp;B)</source>
+        <translation>&amp;Blank check</translation>
+    </message>
+    <message>
+        <source>ﾊﾟﾜｰｱｯﾌﾟﾀｲﾏｰ(&amp;U)</source>
+        <translation>Power-&amp;up timer</translation>
+    </message>
+    <message>
+        <source>ｳｵｯﾁﾄﾞｯｸﾀｲﾏｰ(&amp;D)</source>
+        <translation>Watch&amp;dog timer</translation>
+    </message>
+    <message>
+        <source>ﾌﾞﾗｳﾝｱｳﾄﾘｾｯﾄ(&amp;O)</source>
+        <translation>Br&amp;own-out reset</translation>
+    </message>
+    <message>
+        <source>ﾊﾟﾘﾃｨｰﾁｪｯｸ(&amp;C)</source>
+        <translation>Parity &amp;check</translation>
+    </message>
+    <message>
+        <source>ポート設定(&amp;P)</source>
+        <translation>&amp;Port...</translation>
     </message>
 </context>
 <context>
@@ -141,12 +141,12 @@
         <translation>Parallel port</translation>
     </message>
     <message>
-        <source>設定</source>
-        <translation>Apply</translation>
+        <source>設定(&amp;A)</source>
+        <translation>&amp;Apply</translation>
     </message>
     <message>
-        <source>終了</source>
-        <translation>Close</translation>
+        <source>終了(&amp;C)</source>
+        <translation>&amp;Close</translation>
     </message>
     <message>
         <source>その他のポート (ppdev)(&amp;O)</source>
@@ -160,12 +160,12 @@
         <translation>PIC16C715 Read</translation>
     </message>
     <message>
-        <source>読み出し開始</source>
-        <translation>Start reading</translation>
+        <source>読み出し開始(&amp;S)</source>
+        <translation>&amp;Start reading</translation>
     </message>
     <message>
-        <source>終了</source>
-        <translation>Exit</translation>
+        <source>終了(&amp;C)</source>
+        <translation>&amp;Close</translation>
     </message>
 </context>
 <context>
@@ -175,20 +175,20 @@
         <translation>PIC16C715 Verify</translation>
     </message>
     <message>
-        <source>照合開始</source>
-        <translation>Start verifying</translation>
-    </message>
-    <message>
-        <source>終了</source>
-        <translation>Exit</translation>
-    </message>
-    <message>
         <source>Config Reg = [ </source>
         <translation>Config Reg = [ </translation>
     </message>
     <message>
         <source>]</source>
         <translation>]</translation>
+    </message>
+    <message>
+        <source>照合開始(&amp;S)</source>
+        <translation>&amp;Start verifying</translation>
+    </message>
+    <message>
+        <source>終了(&amp;C)</source>
+        <translation>&amp;Close</translation>
     </message>
 </context>
 <context>
@@ -198,14 +198,6 @@
         <translation>PIC16C715 Write</translation>
     </message>
     <message>
-        <source>書き込み開始</source>
-        <translation>Start writing</translation>
-    </message>
-    <message>
-        <source>終了</source>
-        <translation>Close</translation>
-    </message>
-    <message>
         <source>Config Reg = [ </source>
         <translation>Config Reg = [ </translation>
     </message>
@@ -214,12 +206,20 @@
         <translation>]</translation>
     </message>
     <message>
-        <source>Rs-Mode</source>
-        <translation>Rs-Mode</translation>
+        <source>書き込み開始(&amp;S)</source>
+        <translation>&amp;Start writing</translation>
     </message>
     <message>
-        <source>Config</source>
-        <translation>Config</translation>
+        <source>終了(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>Rs-&amp;Mode</source>
+        <translation>Rs-&amp;Mode</translation>
+    </message>
+    <message>
+        <source>Con&amp;fig</source>
+        <translation>Con&amp;fig</translation>
     </message>
 </context>
 <context>

@@ -9,12 +9,14 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 
 namespace corvane_tests {
@@ -74,6 +76,13 @@ QString Text(const QWidget* control) {
   if (auto* label = qobject_cast<const QLabel*>(control)) return label->text();
   if (auto* box = qobject_cast<const QGroupBox*>(control)) return box->title();
   return control != nullptr ? control->windowTitle() : QString();
+}
+
+QString TextOnceItReads(const QWidget* control, const QString& expected) {
+  QElapsedTimer waited;
+  waited.start();
+  while (Text(control) != expected && waited.elapsed() < 5000) QTest::qWait(5);
+  return Text(control);
 }
 
 std::string Utf8(const QString& text) { return text.toStdString(); }

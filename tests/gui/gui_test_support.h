@@ -42,6 +42,9 @@ void CancelModalWaits();
 void ClearSettings();
 
 QString Text(const QWidget* control);  // a line edit's, button's or label's text
+// The control's text once it reads `expected`, or as it reads after 5 s of events: for a text that
+// comes in later, such as the calibration's figure.
+QString TextOnceItReads(const QWidget* control, const QString& expected);
 std::string Utf8(const QString& text);
 
 // Writes a text file below the process folder and gives its path.

@@ -71,7 +71,8 @@ TEST_F(PortDialogTest, OpensOnThePortInForceWithTheTimingCount) {
   EXPECT_EQ(dialog_->pending_port(), 0x3BC);
   EXPECT_EQ(dialog_->port_index(), 3);
   EXPECT_TRUE(dialog_->changes_allowed());
-  EXPECT_EQ(Control<QLineEdit>(dialog_.get(), 1000)->text(), "SS- 42");
+  EXPECT_EQ(corvane_tests::TextOnceItReads(Control<QLineEdit>(dialog_.get(), 1000), "SS- 42"),
+            "SS- 42");
   EXPECT_TRUE(Control<QLineEdit>(dialog_.get(), 1000)->isReadOnly());
   for (const PortEntry& entry : kPortTable) {
     EXPECT_EQ(
@@ -79,8 +80,8 @@ TEST_F(PortDialogTest, OpensOnThePortInForceWithTheTimingCount) {
             .toStdString(),
         entry.text);
   }
-  EXPECT_EQ(corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), 1)), "設定");
-  EXPECT_EQ(corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), 2)), "終了");
+  EXPECT_EQ(corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), 1)), "設定(&A)");
+  EXPECT_EQ(corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), 2)), "終了(&C)");
 }
 
 TEST_F(PortDialogTest, ChoosingThenFinishingChangesNothing) {

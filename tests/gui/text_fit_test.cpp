@@ -85,7 +85,10 @@ bool ButtonShowsWhole(const QPushButton* button, const QString& text) {
   option.text = text;
   const QRect contents =
       button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-  return button->fontMetrics().horizontalAdvance(text.trimmed()) + 2 * 4 <= contents.width();
+  // What is drawn: a mnemonic's "&" is not ("&&" draws one).
+  QString shown = text.trimmed();
+  shown.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove('&').replace('\x01', '&');
+  return button->fontMetrics().horizontalAdvance(shown) + 2 * 4 <= contents.width();
 }
 
 QRect TitleRect(const QGroupBox* box) {
