@@ -1,7 +1,9 @@
 // Any bytes as the program file. The load must not crash or step outside the image or the line
 // buffer (the sanitizers and the std::array bounds checks catch that), and it must end in one of
 // the two ways the write dialog can show: a loaded image with the report text untouched, or the
-// error flag with exactly one of the loader's messages in the report text.
+// error flag with exactly one of the loader's messages in the report text. A file the loader
+// takes is plain Intel HEX, and its image is what plain Intel HEX means, word for word: a
+// decoding of its own, written apart from the loader, says what that is.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,10 +11,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hex_loader.h"
 #include "report_line_text.h"
@@ -22,6 +26,12 @@ namespace {
 
 using namespace corvane;
 
+void Require(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "hex_loader_fuzz: %s\n", what);
+  std::abort();
+}
+
 // What the write dialog holds in its report text before the load.
 constexpr std::string_view kDialogText = "[ fuzz.hex ]";
 
@@ -29,16 +39,152 @@ constexpr std::string_view kDialogText = "[ fuzz.hex ]";
 // file is there, so that message would mean the loader ran out of descriptors (a stream left
 // open); not "[リードエラー！]": a file in the temporary folder does not fail to read.
 constexpr std::array<std::string_view, 19> kLoadMessages = {
-    texts::kNoLineFeed,  texts::kLineTooLong,  texts::kNoColon,       texts::kFileFault1,
-    texts::kFileFault2,  texts::kFileFault3,   texts::kFileFault4,    texts::kFileFault5,
-    texts::kFileFault6,  texts::kFileFault7,   texts::kFileFault8,    texts::kFileFault9,
-    texts::kNotHexDigit, texts::kChecksum,     texts::kBadRecordType, texts::kNoData1,
-    texts::kNoData2,     texts::kTooMuchData1, texts::kTooMuchData2};
+    texts::kNoLineFeed,   texts::kLineTooLong,   texts::kNoColon,    texts::kFileFault1,
+    texts::kFileFault2,   texts::kFileFault4,    texts::kFileFault5, texts::kFileFault6,
+    texts::kFileFault7,   texts::kFileFault8,    texts::kFileFault9, texts::kNotHexDigit,
+    texts::kChecksum,     texts::kBadRecordType, texts::kNoData1,    texts::kNoData2,
+    texts::kTooMuchData1, texts::kTooMuchData2,  texts::kNoEndRecord};
+// The messages that name the line they stand on.
+constexpr std::array<const char*, 4> kLineFormats = {
+    texts::kOddAddressFormat, texts::kOddCountFormat, texts::kWordTwiceFormat,
+    texts::kWordTooWideFormat};
 
-void Require(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "hex_loader_fuzz: %s\n", what);
-  std::abort();
+bool IsLineMessage(std::string_view text) {
+  for (const char* format : kLineFormats) {
+    const std::string_view f = format;
+    const std::size_t at = f.find("%d");
+    if (text.size() <= f.size() - 2 || text.substr(0, at) != f.substr(0, at) ||
+        text.substr(text.size() - (f.size() - at - 2)) != f.substr(at + 2)) {
+      continue;
+    }
+    const std::string_view number = text.substr(at, text.size() - (f.size() - 2));
+    bool digits = !number.empty() && number[0] != '0';
+    for (const char c : number) digits = digits && c >= '0' && c <= '9';
+    if (digits) return true;
+  }
+  return false;
+}
+
+// Plain Intel HEX, decoded apart from the loader: lines end at LF (a CR right before it is part
+// of the line end), empty lines are skipped, every other line is ':' and hex pairs: byte count,
+// address, type, data, checksum; the characters after a record's own length are not part of it.
+// Type 00 puts its bytes at the base plus the address field, 02 and 04 set the base (02: the
+// value times 16, 04: times 65536), 03 and 05 carry the start address (one at most), 01 ends
+// the file. A file
+// that gives a byte twice, or ends without its end record, means nothing.
+struct Reference {
+  bool ok = false;
+  std::map<std::uint64_t, std::uint8_t> bytes;
+
+  std::optional<std::int32_t> Word(std::uint64_t word_address) const {
+    const auto low = bytes.find(2 * word_address);
+    const auto high = bytes.find(2 * word_address + 1);
+    if (low == bytes.end() || high == bytes.end()) return std::nullopt;
+    return low->second | (high->second << 8);
+  }
+};
+
+int Nibble(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+Reference Decode(std::string_view file) {
+  Reference ref;
+  std::uint64_t base = 0;
+  bool started = false;  // one start address at most
+  while (!file.empty()) {
+    const std::size_t lf = file.find('\n');
+    std::string_view line = file.substr(0, lf);
+    file = lf == std::string_view::npos ? std::string_view{} : file.substr(lf + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (line[0] != ':') return {};
+    std::vector<int> raw;
+    const auto pair = [&](std::size_t index) {
+      const std::size_t p = 1 + 2 * index;
+      if (p + 1 >= line.size()) return -1;
+      const int hi = Nibble(line[p]);
+      const int lo = Nibble(line[p + 1]);
+      return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+    };
+    const int count = pair(0);
+    if (count < 0) return {};
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count) + 5; ++i) {
+      const int b = pair(i);
+      if (b < 0) return {};
+      raw.push_back(b);
+      sum += static_cast<unsigned>(b);
+    }
+    if ((sum & 0xFF) != 0) return {};
+    const int offset = raw[1] * 256 + raw[2];
+    const int type = raw[3];
+    const int value = count >= 2 ? raw[4] * 256 + raw[5] : 0;
+    switch (type) {
+      case 0:
+        for (int i = 0; i < count; ++i) {
+          if (!ref.bytes
+                   .emplace(base + static_cast<std::uint64_t>(offset + i),
+                            static_cast<std::uint8_t>(raw[4 + static_cast<std::size_t>(i)]))
+                   .second) {
+            return {};
+          }
+        }
+        break;
+      case 1:
+        if (count != 0) return {};
+        ref.ok = true;
+        return ref;
+      case 2:
+      case 4:
+        if (count != 2 || offset != 0) return {};
+        base = static_cast<std::uint64_t>(value) << (type == 2 ? 4 : 16);
+        break;
+      case 3:
+      case 5:
+        if (count != 4 || offset != 0 || started) return {};
+        started = true;
+        break;
+      default:
+        return {};
+    }
+  }
+  return {};  // no end record
+}
+
+// A file the loader took: the reference takes it too, every byte stands in a whole word, and
+// the image, the ID words and the configuration word are the reference's, word for word.
+void CheckAgainstReference(const HexLoader& loader, std::string_view file) {
+  const Reference ref = Decode(file);
+  Require(ref.ok, "the loader took a file that plain Intel HEX does not take");
+  for (const auto& [address, byte] : ref.bytes) {
+    (void)byte;
+    Require(ref.bytes.count(address ^ 1) == 1, "the loader took a file with half a word");
+  }
+  const ProgramImage& image = loader.image();
+  std::int32_t highest = 0;
+  for (int a = 0; a < kImageWords; ++a) {
+    const std::int32_t word = ref.Word(static_cast<std::uint64_t>(a)).value_or(kNoWord);
+    Require(image.words[static_cast<std::size_t>(a)] == word,
+            "an image word is not the file's word");
+    if (word == kNoWord) continue;
+    Require(word <= 0x3FFF, "the loader took a program word wider than 14 bits");
+    Require(a < kPartWords, "the loader took a word beyond the part");
+    highest = a;
+  }
+  Require(image.highestAddress == highest, "highestAddress is not the file's highest word");
+  Require(image.dataStored == (highest != 0 || image.words[0] != kNoWord),
+          "dataStored does not say whether the file gives a word");
+  for (int i = 0; i < kIdWordCount; ++i) {
+    Require(image.idWords[static_cast<std::size_t>(i)] ==
+                ref.Word(static_cast<std::uint64_t>(kIdWordsAddress + i)),
+            "an ID word is not the file's");
+  }
+  Require(image.configWord == ref.Word(kConfigWordAddress),
+          "the configuration word is not the file's");
 }
 
 // One file for the whole run, rewritten for each input: the loader takes a path.
@@ -79,7 +225,7 @@ void CheckOutcome(const HexLoader& loader, const ReportText& report) {
   }
 
   if (loader.errorFlag() != 0) {
-    bool known = false;
+    bool known = IsLineMessage(report.view());
     for (const std::string_view message : kLoadMessages) known = known || report == message;
     Require(known, "the error flag is set without one of the loader's messages");
     return;
@@ -87,7 +233,6 @@ void CheckOutcome(const HexLoader& loader, const ReportText& report) {
   Require(report == kDialogText, "a load without error changed the report text");
   Require(image.dataStored || image.highestAddress == 0, "highestAddress without a word stored");
   Require(image.highestAddress < kPartWords, "a load without error reaches past the part");
-  // Records come in increasing address order, so nothing lies above the last word stored.
   for (int a = image.highestAddress + 1; a < kImageWords; ++a) {
     Require(image.words[static_cast<std::size_t>(a)] == kNoWord,
             "a load without error left a word above highestAddress");
@@ -97,7 +242,7 @@ void CheckOutcome(const HexLoader& loader, const ReportText& report) {
 bool SameLoad(const HexLoader& a, const ReportText& a_report, const HexLoader& b,
               const ReportText& b_report) {
   return a.errorFlag() == b.errorFlag() && a_report == b_report.view() &&
-         a.image().highestAddress == b.image().highestAddress &&
+         a.message() == b.message() && a.image().highestAddress == b.image().highestAddress &&
          a.image().words == b.image().words && a.image().configWord == b.image().configWord &&
          a.image().idWords == b.image().idWords;
 }
@@ -130,6 +275,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReportText fresh_report(kDialogText);
   fresh->LoadHexFile(file.path.c_str(), fresh_report);
   CheckOutcome(*fresh, fresh_report);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (!fresh->errorFlag()) CheckAgainstReference(*fresh, bytes);
+
+  // The bytes in memory load as their file does.
+  auto in_memory = std::make_unique<HexLoader>();
+  ReportText in_memory_report(kDialogText);
+  in_memory->LoadHexBytes(bytes, in_memory_report);
+  Require(SameLoad(*in_memory, in_memory_report, *fresh, fresh_report),
+          "the bytes in memory load otherwise than their file");
 
   // A loader that loaded other files before gives the same result: each load starts afresh.
   static HexLoader reused;

@@ -3,13 +3,13 @@
 # shellcheck shell=bash
 
 # The demo: the build tools, Qt (with Qt Linguist's tools, which build the English face), CLI11,
-# gputils to assemble the example, python3-intelhex to compare the read-back, and the dialogs'
-# font.
+# gputils to assemble the example, python3-intelhex to compare the read-back, the dialogs'
+# font, and Qt's own translations (the file dialog in the Japanese face).
 CORVANE_DEMO_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libcli11-dev qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
   gputils python3 python3-intelhex
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic qt6-translations-l10n
 )
 
 # The rest of the tests: GoogleTest and Google Benchmark, the Windows cross build, clang for the

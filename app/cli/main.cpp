@@ -28,9 +28,11 @@
 #include "diagnostics.h"
 #include "face_install.h"
 #include "hex_loader.h"
+#include "parallel_ports.h"
 #include "port_check.h"
 #include "port_table.h"
 #include "read_part.h"
+#include "set_id_check.h"
 #include "settings_keys.h"
 #include "terminal_view.h"
 #include "text_catalogue.h"
@@ -199,19 +201,22 @@ bool GuardSimFile(const Options& o, const std::string& file, const char* role) {
   return false;
 }
 
-// The system's reason why a file cannot be read, for a file that is missing or fails to read.
-void SayWhyUnreadable(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    std::fprintf(stderr, "corvane-cli: %s: %s\n", path.c_str(), std::strerror(errno));
-    return;
+// The program file, read once: `-` is standard input. The run takes this load; nothing opens the
+// file again.
+std::shared_ptr<const HexLoader> LoadProgram(const std::string& file) {
+  auto loader = std::make_shared<HexLoader>();
+  ReportText scratch;
+  if (file == "-") {
+    loader->LoadHexStream(STDIN_FILENO, scratch);
+  } else {
+    loader->LoadHexFile(file.c_str(), scratch);
   }
-  errno = 0;
-  std::fgetc(f);
-  if (std::ferror(f) != 0) {
-    std::fprintf(stderr, "corvane-cli: %s: %s\n", path.c_str(), std::strerror(errno));
+  // Why a file cannot be opened or read, or what it is instead of a file, in the system's words.
+  if (!loader->reason().empty()) {
+    std::fprintf(stderr, "corvane-cli: %s: %s\n", file == "-" ? "standard input" : file.c_str(),
+                 loader->reason().c_str());
   }
-  std::fclose(f);
+  return loader;
 }
 
 int ExitFor(RunOutcome outcome) {
@@ -229,22 +234,38 @@ int ExitFor(RunOutcome outcome) {
   return kExitFailed;
 }
 
-// The port of the desktop program's settings ("Parallel Port" index 1..5), else 0x378.
+// The port of the desktop program's settings: the port beyond the five its port dialog chose, else
+// the "Parallel Port" index 1..5, else 0x378.
 int StoredPort() {
   QSettings settings(kSettingsOrganization, kDesktopProgramName);
   settings.beginGroup(kProfileSectionKey);
   bool ok = false;
-  const int index = settings.value(kParallelPortKey, kNoPortChosen).toInt(&ok);
-  return PortForIndex(ok ? index : kNoPortChosen);
+  int index = settings.value(kParallelPortKey, kNoPortChosen).toInt(&ok);
+  if (!ok) index = kNoPortChosen;
+  int address = settings.value(kParallelPortAddressKey, 0).toInt(&ok);
+  if (!ok) address = 0;
+  return StoredPortAddress(index, address);
 }
 
-std::optional<int> ParsePort(const std::string& text) {
+std::optional<long> ParseNumber(const std::string& text) {
+  errno = 0;
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 0);
-  if (end == text.c_str() || *end != '\0' || FindPort(static_cast<int>(value)) == nullptr) {
-    return std::nullopt;
+  if (end == text.c_str() || *end != '\0' || errno != 0) return std::nullopt;
+  return value;
+}
+
+// One of the five, or the base address of a port that `ports` lists as driven through ppdev.
+std::optional<int> ParsePort(const std::string& text) {
+  const auto value = ParseNumber(text);
+  if (!value) return std::nullopt;
+  if (*value >= 0 && *value <= 0xFFFF && FindPort(static_cast<int>(*value)) != nullptr) {
+    return static_cast<int>(*value);
   }
-  return static_cast<int>(value);
+  for (const ParallelPort& p : PortsBeyondTheFive(ScanParallelPorts(PortScanRoot()))) {
+    if (p.base && static_cast<long>(*p.base) == *value) return static_cast<int>(*value);
+  }
+  return std::nullopt;
 }
 
 struct Context {
@@ -259,7 +280,8 @@ std::optional<int> ChoosePort(const Options& o) {
   if (const auto port = ParsePort(o.port_text)) return *port;
   std::fprintf(stderr,
                "corvane-cli: --port %s: use one of 0x278, 0x378, 0x3BC (DOS/V), 0x40, 0x140 "
-               "(PC-9801)\n",
+               "(PC-9801), or the base address of a port that ppdev drives as corvane-cli ports "
+               "lists it (e.g. a PCIe card's 0xD010)\n",
                o.port_text.c_str());
   return std::nullopt;
 }
@@ -384,6 +406,16 @@ std::optional<std::int32_t> RunConfigWord(const Options& o, std::int32_t chosen,
   return chosen;
 }
 
+// What the library could only notice as the run ended (a trace it could not write to the end, a
+// simulated part's memory it could not save) turns a run that ended on its own into an error.
+int AfterRun(int port, int status) {
+  if ((status != 0 && status != kExitFailed) || !LibraryPortOpened()) return status;
+  char reason[2048];
+  if (WriterPortOpen(port, reason, sizeof reason) == kPortOpenOk) return status;
+  std::fprintf(stderr, "corvane-cli: %s\n", reason);
+  return kExitUsage;
+}
+
 bool HasIdWords(const ProgramImage& image) {
   for (const auto& id : image.idWords) {
     if (id) return true;
@@ -405,28 +437,34 @@ int RunWrite(const Options& o, bool verify_only) {
                  "alone; add --config-bits to program it\n");
     return kExitUsage;
   }
-  if (!GuardSimFile(o, o.file, "the program file")) return kExitUsage;
+  // Standard input is read into memory before the part is touched: the part's file cannot be
+  // overwritten through it.
+  if (o.file != "-" && !GuardSimFile(o, o.file, "the program file")) return kExitUsage;
 
-  // The file as the run will load it, for its configuration word. A file that does not load is
-  // told by the run itself, without a device call.
-  {
-    auto loader = std::make_unique<HexLoader>();
-    ReportText scratch;
-    loader->LoadHexFile(o.file.c_str(), scratch);
-    if (loader->errorFlag() == 0 && config_in_run) {
-      config = RunConfigWord(o, *config, loader->image(), verify_only);
-      if (!config) return kExitUsage;
-    } else if (loader->errorFlag() != 0) {
-      SayWhyUnreadable(o.file);
-    }
-    if (loader->errorFlag() == 0 && o.ids_from_file && !HasIdWords(loader->image())) {
-      std::fprintf(stderr,
-                   "corvane-cli: %s holds no ID words (word addresses 0x2000-0x2003, byte "
-                   "addresses 0x4000-0x4007, as __IDLOCS writes them); leave out "
-                   "--ids-from-file\n",
-                   o.file.c_str());
-      return kExitUsage;
-    }
+  // The one load of the run: its configuration word and ID words are looked at here, and the run
+  // takes the same image. A file that does not load is told by the run itself, without a device
+  // call.
+  const std::shared_ptr<const HexLoader> loaded = LoadProgram(o.file);
+  // A signal while the file was opened or read (a FIFO that waits for its writer) ends the run
+  // here, before the part is touched.
+  if (stopSignal != 0) {
+    std::fprintf(stderr,
+                 "corvane-cli: stopped by %s while reading the program file; the part "
+                 "was not touched\n",
+                 SignalName(stopSignal));
+    return 128 + stopSignal;
+  }
+  if (loaded->errorFlag() == 0 && config_in_run) {
+    config = RunConfigWord(o, *config, loaded->image(), verify_only);
+    if (!config) return kExitUsage;
+  }
+  if (loaded->errorFlag() == 0 && o.ids_from_file && !HasIdWords(loaded->image())) {
+    std::fprintf(stderr,
+                 "corvane-cli: %s holds no ID words (word addresses 0x2000-0x2003, byte "
+                 "addresses 0x4000-0x4007, as __IDLOCS writes them); leave out "
+                 "--ids-from-file\n",
+                 o.file.c_str());
+    return kExitUsage;
   }
   if (!verify_only && config_in_run && CodeProtected(*config) && !o.code_protect) {
     std::fprintf(stderr,
@@ -443,6 +481,7 @@ int RunWrite(const Options& o, bool verify_only) {
   TerminalView view(o.quiet, isatty(STDERR_FILENO) == 1);
   WriteSetup setup{c->port, c->timing, *config, o.file, SleepUntilSignal};
   setup.precheck = !verify_only && !o.no_precheck;
+  setup.loaded = loaded;
   WriteRun run(view, std::move(setup));
   if (o.verbose) {
     std::fprintf(stderr, "corvane-cli: Config Reg = [ %s]\n", view.config_display().c_str());
@@ -466,7 +505,7 @@ int RunWrite(const Options& o, bool verify_only) {
   }
   if (outcome == RunOutcome::kInterrupted) ReportStop(run.stop_point(), verify_only);
   if (o.verbose && !verify_only) PrintPulses(CountedWaits(o));
-  return ExitFor(outcome);
+  return AfterRun(c->port, ExitFor(outcome));
 }
 
 int RunBlankCheck(const Options& o) {
@@ -478,7 +517,7 @@ int RunBlankCheck(const Options& o) {
   const RunOutcome outcome = check.StartCheck();
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
   if (outcome == RunOutcome::kInterrupted) ReportReadStop();
-  return ExitFor(outcome);
+  return AfterRun(c->port, ExitFor(outcome));
 }
 
 int RunReadConfig(const Options& o) {
@@ -491,16 +530,28 @@ int RunReadConfig(const Options& o) {
   const RunOutcome outcome = ReadBackConfig(c->port, c->timing, word, view, &read);
   if (outcome != RunOutcome::kSucceeded) {
     view.PrintOutcome(false);
-    return ExitFor(outcome);
+    return AfterRun(c->port, ExitFor(outcome));
   }
   if (!o.quiet) {
     std::printf("Config Reg = [%s]\n%s", word.Caption().c_str(), DescribeReadBack(read).c_str());
   }
-  return 0;
+  return AfterRun(c->port, 0);
 }
 
 int RunRead(const Options& o) {
   if (!GuardSimFile(o, o.file, "the file it reads the part into")) return kExitUsage;
+  // Nor the part's lock file beside the file it names: replaced, it would let a second program in.
+  if (const auto sim = SimFile(o)) {
+    std::error_code error;
+    const auto lock = std::filesystem::weakly_canonical(*sim, error).string() + ".lock";
+    if (!error && SameFile(lock, o.file)) {
+      std::fprintf(stderr,
+                   "corvane-cli: %s is the lock file of the simulated part (--sim %s), which "
+                   "keeps a second program off the part; read it into another file\n",
+                   o.file.c_str(), sim->c_str());
+      return kExitUsage;
+    }
+  }
   int status = 0;
   const auto c = Prepare(o, status);
   if (!c) return status;
@@ -509,7 +560,7 @@ int RunRead(const Options& o) {
   const RunOutcome outcome = read.Start();
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
   if (outcome == RunOutcome::kInterrupted) ReportReadStop();
-  return ExitFor(outcome);
+  return AfterRun(c->port, ExitFor(outcome));
 }
 
 // line-test needs no TimingCount: it makes no pause of the protocol.
@@ -526,13 +577,31 @@ int RunLineTest(const Options& o) {
     std::fprintf(stderr, "corvane-cli: %s\n", check.reason.c_str());
     return kExitUsage;
   }
-  return LineTest(*port, o.step_ms);
+  return AfterRun(*port, LineTest(*port, o.step_ms));
 }
 
 }  // namespace
 }  // namespace corvane::cli
 
+namespace {
+int RunCommandLine(int argc, char** argv);
+}  // namespace
+
 int main(int argc, char** argv) {
+  using namespace corvane::cli;
+  // Before anything reads the environment or opens a file.
+  if (const std::string refusal = corvane::SetIdRefusal("corvane-cli", corvane::CurrentIds());
+      !refusal.empty()) {
+    std::fputs(refusal.c_str(), stderr);
+    return kExitUsage;
+  }
+  return FinishOutput(RunCommandLine(argc, argv));
+}
+
+namespace {
+
+// The command line parsed and its command run; the exit status.
+int RunCommandLine(int argc, char** argv) {
   using namespace corvane::cli;
   InstallSignalHandlers();
   corvane::InstallFace();  // the runs' texts in the face the locale or CORVANE_LANG chooses
@@ -550,7 +619,8 @@ int main(int argc, char** argv) {
   app.fallthrough();
 
   app.add_option("--port", o.port_text,
-                 "port address: 0x278, 0x378, 0x3BC, 0x40 or 0x140 (default: the desktop "
+                 "port address: 0x278, 0x378, 0x3BC, 0x40 or 0x140, or the base address of a "
+                 "port that `ports` lists, driven through ppdev (default: the desktop "
                  "program's setting, else 0x378)");
   app.add_option("--timing", o.timing,
                  "TimingCount that stands for 100 us (default 10000; waits are timed on the "
@@ -563,7 +633,9 @@ int main(int argc, char** argv) {
   app.add_flag("-v,--verbose", o.verbose, "say what is used: port, backend, TimingCount");
 
   const auto add_config = [&](CLI::App* sub, bool write) {
-    sub->add_option("FILE", o.file, "Intel HEX file (CR LF or LF line ends)")->required();
+    sub->add_option("FILE", o.file,
+                    "Intel HEX file (CR LF or LF line ends), or - for standard input")
+        ->required();
     sub->add_flag("--rs-mode", o.rs_mode, "Rs-Mode: compare without the parity bits");
     sub->add_flag("--config-bits", o.config_bits,
                   "the Config box: with --rs-mode, program and verify the configuration word too");
@@ -621,7 +693,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 3600000));
   auto* ports = app.add_subcommand(
       "ports", "list this machine's parallel ports and the CORVLINK_PORT and --port for each");
-  ports->add_option("--root", o.root, "look under DIR instead of / (a copy of the tree)")
+  ports
+      ->add_option("--root", o.root,
+                   "look under DIR instead of / or CORVANE_PORTS_ROOT (a copy of the tree)")
       ->group("");
 
   try {
@@ -637,6 +711,8 @@ int main(int argc, char** argv) {
   if (*read_config) return RunReadConfig(o);
   if (*read) return RunRead(o);
   if (*line_test) return RunLineTest(o);
-  if (*ports) return ListPorts(o.root);
+  if (*ports) return ListPorts(o.root.empty() ? corvane::PortScanRoot() : o.root);
   return kExitUsage;
 }
+
+}  // namespace

@@ -1,8 +1,10 @@
 #include "terminal_view.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace corvane::cli {
@@ -14,6 +16,24 @@ void SleepUntilSignal(int ms) {
   while (stopSignal == 0 && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 10)));
   }
+}
+
+namespace {
+int stdoutError = 0;  // the errno of the first flush of stdout that failed
+
+void FlushStdout() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 && stdoutError == 0) stdoutError = errno;
+}
+}  // namespace
+
+int FinishOutput(int status) {
+  FlushStdout();
+  const int error = stdoutError;
+  if (error == 0 && std::ferror(stdout) == 0) return status;
+  std::fprintf(stderr, "corvane-cli: cannot write the output to stdout: %s\n",
+               error != 0 ? std::strerror(error) : "a write failed");
+  return status >= 128 ? status : 2;
 }
 
 TerminalView::TerminalView(bool quiet, bool progress) : quiet_(quiet), progress_(progress) {}
@@ -49,7 +69,11 @@ void TerminalView::PrintOutcome(bool succeeded) {
     std::FILE* out = quiet_ ? stderr : stdout;
     if (!heading_.empty()) std::fprintf(out, "%s\n", heading_.c_str());
     if (!report_.empty()) std::fprintf(out, "%s\n", report_.c_str());
-    std::fflush(out);
+    if (out == stdout) {
+      FlushStdout();
+    } else {
+      std::fflush(out);
+    }
   }
   if (!detail_.empty()) std::fprintf(stderr, "corvane-cli: %s\n", detail_.c_str());
 }

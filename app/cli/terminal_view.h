@@ -17,6 +17,12 @@ extern volatile std::sig_atomic_t stopSignal;
 // Sleeps `ms` milliseconds in short steps, so a stop signal ends the wait early.
 void SleepUntilSignal(int ms);
 
+// Flushes stdout and tells whether everything written to it arrived (not a full disk, a closed
+// pipe, /dev/full): `status` when it did; else, on stderr, why not, and the usage-error status 2,
+// since a report or a file cut short must not pass for a run's success. A status of a stopping
+// signal (128 + N) is kept.
+int FinishOutput(int status);
+
 class TerminalView final : public RunView {
  public:
   TerminalView(bool quiet, bool progress);

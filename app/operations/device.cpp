@@ -5,6 +5,8 @@
 namespace corvane {
 namespace {
 
+bool portOpened = false;  // a run has asked the library for its port
+
 class LibraryPort final : public Device {
  public:
   int MakeParity(int word) override { return ::MakeParity(word); }
@@ -21,6 +23,7 @@ class LibraryPort final : public Device {
   void WriterInit(int port) override { ::WriterInit(port); }
   void WriterModeSet(int port) override { ::WriterModeSet(port); }
   int WriterPortOpen(int port, char* reason, int size) override {
+    portOpened = true;
     return ::WriterPortOpen(port, reason, size);
   }
   int WriterLineSet(int port, int line_byte) override { return ::WriterLineSet(port, line_byte); }
@@ -30,6 +33,8 @@ class LibraryPort final : public Device {
 };
 
 }  // namespace
+
+bool LibraryPortOpened() { return portOpened; }
 
 Device& LibraryDevice() {
   static LibraryPort device;

@@ -30,4 +30,8 @@ class Device {
 // The library's process port, through the exported C functions.
 Device& LibraryDevice();
 
+// Whether a run has opened the library's port (every run does so before its first device call):
+// a run refused before that leaves the port, and the trace, unmade.
+bool LibraryPortOpened();
+
 }  // namespace corvane

@@ -1,5 +1,16 @@
 #include "hex_loader.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
 #include "face.h"
 #include "text_catalogue.h"
 
@@ -29,7 +40,122 @@ int HexDigit(char c) {
   return -1;
 }
 
+std::string Format(const char* format, long long value) {
+  char text[128];
+  std::snprintf(text, sizeof text, texts::Tr(format).c_str(), static_cast<int>(value));
+  return text;
+}
+
+ProgramFileRead Failed(ProgramFileRead::Status status, std::string message, std::string reason,
+                       int error_number = 0) {
+  ProgramFileRead read;
+  read.status = status;
+  read.message = std::move(message);
+  read.reason = std::move(reason);
+  read.error_number = error_number;
+  return read;
+}
+
+ProgramFileRead SystemFailure(ProgramFileRead::Status status, const char* message, int error) {
+  return Failed(status, texts::Tr(message), std::strerror(error), error);
+}
+
+// Nothing but a regular file or a pipe is read: a directory has no content to load, a device
+// may never end (or do something on being read), a socket is no file.
+std::optional<ProgramFileRead> RefuseKind(mode_t mode, bool terminal) {
+  if (S_ISREG(mode) || S_ISFIFO(mode)) return std::nullopt;
+  const auto refuse = [](const char* message, const char* kind) {
+    return Failed(ProgramFileRead::Status::kNotAFile, texts::Tr(message),
+                  std::string(kind) + ", not a file to load");
+  };
+  if (S_ISDIR(mode)) return refuse(texts::kIsDirectory, "a directory");
+  if (terminal) return refuse(texts::kIsTerminal, "a terminal");
+  if (S_ISCHR(mode)) return refuse(texts::kIsCharDevice, "a character device");
+  if (S_ISBLK(mode)) return refuse(texts::kIsBlockDevice, "a block device");
+  return refuse(texts::kIsSocket, "a socket");
+}
+
+ProgramFileRead TooBig(long long size) {
+  const long long kib = std::min<long long>((size + 1023) / 1024, INT_MAX);
+  return Failed(ProgramFileRead::Status::kTooBig, Format(texts::kFileTooBigFormat, kib),
+                std::to_string(size) + " bytes; no program file of this part is larger than " +
+                    std::to_string(kLargestProgramFile / 1024) + " KiB");
+}
+
+ProgramFileRead StreamTooBig() {
+  return Failed(ProgramFileRead::Status::kTooBig,
+                Format(texts::kStreamTooBigFormat, kLargestProgramFile / 1024),
+                "more than " + std::to_string(kLargestProgramFile / 1024) +
+                    " KiB and still going; no program file of this part is larger");
+}
+
+// Reads an open descriptor to its end, one pass, never more than the bound and one byte.
+ProgramFileRead ReadOpened(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    return SystemFailure(ProgramFileRead::Status::kReadError, texts::kReadError, errno);
+  }
+  if (auto refused = RefuseKind(st.st_mode, S_ISCHR(st.st_mode) && ::isatty(fd) == 1)) {
+    return *refused;
+  }
+  // A regular file says its size: one too large is refused before a byte of it is read.
+  if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kLargestProgramFile) {
+    return TooBig(st.st_size);
+  }
+
+  ProgramFileRead read;
+  std::string& bytes = read.bytes;
+  constexpr std::size_t kChunk = 64 * 1024;
+  for (;;) {
+    const std::size_t have = bytes.size();
+    if (have > kLargestProgramFile) {
+      return S_ISREG(st.st_mode) ? TooBig(static_cast<long long>(have)) : StreamTooBig();
+    }
+    const std::size_t want = std::min(kChunk, kLargestProgramFile + 1 - have);
+    bytes.resize(have + want);
+    const ssize_t n = ::read(fd, bytes.data() + have, want);
+    if (n < 0 && errno == EAGAIN) {
+      // A pipe left non-blocking by whoever made it: wait until it has something.
+      bytes.resize(have);
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, -1) < 0) {
+        return SystemFailure(ProgramFileRead::Status::kReadError, texts::kReadError, errno);
+      }
+      continue;
+    }
+    if (n < 0) {
+      // A signal (the user's Ctrl-C while a pipe waits) ends the read too.
+      return SystemFailure(ProgramFileRead::Status::kReadError, texts::kReadError, errno);
+    }
+    bytes.resize(have + static_cast<std::size_t>(n));
+    if (n == 0) return read;
+  }
+}
+
 }  // namespace
+
+ProgramFileRead ReadProgramFile(const char* path) {
+  if (path == nullptr || *path == '\0') {
+    return SystemFailure(ProgramFileRead::Status::kCannotOpen, texts::kHardTrouble, ENOENT);
+  }
+  struct stat st {};
+  if (::stat(path, &st) != 0) {
+    return SystemFailure(ProgramFileRead::Status::kCannotOpen, texts::kHardTrouble, errno);
+  }
+  // Refused by its kind before it is opened: opening a device can wait or act on its own.
+  if (auto refused = RefuseKind(st.st_mode, false)) return *refused;
+  // A regular file opens without waiting even if it was swapped for a device meanwhile (the
+  // descriptor's own kind is checked again); a FIFO's open waits for its writer, as a FIFO does.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (S_ISREG(st.st_mode) ? O_NONBLOCK : 0);
+  const int fd = ::open(path, flags);
+  if (fd < 0)
+    return SystemFailure(ProgramFileRead::Status::kCannotOpen, texts::kHardTrouble, errno);
+  ProgramFileRead read = ReadOpened(fd);
+  ::close(fd);
+  return read;
+}
+
+ProgramFileRead ReadProgramStream(int fd) { return ReadOpened(fd); }
 
 void HexLoader::ClearImage() {
   image_.words.fill(kNoWord);
@@ -47,77 +173,98 @@ std::int32_t HexLoader::ParseHexDigits(std::string_view text) {
   return value;
 }
 
-void HexLoader::Fail(std::string_view message) {
+void HexLoader::Fail(std::string_view message) { Refuse(texts::Tr(message)); }
+
+void HexLoader::FailOnLine(const char* format) { Refuse(Format(format, line_number_)); }
+
+void HexLoader::Refuse(const std::string& text) {
   if (error_flag_) return;
   error_flag_ = true;
-  report_->Set(texts::Tr(message));
+  message_ = text;
+  report_->Set(text);
 }
 
 void HexLoader::LoadHexFile(const char* path, ReportText& report) {
-  std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
-  if (file == nullptr) {
+  Load(ReadProgramFile(path), report);
+}
+
+void HexLoader::LoadHexStream(int fd, ReportText& report) { Load(ReadProgramStream(fd), report); }
+
+void HexLoader::Load(const ProgramFileRead& read, ReportText& report) {
+  if (read.status == ProgramFileRead::Status::kCannotOpen) {
     // The image, highestAddress and the end flag stay as they were.
-    report.Set(texts::Tr(texts::kHardTrouble));
+    report.Set(read.message);
     error_flag_ = true;
+    file_opened_ = false;
+    message_ = read.message;
+    reason_ = read.reason;
     return;
   }
-
-  {
-    // Closes the file on every way out of the loop.
-    struct OpenFile {
-      HexLoader& loader;
-      ~OpenFile() {
-        std::fclose(loader.stream_);
-        loader.stream_ = nullptr;
-        loader.report_ = nullptr;
-      }
-    } open_file{*this};
-    stream_ = file;
-    report_ = &report;
-
-    ClearImage();
-    image_.highestAddress = 0;
-    image_.dataStored = false;
-    error_flag_ = false;
-    end_flag_ = false;
-    end_record_seen_ = false;
-    above_image_seen_ = false;
-    base_address_ = 0;
-
-    for (;;) {
-      const int length = ReadHexLine();
-      if (error_flag_) break;
-      // An empty line carries nothing; the end of the file ends the load.
-      if (length > 0) ParseHexRecord();
-      if (error_flag_ || end_flag_) break;
-    }
-
-    if (!error_flag_ && !image_.dataStored) {
-      // A file of the end record alone programs nothing but the configuration word; a file that
-      // only gives words above the image, or no record at all, has no program.
-      if (above_image_seen_) {
-        Fail(texts::kNoData2);
-      } else if (!end_record_seen_) {
-        Fail(texts::kNoData1);
-      }
-    }
-    // The part has 2048 program words; the image itself reaches to 8191.
-    if (image_.highestAddress >= kPartWords) Fail(texts::kTooMuchData2);
+  if (read.status != ProgramFileRead::Status::kRead) {
+    LoadHexBytes({}, report);  // a fresh, empty image
+    error_flag_ = true;
+    message_ = read.message;
+    reason_ = read.reason;
+    report.Set(read.message);
+    return;
   }
+  LoadHexBytes(read.bytes, report);
+}
+
+void HexLoader::LoadHexBytes(std::string_view bytes, ReportText& report) {
+  bytes_ = bytes;
+  next_ = 0;
+  line_number_ = 0;
+  report_ = &report;
+
+  ClearImage();
+  image_.highestAddress = 0;
+  image_.dataStored = false;
+  error_flag_ = false;
+  end_flag_ = false;
+  file_opened_ = true;
+  end_record_seen_ = false;
+  above_image_seen_ = false;
+  data_record_seen_ = false;
+  start_record_seen_ = false;
+  base_address_ = 0;
+  given_.assign(kImageWords, false);
+  given_above_.clear();
+  message_.clear();
+  reason_.clear();
+
+  for (;;) {
+    const int length = ReadHexLine();
+    if (error_flag_) break;
+    // An empty line carries nothing.
+    if (length > 0) ParseHexRecord();
+    if (error_flag_ || end_flag_) break;
+  }
+
+  if (!error_flag_ && !end_record_seen_) {
+    // Every tool ends its file with the end record: a file without one was cut short (a copy or
+    // a download that stopped), and what it holds is part of a program. A file of no data record
+    // at all holds no program.
+    Fail(data_record_seen_ ? texts::kNoEndRecord : texts::kNoData1);
+  }
+  // A file of the end record alone programs nothing but the configuration word; a file that
+  // only gives words above the image has no program.
+  if (!image_.dataStored && above_image_seen_) Fail(texts::kNoData2);
+  // The part has 2048 program words; the image itself reaches to 8191.
+  if (image_.highestAddress >= kPartWords) Fail(texts::kTooMuchData2);
+
+  bytes_ = {};
+  report_ = nullptr;
 }
 
 unsigned char HexLoader::ReadHexChar() {
-  const int c = std::fgetc(stream_);
-  if (c != EOF) return static_cast<unsigned char>(c);
-  if (std::ferror(stream_) != 0) {
-    Fail(texts::kReadError);
-  } else {
-    end_flag_ = true;
-  }
+  if (next_ < bytes_.size()) return static_cast<unsigned char>(bytes_[next_++]);
+  end_flag_ = true;
   return 0;
 }
 
 int HexLoader::ReadHexLine() {
+  ++line_number_;
   std::size_t i = 0;
   bool cr_seen = false;
   for (;;) {
@@ -205,12 +352,17 @@ void HexLoader::ParseHexRecord() {
     case kData:
       break;
     case kEndOfFile:
+      // The end record carries nothing; one with data is damaged.
+      if (count != 0) {
+        Fail(texts::kBadRecordType);
+        return;
+      }
       end_record_seen_ = true;
       end_flag_ = true;
       return;
     case kSegmentAddress:
     case kLinearAddress:
-      if (count != 2) {
+      if (count != 2 || offset != 0) {
         Fail(texts::kBadRecordType);
         return;
       }
@@ -219,52 +371,75 @@ void HexLoader::ParseHexRecord() {
       return;
     case kStartSegment:
     case kStartLinear:
+      // A start address means nothing to the part; a file has one at most.
+      if (count != 4 || offset != 0 || start_record_seen_) Fail(texts::kBadRecordType);
+      start_record_seen_ = true;
       return;
     default:
       Fail(texts::kBadRecordType);
       return;
   }
 
-  // Bytes to words; an odd count loses its last byte.
-  const int words = count / 2;
-  if (words == 0) return;
-
-  // Byte addresses 0 and 1 both stand for their own word number.
-  std::int32_t address = offset >= 2 ? offset / 2 : offset;
-  if (base_address_ != 0 || address >= kImageWords) {
-    NoteAboveImage(base_address_ + offset, data, words);
+  if (count == 0) return;
+  data_record_seen_ = true;
+  // Each word is two bytes from an even byte address on: anything else splits a word.
+  if (count % 2 != 0) {
+    FailOnLine(texts::kOddCountFormat);
     return;
   }
-  if (image_.highestAddress != 0 && address <= image_.highestAddress) {
-    Fail(texts::kFileFault3);
+  const std::int64_t byte_address = base_address_ + offset;
+  if (byte_address % 2 != 0) {
+    FailOnLine(texts::kOddAddressFormat);
     return;
   }
+  StoreData(byte_address, data, count);
+}
 
-  for (int k = 0; k < words; ++k) {
+void HexLoader::StoreData(std::int64_t byte_address, const unsigned char* data, int count) {
+  const std::int64_t first = byte_address / 2;
+  for (int k = 0; k < count / 2; ++k) {
+    const std::int64_t address = first + k;
     // The first byte of the pair is the low byte.
-    image_.words[static_cast<std::size_t>(address)] = data[2 * k] | (data[2 * k + 1] << 8);
-    ++address;
-    if (address == kImageWords) {
-      Fail(texts::kTooMuchData1);
-      break;
+    const std::int32_t value = data[2 * k] | (data[2 * k + 1] << 8);
+    if (address >= kImageWords) {
+      if (first < kImageWords) {
+        // A record that starts in the image and runs out of it.
+        Fail(texts::kTooMuchData1);
+        return;
+      }
+      if (!given_above_.insert(address).second) {
+        FailOnLine(texts::kWordTwiceFormat);
+        return;
+      }
+      NoteAboveImage(address, value);
+      continue;
     }
+    const auto at = static_cast<std::size_t>(address);
+    if (given_[at]) {
+      FailOnLine(texts::kWordTwiceFormat);
+      return;
+    }
+    given_[at] = true;
+    // The erased word is what the part holds where the file gives nothing.
+    if (value == kNoWord) continue;
+    if (value > 0x3FFF) {
+      FailOnLine(texts::kWordTooWideFormat);
+      return;
+    }
+    image_.words[at] = value;
+    image_.dataStored = true;
+    image_.highestAddress = std::max(image_.highestAddress, static_cast<std::int32_t>(address));
   }
-  image_.dataStored = true;
-  image_.highestAddress = address - 1;
 }
 
 // Records above the image hold the configuration area: its ID words and the configuration word
-// are kept beside the image, anything else there is skipped.
-void HexLoader::NoteAboveImage(std::int64_t byte_address, const unsigned char* data, int words) {
+// are kept beside the image as the file gives them, anything else there is skipped.
+void HexLoader::NoteAboveImage(std::int64_t word_address, std::int32_t value) {
   above_image_seen_ = true;
-  for (int k = 0; k < words; ++k) {
-    const std::int64_t word_address = byte_address / 2 + k;
-    const std::int32_t value = data[2 * k] | (data[2 * k + 1] << 8);
-    if (word_address == kConfigWordAddress) {
-      image_.configWord = value;
-    } else if (word_address >= kIdWordsAddress && word_address < kIdWordsAddress + kIdWordCount) {
-      image_.idWords[static_cast<std::size_t>(word_address - kIdWordsAddress)] = value;
-    }
+  if (word_address == kConfigWordAddress) {
+    image_.configWord = value;
+  } else if (word_address >= kIdWordsAddress && word_address < kIdWordsAddress + kIdWordCount) {
+    image_.idWords[static_cast<std::size_t>(word_address - kIdWordsAddress)] = value;
   }
 }
 

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "report_line_text.h"
 
@@ -24,10 +26,10 @@ inline constexpr int kConfigWordAddress = 0x2007;  // byte address 0x400E
 struct ProgramImage {
   // Entry n is the word at word address n, 0x0000..0xFFFF exactly as the file gives it.
   std::array<std::int32_t, kImageWords> words;
-  // The word address of the last word stored by the last data record. The address-order rule
-  // takes 0 as nothing loaded yet; whether anything was loaded is `dataStored`.
+  // The highest word address of the image that holds a word (0 when none does; whether anything
+  // was loaded is `dataStored`). The write programs and verifies 0..highestAddress.
   std::int32_t highestAddress = 0;
-  // A data record stored at least one word in the image.
+  // A data record stored at least one word in the image (an erased word, 0xFFFF, is none).
   bool dataStored = false;
   // Words the file gives above the image, noted beside it as the file gives them: the
   // configuration word (word 0x2007) and the ID words (0x2000..0x2003).
@@ -35,15 +37,40 @@ struct ProgramImage {
   std::array<std::optional<std::int32_t>, kIdWordCount> idWords;
 };
 
-// A write run holds one loader, which loads once per opening of the write dialog; the
-// command-line tool makes one more to look at the file before its run. The file is open only
-// inside LoadHexFile.
+// The largest program file taken: 1 MiB. A whole PIC16C715 file with one word on each line
+// (2048 program words, the ID words and the configuration word, 15 characters and a CR LF each)
+// is 35 KiB, gpasm's 8 words a line about 12 KiB; 1 MiB leaves room for any tool's form of it
+// while a file of several megabytes, a stream that never ends or a device is refused at once.
+inline constexpr std::size_t kLargestProgramFile = std::size_t{1} << 20;
+
+// A program file read whole into memory, with one open and one pass over it, or why not.
+struct ProgramFileRead {
+  enum class Status { kRead, kCannotOpen, kNotAFile, kTooBig, kReadError };
+  Status status = Status::kRead;
+  std::string bytes;     // the file's content, when read
+  std::string message;   // the report line's text when not read (in the face in force)
+  std::string reason;    // what the system or the file's kind says, for a detail line
+  int error_number = 0;  // errno of a failed open or read
+};
+
+// Opens `path` once and reads it to its end, at most kLargestProgramFile bytes. Regular files and
+// pipes (FIFOs, /dev/stdin on a pipe) are taken; a directory, a device node or a socket is
+// refused with its kind, before it is read, and a device is opened without waiting on it.
+ProgramFileRead ReadProgramFile(const char* path);
+// The same for a descriptor that is open already (standard input); it is not closed.
+ProgramFileRead ReadProgramStream(int fd);
+
+// Loads Intel HEX with its full address meaning into the image: byte addresses from the type 02
+// and 04 bases and the records' own address fields, two bytes a word, low byte first.
 //
 // A line ends at CR LF or at a bare LF; empty lines are skipped. Every other line is a record,
 // checked whole (hex digits, checksum) before anything of it is stored. Type 00 is data, 01 ends
-// the load, 02 and 04 set the address base (a base other than 0 puts what follows above the
-// image), 03 and 05 are skipped. Above the image, the configuration word and the ID words are
-// noted beside it and everything else is skipped; the load goes on to the end record.
+// the load and is required, 02 and 04 set the address base, 03 and 05 are skipped. A data record
+// must hold whole words (an even byte address and an even byte count), may give no word that an
+// earlier record gave, and no program word wider than 14 bits; 0xFFFF, which fill tools write
+// where the program has nothing, is the erased word: taken as no word at all. Records may come in
+// any order. Above the image, the configuration word and the ID words are noted beside it and
+// everything else is skipped.
 class HexLoader {
  public:
   static constexpr std::size_t kLineBufferSize = 256;  // 254 characters, CR (stored as NUL), NUL
@@ -52,9 +79,14 @@ class HexLoader {
   HexLoader(const HexLoader&) = delete;
   HexLoader& operator=(const HexLoader&) = delete;
 
-  // The whole load. On a failure sets the error flag and puts its message into `report`; without
-  // one leaves `report` as it is. A file that cannot be opened leaves the image as it was.
+  // The whole load of the file at `path`: read once (ReadProgramFile), then parsed. On a failure
+  // sets the error flag and puts its message into `report`; without one leaves `report` as it is.
+  // A file that cannot be opened leaves the image as it was.
   void LoadHexFile(const char* path, ReportText& report);
+  // The same for a stream that is open already (standard input).
+  void LoadHexStream(int fd, ReportText& report);
+  // The load of a file's content that is in memory already.
+  void LoadHexBytes(std::string_view bytes, ReportText& report);
 
   // Sets every entry to 0xFFFF and forgets the words noted above the image.
   void ClearImage();
@@ -66,12 +98,21 @@ class HexLoader {
   const ProgramImage& image() const { return image_; }
   bool errorFlag() const { return error_flag_; }
   bool endFlag() const { return end_flag_; }
+  // False when the last load could not open the file at all.
+  bool fileOpened() const { return file_opened_; }
+  // The last load's failure as the report line shows it, empty without one.
+  const std::string& message() const { return message_; }
+  // What the system said when the file could not be opened or read, or the file's kind; empty
+  // otherwise.
+  const std::string& reason() const { return reason_; }
 
  private:
+  void Load(const ProgramFileRead& read, ReportText& report);
   unsigned char ReadHexChar();
   int ReadHexLine();
   void ParseHexRecord();
-  void NoteAboveImage(std::int64_t byte_address, const unsigned char* data, int words);
+  void StoreData(std::int64_t byte_address, const unsigned char* data, int count);
+  void NoteAboveImage(std::int64_t word_address, std::int32_t value);
 
   // The line buffer's byte at `position`, NUL beyond the buffer, so the fixed record positions
   // can never be read past its end.
@@ -80,17 +121,30 @@ class HexLoader {
   }
   // The first failure wins: its message stays in the report text.
   void Fail(std::string_view message);
+  // A failure whose message names the line it is on.
+  void FailOnLine(const char* format);
+  void Refuse(const std::string& text);
 
   ProgramImage image_{};
   bool error_flag_ = false;
   bool end_flag_ = false;
-  bool end_record_seen_ = false;   // the load ended at a type 01 record
-  bool above_image_seen_ = false;  // a data record lay above the image
-  // The base that type 02 and 04 records set; any but 0 puts the records after it above the image.
+  bool file_opened_ = true;
+  bool end_record_seen_ = false;    // the load ended at a type 01 record
+  bool above_image_seen_ = false;   // a data record gave a word above the image
+  bool data_record_seen_ = false;   // a data record gave at least one byte
+  bool start_record_seen_ = false;  // a type 03 or 05 record came
+  // The base that type 02 and 04 records set, added to every data record's address field.
   std::int64_t base_address_ = 0;
+  // The words the file gave so far, erased ones included: none may be given twice.
+  std::vector<bool> given_;
+  std::unordered_set<std::int64_t> given_above_;
   std::array<char, kLineBufferSize> line_buffer_{};
-  std::FILE* stream_ = nullptr;   // open only while LoadHexFile runs
-  ReportText* report_ = nullptr;  // the caller's report text, while LoadHexFile runs
+  std::string_view bytes_;        // the file's content, while a load runs
+  std::size_t next_ = 0;          // the next byte of it
+  int line_number_ = 0;           // of the line in the line buffer, from 1
+  ReportText* report_ = nullptr;  // the caller's report text, while a load runs
+  std::string message_;
+  std::string reason_;
 };
 
 }  // namespace corvane

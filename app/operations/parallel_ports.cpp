@@ -1,17 +1,21 @@
 #include "parallel_ports.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 
 #include "hex_text.h"
 #include "parport_names.h"
+#include "port_addresses.h"
 #include "port_table.h"
 
 namespace corvane {
@@ -19,24 +23,122 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The whole of a small file of /proc or /sys, "" when it cannot be read.
-std::string FileText(const fs::path& file) {
-  std::ifstream in(file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+constexpr bool SameAddresses() {
+  for (std::size_t i = 0; i < kPortTable.size(); ++i) {
+    if (!corvlink::IsAdapterPort(static_cast<std::uint16_t>(kPortTable[i].address))) return false;
+  }
+  return kPortTable.size() == corvlink::kAdapterPorts.size();
+}
+static_assert(SameAddresses(), "the port table and the library's direct I/O name the same five");
+
+std::string FileText(const fs::path& file) { return SystemFileText(file.string()); }
+
+// "0x070100\n" -> 0x070100; -1 when it is no hex number.
+long HexNumber(const std::string& text) {
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 16);
+  if (end == text.c_str()) return -1;
+  while (*end == '\n' || *end == ' ') ++end;
+  return *end == '\0' ? value : -1;
+}
+
+// "0x1c00\n" -> "1c00", "" unless it is four hex digits after 0x.
+std::string IdDigits(const std::string& text) {
+  std::string t = text;
+  while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+  if (t.size() != 6 || t.compare(0, 2, "0x") != 0) return {};
+  std::string digits = t.substr(2);
+  for (char& c : digits) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return {};
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return digits;
+}
+
+// "0000:03:00.0": domain, bus, device and function, as the PCI devices of /sys are named.
+bool IsPciSlot(const std::string& name) {
+  static constexpr char kForm[] = "hhhh:hh:hh.h";
+  if (name.size() != sizeof kForm - 1) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const bool hex = std::isxdigit(static_cast<unsigned char>(name[i])) != 0;
+    if (kForm[i] == 'h' ? !hex : name[i] != kForm[i]) return false;
+  }
+  return true;
+}
+
+// Whether something is at `path` itself (a symbolic link counts, whatever it points to).
+bool Present(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// The card a port sits on: ppdev's device of the port names its parent, a PCI device for a card.
+void FindCard(const fs::path& sys, ParallelPort& p) {
+  std::error_code ec;
+  const fs::path parent =
+      fs::canonical(sys / "class/ppdev" / ("parport" + std::to_string(p.number)) / "device", ec);
+  if (ec || !IsPciSlot(parent.filename().string())) return;
+  p.card = parent.filename().string();
+  // Only a PCI Express device has a link speed.
+  p.pcie = Present(parent / "max_link_speed");
 }
 
 std::vector<std::string> Names(const fs::path& dir) {
+  // No folder of /proc, /dev or /sys holds more names than this; a copy that does is cut.
+  constexpr std::size_t kMostNames = 4096;
   std::vector<std::string> names;
   std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end && names.size() < kMostNames;
+       it.increment(ec)) {
     names.push_back(it->path().filename().string());
   }
   return names;
 }
 
+std::vector<UnboundCard> UnboundCards(const fs::path& sys) {
+  std::vector<UnboundCard> cards;
+  const fs::path devices = sys / "bus/pci/devices";
+  for (const std::string& slot : Names(devices)) {
+    const fs::path dir = devices / slot;
+    const long pci_class = HexNumber(FileText(dir / "class"));
+    // Class 07 (communication controller), subclass 01 (parallel port), any interface.
+    if (pci_class < 0 || (pci_class >> 8) != 0x0701 || Present(dir / "driver")) continue;
+    UnboundCard card{slot, IdDigits(FileText(dir / "vendor")), IdDigits(FileText(dir / "device"))};
+    if (card.vendor.empty() || card.device.empty()) continue;
+    cards.push_back(card);
+  }
+  std::sort(cards.begin(), cards.end(),
+            [](const UnboundCard& a, const UnboundCard& b) { return a.slot < b.slot; });
+  return cards;
+}
+
 }  // namespace
+
+std::string SystemFileText(const std::string& path, std::size_t limit) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {};
+  std::string text;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char buffer[256];
+    while (text.size() < limit) {
+      const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - text.size()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+std::string PortScanRoot() {
+  const char* root = std::getenv("CORVANE_PORTS_ROOT");
+  return root != nullptr && *root != '\0' ? root : "/";
+}
 
 int SystemAccess(const std::string& path) {
   return ::access(path.c_str(), R_OK | W_OK) == 0 ? 0 : errno;
@@ -63,12 +165,39 @@ ParallelPortScan ScanParallelPorts(const std::string& root, const AccessCheck& a
     p.has_device = true;
     p.access_error = access((base / "dev" / name).string());
   }
-  for (auto& [n, p] : ports) scan.ports.push_back(p);
+  for (auto& [n, p] : ports) {
+    FindCard(base / "sys", p);
+    scan.ports.push_back(p);
+  }
+  scan.unbound = UnboundCards(base / "sys");
   for (const std::string& name : Names(base / "dev/usb")) {
     if (corvlink::NumberAfter(name, "lp") >= 0) scan.usb_lp.push_back("/dev/usb/" + name);
   }
   std::sort(scan.usb_lp.begin(), scan.usb_lp.end());
   return scan;
+}
+
+std::vector<ParallelPort> PortsBeyondTheFive(const ParallelPortScan& scan) {
+  std::vector<ParallelPort> beyond;
+  std::vector<unsigned long> bases;
+  for (const ParallelPort& p : scan.ports) {
+    if (!p.base || !p.in_proc) continue;
+    const unsigned long base = *p.base;
+    // The library's auto backend takes the lowest-numbered port at a base address.
+    if (std::find(bases.begin(), bases.end(), base) != bases.end()) continue;
+    bases.push_back(base);
+    if (!p.has_device || base == 0 || base > 0xFFFF) continue;
+    if (FindPort(static_cast<int>(base)) != nullptr) continue;
+    beyond.push_back(p);
+  }
+  return beyond;
+}
+
+std::string PortLabel(const ParallelPort& port) {
+  std::string label = "parport" + std::to_string(port.number);
+  if (port.base) label += " " + corvlink::HexText(*port.base);
+  if (!port.card.empty()) label += port.pcie ? " (PCIe)" : " (PCI)";
+  return label;
 }
 
 std::string DescribeParallelPorts(const ParallelPortScan& scan) {
@@ -82,6 +211,7 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
     } else {
       out << "base address unknown (no /proc/sys/dev/parport/parport" << p.number << "/base-addr)";
     }
+    if (!p.card.empty()) out << ", on the " << (p.pcie ? "PCIe" : "PCI") << " card " << p.card;
     out << "\n";
     if (!p.has_device) {
       out << "  " << dev << " missing: load ppdev (sudo modprobe ppdev)\n";
@@ -116,11 +246,33 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
             << " (root or CAP_SYS_RAWIO, no kernel lockdown)\n";
       }
     } else if (p.base) {
-      out << "  no --port address is " << corvlink::HexText(*p.base)
-          << " (0x278, 0x378, 0x3BC, 0x40, 0x140): only ppdev reaches it\n";
+      const std::string port = corvlink::HexText(*p.base);
+      const bool first_at_base =
+          std::find(auto_bases.begin(), auto_bases.end(), *p.base) == auto_bases.end();
+      if (p.in_proc) auto_bases.push_back(*p.base);
+      if (p.has_device && p.in_proc && first_at_base && *p.base != 0 && *p.base <= 0xFFFF) {
+        out << "  CORVLINK_PORT unset (auto) drives it through " << dev << " with --port " << port
+            << "; the desktop program's port dialog lists it as " << PortLabel(p) << "\n";
+      }
+      out << "  direct I/O never drives " << port
+          << ": it is not one of the adapter's addresses (0x278, 0x378, 0x3BC, 0x40, 0x140), "
+             "so only ppdev reaches it\n";
     }
   }
-  if (scan.ports.empty()) {
+  for (const UnboundCard& card : scan.unbound) {
+    const std::string ids = card.vendor + " " + card.device;
+    out << card.slot << ": a PCI parallel port card (vendor " << card.vendor << ", device "
+        << card.device
+        << ") that no driver has taken, so it has no parportN and nothing can drive it\n"
+           "  bind the parport driver to it, as root: modprobe parport_pc ppdev; echo "
+        << ids
+        << " > /sys/bus/pci/drivers/parport_pc/new_id\n"
+           "  (with sudo: sudo modprobe parport_pc ppdev; echo "
+        << ids
+        << " | sudo tee /sys/bus/pci/drivers/parport_pc/new_id), then run corvane-cli ports "
+           "again\n";
+  }
+  if (scan.ports.empty() && scan.unbound.empty()) {
     out << "No parallel port found: /proc/sys/dev/parport lists no parportN and /dev has no "
            "parportN. Load the drivers (sudo modprobe parport_pc ppdev), or check that the "
            "port is enabled in the firmware setup.\n";

@@ -1,5 +1,7 @@
 // The five parallel-port addresses the adapter can hang on, with the index under which the
-// settings store each (the port dialog's radio buttons: app/shell/control_ids.h).
+// settings store each (the port dialog's radio buttons: app/shell/control_ids.h). A port at any
+// other address (a PCI or PCIe card) is stored by its address beside the index
+// (settings_keys.h) and driven only through ppdev.
 #pragma once
 
 #include <array>
@@ -38,6 +40,22 @@ constexpr const PortEntry* FindPort(int address) {
     if (e.address == address) return &e;
   }
   return nullptr;
+}
+
+// Whether `address` may stand in "Parallel Port Address": an I/O address that is none of the five.
+constexpr bool IsPortBeyondTheFive(int address) {
+  return address > 0 && address <= 0xFFFF && FindPort(address) == nullptr;
+}
+
+// The port the settings give: the stored address of a port beyond the five when there is one,
+// else the index's port (PortForIndex).
+constexpr int StoredPortAddress(int index, int address) {
+  return IsPortBeyondTheFive(address) ? address : PortForIndex(index);
+}
+
+// Whether no port was ever applied: neither an index of the five nor a port beyond them.
+constexpr bool NoPortStored(int index, int address) {
+  return index == kNoPortChosen && !IsPortBeyondTheFive(address);
 }
 
 }  // namespace corvane

@@ -2,12 +2,10 @@
 
 #include <corvlink.h>
 
-#include <cerrno>
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <string>
 
 #include "config_readback.h"
 #include "config_word.h"
@@ -17,9 +15,13 @@
 #include "port_check.h"
 #include "short_name.h"
 #include "text_catalogue.h"
+#include "whole_file.h"
 
 namespace corvane {
 namespace {
+
+// The temporary of the file being written: .NAME.read-... beside it.
+constexpr const char* kTemporaryTag = ".read-";
 
 // Byte addresses in the file: 2 x word address.
 constexpr std::uint32_t kConfigByteAddress = 2 * kConfigWordAddress;
@@ -84,15 +86,44 @@ ReadPart::ReadPart(RunView& view, int port, std::int32_t timing, std::string pat
   view_.ShowProgress(0);
 }
 
+RunOutcome ReadPart::FileExists() {
+  view_.ShowHeading(texts::kFileErrHeading);
+  view_.ShowReport(texts::Tr(texts::kReadFileExists));
+  view_.ShowDetail(Filled(texts::kReadFileExistsDetailFormat, path_.c_str()));
+  return RunOutcome::kFailed;
+}
+
+RunOutcome ReadPart::FileUnwritable(const std::string& why) {
+  ShowReadUnwritable(view_, path_, why);
+  return RunOutcome::kFailed;
+}
+
 RunOutcome ReadPart::Start() {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!overwrite_ && fs::exists(fs::path(path_), ec)) {
-    view_.ShowHeading(texts::kFileErrHeading);
-    view_.ShowReport(texts::Tr(texts::kReadFileExists));
-    view_.ShowDetail(Filled(texts::kReadFileExistsDetailFormat, path_.c_str()));
-    return RunOutcome::kFailed;
+  // An existing file is refused before any device call unless overwriting was asked for, and
+  // even then when it is no regular file (a device, a directory) or is read-only.
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0) {
+    if (!overwrite_) return FileExists();
+    mode_t mode = 0;
+    if (const std::string why = corvlink::CheckReplaceable(path_, st, mode); !why.empty()) {
+      return FileUnwritable(why);
+    }
   }
+  if (const RunOutcome read = Read(); read != RunOutcome::kSucceeded) return read;
+
+  // The whole text to a temporary file beside the target, then renamed over it; without
+  // overwriting, a file that appeared meanwhile is kept.
+  const std::string failure =
+      corvlink::WriteFileWhole(path_, FormatHex(contents_), kTemporaryTag, overwrite_);
+  if (!failure.empty()) {
+    if (!overwrite_ && failure == path_ + " exists") return FileExists();
+    return FileUnwritable(failure);
+  }
+  ShowReadSaved(view_, path_);
+  return RunOutcome::kSucceeded;
+}
+
+RunOutcome ReadPart::Read() {
   const PortCheck port = CheckPort(port_, device_);
   if (!port.ok()) {
     ShowPortError(view_, port);
@@ -121,32 +152,18 @@ RunOutcome ReadPart::Start() {
     ShowNoPart(view_, contents_.config);
     return RunOutcome::kFailed;
   }
-
-  // The whole text to a temporary file beside the target, then renamed over it.
-  const std::string text = FormatHex(contents_);
-  const std::string temporary = path_ + ".tmp";
-  std::string failure;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) failure = std::strerror(errno);
-  }
-  if (failure.empty()) {
-    fs::rename(temporary, path_, ec);
-    if (ec) failure = ec.message();
-  }
-  if (!failure.empty()) {
-    fs::remove(temporary, ec);
-    view_.ShowHeading(texts::kFileErrHeading);
-    view_.ShowReport(texts::Tr(texts::kReadFileUnwritable));
-    view_.ShowDetail(
-        Filled(texts::kReadFileUnwritableDetailFormat, path_.c_str(), failure.c_str()));
-    return RunOutcome::kFailed;
-  }
-  view_.ShowHeading(texts::kReadOkHeading);
-  view_.ShowReport("[ " + std::string(CutUtf8(ShortName(path_), 35)) + " ]");
   return RunOutcome::kSucceeded;
+}
+
+void ShowReadSaved(RunView& view, const std::string& path) {
+  view.ShowHeading(texts::kReadOkHeading);
+  view.ShowReport(BracketedShortName(path));
+}
+
+void ShowReadUnwritable(RunView& view, const std::string& path, const std::string& reason) {
+  view.ShowHeading(texts::kFileErrHeading);
+  view.ShowReport(texts::Tr(texts::kReadFileUnwritable));
+  view.ShowDetail(Filled(texts::kReadFileUnwritableDetailFormat, path.c_str(), reason.c_str()));
 }
 
 }  // namespace corvane

@@ -34,13 +34,24 @@ class ReadPart {
   ReadPart(RunView& view, int port, std::int32_t timing, std::string path, bool overwrite,
            Device& device = LibraryDevice());
 
-  // Reads the part and writes the file (through a temporary file, so a failure leaves no half
-  // file and an existing one intact). An existing file is kept unless overwriting was asked for.
+  // Reads the part and writes the file (through an exclusively created temporary file beside it,
+  // flushed to disk and renamed over it, so a failure leaves no half file and an existing one
+  // intact). An existing file is kept unless overwriting was asked for; one that is no regular
+  // file or is read-only is never replaced. A replaced file keeps its mode. Both refusals come
+  // before any device call.
   RunOutcome Start();
+
+  // The reading alone, for a front end that writes the file its own way: the port check, every
+  // word read with the part switched off at the end, and the refusal of a part that did not
+  // answer. kSucceeded shows nothing; the contents are then whole.
+  RunOutcome Read();
 
   const PartContents& contents() const { return contents_; }
 
  private:
+  RunOutcome FileExists();
+  RunOutcome FileUnwritable(const std::string& why);
+
   RunView& view_;
   Device& device_;
   int port_;
@@ -49,5 +60,10 @@ class ReadPart {
   bool overwrite_;
   PartContents contents_;
 };
+
+// The read's report after the file was written: "File Name (Read Ok)" and "[ name ]".
+void ShowReadSaved(RunView& view, const std::string& path);
+// The file could not be written (`reason`, the system's words); an existing file is intact.
+void ShowReadUnwritable(RunView& view, const std::string& path, const std::string& reason);
 
 }  // namespace corvane

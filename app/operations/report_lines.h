@@ -20,10 +20,14 @@ inline constexpr std::string_view kPortReports[] = {
 
 // What the HEX loader can leave in a report line.
 inline constexpr std::string_view kLoaderReports[] = {
-    kHardTrouble, kReadError,    kNoLineFeed,   kLineTooLong, kNoColon,       kFileFault1,
-    kFileFault2,  kFileFault3,   kFileFault4,   kFileFault5,  kFileFault6,    kFileFault7,
-    kFileFault8,  kFileFault9,   kNotHexDigit,  kChecksum,    kBadRecordType, kNoData1,
-    kNoData2,     kTooMuchData1, kTooMuchData2,
+    kHardTrouble,       kReadError,        kNoLineFeed,         kLineTooLong,
+    kNoColon,           kFileFault1,       kFileFault2,         kFileFault4,
+    kFileFault5,        kFileFault6,       kFileFault7,         kFileFault8,
+    kFileFault9,        kNotHexDigit,      kChecksum,           kBadRecordType,
+    kNoData1,           kNoData2,          kTooMuchData1,       kTooMuchData2,
+    kNoEndRecord,       kOddAddressFormat, kOddCountFormat,     kWordTwiceFormat,
+    kWordTooWideFormat, kFileTooBigFormat, kStreamTooBigFormat, kIsDirectory,
+    kIsCharDevice,      kIsBlockDevice,    kIsSocket,           kIsTerminal,
 };
 
 // The write dialog's heading line (control 1018).
@@ -50,6 +54,34 @@ inline constexpr std::string_view kBlankCheckReports[] = {
     kBlankConfigReportFormat,
     kBlankCheckOk,
 };
+
+// The read dialog's heading line (control 1018).
+inline constexpr std::string_view kReadHeadings[] = {
+    kFileNameHeading, kReadOkHeading, kFileErrHeading, kReadErrHeading, kPortErrHeading,
+};
+
+// The read dialog's report line (control 1000), besides the port reports. The file's short name
+// ("[ name ]") is the user's and scrolls.
+inline constexpr std::string_view kReadReports[] = {
+    kReadFileUnwritable,
+    kNoPartReportFormat,
+};
+
+// The verify dialog's heading line (control 1018).
+inline constexpr std::string_view kVerifyHeadings[] = {
+    kFileNameHeading,  kErrReportHeading, kFileErrHeading,
+    kVerifyErrHeading, kVerifyOkHeading,  kPortErrHeading,
+};
+
+// The verify dialog's report line (control 1000), besides the loader's and the port's.
+inline constexpr std::string_view kVerifyReports[] = {
+    kFileMissing,
+    kWordReportFormat,
+    kConfigReportFormat,
+};
+
+// The main window's code-protection label beside the configuration button (control 1020).
+inline constexpr std::string_view kCodeProtectTexts[] = {kCodeProtectOn, kCodeProtectOff};
 
 // The main window's configuration button (control 1019).
 inline constexpr std::string_view kConfigCaptions[] = {kConfigCaptionFormat};
@@ -78,6 +110,16 @@ inline std::vector<std::string_view> WriteReportTexts() {
 // Every text the blank check dialog's report line can show.
 inline std::vector<std::string_view> BlankCheckReportTexts() {
   return internal::Joined(kBlankCheckReports, kPortReports);
+}
+
+// Every text the read dialog's report line can show.
+inline std::vector<std::string_view> ReadReportTexts() {
+  return internal::Joined(kReadReports, kPortReports);
+}
+
+// Every text the verify dialog's report line can show.
+inline std::vector<std::string_view> VerifyReportTexts() {
+  return internal::Joined(kVerifyReports, kLoaderReports, kPortReports);
 }
 
 }  // namespace corvane::texts

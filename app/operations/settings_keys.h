@@ -9,6 +9,9 @@ inline constexpr char kSettingsOrganization[] = "Quendrel";
 inline constexpr char kDesktopProgramName[] = "Corvane";
 inline constexpr char kProfileSectionKey[] = "ConFig Data";
 inline constexpr char kParallelPortKey[] = "Parallel Port";
+// The I/O address of a port beyond the five that the port dialog chose (a card that ppdev drives);
+// absent or 0 when the port is the "Parallel Port" index's.
+inline constexpr char kParallelPortAddressKey[] = "Parallel Port Address";
 inline constexpr char kOpenDirNameKey[] = "Open Dir Name";
 
 }  // namespace corvane

@@ -12,4 +12,9 @@ std::string_view ShortName(std::string_view path) {
   return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
+std::string BracketedShortName(std::string_view path) {
+  constexpr std::size_t kShortNameBytes = 35;
+  return "[ " + std::string(CutUtf8(ShortName(path), kShortNameBytes)) + " ]";
+}
+
 }  // namespace corvane

@@ -45,8 +45,6 @@ inline constexpr char kNoColon[] = QT_TRANSLATE_NOOP("corvane::texts", "[':'が�
 inline constexpr char kFileFault1[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 1]");
 // "File fault 2": the line ends inside the address.
 inline constexpr char kFileFault2[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 2]");
-// "File fault 3": a record starts at or below the highest word already loaded.
-inline constexpr char kFileFault3[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 3]");
 // "File fault 4": the line ends at the first hex digit of a data word.
 inline constexpr char kFileFault4[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 4]");
 // "File fault 5": the line ends at the second hex digit of a data word.
@@ -78,12 +76,54 @@ inline constexpr char kTooMuchData1[] =
 inline constexpr char kTooMuchData2[] =
     QT_TRANSLATE_NOOP("corvane::texts", "[データが多すぎます 2]");
 
+// "No end record": the file ends without the end record (:00000001FF), as a copy or a download
+// cut short does.
+inline constexpr char kNoEndRecord[] = QT_TRANSLATE_NOOP("corvane::texts", "[終了レコード無し]");
+// The data record on line %d starts at an odd byte address: its bytes do not form whole words.
+inline constexpr char kOddAddressFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[奇数アドレス %d行目]");
+// The data record on line %d has an odd byte count: its last byte is half a word.
+inline constexpr char kOddCountFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[奇数バイト数 %d行目]");
+// The record on line %d gives a word that an earlier record gave already.
+inline constexpr char kWordTwiceFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[アドレス重複 %d行目]");
+// The record on line %d gives a program word wider than 14 bits (0xFFFF, the erased word, aside).
+inline constexpr char kWordTooWideFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[14ビット超 %d行目]");
+// The program file is larger than any program file of the part can be: its size in KiB, rounded
+// up.
+inline constexpr char kFileTooBigFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[ファイル過大 %d KiB]");
+// A stream (a pipe, standard input) that goes on past the bound, in KiB.
+inline constexpr char kStreamTooBigFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[ファイル過大 %d KiB超]");
+// The program file is not a file that can be read once: a directory, a device node, a socket.
+inline constexpr char kIsDirectory[] = QT_TRANSLATE_NOOP("corvane::texts", "[ディレクトリです]");
+inline constexpr char kIsCharDevice[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[キャラクタデバイスです]");
+inline constexpr char kIsBlockDevice[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[ブロックデバイスです]");
+inline constexpr char kIsSocket[] = QT_TRANSLATE_NOOP("corvane::texts", "[ソケットです]");
+inline constexpr char kIsTerminal[] = QT_TRANSLATE_NOOP("corvane::texts", "[端末です]");
+
 // ---------------------------------------------------------------------------------------------
 // Configuration word editor: the configuration button's caption.
 // ---------------------------------------------------------------------------------------------
 
 // The encoded configuration word, four upper-case hex digits: " FCC8 h ".
 inline constexpr char kConfigCaptionFormat[] = " %04X h ";
+
+// Beside the configuration button after a read-back: whether the part's code-protect bits
+// protect its program memory. The editor's word never protects; these tell what the part holds.
+inline constexpr char kCodeProtectOn[] = QT_TRANSLATE_NOOP("corvane::texts", "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾝ");
+inline constexpr char kCodeProtectOff[] = QT_TRANSLATE_NOOP("corvane::texts", "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾌ");
+// Their tool tip: the 14 bits the part holds, code-protect bits included.
+inline constexpr char kPartConfigWordFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "PIC のコンフィグワード: %04Xh");
+// Added to it for a protected part.
+inline constexpr char kCodeProtectedDetail[] = QT_TRANSLATE_NOOP(
+    "corvane::texts", "プログラムメモリはコードプロテクトされています: 読み出しも照合もできません");
 
 // The port dialog's timing display: the TimingCount in decimal.
 inline constexpr char kTimingDisplayFormat[] = "SS- %d";
@@ -107,7 +147,7 @@ inline constexpr char kWriteErrHeading[] = "Write Err Report";
 inline constexpr char kVerifyErrHeading[] = "Verify Err Report";
 // Everything programmed and verified; the report line keeps the short name.
 inline constexpr char kWriteOkHeading[] = "File Name (Write Ok)";
-// The command-line tool's verify alone found the part equal to the file.
+// The verify alone (the command-line tool's, the verify dialog's) found the part equal to the file.
 inline constexpr char kVerifyOkHeading[] = "File Name (Verify Ok)";
 // Word address, expected (encoded) word, word read back.
 inline constexpr char kWordReportFormat[] = "[%04Xh]-[%04Xh - %04Xh]";
@@ -186,7 +226,7 @@ inline constexpr char kPortErrorCodeFormat[] =
     QT_TRANSLATE_NOOP("corvane::texts", "[ポート異常 %d]");
 
 // ---------------------------------------------------------------------------------------------
-// Reading a part into a file (command-line tool).
+// Reading a part into a file (the command-line tool, the read dialog).
 // ---------------------------------------------------------------------------------------------
 
 // The part was read and the file written; the report line shows the file's short name.
@@ -243,14 +283,22 @@ constexpr bool FilledFitsReportLine(std::string_view format) {
 }
 static_assert(FilledSize("[%04Xh] %d") == 19);
 
-static_assert(
-    FitsReportLine(kHardTrouble) && FitsReportLine(kReadError) && FitsReportLine(kNoLineFeed) &&
-    FitsReportLine(kLineTooLong) && FitsReportLine(kNoColon) && FitsReportLine(kFileFault1) &&
-    FitsReportLine(kFileFault2) && FitsReportLine(kFileFault3) && FitsReportLine(kFileFault4) &&
-    FitsReportLine(kFileFault5) && FitsReportLine(kFileFault6) && FitsReportLine(kFileFault7) &&
-    FitsReportLine(kFileFault8) && FitsReportLine(kFileFault9) && FitsReportLine(kNotHexDigit) &&
-    FitsReportLine(kChecksum) && FitsReportLine(kBadRecordType) && FitsReportLine(kNoData1) &&
-    FitsReportLine(kNoData2) && FitsReportLine(kTooMuchData1) && FitsReportLine(kTooMuchData2));
+static_assert(FitsReportLine(kHardTrouble) && FitsReportLine(kReadError) &&
+              FitsReportLine(kNoLineFeed) && FitsReportLine(kLineTooLong) &&
+              FitsReportLine(kNoColon) && FitsReportLine(kFileFault1) &&
+              FitsReportLine(kFileFault2) && FitsReportLine(kFileFault4) &&
+              FitsReportLine(kFileFault5) && FitsReportLine(kFileFault6) &&
+              FitsReportLine(kFileFault7) && FitsReportLine(kFileFault8) &&
+              FitsReportLine(kFileFault9) && FitsReportLine(kNotHexDigit) &&
+              FitsReportLine(kChecksum) && FitsReportLine(kBadRecordType) &&
+              FitsReportLine(kNoData1) && FitsReportLine(kNoData2) &&
+              FitsReportLine(kTooMuchData1) && FitsReportLine(kTooMuchData2) &&
+              FitsReportLine(kNoEndRecord) && FilledFitsReportLine(kOddAddressFormat) &&
+              FilledFitsReportLine(kOddCountFormat) && FilledFitsReportLine(kWordTwiceFormat) &&
+              FilledFitsReportLine(kWordTooWideFormat) && FilledFitsReportLine(kFileTooBigFormat) &&
+              FilledFitsReportLine(kStreamTooBigFormat) && FitsReportLine(kIsDirectory) &&
+              FitsReportLine(kIsCharDevice) && FitsReportLine(kIsBlockDevice) &&
+              FitsReportLine(kIsSocket) && FitsReportLine(kIsTerminal));
 static_assert(FitsReportLine(kFileMissing) && FitsReportLine(kBlankCheckOk) &&
               FitsReportLine(kBlankCheckTitle) && FitsReportLine(kPortBadSetting) &&
               FitsReportLine(kPortNoPermission) && FitsReportLine(kPortBusy) &&

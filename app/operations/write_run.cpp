@@ -1,6 +1,9 @@
 #include "write_run.h"
 
 #include <corvlink.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -83,19 +86,32 @@ std::string PrecheckEmptyDetail(int address, std::string_view why, std::int32_t 
   return text;
 }
 
+// Whether the program file is there to be loaded, looked at without opening it: a pipe has one
+// reader, the load, and a device is never opened to see.
+bool FileThere(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
+}
+
 }  // namespace
 
 WriteRun::WriteRun(RunView& view, WriteSetup setup, Device& device)
-    : view_(view), device_(device), setup_(std::move(setup)) {
+    : view_(view),
+      device_(device),
+      setup_(std::move(setup)),
+      own_loader_(setup_.loaded ? nullptr : std::make_shared<HexLoader>()),
+      held_loader_(setup_.loaded ? setup_.loaded : own_loader_),
+      loader_(*held_loader_) {
   if (!setup_.sleep) setup_.sleep = RealSleep;
 
   view_.CheckControl(RunControl::kRsMode, false);
   view_.CheckControl(RunControl::kConfig, false);
   view_.EnableControl(RunControl::kConfig, false);
 
-  // Opened only to see whether it can be; the load opens it again.
-  if (std::FILE* f = std::fopen(setup_.image_path.c_str(), "rb"); f != nullptr) {
-    std::fclose(f);
+  // Looked at only to see whether it is there to load; a file loaded already is there when it
+  // could be opened.
+  if (setup_.loaded ? setup_.loaded->fileOpened() : FileThere(setup_.image_path)) {
     file_opened_ = true;
     const std::string_view name = CutUtf8(ShortName(setup_.image_path), kShortNameBytes);
     report_text_.Set("[ " + std::string(name) + " ]");
@@ -142,7 +158,11 @@ void WriteRun::Fail(std::string_view heading) {
 // The load first: a file that does not load makes no device call at all. Then the port check,
 // so a port that cannot be driven is told as such and not as a part that failed.
 bool WriteRun::LoadAndCheckPort(RunOutcome& outcome) {
-  loader_.LoadHexFile(setup_.image_path.c_str(), report_text_);
+  if (own_loader_) {
+    own_loader_->LoadHexFile(setup_.image_path.c_str(), report_text_);
+  } else if (loader_.errorFlag()) {
+    report_text_.Set(loader_.message());
+  }
   if (loader_.errorFlag() != 0) {
     Fail(texts::kFileErrHeading);
     outcome = RunOutcome::kFailed;

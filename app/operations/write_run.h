@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "device.h"
@@ -29,6 +30,11 @@ struct WriteSetup {
   // not program). The refusal names the first such word; for a word the file gives, as the write
   // would report it after its 25 tries.
   bool precheck = false;
+  // The program file loaded already (the command-line tool loads it once to look at its
+  // configuration word and for standard input): the run takes this image and never opens
+  // `image_path`, which then only names the file in the report line. Without it the run loads
+  // `image_path` at its start.
+  std::shared_ptr<const HexLoader> loaded = nullptr;
 };
 
 // Where a run was when it ended early (stopped on request).
@@ -122,7 +128,10 @@ class WriteRun {
   bool overprogram_ = false;
   bool id_words_ = false;
   bool precheck_refused_ = false;
-  HexLoader loader_;
+  // The run's own loader when no loaded file was given, else none.
+  std::shared_ptr<HexLoader> own_loader_;
+  std::shared_ptr<const HexLoader> held_loader_;
+  const HexLoader& loader_;  // the one the run takes its image from
 };
 
 }  // namespace corvane

@@ -19,6 +19,8 @@ inline constexpr int kWatchdogTimerId = 1009;
 inline constexpr int kBrownOutResetId = 1010;
 inline constexpr int kParityCheckId = 1011;
 inline constexpr int kConfigButtonId = 1019;
+// Beside the configuration button: whether the part read back is code-protected.
+inline constexpr int kCodeProtectLabelId = 1020;
 
 // The radio button of an oscillator, and the oscillator of a radio button (none for another id,
 // e.g. when no button is checked).
@@ -33,5 +35,8 @@ void ClickOscillatorControl(ConfigWord& word, int checked_id);
 // The radio button of the port dialog that shows a port address of kPortTable (port_table.h);
 // 0 for an address that is not in the table.
 int PortControlId(int address);
+
+// The port dialog's list of the ports beyond the five (cards that ppdev drives).
+inline constexpr int kOtherPortsListId = 1021;
 
 }  // namespace corvane

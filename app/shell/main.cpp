@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "corvane_version.h"
+#include "set_id_check.h"
 #include "writer_app.h"
 
 namespace {
@@ -18,11 +20,12 @@ const char kDescription[] =
     "Corvane programs, verifies and blank-checks PIC16C715 parts in a bit-banged programming\n"
     "adapter on a PC parallel port; corvane-cli does the same from the command line.\n"
     "\n"
-    "The port is the Port dialog's choice (0x278, 0x378, 0x3BC, 0x40 or 0x140), driven through\n"
-    "the backend that CORVLINK_PORT names: auto (the default: ppdev on the /dev/parportN at that\n"
-    "address, else direct I/O), direct, ppdev:DEVICE, or sim:FILE[,OPTION]... for a simulated\n"
-    "part. CORVLINK_TRACE=FILE records every port access. The program opens the port as it\n"
-    "starts and holds it until it ends.\n"
+    "The port is the Port dialog's choice (0x278, 0x378, 0x3BC, 0x40 or 0x140, or a card at\n"
+    "another address that the dialog lists, such as parport1 0xD010), driven through the backend\n"
+    "that CORVLINK_PORT names: auto (the default: ppdev on the /dev/parportN at that address,\n"
+    "else direct I/O, which drives only the DOS/V addresses), direct, ppdev:DEVICE, or\n"
+    "sim:FILE[,OPTION]... for a simulated part. CORVLINK_TRACE=FILE records every port access.\n"
+    "The program opens the port as it starts and holds it until it ends.\n"
     "\n"
     "Other arguments are Qt's own (-platform NAME, -style NAME, ...).";
 
@@ -57,6 +60,12 @@ std::optional<int> AnswerInformationOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything reads the environment or opens a file.
+  if (const std::string refusal = corvane::SetIdRefusal("Corvane", corvane::CurrentIds());
+      !refusal.empty()) {
+    std::fputs(refusal.c_str(), stderr);
+    return 2;
+  }
   if (const auto status = AnswerInformationOptions(argc, argv)) return *status;
   // The desktop entry's name, which Wayland compositors match the window to.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.quendrel.Corvane"));

@@ -1,8 +1,10 @@
 #include "main_dialog.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,16 +16,20 @@
 #include "calibration.h"
 #include "config_readback.h"
 #include "control_ids.h"
+#include "face.h"
 #include "hex_loader.h"
 #include "my_file.h"
 #include "port_dialog.h"
 #include "port_table.h"
 #include "profile.h"
+#include "read_part_dialog.h"
 #include "report_lines.h"
 #include "run_view.h"
 #include "shell_setup.h"
+#include "text_catalogue.h"
 #include "text_fit.h"
 #include "ui_main_dialog.h"
+#include "verify_dialog.h"
 #include "write_dialog.h"
 
 #include <filesystem>
@@ -90,6 +96,7 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
   const int edge = 2 * ui_->bitmapLabel->frameWidth();
   ui_->bitmapLabel->resize(ui_->bitmapLabel->pixmap().size() + QSize(edge, edge));
   SetShownTexts(ui_->configButton, texts::kConfigCaptions);
+  SetShownTexts(ui_->codeProtectLabel, texts::kCodeProtectTexts);
   FinishTemplateDialog(this);
   setWindowIcon(QIcon(QStringLiteral(":/corvane/icon132.png")));
 
@@ -119,16 +126,27 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
     button->setDefault(false);
   }
 
-  // The set-up, in this order, all before the window shows.
-  context_.timing_count = calibrate ? calibrate() : CalibrateTiming();
-  // The device then times every wait on the clock: a pulse lasts 100 us however fast the
-  // counting loop runs during the run, which is not how fast it ran here.
-  device_.WriterTimingSet(context_.timing_count);
+  // The calibration sleeps a second before it counts, so its count falls after the window has
+  // shown; the figure comes back to this thread as a queued call.
+  BackgroundCalibration::Run run;
+  if (calibrate) {
+    run = [calibrate = std::move(calibrate)](const std::function<void(int)>&) {
+      return calibrate();
+    };
+  } else {
+    run = [](const std::function<void(int)>& sleep) { return CalibrateTiming(sleep); };
+  }
+  calibration_ = std::make_unique<BackgroundCalibration>(std::move(run), [this] {
+    QMetaObject::invokeMethod(this, &MainDialog::TakeTimingCount, Qt::QueuedConnection);
+  });
+
+  // The rest of the set-up, in this order, before the window shows.
   ui_->writeButton->setEnabled(false);
   SetDefaultConfig();
   const int index = GetProfileInt(kProfileSection, kParallelPortValue, kNoPortChosen);
-  context_.port_address = PortForIndex(index);
-  if (index == kNoPortChosen) {
+  const int address = GetProfileInt(kProfileSection, kParallelPortAddressValue, 0);
+  context_.port_address = StoredPortAddress(index, address);
+  if (NoPortStored(index, address)) {
     // The main window is not shown yet: the port dialog stands on the screen alone.
     PortDialog dialog(*this);
     dialog.exec();
@@ -141,6 +159,29 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
 
 MainDialog::~MainDialog() = default;
 
+void MainDialog::TakeTimingCount() {
+  if (timing_taken_) return;
+  const bool waits = !calibration_->Finished();
+  if (waits) QApplication::setOverrideCursor(Qt::WaitCursor);
+  context_.timing_count = calibration_->Wait();
+  if (waits) QApplication::restoreOverrideCursor();
+  timing_taken_ = true;
+  // The device then times every wait on the clock: a pulse lasts 100 us however fast the
+  // counting loop runs during the run, which is not how fast it ran in the calibration.
+  device_.WriterTimingSet(context_.timing_count);
+  emit TimingCountKnown(context_.timing_count);
+}
+
+std::int32_t MainDialog::GetTimingCount() {
+  TakeTimingCount();
+  return context_.timing_count;
+}
+
+bool MainDialog::TimingKnown() {
+  if (!timing_taken_ && calibration_->Finished()) TakeTimingCount();
+  return timing_taken_;
+}
+
 void MainDialog::OnPathChanged() {
   context_.image_path = ui_->pathBox->text().toStdString();
   ui_->writeButton->setEnabled(!ui_->pathBox->text().isEmpty());
@@ -148,7 +189,7 @@ void MainDialog::OnPathChanged() {
 }
 
 void MainDialog::ChooseFile() {
-  MyFile dialog(this);
+  MyFile dialog(ui_->pathBox->text(), this);
   const QString path = run_file_dialog_(dialog);
   if (path.isEmpty()) return;
   ui_->pathBox->setText(path);  // runs OnPathChanged
@@ -190,8 +231,18 @@ void MainDialog::ShowConfigSource() {
     text = tr("ﾌｧｲﾙの値");
     tip = tr("ファイルのコンフィグワード %1 を取り込みました").arg(Listed(config_.word()));
   }
-  ui_->configSourceLabel->setText(text);
-  ui_->configSourceLabel->setToolTip(tip);
+  // The label beside the configuration button also tells a read-back's code protection: a note
+  // of where the word came from replaces that, and clears only its own text.
+  QLabel* label = ui_->codeProtectLabel;
+  if (!text.isEmpty()) {
+    label->setText(text);
+    label->setToolTip(tip);
+    source_shown_ = true;
+  } else if (source_shown_) {
+    label->clear();
+    label->setToolTip(QString());
+    source_shown_ = false;
+  }
 }
 
 bool MainDialog::ConfirmCodeProtect(std::int32_t word) {
@@ -247,6 +298,29 @@ void MainDialog::OpenPortDialog() {
   dialog.exec();
 }
 
+void MainDialog::OpenReadDialog() {
+  MyFile chooser(QString(), this);
+  chooser.setAcceptMode(QFileDialog::AcceptSave);
+  chooser.setFileMode(QFileDialog::AnyFile);
+  chooser.setDefaultSuffix(QStringLiteral("hex"));
+  chooser.setWindowTitle(tr("読み出したデータの保存先"));
+  const QString path = run_file_dialog_(chooser);
+  if (path.isEmpty()) return;
+  ReadPartDialog dialog(GetPortAddress(), GetTimingCount(), path.toStdString(), device_, this);
+  dialog.exec();
+}
+
+void MainDialog::OpenVerifyDialog() {
+  MyFile chooser(ui_->pathBox->text(), this);
+  chooser.setWindowTitle(tr("照合するファイル"));
+  if (!ui_->pathBox->text().isEmpty()) chooser.selectFile(ui_->pathBox->text());
+  const QString path = run_file_dialog_(chooser);
+  if (path.isEmpty()) return;
+  VerifyDialog dialog(GetPortAddress(), GetTimingCount(), GetConfigWord(), path.toStdString(),
+                      device_, this);
+  dialog.exec();
+}
+
 QAbstractButton* MainDialog::OscillatorButton(Oscillator osc) const {
   switch (osc) {
     case Oscillator::kHS:
@@ -270,6 +344,7 @@ void MainDialog::OnOscillatorClicked() {
   ClickOscillatorControl(config_, checked);
   if (!(config_ == before)) config_source_ = ConfigSource::kEditor;
   ShowConfigWord();
+  ShowCodeProtection(std::nullopt);
   ShowConfigSource();
 }
 
@@ -279,6 +354,7 @@ void MainDialog::OnOptionClicked() {
                        ui_->brownOutResetBox->isChecked(), ui_->parityCheckBox->isChecked());
   if (!(config_ == before)) config_source_ = ConfigSource::kEditor;
   ShowConfigWord();
+  ShowCodeProtection(std::nullopt);
   ShowConfigSource();
 }
 
@@ -316,7 +392,8 @@ void MainDialog::ReadBackConfig() {
   } reason;
   QPushButton* button = ui_->configButton;
   const ConfigWord before = config_;
-  if (corvane::ReadBackConfig(GetPortAddress(), GetTimingCount(), config_, reason, nullptr,
+  std::int32_t read = 0;
+  if (corvane::ReadBackConfig(GetPortAddress(), GetTimingCount(), config_, reason, &read,
                               device_) == RunOutcome::kSucceeded) {
     QToolTip::hideText();
     // The part's word is the user's doing, not the file's.
@@ -324,17 +401,42 @@ void MainDialog::ReadBackConfig() {
     ShowConfigWord();
     ShowControls();
     ShowConfigSource();
+    ShowCodeProtection(read);
     return;
   }
+  ShowCodeProtection(std::nullopt);
   // The editor stays as it was, and the reason shows at the button at once, not only on a hover.
   const QString text = reason.lines.join('\n');
   button->setToolTip(text);
   QToolTip::showText(button->mapToGlobal(QPoint(0, button->height())), text, button);
 }
 
+// The editor takes the oscillator and option bits alone and sets the code-protect bits to 1, so
+// the button's caption never tells a protected part; this does, from the 14 bits the part holds.
+void MainDialog::ShowCodeProtection(std::optional<std::int32_t> read) {
+  QLabel* label = ui_->codeProtectLabel;
+  source_shown_ = false;
+  if (!read) {
+    label->clear();
+    label->setToolTip(QString());
+    return;
+  }
+  const std::int32_t held = DecodeWord(*read);
+  const bool code_protected = CodeProtected(held);
+  label->setText(
+      FromUtf8(texts::Tr(code_protected ? texts::kCodeProtectOn : texts::kCodeProtectOff)));
+  QString detail = QString::asprintf(texts::Tr(texts::kPartConfigWordFormat).c_str(),
+                                     static_cast<unsigned>(held));
+  if (code_protected) detail += '\n' + FromUtf8(texts::Tr(texts::kCodeProtectedDetail));
+  label->setToolTip(detail);
+}
+
 std::unique_ptr<QMenu> MainDialog::CreateSystemMenu() {
   auto menu = std::make_unique<QMenu>(this);
   menu->addAction(tr("閉じる(&C)"), this, &QDialog::reject);
+  menu->addSeparator();
+  menu->addAction(tr("読み出し(&R)..."), this, &MainDialog::OpenReadDialog);
+  menu->addAction(tr("照合(&V)..."), this, &MainDialog::OpenVerifyDialog);
   menu->addSeparator();
   menu->addAction(tr("ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&A)..."), this,
                   [this] { OnSysCommand(kAboutCommand); });
@@ -353,13 +455,14 @@ void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* event) {
-  // Enter while no push button has the focus is the OK command: it closes the window. On a push
-  // button, Enter clicks that button.
+  // Enter on a push button clicks that button. In the path box it does nothing: the path is
+  // taken as it is typed, and closing there would throw the typed path away. Elsewhere (a radio
+  // button, a check box) it is the OK command, which closes the window.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter) {
     if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button != nullptr) {
       button->click();
-    } else {
+    } else if (focusWidget() != ui_->pathBox) {
       accept();
     }
     return;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "background_calibration.h"
 #include "config_word.h"
 #include "device.h"
 
@@ -46,17 +47,21 @@ class MainDialog : public QDialog {
   // The system menu's command that opens the About dialog.
   static constexpr int kAboutCommand = 16;
 
-  // Runs the whole set-up before the window shows: calibration, default configuration word, the
-  // port from the settings (with the port dialog at the first start) and its idle lines. Every
-  // device call of the window and of the dialogs it opens goes to `device`, which must outlive
-  // the window: the program's is LibraryDevice().
+  // Runs the set-up before the window shows: default configuration word, the port from the
+  // settings (with the port dialog at the first start) and its idle lines. The calibration runs
+  // on a thread of its own meanwhile; whatever needs its figure waits for it (GetTimingCount).
+  // Every device call of the window and of the dialogs it opens goes to `device`, which must
+  // outlive the window: the program's is LibraryDevice().
   explicit MainDialog(Device& device, Calibration calibrate = {}, QWidget* parent = nullptr);
   ~MainDialog() override;
 
   // The WriterContext, for the dialogs this window opens.
   std::int32_t GetConfigWord() const { return context_.config_word; }
   const std::string& GetImagePath() const { return context_.image_path; }
-  std::int32_t GetTimingCount() const { return context_.timing_count; }
+  // Waits for the calibration if it still runs.
+  std::int32_t GetTimingCount();
+  // Whether the calibration's figure is known yet; TimingCountKnown tells when it becomes so.
+  bool TimingKnown();
   int GetPortAddress() const { return context_.port_address; }
   void SetPortAddress(int address) { context_.port_address = address; }
 
@@ -67,9 +72,12 @@ class MainDialog : public QDialog {
   void SetFileDialogRunner(FileDialogRunner runner) { run_file_dialog_ = std::move(runner); }
 
   // The window's menu (the system menu of the platform this was born on): Close, a separator,
-  // and the About item.
+  // reading the part into a file and verifying it against one, a separator, and the About item.
   std::unique_ptr<QMenu> CreateSystemMenu();
   void OnSysCommand(int command);
+
+ signals:
+  void TimingCountKnown(std::int32_t timing);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -81,6 +89,10 @@ class MainDialog : public QDialog {
   void OpenWriteDialog();
   void OpenBlankCheckDialog();
   void OpenPortDialog();
+  // The save dialog for the file, then the read dialog.
+  void OpenReadDialog();
+  // The file dialog (at the path box's file), then the verify dialog.
+  void OpenVerifyDialog();
   void OnOscillatorClicked();
   void OnOptionClicked();
   void ReadBackConfig();
@@ -94,7 +106,11 @@ class MainDialog : public QDialog {
   void ShowConfigSource();
   // A file whose word protects the code is written only when the user says so.
   bool ConfirmCodeProtect(std::int32_t word);
+  // Beside the configuration button: whether the part read back protects its program (`read`
+  // as ConfigRead gave it); nothing once the word is edited or no part answered.
+  void ShowCodeProtection(std::optional<std::int32_t> read);
   QAbstractButton* OscillatorButton(Oscillator osc) const;
+  void TakeTimingCount();
 
   std::unique_ptr<Ui::MainDialog> ui_;
   Device& device_;
@@ -105,7 +121,10 @@ class MainDialog : public QDialog {
   // the editor cannot hold), if any.
   std::string config_file_;
   std::optional<std::int32_t> protecting_file_word_;
+  bool source_shown_ = false;  // the label beside the button shows where the word came from
   FileDialogRunner run_file_dialog_;
+  bool timing_taken_ = false;
+  std::unique_ptr<BackgroundCalibration> calibration_;
 };
 
 }  // namespace corvane

@@ -1,10 +1,16 @@
 #include "port_dialog.h"
 
+#include <algorithm>
+
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 #include "control_ids.h"
 #include "main_dialog.h"
+#include "parallel_ports.h"
 #include "port_table.h"
 #include "profile.h"
 #include "report_lines.h"
@@ -18,19 +24,32 @@ PortDialog::PortDialog(MainDialog& main_window, QWidget* parent)
     : QDialog(parent), ui_(new Ui::PortDialog), main_window_(main_window) {
   ui_->setupUi(this);
   SetShownTexts(ui_->timingDisplay, texts::kTimingDisplays);
+  ListOtherPorts(main_window_.GetPortAddress());
   FinishTemplateDialog(this);
 
   for (const PortEntry& entry : kPortTable) {
     connect(RadioFor(PortControlId(entry.address)), &QRadioButton::clicked, this,
             &PortDialog::OnPortRadioClicked);
   }
+  connect(ui_->otherPorts, &QListWidget::itemSelectionChanged, this,
+          &PortDialog::OnOtherPortChosen);
   connect(ui_->applyButton, &QPushButton::clicked, this, &PortDialog::ApplyPort);
   connect(ui_->finishButton, &QPushButton::clicked, this, &QDialog::reject);
 
   changes_allowed_ = true;
-  // The main window takes its port only from the table, so the lookup always finds it.
+  // The main window's port is one of the table's or one the list holds (ListOtherPorts).
   CheckPortRadio(main_window_.GetPortAddress());
-  timing_count_ = main_window_.GetTimingCount();
+  // At the first start the dialog shows while the calibration still runs: the figure comes in
+  // when it is known.
+  if (main_window_.TimingKnown()) {
+    ShowTimingCount(main_window_.GetTimingCount());
+  } else {
+    connect(&main_window_, &MainDialog::TimingCountKnown, this, &PortDialog::ShowTimingCount);
+  }
+}
+
+void PortDialog::ShowTimingCount(std::int32_t timing) {
+  timing_count_ = timing;
   ui_->timingDisplay->setText(
       QString::asprintf(texts::kTimingDisplayFormat, static_cast<int>(timing_count_)));
 }
@@ -44,12 +63,58 @@ QRadioButton* PortDialog::RadioFor(int control_id) const {
   return nullptr;
 }
 
-// Checks the address's radio button (the others uncheck) and makes it the pending port.
+// The ports beyond the five that the scan finds, and the one in force when it is such a port and
+// the scan no longer finds it (a card gone, a driver not loaded): the user sees what is in force.
+// With none, the list stays hidden and the dialog keeps the template's size; with some it grows
+// by the list's height below the template.
+void PortDialog::ListOtherPorts(int in_force) {
+  for (const ParallelPort& p : PortsBeyondTheFive(ScanParallelPorts(PortScanRoot()))) {
+    other_ports_.push_back({static_cast<int>(*p.base), QString::fromStdString(PortLabel(p))});
+  }
+  const bool listed = std::any_of(other_ports_.begin(), other_ports_.end(),
+                                  [in_force](const OtherPort& p) { return p.address == in_force; });
+  if (IsPortBeyondTheFive(in_force) && !listed) {
+    other_ports_.push_back({in_force, QString::asprintf("0x%X", static_cast<unsigned>(in_force))});
+  }
+  if (other_ports_.empty()) {
+    ui_->otherPortsLabel->hide();
+    ui_->otherPorts->hide();
+    return;
+  }
+  for (const OtherPort& p : other_ports_) ui_->otherPorts->addItem(p.label);
+  constexpr int kMarginBelow = 12;  // as far below the list as the group box is from the top
+  resize(width(), ui_->otherPorts->geometry().bottom() + 1 + kMarginBelow);
+}
+
+void PortDialog::UncheckRadios() {
+  for (const PortEntry& entry : kPortTable) {
+    QRadioButton* radio = RadioFor(PortControlId(entry.address));
+    // Automatic exclusivity keeps one button of a group checked; none is, for a listed port.
+    radio->setAutoExclusive(false);
+    radio->setChecked(false);
+    radio->setAutoExclusive(true);
+  }
+}
+
+// Checks the address's radio button (the others uncheck) or selects its row of the list, and
+// makes it the pending port.
 void PortDialog::CheckPortRadio(int address) {
   if (const PortEntry* entry = FindPort(address); entry != nullptr) {
     RadioFor(PortControlId(entry->address))->setChecked(true);
+    const QSignalBlocker quiet(ui_->otherPorts);
+    ui_->otherPorts->clearSelection();
     pending_port_ = entry->address;
     port_index_ = entry->index;
+    return;
+  }
+  for (std::size_t row = 0; row < other_ports_.size(); ++row) {
+    if (other_ports_[row].address != address) continue;
+    UncheckRadios();
+    const QSignalBlocker quiet(ui_->otherPorts);
+    ui_->otherPorts->setCurrentRow(static_cast<int>(row));
+    pending_port_ = address;
+    port_index_ = 0;
+    return;
   }
 }
 
@@ -60,6 +125,8 @@ void PortDialog::OnPortRadioClicked() {
   }
   for (const PortEntry& entry : kPortTable) {
     if (RadioFor(PortControlId(entry.address))->isChecked()) {
+      const QSignalBlocker quiet(ui_->otherPorts);
+      ui_->otherPorts->clearSelection();
       pending_port_ = entry.address;
       port_index_ = entry.index;
       return;
@@ -67,9 +134,33 @@ void PortDialog::OnPortRadioClicked() {
   }
 }
 
+void PortDialog::OnOtherPortChosen() {
+  if (!changes_allowed_) {
+    CheckPortRadio(pending_port_);
+    return;
+  }
+  const QList<QListWidgetItem*> chosen = ui_->otherPorts->selectedItems();
+  const int row = chosen.isEmpty() ? -1 : ui_->otherPorts->row(chosen.front());
+  if (row < 0 || row >= static_cast<int>(other_ports_.size())) {
+    // A row unselected (Ctrl and a click) leaves the pending port as it was, and shown.
+    CheckPortRadio(pending_port_);
+    return;
+  }
+  UncheckRadios();
+  pending_port_ = other_ports_[static_cast<std::size_t>(row)].address;
+  port_index_ = 0;
+}
+
+// A port of the five is stored as its index, as ever, and clears the address of a port beyond
+// them; a port beyond them is stored by its address, and the index keeps what it held.
 void PortDialog::ApplyPort() {
   main_window_.SetPortAddress(pending_port_);
-  WriteProfileInt(kProfileSection, kParallelPortValue, port_index_);
+  if (port_index_ != 0) {
+    WriteProfileInt(kProfileSection, kParallelPortValue, port_index_);
+    RemoveProfileValue(kProfileSection, kParallelPortAddressValue);
+  } else {
+    WriteProfileInt(kProfileSection, kParallelPortAddressValue, pending_port_);
+  }
   ui_->applyButton->setEnabled(false);
   changes_allowed_ = false;
 }

@@ -1,11 +1,15 @@
-// "Ｃｏｒｖａｎｅ　パラレル ポート設定": which of the five port addresses the adapter hangs on.
+// "Ｃｏｒｖａｎｅ　パラレル ポート設定": on which port the adapter hangs: one of the five
+// addresses, or a port beyond them that this machine's parallel port scan lists (a PCI or PCIe
+// card, driven through ppdev), shown in a list below the five when there is any.
 // The choice is pending until "設定" applies it to the main window and the settings; after that
-// the radio buttons cannot be moved away from it for the rest of this opening.
+// the radio buttons and the list cannot be moved away from it for the rest of this opening.
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QRadioButton;
 
@@ -25,17 +29,30 @@ class PortDialog : public QDialog {
   ~PortDialog() override;
 
   int pending_port() const { return pending_port_; }
+  // The "Parallel Port" index of the pending port; 0 for a port beyond the five.
   int port_index() const { return port_index_; }
   bool changes_allowed() const { return changes_allowed_; }
 
+  // A row of the list of ports beyond the five.
+  struct OtherPort {
+    int address;
+    QString label;  // "parport1 0xD010 (PCIe)"
+  };
+  const std::vector<OtherPort>& other_ports() const { return other_ports_; }
+
  private:
   void OnPortRadioClicked();
+  void OnOtherPortChosen();
   void ApplyPort();
   void CheckPortRadio(int address);
+  void ShowTimingCount(std::int32_t timing);
+  void UncheckRadios();
+  void ListOtherPorts(int in_force);
   QRadioButton* RadioFor(int control_id) const;
 
   std::unique_ptr<Ui::PortDialog> ui_;
   MainDialog& main_window_;
+  std::vector<OtherPort> other_ports_;
   int pending_port_ = 0;
   int port_index_ = 0;
   std::int32_t timing_count_ = 0;

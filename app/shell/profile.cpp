@@ -41,4 +41,8 @@ void WriteProfileString(const QString& section, const QString& value, const QStr
   Profile().setValue(Key(section, value), text);
 }
 
+void RemoveProfileValue(const QString& section, const QString& value) {
+  Profile().remove(Key(section, value));
+}
+
 }  // namespace corvane

@@ -5,8 +5,12 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProxyStyle>
+#include <QRadioButton>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <QWidget>
 
 #include "face_install.h"
@@ -50,13 +54,26 @@ class TemplateStyle : public QProxyStyle {
 
 }  // namespace
 
+bool InstallQtTexts(Language language) {
+  static QTranslator qt_texts;
+  QCoreApplication::removeTranslator(&qt_texts);
+  // Qt's texts are English of themselves.
+  if (language != Language::kJapanese) return false;
+  if (qt_texts.isEmpty() &&
+      !qt_texts.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    return false;
+  }
+  return QCoreApplication::installTranslator(&qt_texts);
+}
+
 void InitShell() {
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()); app != nullptr) {
     QApplication::setStyle(new TemplateStyle);
   }
   InitResources();
   // Before the first window: the templates take their texts from the face as they are built.
-  InstallFace();
+  InstallQtTexts(InstallFace());
   const QStringList installed = QFontDatabase::families();
   QStringList families;
   for (const QString& family : {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
@@ -97,9 +114,24 @@ void LowerGroupBoxes(QWidget* dialog) {
 
 namespace corvane {
 
+void KeepOneTabStopPerRadioGroup(QWidget* dialog) {
+  const QList<QRadioButton*> radios =
+      dialog->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+  const auto restop = [radios] {
+    bool any_checked = false;
+    for (QRadioButton* radio : radios) any_checked = any_checked || radio->isChecked();
+    for (QRadioButton* radio : radios) {
+      radio->setFocusPolicy(!any_checked || radio->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+  };
+  for (QRadioButton* radio : radios) QObject::connect(radio, &QRadioButton::toggled, radio, restop);
+  restop();
+}
+
 void FinishTemplateDialog(QDialog* dialog) {
   ApplyTemplateFont(dialog);
   LowerGroupBoxes(dialog);
+  KeepOneTabStopPerRadioGroup(dialog);
   dialog->setFixedSize(dialog->size());
   dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <string_view>
 
+#include "face_install.h"
+
 class QDialog;
 class QWidget;
 
@@ -14,6 +16,11 @@ namespace corvane {
 // locale or CORVANE_LANG chooses (face_install.h) and the template font.
 void InitShell();
 
+// Qt's own texts (the file dialog's buttons and columns, an edit line's menu) in the face's
+// language: for the Japanese face Qt's qtbase_ja from Qt's translations folder (Debian:
+// qt6-translations-l10n). Whether they are installed now.
+bool InstallQtTexts(Language language);
+
 // The template font, "ＭＳ Ｐゴシック" 9 pt (12 px; a fallback face 11 px), sized in pixels: the
 // templates are laid out at 1.5 px per dialog unit, which is that face's base unit at 12 px,
 // whatever the screen's DPI. Then fits the texts (FitTexts, text_fit.h).
@@ -21,6 +28,10 @@ void ApplyTemplateFont(QWidget* dialog);
 
 // Group boxes drawn before the controls they frame, so they never take those controls' clicks.
 void LowerGroupBoxes(QWidget* dialog);
+
+// A dialog's radio buttons form one group: Tab stops at its checked button only (at each while
+// none is checked), and the arrow keys move along the group.
+void KeepOneTabStopPerRadioGroup(QWidget* dialog);
 
 // The common finish of a modal dialog built from its template: the template font, the group
 // boxes lowered, the template's fixed size, and a caption with the system menu and close box only.

@@ -163,7 +163,11 @@ int NeededWidth(const QWidget* control, const QString& text) {
   }
   if (auto* label = qobject_cast<const QLabel*>(control);
       label != nullptr && label->pixmap().isNull()) {
-    return label->sizeHint().width();
+    // Its own text as the label measures it; another text it can show, in the same margins.
+    const QMargins margins = label->contentsMargins();
+    return std::max(label->sizeHint().width(), margins.left() + margins.right() +
+                                                   2 * label->margin() +
+                                                   label->fontMetrics().horizontalAdvance(widest));
   }
   if (qobject_cast<const QAbstractButton*>(control) != nullptr) return control->sizeHint().width();
   return 0;

@@ -27,12 +27,12 @@
         <translation>PIC16C715 Blank Check</translation>
     </message>
     <message>
-        <source>チェック開始</source>
-        <translation>Start check</translation>
+        <source>チェック開始(&amp;S)</source>
+        <translation>&amp;Start check</translation>
     </message>
     <message>
-        <source>終了</source>
-        <translation>Close</translation>
+        <source>終了(&amp;C)</source>
+        <translation>&amp;Close</translation>
     </message>
 </context>
 <context>
@@ -42,56 +42,8 @@
         <translation>PIC16C715 Writer</translation>
     </message>
     <message>
-        <source>HS</source>
-        <translation>HS</translation>
-    </message>
-    <message>
-        <source>XT</source>
-        <translation>XT</translation>
-    </message>
-    <message>
-        <source>RC</source>
-        <translation>RC</translation>
-    </message>
-    <message>
-        <source>LP</source>
-        <translation>LP</translation>
-    </message>
-    <message>
         <source>OSC</source>
         <translation>OSC</translation>
-    </message>
-    <message>
-        <source>終了</source>
-        <translation>Exit</translation>
-    </message>
-    <message>
-        <source>File</source>
-        <translation>File</translation>
-    </message>
-    <message>
-        <source>書き込み</source>
-        <translation>Write</translation>
-    </message>
-    <message>
-        <source>ﾌﾞﾗﾝｸ ﾁｪｯｸ</source>
-        <translation>Blank check</translation>
-    </message>
-    <message>
-        <source>ﾊﾟﾜｰｱｯﾌﾟﾀｲﾏｰ</source>
-        <translation>Power-up timer</translation>
-    </message>
-    <message>
-        <source>ｳｵｯﾁﾄﾞｯｸﾀｲﾏｰ</source>
-        <translation>Watchdog timer</translation>
-    </message>
-    <message>
-        <source>ﾌﾞﾗｳﾝｱｳﾄﾘｾｯﾄ</source>
-        <translation>Brown-out reset</translation>
-    </message>
-    <message>
-        <source>ﾊﾟﾘﾃｨｰﾁｪｯｸ</source>
-        <translation>Parity check</translation>
     </message>
     <message>
         <source>コンフィグ設定</source>
@@ -102,12 +54,60 @@
         <translation>PIC writer</translation>
     </message>
     <message>
-        <source>ポート設定</source>
-        <translation>Port...</translation>
-    </message>
-    <message>
         <source>Quendrel</source>
         <translation>Quendrel</translation>
+    </message>
+    <message>
+        <source>&amp;HS</source>
+        <translation>&amp;HS</translation>
+    </message>
+    <message>
+        <source>&amp;XT</source>
+        <translation>&amp;XT</translation>
+    </message>
+    <message>
+        <source>&amp;RC</source>
+        <translation>&amp;RC</translation>
+    </message>
+    <message>
+        <source>&amp;LP</source>
+        <translation>&amp;LP</translation>
+    </message>
+    <message>
+        <source>終了(&amp;E)</source>
+        <translation>&amp;Exit</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>書き込み(&amp;W)</source>
+        <translation>&amp;Write</translation>
+    </message>
+    <message>
+        <source>ﾌﾞﾗﾝｸ ﾁｪｯｸ(&amp;B)</source>
+        <translation>&amp;Blank check</translation>
+    </message>
+    <message>
+        <source>ﾊﾟﾜｰｱｯﾌﾟﾀｲﾏｰ(&amp;U)</source>
+        <translation>Power-&amp;up timer</translation>
+    </message>
+    <message>
+        <source>ｳｵｯﾁﾄﾞｯｸﾀｲﾏｰ(&amp;D)</source>
+        <translation>Watch&amp;dog timer</translation>
+    </message>
+    <message>
+        <source>ﾌﾞﾗｳﾝｱｳﾄﾘｾｯﾄ(&amp;O)</source>
+        <translation>Br&amp;own-out reset</translation>
+    </message>
+    <message>
+        <source>ﾊﾟﾘﾃｨｰﾁｪｯｸ(&amp;C)</source>
+        <translation>Parity &amp;check</translation>
+    </message>
+    <message>
+        <source>ポート設定(&amp;P)</source>
+        <translation>&amp;Port...</translation>
     </message>
 </context>
 <context>
@@ -141,27 +141,38 @@
         <translation>Parallel port</translation>
     </message>
     <message>
-        <source>設定</source>
-        <translation>Apply</translation>
+        <source>設定(&amp;A)</source>
+        <translation>&amp;Apply</translation>
     </message>
     <message>
-        <source>終了</source>
-        <translation>Close</translation>
+        <source>終了(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>その他のポート (ppdev)(&amp;O)</source>
+        <translation>&amp;Other ports (ppdev)</translation>
     </message>
 </context>
 <context>
-    <name>WriteDialog</name>
+    <name>ReadPartDialog</name>
     <message>
-        <source>ＰＩＣ16C715 書き込み</source>
-        <translation>PIC16C715 Write</translation>
+        <source>PIC16C715 読み出し</source>
+        <translation>PIC16C715 Read</translation>
     </message>
     <message>
-        <source>書き込み開始</source>
-        <translation>Start writing</translation>
+        <source>読み出し開始(&amp;S)</source>
+        <translation>&amp;Start reading</translation>
     </message>
     <message>
-        <source>終了</source>
-        <translation>Close</translation>
+        <source>終了(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+</context>
+<context>
+    <name>VerifyDialog</name>
+    <message>
+        <source>PIC16C715 照合</source>
+        <translation>PIC16C715 Verify</translation>
     </message>
     <message>
         <source>Config Reg = [ </source>
@@ -172,12 +183,43 @@
         <translation>]</translation>
     </message>
     <message>
-        <source>Rs-Mode</source>
-        <translation>Rs-Mode</translation>
+        <source>照合開始(&amp;S)</source>
+        <translation>&amp;Start verifying</translation>
     </message>
     <message>
-        <source>Config</source>
-        <translation>Config</translation>
+        <source>終了(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+</context>
+<context>
+    <name>WriteDialog</name>
+    <message>
+        <source>ＰＩＣ16C715 書き込み</source>
+        <translation>PIC16C715 Write</translation>
+    </message>
+    <message>
+        <source>Config Reg = [ </source>
+        <translation>Config Reg = [ </translation>
+    </message>
+    <message>
+        <source>]</source>
+        <translation>]</translation>
+    </message>
+    <message>
+        <source>書き込み開始(&amp;S)</source>
+        <translation>&amp;Start writing</translation>
+    </message>
+    <message>
+        <source>終了(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>Rs-&amp;Mode</source>
+        <translation>Rs-&amp;Mode</translation>
+    </message>
+    <message>
+        <source>Con&amp;fig</source>
+        <translation>Con&amp;fig</translation>
     </message>
     <message>
         <source>ID ワード(&amp;I)</source>
@@ -193,6 +235,22 @@
     <message>
         <source>ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&amp;A)...</source>
         <translation>About Corvane (&amp;A)...</translation>
+    </message>
+    <message>
+        <source>読み出したデータの保存先</source>
+        <translation>Save the part&apos;s contents as</translation>
+    </message>
+    <message>
+        <source>照合するファイル</source>
+        <translation>File to verify against</translation>
+    </message>
+    <message>
+        <source>読み出し(&amp;R)...</source>
+        <translation>&amp;Read part...</translation>
+    </message>
+    <message>
+        <source>照合(&amp;V)...</source>
+        <translation>&amp;Verify...</translation>
     </message>
     <message>
         <source>ﾌｧｲﾙ:保護</source>
@@ -223,6 +281,17 @@
 Once written, the part&apos;s program can never be read back or verified again, and a one-time-programmable part cannot be undone.
 
 Write with this word?</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::VerifyDialog</name>
+    <message>
+        <source>(ファイルの設定)</source>
+        <translation>(the file&apos;s word)</translation>
+    </message>
+    <message>
+        <source>(メイン画面の設定)</source>
+        <translation>(the main window&apos;s word)</translation>
     </message>
 </context>
 <context>
@@ -277,10 +346,6 @@ Write with this word?</translation>
     <message>
         <source>[ファイル異常 2]</source>
         <translation>[File fault 2]</translation>
-    </message>
-    <message>
-        <source>[ファイル異常 3]</source>
-        <translation>[File fault 3]</translation>
     </message>
     <message>
         <source>[ファイル異常 4]</source>
@@ -401,6 +466,70 @@ Write with this word?</translation>
     <message>
         <source>コンフィグワードの読み出し値は %04Xh ですが、PIC は必ずビット 1..0 を 1 で返します: PIC が応答していません。アダプタのソケットに PIC を入れ、ケーブルと電源を確認してください</source>
         <translation>the configuration word read %04Xh, but a part always reads its bits 1..0 as 1: no part answered; put a part in the adapter&apos;s socket and check the adapter&apos;s cable and supply</translation>
+    </message>
+    <message>
+        <source>ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾝ</source>
+        <translation>Code protect on</translation>
+    </message>
+    <message>
+        <source>ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾌ</source>
+        <translation>Code protect off</translation>
+    </message>
+    <message>
+        <source>PIC のコンフィグワード: %04Xh</source>
+        <translation>Configuration word in the part: %04Xh</translation>
+    </message>
+    <message>
+        <source>プログラムメモリはコードプロテクトされています: 読み出しも照合もできません</source>
+        <translation>The program memory is code-protected: it can be neither read back nor verified</translation>
+    </message>
+    <message>
+        <source>[終了レコード無し]</source>
+        <translation>[No end record]</translation>
+    </message>
+    <message>
+        <source>[奇数アドレス %d行目]</source>
+        <translation>[Odd address, line %d]</translation>
+    </message>
+    <message>
+        <source>[奇数バイト数 %d行目]</source>
+        <translation>[Odd byte count, line %d]</translation>
+    </message>
+    <message>
+        <source>[アドレス重複 %d行目]</source>
+        <translation>[Word given twice, line %d]</translation>
+    </message>
+    <message>
+        <source>[14ビット超 %d行目]</source>
+        <translation>[Word over 14 bits, line %d]</translation>
+    </message>
+    <message>
+        <source>[ファイル過大 %d KiB]</source>
+        <translation>[File too large: %d KiB]</translation>
+    </message>
+    <message>
+        <source>[ファイル過大 %d KiB超]</source>
+        <translation>[File too large: over %d KiB]</translation>
+    </message>
+    <message>
+        <source>[ディレクトリです]</source>
+        <translation>[A directory, not a file]</translation>
+    </message>
+    <message>
+        <source>[キャラクタデバイスです]</source>
+        <translation>[A char device, not a file]</translation>
+    </message>
+    <message>
+        <source>[ブロックデバイスです]</source>
+        <translation>[A block device, not a file]</translation>
+    </message>
+    <message>
+        <source>[ソケットです]</source>
+        <translation>[A socket, not a file]</translation>
+    </message>
+    <message>
+        <source>[端末です]</source>
+        <translation>[A terminal, not a file]</translation>
     </message>
 </context>
 </TS>

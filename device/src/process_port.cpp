@@ -50,14 +50,26 @@ ProcessPort& ProcessPort::Instance() {
 ProcessPort::ProcessPort()
     : ProcessPort(std::getenv("CORVLINK_PORT"), std::getenv("CORVLINK_TRACE"), Backends::kAny) {}
 
-ProcessPort::ProcessPort(const char* setting, const char* trace, Backends backends) {
+ProcessPort::ProcessPort(const char* setting, const char* trace, Backends backends,
+                         const ProcessIds& ids) {
   const ParsedPortSetting parsed = ParsePortSetting(setting);
+  const bool names_file = (trace != nullptr && *trace != '\0') ||
+                          (parsed.setting && parsed.setting->kind == PortSetting::Kind::kSim);
+  if (names_file && RunsSetId(ids)) {
+    setting_ = {kPortBadSetting,
+                "this program runs setuid or setgid (its real and effective user or group ids "
+                "differ), and then takes no file from CORVLINK_TRACE or CORVLINK_PORT=sim:, "
+                "which any user could name; remove the setuid bit: for the port use ppdev and "
+                "the lp group (sudo adduser $USER lp), or run the program as root"};
+    return;
+  }
   const bool waits_take_time = parsed.setting && parsed.setting->WaitsTakeTime();
   if (trace != nullptr && *trace != '\0') {
     // A simulated part whose waits take no time has no clock worth reading: its waveform is
     // stamped from its own account instead.
     const bool counted_waits = parsed.setting && !waits_take_time;
     trace_ = OpenTrace(trace, counted_waits ? TraceTime::kModel : TraceTime::kSteady, setting_);
+    trace_path_ = trace;
   }
   if (!parsed.setting) {
     if (setting_.ok()) setting_ = {kPortBadSetting, parsed.error};
@@ -86,6 +98,11 @@ OpenResult ProcessPort::Open(int port) {
     // Asked every time: a backend can fail later (a simulated part that cannot save its memory, a
     // device that went away), and from then on it must not be driven as if nothing happened.
     open_result_ = backend_->Open(port);
+  }
+  // A trace that could not be written is told to whoever asks, but the part is driven on: a run
+  // is not broken off between its programming and its verify for the sake of the record.
+  if (open_result_.ok() && trace_ != nullptr && trace_->write_error() != 0) {
+    return TraceWriteFailure(trace_path_, trace_->write_error());
   }
   return open_result_;
 }

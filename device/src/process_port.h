@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "cpu_pin.h"
 #include "port_backend.h"
+#include "process_ids.h"
 #include "pulse_log.h"
 #include "trace.h"
 
@@ -24,12 +26,15 @@ class ProcessPort final : public PortBackend {
   // A port of its own, from CORVLINK_PORT and CORVLINK_TRACE as they are now.
   ProcessPort();
   // A port of its own from a setting as CORVLINK_PORT gives it and a trace file (null or empty:
-  // no trace).
-  ProcessPort(const char* setting, const char* trace, Backends backends);
+  // no trace). A process that runs setuid or setgid (`ids`) opens no trace file and no simulated
+  // part's file, whose paths any user could choose: the port is refused with the reason.
+  ProcessPort(const char* setting, const char* trace, Backends backends,
+              const ProcessIds& ids = CurrentProcessIds());
   ProcessPort(const ProcessPort&) = delete;
   ProcessPort& operator=(const ProcessPort&) = delete;
 
   // Makes the backend ready for `port`; backends keep their answer, so this is cheap to repeat.
+  // Once a write to the trace has failed, answers that (the port itself stays driven).
   OpenResult Open(int port) override;
 
   // Device calls go through here: opens for `port` if needed, then forwards. While the port
@@ -53,7 +58,8 @@ class ProcessPort final : public PortBackend {
  private:
   std::unique_ptr<PortBackend> backend_;
   OpenResult setting_;  // a malformed CORVLINK_PORT or CORVLINK_TRACE, kept for every Open
-  std::unique_ptr<TraceWriter> trace_;                     // null without CORVLINK_TRACE
+  std::unique_ptr<TraceWriter> trace_;  // null without CORVLINK_TRACE
+  std::string trace_path_;
   OpenResult open_result_{-1, "the port was not opened"};  // until the first Open
   bool real_waits_ = false;
   CpuPin pin_{RealScheduler()};

@@ -61,6 +61,13 @@ OpenResult TraceOpenFailure(const std::string& path) {
                                "; name a writable file or unset CORVLINK_TRACE"};
 }
 
+OpenResult TraceWriteFailure(const std::string& path, int error) {
+  return {kPortBadSetting, "cannot write the trace file " + path +
+                               " named by CORVLINK_TRACE: " + std::strerror(error) +
+                               "; the trace is cut short: free space, name another file or unset "
+                               "CORVLINK_TRACE"};
+}
+
 void BufferTrace(std::FILE* file, std::unique_ptr<char[]>& buffer) {
   buffer = std::make_unique<char[]>(kTraceBufferBytes);
   std::setvbuf(file, buffer.get(), _IOFBF, kTraceBufferBytes);
@@ -108,7 +115,10 @@ void TraceFile::Comment(std::string_view text) {
 }
 
 void TraceFile::Flush() {
-  if (file_ != nullptr) std::fflush(file_);
+  if (file_ == nullptr) return;
+  if ((std::fflush(file_) != 0 || std::ferror(file_) != 0) && error_ == 0) {
+    error_ = errno != 0 ? errno : EIO;
+  }
 }
 
 }  // namespace corvlink

@@ -14,6 +14,7 @@
 //
 // Addresses are four and bytes two upper-case hex digits. The file is appended to and flushed at
 // every idle byte and when the process ends, so a trace is whole up to the part's last power-off.
+// A write that fails (a full disk) is kept as write_error, which the process's port reports.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,13 @@ class TraceWriter : public TraceSink {
   virtual void PulseWidth(std::uint64_t /*ns*/) {}
   // Makes what was written so far visible in the file.
   virtual void Flush() = 0;
+  // The errno of the first write to the file that failed (a full disk), else 0. Noticed at the
+  // latest by the Flush after it; the trace is cut short from there on.
+  virtual int write_error() const = 0;
 };
+
+// Why the trace file at `path` could not be written (`error`: the errno), and the fix.
+OpenResult TraceWriteFailure(const std::string& path, int error);
 
 // Where a waveform's time stamps come from.
 enum class TraceTime {
@@ -81,12 +88,12 @@ class TraceFile final : public TraceWriter {
   void PulseWidth(std::uint64_t ns) override;
   void Comment(std::string_view text) override;
   void Flush() override;
+  int write_error() const override { return error_; }
 
  private:
-  void Line(std::string_view text);
-
   std::unique_ptr<char[]> buffer_;
   std::FILE* file_ = nullptr;
+  int error_ = 0;
 };
 
 }  // namespace corvlink

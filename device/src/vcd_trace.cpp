@@ -124,7 +124,10 @@ void VcdTrace::Comment(std::string_view text) {
 }
 
 void VcdTrace::Flush() {
-  if (file_ != nullptr) std::fflush(file_);
+  if (file_ == nullptr) return;
+  if ((std::fflush(file_) != 0 || std::ferror(file_) != 0) && error_ == 0) {
+    error_ = errno != 0 ? errno : EIO;
+  }
 }
 
 std::uint64_t VcdTrace::Now() const {

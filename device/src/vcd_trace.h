@@ -65,6 +65,7 @@ class VcdTrace final : public TraceWriter {
   void Wait(std::int32_t count) override;
   void Comment(std::string_view text) override;
   void Flush() override;
+  int write_error() const override { return error_; }
 
  private:
   enum Index { kSupply, kVpp, kClock, kDataOut, kReadEnable, kDataIn, kRegister, kCount };
@@ -79,6 +80,7 @@ class VcdTrace final : public TraceWriter {
   Clock clock_;
   std::unique_ptr<char[]> buffer_;  // before file_: it outlives the closing
   std::FILE* file_ = nullptr;
+  int error_ = 0;             // of the first failed write
   std::uint64_t origin_ = 0;  // steady: the clock at the opening
   std::uint64_t now_ = 0;     // model: the account so far
   std::uint64_t stamped_ = 0;

@@ -150,6 +150,98 @@ class DiagnosticsTest(SimPartCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn("No parallel port found", r.stdout)
 
+    def test_port_takes_an_address_that_ports_lists_and_refuses_others(self):
+        root = self.make_tree()
+        open(os.path.join(root, "dev/parport1"), "w").close()  # 0xD010 now has ppdev's device
+        env = dict(self.env, CORVANE_PORTS_ROOT=root)
+        r = subprocess.run([CLI, "ports", "--root", root], env=self.env, capture_output=True,
+                           text=True, timeout=60)
+        self.assertIn("(auto) drives it through /dev/parport1 with --port 0xD010", r.stdout)
+        # The same listing as --port's, which reads CORVANE_PORTS_ROOT.
+        same = subprocess.run([CLI, "ports"], env=env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(same.stdout, r.stdout)
+        for spelling in ("0xD010", "0xd010", "53264"):
+            if os.path.exists(self.trace):
+                os.remove(self.trace)
+            r = subprocess.run([CLI, "--sim", self.part, "--timing", "0", "--port", spelling,
+                                "blank-check"], env=env, capture_output=True, text=True,
+                               timeout=60)
+            self.assertEqual(r.returncode, 0, (spelling, r.stderr))
+            self.assertEqual(self.trace_lines()[0], "W D010 34", spelling)
+
+        # Not listed (another address, or the listing of a machine without the card): refused
+        # before any port access, with where to look.
+        empty = os.path.join(self.dir, "empty")
+        os.makedirs(empty)
+        for port, where in (("0xD020", root), ("0xD010", empty), ("0x3F8", root),
+                            ("0x10378", root), ("0", root), ("0xD010x", root)):
+            if os.path.exists(self.trace):
+                os.remove(self.trace)
+            r = subprocess.run([CLI, "--sim", self.part, "--timing", "0", "--port", port,
+                                "blank-check"], env=dict(self.env, CORVANE_PORTS_ROOT=where),
+                               capture_output=True, text=True, timeout=60)
+            self.assertEqual(r.returncode, 2, (port, r.stderr))
+            self.assertIn("--port %s:" % port, r.stderr)
+            self.assertIn("corvane-cli ports", r.stderr)
+            self.assertEqual(self.trace_lines(), [], port)
+
+    def test_the_desktop_programs_card_is_the_default_port(self):
+        root = self.make_tree()
+        open(os.path.join(root, "dev/parport1"), "w").close()
+        conf = os.path.join(self.env["XDG_CONFIG_HOME"], "Quendrel", "Corvane.conf")
+        os.makedirs(os.path.dirname(conf))
+        for stored, port in (("Parallel%20Port=3\nParallel%20Port%20Address=53264\n", "D010"),
+                             ("Parallel%20Port=3\nParallel%20Port%20Address=0\n", "03BC"),
+                             ("Parallel%20Port=3\nParallel%20Port%20Address=888\n", "03BC")):
+            with open(conf, "w") as f:
+                f.write("[ConFig%20Data]\n" + stored)
+            if os.path.exists(self.trace):
+                os.remove(self.trace)
+            r = subprocess.run([CLI, "--sim", self.part, "--timing", "0", "blank-check"],
+                               env=dict(self.env, CORVANE_PORTS_ROOT=root), capture_output=True,
+                               text=True, timeout=60)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(self.trace_lines()[0], "W %s 34" % port, stored)
+
+    def test_ports_names_a_pci_parallel_card_without_a_driver_and_the_fix(self):
+        root = os.path.join(self.dir, "root")
+        card = os.path.join(root, "sys/devices/pci0000:00/0000:00:1c.0/0000:04:00.0")
+        os.makedirs(card)
+        for name, text in (("class", "0x070100\n"), ("vendor", "0x1c00\n"),
+                           ("device", "0x3050\n")):
+            with open(os.path.join(card, name), "w") as f:
+                f.write(text)
+        os.makedirs(os.path.join(root, "sys/bus/pci/devices"))
+        os.symlink("../../../devices/pci0000:00/0000:00:1c.0/0000:04:00.0",
+                   os.path.join(root, "sys/bus/pci/devices/0000:04:00.0"))
+        r = subprocess.run([CLI, "ports", "--root", root], env=self.env, capture_output=True,
+                           text=True, timeout=60)
+        self.assertEqual(r.returncode, 1)  # still no port to drive
+        self.assertIn("0000:04:00.0: a PCI parallel port card (vendor 1c00, device 3050) that no "
+                      "driver has taken", r.stdout)
+        self.assertIn("echo 1c00 3050 > /sys/bus/pci/drivers/parport_pc/new_id\n", r.stdout)
+
+        os.symlink("../../../bus/pci/drivers/parport_pc", os.path.join(card, "driver"))
+        r = subprocess.run([CLI, "ports", "--root", root], env=self.env, capture_output=True,
+                           text=True, timeout=60)
+        self.assertNotIn("new_id", r.stdout)
+        self.assertIn("No parallel port found", r.stdout)
+
+    def test_ports_ends_at_once_on_files_that_never_end_or_wait_for_a_writer(self):
+        root = self.make_tree()
+        for n, make in ((2, lambda p: os.symlink("/dev/zero", p)), (3, os.mkfifo)):
+            d = os.path.join(root, "proc/sys/dev/parport/parport%d" % n)
+            os.makedirs(d)
+            make(os.path.join(d, "base-addr"))
+        # A hang here is the fault: the timeout ends the test as a failure.
+        r = subprocess.run([CLI, "ports", "--root", root], env=self.env, capture_output=True,
+                           text=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("parport0: base address 0x378\n", r.stdout)
+        self.assertIn("parport2: base address unknown", r.stdout)
+        self.assertIn("parport3: base address unknown", r.stdout)
+        self.assertLess(len(r.stdout), 10000)
+
 
 if __name__ == "__main__":
     CLI, EXAMPLES = sys.argv[1], sys.argv[2]

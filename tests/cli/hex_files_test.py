@@ -9,8 +9,11 @@ usage: hex_files_test.py CORVANE_CLI EXAMPLES_DIR
 """
 import os
 import shutil
+import signal
+import socket
 import subprocess
 import sys
+import time
 import unittest
 
 import intelhex
@@ -163,6 +166,147 @@ class HexFilesTest(SimPartCase):
         self.assertEqual(hex_words(self.part),
                          {0: parity(0x2805), 1: parity(0x2806), 0x2007: parity(0x3F32) | 3})
 
+    def test_a_file_means_what_intel_hex_says_or_is_refused(self):
+        config = {0x2007: parity(0x3F32) | 3}
+        long_program = hex_text({a: 0x2800 + a for a in range(200)})
+        cases = [
+            # A copy cut short (head -n 64 of a longer file): no end record.
+            ("a cut copy", "".join(long_program.splitlines(True)[:64]), "[終了レコード無し]"),
+            ("an odd byte address", record(5, [0x34, 0x12, 0x56, 0x16]) + END,
+             "[奇数アドレス 1行目]"),
+            ("an odd byte count", record(0, [0x05, 0x28]) + record(2, [0x05, 0x28, 0x06]) + END,
+             "[奇数バイト数 2行目]"),
+            ("word 0 twice", record(0, [0x05, 0x28]) + record(0, [0x06, 0x28]) + END,
+             "[アドレス重複 2行目]"),
+            ("word 5 twice", record(10, [0x05, 0x28]) + "\n" + record(10, [0x06, 0x28]) + END,
+             "[アドレス重複 3行目]"),
+            ("a word of 15 bits", record(0, [0x05, 0x28, 0x00, 0x40]) + END, "[14ビット超 1行目]"),
+            ("a segment base inside the program memory",
+             ":020000020010EC\n" + record(0, [0x05, 0x28]) + END, {0x80: parity(0x2805)}),
+            ("records in any order", record(8, [0x06, 0x28]) + record(0, [0x05, 0x28]) + END,
+             {0: parity(0x2805), 4: parity(0x2806)}),
+            # Fill tools write 0xFFFF where the program has nothing: those cells stay erased.
+            ("erased words of a fill tool",
+             record(0, [0x05, 0x28, 0xFF, 0xFF, 0x06, 0x28]) + record(0xFFE, [0xFF, 0xFF]) + END,
+             {0: parity(0x2805), 2: parity(0x2806)}),
+        ]
+        for name, text, outcome in cases:
+            with self.subTest(name):
+                self.fresh_part()
+                r = self.run_cli("write", self.put("case.hex", text))
+                if isinstance(outcome, str):
+                    self.assertEqual((r.returncode, r.stdout),
+                                     (1, "File Err Report\n%s\n" % outcome))
+                    self.assert_untouched()
+                else:
+                    self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                    self.assertEqual(hex_words(self.part), {**outcome, **config})
+
+    # --- standard input and pipes ---------------------------------------------------------
+
+    def run_with_input(self, data, *args):
+        return subprocess.run(self.cli_command(*args), env=self.env, input=data,
+                              capture_output=True, text=True, timeout=60)
+
+    def test_standard_input_is_read_once(self):
+        blink = read_bytes(os.path.join(EXAMPLES, "blink.hex")).decode()
+        program, _ = file_words(os.path.join(EXAMPLES, "blink.hex"))
+        words = {a: parity(w) for a, w in program.items() if w != 0xFFFF}
+        # The configuration word of the file comes from the same single read as the program.
+        with_config = hex_text({0: 0x2805}, config=0x3F7D)
+        cases = [
+            (["write", "-"], blink, 0, "File Name (Write Ok)\n[ - ]\n"),
+            (["verify", "-"], blink, 0, "File Name (Verify Ok)\n[ - ]\n"),
+            (["verify", "/dev/stdin"], blink, 0, "File Name (Verify Ok)\n[ stdin ]\n"),
+        ]
+        for args, data, status, stdout in cases:
+            with self.subTest(args=args):
+                r = self.run_with_input(data, *args)
+                self.assertEqual((r.returncode, r.stdout), (status, stdout), r.stderr)
+        self.assertEqual(hex_words(self.part), {**words, 0x2007: parity(0x3F32) | 3})
+
+        self.fresh_part()
+        r = self.run_with_input(with_config, "write", "--config-from-file", "-")
+        self.assertEqual((r.returncode, r.stderr), (0, ""), r.stdout)
+        self.assertEqual(hex_words(self.part),
+                         {0: parity(0x2805), 0x2007: parity(0x3F7D) | 3})
+
+        # A pipe that is cut short, or that brings nothing.
+        cut = "".join(blink.splitlines(True)[:5])
+        for data, message in ((cut, "[終了レコード無し]"), ("", "[データが有りません 1]")):
+            with self.subTest(data=data[:20]):
+                self.fresh_part()
+                r = self.run_with_input(data, "write", "-")
+                self.assertEqual((r.returncode, r.stdout), (1, "File Err Report\n%s\n" % message))
+                self.assert_untouched()
+
+    def test_a_fifo_is_opened_once(self):
+        fifo = os.path.join(self.dir, "prog.fifo")
+        os.mkfifo(fifo)
+        blink = read_bytes(os.path.join(EXAMPLES, "blink.hex"))
+        p = subprocess.Popen(self.cli_command("write", fifo), env=self.env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        # One writer, once: a second open for reading would wait for a writer that never comes.
+        with open(fifo, "wb") as w:
+            w.write(blink)
+        try:
+            out, err = p.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.communicate()
+            self.fail("corvane-cli waited on the FIFO after its one read")
+        self.assertEqual((p.returncode, out), (0, "File Name (Write Ok)\n[ prog.fifo ]\n"), err)
+
+    def test_a_signal_while_a_fifo_waits_for_its_writer_ends_the_run(self):
+        fifo = os.path.join(self.dir, "waits.fifo")
+        os.mkfifo(fifo)
+        self.fresh_part()
+        p = subprocess.Popen(self.cli_command("write", fifo), env=self.env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        time.sleep(0.5)  # it waits in the open of the FIFO: nobody writes
+        p.send_signal(signal.SIGTERM)
+        try:
+            out, err = p.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.communicate()
+            self.fail("corvane-cli did not end on SIGTERM while waiting for the FIFO")
+        self.assertEqual((p.returncode, out), (128 + signal.SIGTERM, ""), err)
+        self.assertIn("while reading the program file", err)
+        self.assert_untouched()
+
+    def test_files_no_program_can_be_are_refused_at_once(self):
+        huge = self.put("huge.hex", "")
+        os.truncate(huge, 2 << 30)  # sparse: takes no room
+        r = self.run_cli("write", huge)
+        self.assertEqual((r.returncode, r.stdout),
+                         (1, "File Err Report\n[ファイル過大 2097152 KiB]\n"))
+        self.assertIn("2147483648 bytes", r.stderr)
+        self.assert_untouched()
+        # A stream that never ends is read no further than the bound.
+        writer = subprocess.Popen([sys.executable, "-c",
+                                   "import sys\ntry:\n while True: sys.stdout.write('\\n' * 65536)\n"
+                                   "except (BrokenPipeError, OSError):\n pass\n"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        r = subprocess.run(self.cli_command("write", "-"), env=self.env, stdin=writer.stdout,
+                           capture_output=True, text=True, timeout=60)
+        writer.stdout.close()
+        writer.kill()
+        writer.wait()
+        self.assertEqual((r.returncode, r.stdout),
+                         (1, "File Err Report\n[ファイル過大 1024 KiB超]\n"))
+        self.assert_untouched()
+        # Nodes that are no file: refused by their kind, never opened or read.
+        sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(sock.close)
+        sock.bind(os.path.join(self.dir, "s.sock"))
+        for path, message in (("/dev/zero", "[キャラクタデバイスです]"),
+                              (os.path.join(self.dir, "s.sock"), "[ソケットです]")):
+            with self.subTest(path):
+                r = self.run_cli("write", path)
+                self.assertEqual((r.returncode, r.stdout), (1, "File Err Report\n%s\n" % message))
+                self.assert_untouched()
+
     # --- code protection ------------------------------------------------------------------
 
     def test_code_protection_only_on_request(self):
@@ -282,7 +426,8 @@ class HexFilesTest(SimPartCase):
 
     def test_files_that_cannot_be_read_say_why(self):
         os.mkdir(os.path.join(self.dir, "folder.hex"))
-        cases = [("folder.hex", "File Err Report\n[リードエラー！]\n", "Is a directory"),
+        cases = [("folder.hex", "File Err Report\n[ディレクトリです]\n",
+                  "a directory, not a file to load"),
                  ("missing.hex", "Err Report\n[ファイルが有りません]\n", "No such file or directory")]
         if os.geteuid() != 0:  # root reads a file whatever its mode bits say
             os.chmod(self.put("locked.hex", ":00000001FF\n"), 0)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,7 @@
 
 #include "common/temp_folder.h"
 #include "corvlink.h"
+#include "hex_text.h"
 #include "signalling.h"
 
 namespace corvlink {
@@ -191,7 +193,7 @@ TEST(DirectBackend, OpensExactlyTheDataAndInputRegistersThenMakesOneAccessPerCal
       {0x378, "0378", "0379"},
       {0x278, "0278", "0279"},
       {0x3BC, "03BC", "03BD"},
-      {0xD010, "D010", "D011"},  // a PCI card
+      {0x10378, "0378", "0379"},  // only the low 16 bits are the I/O address
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.port);
@@ -206,6 +208,33 @@ TEST(DirectBackend, OpensExactlyTheDataAndInputRegistersThenMakesOneAccessPerCal
     const std::string d = c.data, in = c.input;
     EXPECT_EQ(k.log, (Log{"ioperm " + d + " 1 on", "ioperm " + in + " 1 on", "outb " + d + " 0B",
                           "inb " + in, "outb " + d + " 08"}));
+  }
+}
+
+TEST(DirectBackend, RefusesEveryAddressButTheAdapterPortsWithoutAskingForThem) {
+  const int ports[] = {
+      0xD010,   // a PCIe card: its parport driver and ppdev reach it
+      0x3F8,    // the first serial port
+      0x80,     // the POST code port
+      0x379,    // the status register of 0x378, one off
+      0x37A,    // its control register
+      0x0,      // the DMA controller
+      0xFFFF,   // the top of the I/O space
+      0x1D010,  // low 16 bits 0xD010
+      -1,       // low 16 bits 0xFFFF
+  };
+  for (const int port : ports) {
+    SCOPED_TRACE(port);
+    FakeKernel k;
+    auto direct = MakeDirectBackend(k, PortLocking::kNoLock);
+    const OpenResult r = direct->Open(port);
+    EXPECT_EQ(r.code, kPortRefused);
+    ExpectMentions(r, {HexText(IoAddress(port)), "0x278, 0x378 and 0x3BC", "ppdev",
+                       "CORVLINK_PORT=ppdev:/dev/parportN", "corvane-cli ports"});
+    EXPECT_EQ(direct->Open(port).code, kPortRefused);  // and again, still without asking
+    direct->PortOut(IoAddress(port), 0x34);
+    EXPECT_EQ(direct->PortIn(static_cast<std::uint16_t>(IoAddress(port) + 1)), 0xFF);
+    EXPECT_EQ(k.log, Log{}) << "no ioperm, no access";
   }
 }
 
@@ -541,6 +570,33 @@ TEST(AutoBackend, ADirectFailureSaysNoDeviceHasThatAddress) {
   ExpectMentions(p, {"/dev/parport1", "sudo adduser $USER lp"});
 }
 
+TEST(AutoBackend, ReachesACardBeyondTheFivePortsOnlyThroughItsPpdevDevice) {
+  FakeKernel k;
+  TwoPorts(k);
+  k.dirs["/proc/sys/dev/parport"].push_back("parport2");
+  k.files["/proc/sys/dev/parport/parport2/base-addr"] = "53264\t53272\n";  // 0xD010
+  auto a = MakeAutoBackend(k, PortLocking::kNoLock);
+  ASSERT_TRUE(a->Open(0xD010).ok());
+  a->PortOut(0xD010, 0x34);
+  EXPECT_EQ(a->PortIn(0xD011), 0x5A);
+  Log accesses;
+  for (const std::string& line : k.log) {
+    if (line.rfind("list ", 0) != 0 && line.rfind("read ", 0) != 0) accesses.push_back(line);
+  }
+  EXPECT_EQ(accesses, (Log{"open /dev/parport2", "PPEXCL", "PPCLAIM", "PPWDATA 34", "PPRSTATUS"}));
+
+  // An address no parport device has is refused, not tried with direct I/O.
+  k.log.clear();
+  const OpenResult r = a->Open(0xD020);
+  EXPECT_EQ(r.code, kPortRefused);
+  ExpectMentions(r, {"no /dev/parport* has base address 0xD020", "ppdev", "corvane-cli ports"});
+  a->PortOut(0xD020, 0x34);
+  for (const std::string& line : k.log) {
+    EXPECT_EQ(line.rfind("ioperm", 0), std::string::npos) << line;
+    EXPECT_EQ(line.rfind("outb", 0), std::string::npos) << line;
+  }
+}
+
 // ---- the real kernel, on ordinary files only ------------------------------------------------
 
 TEST(RealSystemCalls, ReadsListsAndReportsErrnoOnOrdinaryFiles) {
@@ -573,6 +629,23 @@ TEST(RealSystemCalls, ReadsListsAndReportsErrnoOnOrdinaryFiles) {
   EXPECT_EQ(sys.Close(fd), 0);
   EXPECT_EQ(sys.Close(fd), EBADF);
   EXPECT_EQ(ErrnoText(EACCES), "Permission denied");
+}
+
+TEST(RealSystemCalls, ReadsNothingButRegularFilesAndNeverWaitsForAWriter) {
+  const corvane_tests::TempFolder temp("hwbackends");
+  SystemCalls& sys = RealSystemCalls();
+  const std::string fifo = temp / "base-addr-fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero = temp / "base-addr-zero";
+  std::filesystem::create_symlink("/dev/zero", zero);
+  const std::string dir = temp / "base-addr-dir";
+  std::filesystem::create_directory(dir);
+  for (const std::string& path : {fifo, zero, dir}) {
+    SCOPED_TRACE(path);
+    std::string text = "left";
+    EXPECT_EQ(sys.ReadTextFile(path, text), EINVAL);
+    EXPECT_EQ(text, "left");
+  }
 }
 
 TEST(RealSystemCalls, PpdevOnAFileThatIsNoParportSaysSo) {

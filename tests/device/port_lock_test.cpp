@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "backends/sim_backend.h"
 #include "common/temp_folder.h"
@@ -126,12 +128,144 @@ TEST(PortLock, ALockFileThatCannotBeMadeIsASystemError) {
   EXPECT_FALSE(Exists(dir / "elsewhere"));  // a link is never followed to make a file
 }
 
-TEST(PortLock, DirectPortLockFilesLiveInRunLockElseInTmp) {
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Files that are already at the lock's name when it is taken. A file that is not this user's own
+// with one name is locked as it is and never written, so a planted hard link cannot have its
+// target's contents replaced by a process id.
+TEST(PortLock, AFileFoundAtTheLockIsWrittenOnlyWhenItIsOursAlone) {
+  struct Case {
+    const char* name;
+    bool hard_link;    // the lock's name is a second name of a victim's file
+    bool other_owner;  // the file belongs to another user (needs root to set up)
+    bool pid_written;
+  };
+  for (const Case& c : {Case{"a stale lock of ours", false, false, true},
+                        Case{"a hard link to a victim's file", true, false, false},
+                        Case{"another user's file", false, true, false},
+                        Case{"another user's hard link", true, true, false}}) {
+    if (c.other_owner && ::geteuid() != 0) continue;  // only root can give a file away
+    const TempFolder dir("portlock");
+    const std::string victim = dir / "victim.txt";
+    const std::string path = dir / "port.lock";
+    Write(c.hard_link ? victim : path, "precious\n");
+    if (c.hard_link) {
+      ASSERT_EQ(::link(victim.c_str(), path.c_str()), 0) << c.name;
+    }
+    if (c.other_owner) {
+      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0) << c.name;
+    }
+    {
+      PortLock lock(path, "the test's port");
+      ASSERT_TRUE(lock.Acquire().ok()) << c.name;
+      const std::string pid = std::to_string(::getpid()) + "\n";
+      EXPECT_EQ(Read(path), c.pid_written ? pid : "precious\n") << c.name;
+      // Whoever waits is still told that the port is busy.
+      PortLock second(path, "the test's port");
+      EXPECT_EQ(second.Acquire().code, kPortBusy) << c.name;
+    }
+    if (c.hard_link) {
+      EXPECT_EQ(Read(victim), "precious\n") << c.name;
+    }
+  }
+}
+
+TEST(PortLock, AFifoAtTheLockIsRefusedWithoutWaitingForAWriter) {
   const TempFolder dir("portlock");
-  EXPECT_EQ(DirectPortLockPath(0x378, dir.path(), "/fallback"), dir / "corvlink-port-0378.lock");
-  EXPECT_EQ(DirectPortLockPath(0x3BC, dir.path(), "/fallback"), dir / "corvlink-port-03BC.lock");
-  EXPECT_EQ(DirectPortLockPath(0x278, dir / "no-run-lock", "/fallback"),
-            "/fallback/corvlink-port-0278.lock");
+  const std::string path = dir / "port.lock";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  PortLock lock(path, "the test's port");
+  const OpenResult r = lock.Acquire();
+  EXPECT_EQ(r.code, kPortSystemError);
+  EXPECT_NE(r.reason.find("is not a regular file"), std::string::npos) << r.reason;
+}
+
+// The holder removes the file it locked, and not a file that has taken its name since.
+TEST(PortLock, TheHolderRemovesOnlyTheFileItLocked) {
+  const TempFolder dir("portlock");
+  const std::string path = dir / "port.lock";
+  {
+    PortLock lock(path, "the test's port");
+    ASSERT_TRUE(lock.Acquire().ok());
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    Write(path, "someone else's\n");
+  }
+  EXPECT_EQ(Read(path), "someone else's\n");
+}
+
+TEST(PortLock, DirectPortLockFilesAreNamedAfterTheDataRegister) {
+  EXPECT_EQ(DirectPortLockPath(0x378), "/run/corvane/corvlink-port-0378.lock");
+  EXPECT_EQ(DirectPortLockPath(0x3BC, "/some/dir"), "/some/dir/corvlink-port-03BC.lock");
+}
+
+// The direct backend's locks go only where no other user can make a file first and hold it.
+TEST(PortLock, TheDirectLockDirectoryIsMadeOrRefusedWhenOthersCouldWriteIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> prepare;  // sets up the directory's name
+    const char* refusal;                              // null: taken
+  };
+  const auto mode = [](mode_t m) {
+    return [m](const std::string& d) {
+      fs::create_directory(d);
+      ::chmod(d.c_str(), m);
+    };
+  };
+  std::vector<Case> cases = {
+      {"missing: made", [](const std::string&) {}, nullptr},
+      {"0755", mode(0755), nullptr},
+      {"0700", mode(0700), nullptr},
+      {"0777", mode(0777), "may be written by other users"},
+      {"1777 like /run/lock", mode(01777), "may be written by other users"},
+      {"0775", mode(0775), "may be written by other users"},
+      {"a plain file", [](const std::string& d) { Write(d, "x"); }, "is no directory"},
+      {"a link to a good directory",
+       [](const std::string& d) {
+         fs::create_directory(d + "-real");
+         ::chmod((d + "-real").c_str(), 0755);
+         fs::create_directory_symlink(d + "-real", d);
+       },
+       "is no directory"},
+      {"its parent missing", [](const std::string& d) { fs::remove(fs::path(d).parent_path()); },
+       "cannot make the lock directory"},
+  };
+  if (::geteuid() == 0) {
+    cases.push_back({"another user's",
+                     [](const std::string& d) {
+                       fs::create_directory(d);
+                       ::chmod(d.c_str(), 0755);
+                       ASSERT_EQ(::chown(d.c_str(), 65534, 65534), 0);
+                     },
+                     "belongs to user 65534"});
+  }
+  for (const Case& c : cases) {
+    const TempFolder dir("portlock");
+    const std::string parent = dir / "run";
+    fs::create_directory(parent);
+    const std::string where = parent + "/corvane";
+    c.prepare(where);
+    const std::string why = PrepareLockDirectory(where);
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(why, "") << c.name;
+      struct stat st {};
+      ASSERT_EQ(::lstat(where.c_str(), &st), 0) << c.name;
+      EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.name;
+      EXPECT_EQ(st.st_mode & 022, 0u) << c.name;
+      PortLock lock(DirectPortLockPath(0x378, where), "parallel port 0x378 (direct I/O)");
+      EXPECT_TRUE(lock.Acquire().ok()) << c.name;
+    } else {
+      EXPECT_NE(why.find(c.refusal), std::string::npos) << c.name << ": " << why;
+      EXPECT_NE(why.find(where), std::string::npos) << c.name << ": " << why;
+      EXPECT_FALSE(Exists(where + "/corvlink-port-0378.lock")) << c.name;
+    }
+  }
 }
 
 // The simulated part through the backend: a second user of FILE is refused, and reads FILE only
@@ -167,6 +301,38 @@ TEST(SimBackendLock, ASecondUserIsRefusedAndLaterSeesWhatTheFirstWrote) {
   ops::WriterInit(*second, kPort);
   second.reset();
   EXPECT_FALSE(Exists(file + ".lock"));
+}
+
+// Every spelling of one part's file takes the one lock of the file it names, so two programs
+// never write one part at once through a link or another path.
+TEST(SimBackendLock, EverySpellingOfOneFileIsOnePart) {
+  struct Case {
+    const char* name;
+    const char* other;  // the second program's spelling of real.hex, inside the folder
+  };
+  for (const Case& c :
+       {Case{"a link to the file", "link.hex"}, Case{"a link to a link", "link2.hex"},
+        Case{"a dot in the path", "./real.hex"},
+        Case{"a way round through a folder", "sub/../real.hex"},
+        Case{"a link to the folder", "folder-link/real.hex"}}) {
+    for (const bool exists : {true, false}) {
+      const TempFolder dir("portlock");
+      const std::string real = dir / "real.hex";
+      if (exists) Write(real, ":00000001FF\r\n");
+      fs::create_symlink(real, dir / "link.hex");
+      fs::create_symlink(dir / "link.hex", dir / "link2.hex");
+      fs::create_directory(dir / "sub");
+      fs::create_directory_symlink(dir.path(), dir / "folder-link");
+      auto first = MakeSimBackend(real, {}, nullptr);
+      ASSERT_TRUE(first->Open(kPort).ok()) << c.name;
+      auto second = MakeSimBackend(dir / c.other, {}, nullptr);
+      const OpenResult busy = second->Open(kPort);
+      EXPECT_EQ(busy.code, kPortBusy) << c.name << (exists ? "" : ", no file yet");
+      EXPECT_NE(busy.reason.find(dir / c.other), std::string::npos) << busy.reason;
+      first.reset();
+      EXPECT_TRUE(second->Open(kPort).ok()) << c.name;
+    }
+  }
 }
 
 TEST(SimBackendLock, APartHeldByAnotherProcessIsBusyAndFreeAfterIt) {

@@ -7,9 +7,13 @@
 #include "common/file_text.h"
 #include "common/temp_folder.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "corvlink.h"
 #include "operations.h"
@@ -58,6 +62,79 @@ TEST(ProcessPort, ASimulatedPartOpensAndAnswers) {
   operations::WriterModeSet(port, 0x378);
   EXPECT_EQ(operations::ElseCheck(port, 0x378, 0), 0xFFFFF);  // an erased part
   operations::WriterInit(port, 0x378);
+}
+
+// A trace that cannot be written (a full disk) is told by the next open, while the part is
+// driven on: what the run did to the part is not broken off for the sake of the record.
+TEST(ProcessPort, AFailedWriteToTheTraceIsReportedAtTheNextOpen) {
+  for (const char* trace : {"/dev/full", "/dev/full.vcd"}) {
+    const corvane_tests::TempFolder dir("processport");
+    const std::string part = dir / "part.hex";
+    std::string file = trace;
+    if (file.size() > 9) {  // a waveform on the full disk: a link named *.vcd to /dev/full
+      file = dir / "full.vcd";
+      ASSERT_EQ(::symlink("/dev/full", file.c_str()), 0);
+    }
+    ProcessPort port(("sim:" + part).c_str(), file.c_str(), ProcessPort::Backends::kSimulatedOnly);
+    ASSERT_TRUE(port.Open(0x378).ok()) << file;  // nothing written yet
+    operations::WriterInit(port, 0x378);
+    operations::WriterModeSet(port, 0x378);
+    EXPECT_EQ(operations::RomCodeWrite(port, 0, 0x378, 0x1234, 0), operations::kOk) << file;
+    operations::WriterInit(port, 0x378);  // the idle byte flushes the trace, which fails
+    const OpenResult r = port.Open(0x378);
+    EXPECT_EQ(r.code, kPortBadSetting) << file;
+    EXPECT_NE(r.reason.find("cannot write the trace file " + file), std::string::npos) << r.reason;
+    EXPECT_NE(r.reason.find("No space left on device"), std::string::npos) << r.reason;
+    // The part is still driven, and took the word.
+    operations::WriterModeSet(port, 0x378);
+    EXPECT_EQ(operations::RomCodeRead(port, 0x378, 0), operations::MakeParity(0x1234)) << file;
+    operations::WriterInit(port, 0x378);
+  }
+}
+
+// A setuid or setgid process opens no file that its environment names: any user could choose
+// where the owner's rights would write. Other ports are the programs' own business.
+TEST(ProcessPort, ASetIdProcessTakesNoPathFromItsEnvironment) {
+  struct Case {
+    const char* name;
+    ProcessIds ids;
+    bool refused;
+  };
+  const corvane_tests::TempFolder dir("processport");
+  const std::string part = dir / "part.hex";
+  const std::string trace = dir / "trace.txt";
+  for (const Case& c :
+       {Case{"plain user", {1000, 1000, 1000, 1000}, false}, Case{"root", {0, 0, 0, 0}, false},
+        Case{"setuid root", {1000, 0, 1000, 1000}, true},
+        Case{"setuid other", {1000, 1001, 1000, 1000}, true},
+        Case{"setgid", {1000, 1000, 1000, 7}, true},
+        Case{"root running a setgid copy", {0, 0, 0, 7}, true}}) {
+    for (const bool with_trace : {true, false}) {
+      ProcessPort port(("sim:" + part).c_str(), with_trace ? trace.c_str() : nullptr,
+                       ProcessPort::Backends::kSimulatedOnly, c.ids);
+      const OpenResult r = port.Open(0x378);
+      operations::WriterInit(port, 0x378);
+      operations::WriterModeSet(port, 0x378);
+      EXPECT_EQ(operations::RomCodeWrite(port, 0, 0x378, 0x1234, 0) == operations::kOk, !c.refused)
+          << c.name;
+      operations::WriterInit(port, 0x378);
+      if (c.refused) {
+        EXPECT_EQ(r.code, kPortBadSetting) << c.name;
+        EXPECT_NE(r.reason.find("setuid or setgid"), std::string::npos) << r.reason;
+        EXPECT_NE(r.reason.find("the lp group"), std::string::npos) << r.reason;
+      } else {
+        EXPECT_TRUE(r.ok()) << c.name << ": " << r.reason;
+      }
+    }
+    {
+      // Nothing at either path was made for a refused process.
+      std::error_code ec;
+      EXPECT_EQ(std::filesystem::exists(trace, ec), !c.refused) << c.name;
+      EXPECT_EQ(std::filesystem::exists(part, ec), !c.refused) << c.name;
+      std::filesystem::remove(trace, ec);
+      std::filesystem::remove(part, ec);
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/file_text.h"
 #include "common/temp_folder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -415,6 +416,118 @@ TEST(SimBackendFile, AMissingFileIsAnErasedPart) {
   for (int a = 0; a < 2048; ++a) ASSERT_EQ(ops::ElseCheck(*sim, kPort, 0), kOk) << a;
   ops::WriterInit(*sim, kPort);
   EXPECT_FALSE(fs::exists(dir / "new.hex"));  // nothing changed, nothing to save
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// A save replaces the file with one of the same mode, whatever the umask; a new file gets what
+// the umask leaves of 0666.
+TEST(SimBackendFile, ASaveKeepsTheFilesMode) {
+  struct Case {
+    const char* name;
+    int mode;  // -1: no file yet
+    mode_t expected;
+  };
+  const mode_t old_umask = ::umask(077);
+  for (const Case& c :
+       {Case{"0600", 0600, 0600}, Case{"0640", 0640, 0640}, Case{"0664", 0664, 0664},
+        Case{"0200", 0200, 0200}, Case{"new, umask 077", -1, 0600}}) {
+    const TempFolder dir("simfile");
+    const std::string file = dir / "part.hex";
+    if (c.mode >= 0) {
+      Spit(file, ":00000001FF\r\n");
+      ASSERT_EQ(::chmod(file.c_str(), static_cast<mode_t>(c.mode)), 0);
+    }
+    {
+      auto sim = MakeSimBackend(file, {}, nullptr);
+      Write(*sim, {0x1234});
+    }
+    EXPECT_EQ(ModeOf(file), c.expected) << c.name;
+    ::chmod(file.c_str(), 0600);
+    EXPECT_NE(Slurp(file).find(":02000000D348E3\r\n"), std::string::npos) << c.name;
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"part.hex"}) << c.name;
+  }
+  ::umask(old_umask);
+}
+
+// A part file without a write bit is refused at the first Open, for root as for anyone: it is
+// never replaced by a writable copy.
+TEST(SimBackendFile, AReadOnlyFileIsRefusedAndKept) {
+  for (const mode_t mode : {0444, 0400, 0555}) {
+    const TempFolder dir("simfile");
+    const std::string file = dir / "part.hex";
+    const std::string text = ":02000000D348E3\r\n:00000001FF\r\n";
+    Spit(file, text);
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    {
+      auto sim = MakeSimBackend(file, {}, nullptr);
+      const OpenResult r = sim->Open(kPort);
+      EXPECT_EQ(r.code, kPortSimFileError) << mode;
+      EXPECT_NE(r.reason.find(file + " is read-only"), std::string::npos) << r.reason;
+      ops::WriterInit(*sim, kPort);
+      ops::WriterModeSet(*sim, kPort);
+      EXPECT_NE(ops::RomCodeWrite(*sim, 0, kPort, 0x0000, 0), kOk);
+      ops::WriterInit(*sim, kPort);
+    }
+    EXPECT_EQ(ModeOf(file), mode);
+    ::chmod(file.c_str(), 0600);
+    EXPECT_EQ(Slurp(file), text);
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"part.hex"});
+  }
+}
+
+TEST(SimBackendFile, AFifoOrADeviceIsRefusedWithoutBeingOpened) {
+  const TempFolder dir("simfile");
+  const std::string fifo = dir / "part.hex";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& file : {fifo, std::string("/dev/null")}) {
+    auto sim = MakeSimBackend(file, {}, nullptr);
+    const OpenResult r = sim->Open(kPort);
+    EXPECT_EQ(r.code, kPortSimFileError) << file;
+    EXPECT_NE(r.reason.find("not a regular file"), std::string::npos) << r.reason;
+  }
+}
+
+// What saves that were killed before their rename left: this user's regular files of the
+// save's naming go at the next open of that part, before it is read; nothing else does.
+TEST(SimBackendFile, TemporariesLeftByAKilledSaveGoAtTheNextOpen) {
+  const TempFolder dir("simfile");
+  const std::string file = dir / "part.hex";
+  Spit(file, ":02000000D348E3\r\n:00000001FF\r\n");
+  Spit(dir / "victim.txt", "precious");
+  const std::vector<std::string> leftovers = {".part.hex.tmp-4711-0",
+                                              ".part.hex.tmp-0123456789abcdef"};
+  for (const auto& name : leftovers) Spit(dir / name, ":020000");  // cut short by the kill
+  // Not of this part's naming, or not a plain file: kept.
+  Spit(dir / ".other.hex.tmp-1", "x");
+  Spit(dir / "part.hex.tmp-1", "x");
+  ASSERT_EQ(::symlink((dir / "victim.txt").c_str(), (dir / ".part.hex.tmp-link").c_str()), 0);
+  fs::create_directory(dir / ".part.hex.tmp-dir");
+  std::vector<std::string> kept = {".other.hex.tmp-1", ".part.hex.tmp-dir", ".part.hex.tmp-link",
+                                   "part.hex",         "part.hex.tmp-1",    "victim.txt"};
+  if (::geteuid() == 0) {  // another user's file of the naming stays too
+    Spit(dir / ".part.hex.tmp-theirs", "theirs");
+    ASSERT_EQ(::chown((dir / ".part.hex.tmp-theirs").c_str(), 65534, 65534), 0);
+    kept.push_back(".part.hex.tmp-theirs");
+  }
+  std::sort(kept.begin(), kept.end());
+
+  auto made = MakeSimBackend(file, {}, nullptr);
+  EXPECT_EQ(Entries(dir.path()).size(), kept.size() + leftovers.size());  // not when made
+  ASSERT_TRUE(made->Open(kPort).ok());
+  ops::WriterInit(*made, kPort);
+  ops::WriterModeSet(*made, kPort);
+  EXPECT_EQ(ops::RomCodeRead(*made, kPort, 0), 0x48D3);
+  ops::WriterInit(*made, kPort);
+  auto entries = Entries(dir.path());
+  std::sort(entries.begin(), entries.end());
+  entries.erase(std::remove(entries.begin(), entries.end(), "part.hex.lock"), entries.end());
+  EXPECT_EQ(entries, kept);
+  EXPECT_EQ(Slurp(dir / "victim.txt"), "precious");
 }
 
 TEST(SimBackendOptions, InputFixesWhatEveryReadGives) {

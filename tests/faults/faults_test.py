@@ -147,8 +147,10 @@ class FaultTest(SimPartCase):
         os.mkdir(os.path.join(self.dir, "a-directory.hex"))
         cases = [
             ("a directory", os.path.join(self.dir, "a-directory.hex"),
-             "File Err Report\n[リードエラー！]\n"),
-            ("10 MB of random bytes", self.put("random.hex", os.urandom(10 * 1024 * 1024)), None),
+             "File Err Report\n[ディレクトリです]\n"),
+            ("10 MB of random bytes", self.put("random.hex", os.urandom(10 * 1024 * 1024)),
+             "File Err Report\n[ファイル過大 10240 KiB]\n"),
+            ("a device that never ends", "/dev/zero", "File Err Report\n[キャラクタデバイスです]\n"),
             ("a missing file", os.path.join(self.dir, "missing.hex"),
              "Err Report\n[ファイルが有りません]\n"),
             ("a path too long for the system", "/" + "/".join(["d" * 250] * 17) + "/f.hex",
@@ -275,6 +277,170 @@ class FaultTest(SimPartCase):
         self.assertEqual((later.returncode, self.out(later)), (0, "File Name (Verify Ok)\n[ blink.hex ]\n"))
         self.assertFalse(os.path.exists(self.part + ".lock"))
 
+
+    # --- files the programs write -----------------------------------------------------------
+
+    def test_read_writes_through_a_temporary_of_its_own(self):
+        victim = self.put("victim.txt", "precious")
+        shared = os.path.join(self.dir, "shared")
+        os.mkdir(shared)
+        out = os.path.join(shared, "back.hex")
+        cases = [
+            ("a link planted at OUT.tmp", lambda: os.symlink(victim, out + ".tmp")),
+            ("a draft at OUT.tmp", lambda: open(out + ".tmp", "w").write("draft")),
+        ]
+        for name, plant in cases:
+            with self.subTest(name):
+                for leftover in (out, out + ".tmp"):
+                    if os.path.lexists(leftover):
+                        os.remove(leftover)
+                plant()
+                before = sorted(os.listdir(shared))
+                r = self.run_cli("read", out)
+                self.assertEqual((r.returncode, self.out(r)), (0, "File Name (Read Ok)\n[ back.hex ]\n"))
+                self.assertEqual(sorted(os.listdir(shared)), sorted(before + ["back.hex"]))
+                self.assertTrue(hex_words(out))
+        self.assertEqual(open(victim).read(), "precious")
+        self.assertEqual(open(out + ".tmp").read(), "draft")
+
+    def test_read_into_the_name_a_part_file_used_to_save_through_keeps_the_part(self):
+        # The part's file named X.tmp, the output X: the read's temporary is never the part's file.
+        part = os.path.join(self.dir, "X.tmp")
+        w = self.run_cli("write", self.example(), sim=part)
+        self.assertEqual(w.returncode, 0, w.stderr)
+        r = self.run_cli("read", os.path.join(self.dir, "X"), sim=part)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(os.path.isfile(part))
+        for program in (self.example(), os.path.join(self.dir, "X")):
+            v = self.run_cli("verify", program, sim=part)
+            self.assertEqual(v.returncode, 0, v.stdout)
+
+    def test_read_refuses_to_replace_what_is_no_plain_writable_file_or_is_the_part(self):
+        self.run_cli("write", self.example())
+        fifo = os.path.join(self.dir, "pipe.hex")
+        os.mkfifo(fifo)
+        read_only = self.put("kept.hex", "old")
+        os.chmod(read_only, 0o444)
+        link_to_part = os.path.join(self.dir, "link-to-part.hex")
+        os.symlink(self.part, link_to_part)
+        hard_link = os.path.join(self.dir, "hard-link.hex")
+        os.link(self.part, hard_link)
+        part_text = open(self.part, "rb").read()
+        cases = [
+            ("a device", "/dev/null", 1, b"/dev/null is a device, not a regular file"),
+            ("a FIFO", fifo, 1, b"is a named pipe, not a regular file"),
+            ("a read-only file", read_only, 1, b"is read-only"),
+            ("a link to the part's file", link_to_part, 2, b"the simulated part's own file"),
+            ("a hard link to the part's file", hard_link, 2, b"the simulated part's own file"),
+            ("the part's file spelled another way", os.path.join(self.dir, ".", "part.hex"), 2,
+             b"the simulated part's own file"),
+            ("the part's lock file", self.part + ".lock", 2, b"is the lock file of the simulated part"),
+            ("the part's lock file by another spelling", os.path.join(self.dir, ".", "part.hex.lock"),
+             2, b"is the lock file of the simulated part"),
+        ]
+        for name, out, status, why in cases:
+            with self.subTest(name):
+                if os.path.exists(self.trace):
+                    os.remove(self.trace)
+                r = self.run_cli("read", "--force", out)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertIn(why, r.stderr)
+                self.assertEqual(self.trace_lines(), [])  # refused before any device call
+        self.assertTrue(os.path.exists("/dev/null") and not os.path.isfile("/dev/null"))
+        self.assertEqual(open(read_only).read(), "old")
+        self.assertEqual(os.stat(read_only).st_mode & 0o777, 0o444)
+        self.assertEqual(open(self.part, "rb").read(), part_text)
+
+    def test_a_part_file_keeps_its_mode_and_a_read_only_one_is_refused(self):
+        for mode, status in ((0o600, 0), (0o640, 0), (0o444, 2)):
+            with self.subTest(oct(mode)):
+                self.fresh_part()
+                self.put("part.hex", END)
+                os.chmod(self.part, mode)
+                r = self.run_cli("write", self.example())
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertEqual(os.stat(self.part).st_mode & 0o777, mode)
+                if status:
+                    self.assertIn(b"is read-only", r.stderr)
+                    self.assertEqual(open(self.part, newline="").read(), END)
+                else:
+                    self.assertTrue(hex_words(self.part))
+                os.chmod(self.part, 0o600)
+
+    def test_a_save_killed_before_its_rename_leaves_nothing_after_the_next_run(self):
+        self.run_cli("write", self.example())
+        kept = open(self.part, "rb").read()
+        leftovers = [".part.hex.tmp-0123456789abcdef", ".part.hex.tmp-4711-0"]
+        for name in leftovers:
+            self.put(name, ":10000000")  # cut short where the kill fell
+        strangers = [".part.hex.tmp", ".other.hex.tmp-0123456789abcdef", "part.hex.tmp-1"]
+        for name in strangers:
+            self.put(name, "not the part's")
+        r = self.run_cli("blank-check")
+        self.assertEqual(r.returncode, 1, r.stderr)  # the part holds blink.hex
+        names = os.listdir(self.dir)
+        for name in leftovers:
+            self.assertNotIn(name, names)
+        for name in strangers:
+            self.assertIn(name, names)
+        self.assertEqual(open(self.part, "rb").read(), kept)
+
+    def test_output_that_does_not_arrive_is_an_error(self):
+        self.run_cli("write", self.example())
+        for args in (["read-config"], ["blank-check"], ["verify", self.example()],
+                     ["write", self.example()], ["--help"]):
+            with self.subTest(args[0]):
+                with open("/dev/full", "wb") as full:
+                    r = subprocess.run(self.cli_command(*args), env=self.env, stdout=full,
+                                       stderr=subprocess.PIPE, timeout=120)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn(b"cannot write the output to stdout: No space left on device",
+                              r.stderr)
+
+    def test_a_trace_that_cannot_be_written_is_an_error_and_the_part_is_still_written(self):
+        vcd = os.path.join(self.dir, "full.vcd")
+        os.symlink("/dev/full", vcd)
+        commands = [["write", self.example()], ["verify", self.example()], ["blank-check"],
+                    ["read-config"], ["read", "--force", os.path.join(self.dir, "back.hex")],
+                    ["line-test", "--step-ms", "0"]]
+        for trace in ("/dev/full", vcd):
+            self.fresh_part()
+            for args in commands:
+                with self.subTest(trace=trace, command=args[0]):
+                    env = dict(self.env, CORVLINK_TRACE=trace)
+                    r = subprocess.run(self.cli_command(*args), env=env, capture_output=True,
+                                       timeout=120)
+                    self.assertEqual(r.returncode, 2, r.stderr)
+                    self.assertIn(b"cannot write the trace file " + trace.encode() +
+                                  b" named by CORVLINK_TRACE: No space left on device", r.stderr)
+            v = self.run_cli("verify", self.example())  # the write took, trace or no trace
+            self.assertEqual((v.returncode, self.out(v)), (0, "File Name (Verify Ok)\n[ blink.hex ]\n"))
+
+    def test_two_spellings_of_one_part_are_one_part(self):
+        link = os.path.join(self.dir, "link.hex")
+        os.symlink(self.part, link)
+        first_trace = os.path.join(self.dir, "first-trace")
+        env = dict(self.env, CORVLINK_TRACE=first_trace)
+        first = subprocess.Popen(self.cli_command("write", self.example(), sim=link), env=env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            if os.path.exists(first_trace) and os.path.getsize(first_trace) > 0:
+                break
+            time.sleep(0.01)
+        first.send_signal(signal.SIGSTOP)
+        try:
+            self.assertIsNone(first.poll(), "the first run ended before the second began")
+            for other in (self.part, os.path.join(self.dir, ".", "part.hex")):
+                second = self.run_cli("write", self.example("adc_bars.hex"), sim=other)
+                self.assertEqual((second.returncode, self.out(second)),
+                                 (2, "Port Err Report\n[ポート使用中]\n"))
+        finally:
+            first.send_signal(signal.SIGCONT)
+        out, _ = first.communicate(timeout=60)
+        self.assertEqual(first.returncode, 0)
+        later = self.run_cli("verify", self.example())
+        self.assertEqual(later.returncode, 0, later.stderr)
 
 if __name__ == "__main__":
     CLI, EXAMPLES = sys.argv[1], sys.argv[2]

@@ -49,8 +49,8 @@ TEST_F(BlankCheckDialogTest, ErasedPartIsReportedBlank) {
   auto* report = Control<QLineEdit>(dialog.get(), 1000);
   auto* start = Control<QPushButton>(dialog.get(), 1);
   EXPECT_EQ(Text(report), "ブランクチェック");
-  EXPECT_EQ(Text(start), "チェック開始");
-  EXPECT_EQ(Text(Control<QPushButton>(dialog.get(), 2)), "終了");
+  EXPECT_EQ(Text(start), "チェック開始(&S)");
+  EXPECT_EQ(Text(Control<QPushButton>(dialog.get(), 2)), "終了(&C)");
   EXPECT_EQ(Control<QProgressBar>(dialog.get(), 1015)->maximum(), 2047);
 
   QTest::mouseClick(start, Qt::LeftButton);

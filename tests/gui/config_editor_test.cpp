@@ -3,6 +3,7 @@
 #include <corvlink.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -103,6 +104,64 @@ TEST(ConfigEditorTest, ReadBackTakesTheProgrammedWordAndLaterClicksChangeOneBit)
   QTest::mouseClick(Control<QCheckBox>(main.get(), 1010), Qt::LeftButton);
   EXPECT_EQ(main->GetConfigWord(), programmed | 0x40);
 }
+
+// The editor sets the code-protect bits to 1 whatever the part holds, so the caption of a
+// protected part is that of an unprotected one; the label beside it tells them apart.
+struct ProtectCase {
+  const char* name;
+  std::int32_t programmed;
+  const char* caption;
+  const char* label;
+  bool protected_detail;  // the tool tip says the program can be neither read nor verified
+
+  friend void PrintTo(const ProtectCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CodeProtectTest : public ::testing::TestWithParam<ProtectCase> {};
+
+TEST_P(CodeProtectTest, ReadBackSaysWhetherThePartIsProtectedBesideTheWord) {
+  const ProtectCase& c = GetParam();
+  corvane_tests::TestPart part;
+  corvane_tests::SimDevice& device = part.device();
+  if (c.programmed != 0x3FFF) {
+    device.WriterInit(kPort);
+    device.WriterModeSet(kPort);
+    ASSERT_EQ(device.ConfigWrite(kPort, c.programmed, corvane_tests::kTestTiming), kWriterOk);
+    device.WriterInit(kPort);
+  }
+  auto main = Open(device);
+  auto* label = Control<QLabel>(main.get(), 1020);
+  EXPECT_EQ(Text(label), "");  // nothing read yet
+
+  QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
+  EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)), c.caption);
+  EXPECT_EQ(Text(label), c.label);
+  EXPECT_TRUE(label->isVisible());
+  const QString tip = label->toolTip();
+  EXPECT_TRUE(tip.startsWith(
+      QString::asprintf("PIC のコンフィグワード: %04Xh", static_cast<unsigned>(c.programmed))))
+      << tip.toStdString();
+  EXPECT_EQ(tip.contains("読み出しも照合もできません"), c.protected_detail) << tip.toStdString();
+  // Whole in its place: the template's room beside the button, touching nothing.
+  EXPECT_LE(label->sizeHint().width(), label->width());
+  EXPECT_LT(label->geometry().right(), Control<QPushButton>(main.get(), 1019)->x());
+
+  // Once the word is edited it is the user's, no longer what the part holds.
+  QTest::mouseClick(Control<QCheckBox>(main.get(), 1010), Qt::LeftButton);
+  EXPECT_EQ(Text(label), "");
+  EXPECT_TRUE(label->toolTip().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CodeProtectTest,
+                         ::testing::Values(
+                             // Every code-protect bit 0: HS, power-up timer on, the rest off.
+                             ProtectCase{"AllProtected", 0x00F2, " FFCB h ", "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾝ", true},
+                             // One code-protect bit 0 (bit 12) protects too.
+                             ProtectCase{"OneBitProtects", 0x2FF2, " FFCB h ", "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾝ",
+                                         true},
+                             ProtectCase{"Unprotected", 0x3FF2, " FFCB h ", "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾌ", false},
+                             ProtectCase{"Erased", 0x3FFF, " FFFD h ", "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾌ", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvane

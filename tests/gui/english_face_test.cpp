@@ -1,5 +1,6 @@
 // The English face: the dialogs' texts and every text of the catalogue in English, the printf
 // conversions kept and the report line's limit held; and back to the Japanese face.
+#include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -15,7 +16,9 @@
 #include "operations/sim_device.h"
 #include "port_dialog.h"
 #include "profile.h"
+#include "read_part_dialog.h"
 #include "report_lines.h"
+#include "verify_dialog.h"
 #include "write_dialog.h"
 
 namespace corvane {
@@ -58,6 +61,9 @@ class FaceTest : public ::testing::Test {
 TEST_F(FaceTest, EveryReportTextHasAnEnglishFormThatFitsTheReportLine) {
   std::vector<std::string_view> all = texts::WriteReportTexts();
   for (std::string_view text : texts::BlankCheckReportTexts()) all.push_back(text);
+  for (std::string_view text : texts::ReadReportTexts()) all.push_back(text);
+  for (std::string_view text : texts::VerifyReportTexts()) all.push_back(text);
+  for (std::string_view text : texts::kCodeProtectTexts) all.push_back(text);
   for (std::string_view source : all) {
     const std::string english = texts::Tr(source);
     EXPECT_TRUE(IsAscii(english)) << source << " -> " << english;
@@ -81,20 +87,33 @@ TEST_F(FaceTest, DialogsSpeakEnglishAndTheJapaneseFaceComesBack) {
     MainDialog main(part_.device(), [] { return corvane_tests::kTestTiming; });
     EXPECT_EQ(main.windowTitle(), "PIC16C715 Writer");
     const std::pair<int, const char*> shown[] = {
-        {1002, "Write"},           {1003, "Blank check"},    {2, "Exit"},
-        {1014, "Port..."},         {1008, "Power-up timer"}, {1009, "Watchdog timer"},
-        {1010, "Brown-out reset"}, {1011, "Parity check"},
+        {1002, "&Write"},           {1003, "&Blank check"},    {2, "&Exit"},
+        {1014, "&Port..."},         {1008, "Power-&up timer"}, {1009, "Watch&dog timer"},
+        {1010, "Br&own-out reset"}, {1011, "Parity &check"},
     };
     for (const auto& [id, text] : shown) {
       EXPECT_EQ(Text(corvane_tests::ControlById(&main, id)), text) << id;
     }
     const auto menu = main.CreateSystemMenu();
     EXPECT_EQ(menu->actions().back()->text(), "About Corvane (&A)...");
+    QStringList items;
+    for (QAction* action : menu->actions()) items << action->text();
+    EXPECT_TRUE(items.contains("&Read part...")) << items.join(" | ").toStdString();
+    EXPECT_TRUE(items.contains("&Verify...")) << items.join(" | ").toStdString();
+
+    ReadPartDialog read(0x378, corvane_tests::kTestTiming, "/tmp/r.hex", part_.device());
+    EXPECT_EQ(read.windowTitle(), "PIC16C715 Read");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&read, 1)), "&Start reading");
+    VerifyDialog verify(0x378, corvane_tests::kTestTiming, 0x3F32, "/nonexistent/p.hex",
+                        part_.device());
+    EXPECT_EQ(verify.windowTitle(), "PIC16C715 Verify");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&verify, 1)), "&Start verifying");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&verify, 1020)), "(the main window's word)");
 
     WriteDialog write(0x378, corvane_tests::kTestTiming, 0x3F32, "/nonexistent/p.hex",
                       part_.device());
     EXPECT_EQ(write.windowTitle(), "PIC16C715 Write");
-    EXPECT_EQ(Text(corvane_tests::ControlById(&write, 1)), "Start writing");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&write, 1)), "&Start writing");
     EXPECT_EQ(Text(corvane_tests::ControlById(&write, 1000)), "[File not found]");
 
     BlankCheckDialog blank(0x378, corvane_tests::kTestTiming, part_.device());
@@ -106,13 +125,13 @@ TEST_F(FaceTest, DialogsSpeakEnglishAndTheJapaneseFaceComesBack) {
 
     PortDialog port(main);
     EXPECT_EQ(port.windowTitle(), "Corvane Parallel Port Setting");
-    EXPECT_EQ(Text(corvane_tests::ControlById(&port, 1)), "Apply");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&port, 1)), "&Apply");
     AboutDialog about;
     EXPECT_EQ(about.windowTitle(), "About Corvane");
   }
   InstallFace(Language::kJapanese);
   MainDialog main(part_.device(), [] { return corvane_tests::kTestTiming; });
-  EXPECT_EQ(Text(corvane_tests::ControlById(&main, 1002)), "書き込み");
+  EXPECT_EQ(Text(corvane_tests::ControlById(&main, 1002)), "書き込み(&W)");
   EXPECT_EQ(texts::Tr(texts::kHardTrouble), "[ハード トラブル]");
   WriteDialog write(0x378, corvane_tests::kTestTiming, 0x3F32, "/nonexistent/p.hex",
                     part_.device());

@@ -606,7 +606,9 @@ TEST_P(FaultSettingsTest, DefaultsAreUsedAndTheProgramGoesOn) {
         checked_then = QString::fromUtf8(entry.text.data(), entry.text.size());
       }
     }
-    EXPECT_EQ(Text(corvane_tests::ControlById(dialog, 1000)), "SS- 42");
+    // The dialog shows before the calibration's figure is known; the figure comes in.
+    EXPECT_EQ(corvane_tests::TextOnceItReads(corvane_tests::ControlById(dialog, 1000), "SS- 42"),
+              "SS- 42");
     QTest::mouseClick(corvane_tests::ControlById(dialog, 1006), Qt::LeftButton);  // 03BCh
     QTest::mouseClick(corvane_tests::ControlById(dialog, kStartId), Qt::LeftButton);
     EXPECT_FALSE(corvane_tests::ControlById(dialog, kStartId)->isEnabled());
@@ -717,13 +719,13 @@ INSTANTIATE_TEST_SUITE_P(
         GoneCase{"FolderRemoved",
                  [](const QString& p) { QDir(QFileInfo(p).absolutePath()).removeRecursively(); },
                  "[ハード トラブル]"},
-        // Opens, but cannot be read.
+        // Not a file to load: refused by its kind, never opened.
         GoneCase{"ReplacedByAFolder",
                  [](const QString& p) {
                    QFile::remove(p);
                    QDir().mkpath(p);
                  },
-                 "[リードエラー！]"}),
+                 "[ディレクトリです]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

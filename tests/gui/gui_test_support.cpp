@@ -1,14 +1,22 @@
 #include "gui_test_support.h"
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 
 namespace corvane_tests {
@@ -70,6 +78,13 @@ QString Text(const QWidget* control) {
   return control != nullptr ? control->windowTitle() : QString();
 }
 
+QString TextOnceItReads(const QWidget* control, const QString& expected) {
+  QElapsedTimer waited;
+  waited.start();
+  while (Text(control) != expected && waited.elapsed() < 5000) QTest::qWait(5);
+  return Text(control);
+}
+
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
 QString WriteFile(const QString& name, const QByteArray& contents) {
@@ -79,6 +94,39 @@ QString WriteFile(const QString& name, const QByteArray& contents) {
   EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
   file.write(contents);
   return path;
+}
+
+FakePorts::FakePorts(bool card) {
+  namespace fs = std::filesystem;
+  Port(0, "888\t1912\n");
+  if (card) {
+    Port(1, "53264\t53272\n");
+    const fs::path pci = folder_.path() / "sys/devices/pci0000:00/0000:00:1c.0/0000:03:00.0";
+    fs::create_directories(pci);
+    std::ofstream(pci / "max_link_speed") << "2.5 GT/s PCIe\n";
+    fs::create_directories(folder_.path() / "sys/class/ppdev/parport1");
+    fs::create_directory_symlink("../../../devices/pci0000:00/0000:00:1c.0/0000:03:00.0",
+                                 folder_.path() / "sys/class/ppdev/parport1/device");
+  }
+  if (const char* root = std::getenv("CORVANE_PORTS_ROOT")) before_ = root;
+  ::setenv("CORVANE_PORTS_ROOT", folder_.path().c_str(), 1);
+}
+
+FakePorts::~FakePorts() {
+  if (before_) {
+    ::setenv("CORVANE_PORTS_ROOT", before_->c_str(), 1);
+  } else {
+    ::unsetenv("CORVANE_PORTS_ROOT");
+  }
+}
+
+void FakePorts::Port(int n, const char* base_addr) {
+  namespace fs = std::filesystem;
+  const std::string name = "parport" + std::to_string(n);
+  fs::create_directories(folder_.path() / "proc/sys/dev/parport" / name);
+  std::ofstream(folder_.path() / "proc/sys/dev/parport" / name / "base-addr") << base_addr;
+  fs::create_directories(folder_.path() / "dev");
+  std::ofstream(folder_.path() / "dev" / name) << "";
 }
 
 }  // namespace corvane_tests

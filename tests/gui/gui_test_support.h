@@ -10,6 +10,10 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+
+#include "common/temp_folder.h"
 
 namespace corvane_tests {
 
@@ -38,9 +42,31 @@ void CancelModalWaits();
 void ClearSettings();
 
 QString Text(const QWidget* control);  // a line edit's, button's or label's text
+// The control's text once it reads `expected`, or as it reads after 5 s of events: for a text that
+// comes in later, such as the calibration's figure.
+QString TextOnceItReads(const QWidget* control, const QString& expected);
 std::string Utf8(const QString& text);
 
 // Writes a text file below the process folder and gives its path.
 QString WriteFile(const QString& name, const QByteArray& contents);
+
+// A copy of the machine's /proc, /dev and /sys in a folder of the test's own, which the port
+// dialog's scan reads while this lasts (CORVANE_PORTS_ROOT; what it was comes back after): the
+// board's port at 0x378 and, with `card`, parport1 at 0xD010 on a PCIe card, with ppdev's device.
+// No real device is looked at.
+class FakePorts {
+ public:
+  explicit FakePorts(bool card);
+  ~FakePorts();
+  FakePorts(const FakePorts&) = delete;
+  FakePorts& operator=(const FakePorts&) = delete;
+
+  std::string root() const { return folder_.path().string(); }
+
+ private:
+  void Port(int n, const char* base_addr);
+  TempFolder folder_{"fakeports"};
+  std::optional<std::string> before_;
+};
 
 }  // namespace corvane_tests

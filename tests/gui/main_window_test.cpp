@@ -4,6 +4,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
@@ -12,7 +15,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <thread>
 
 #include "about_dialog.h"
 #include "common/file_text.h"
@@ -21,8 +27,10 @@
 #include "main_dialog.h"
 #include "my_file.h"
 #include "operations/sim_device.h"
+#include "port_dialog.h"
 #include "port_table.h"
 #include "profile.h"
+#include "shell_setup.h"
 
 namespace corvane {
 namespace {
@@ -53,16 +61,16 @@ TEST_F(MainWindowTest, StartsWithTitleEmptyPathDefaultWordAndFocusOnFinish) {
   EXPECT_EQ(Text(Control<QLineEdit>(main.get(), 1000)), "");
   EXPECT_FALSE(Control<QPushButton>(main.get(), 1002)->isEnabled());
   EXPECT_TRUE(Control<QRadioButton>(main.get(), 1004)->isChecked());
-  EXPECT_EQ(Text(Control<QRadioButton>(main.get(), 1004)), "HS");
+  EXPECT_EQ(Text(Control<QRadioButton>(main.get(), 1004)), "&HS");
   auto* power_up = Control<QCheckBox>(main.get(), 1008);
-  EXPECT_EQ(Text(power_up), "ﾊﾟﾜｰｱｯﾌﾟﾀｲﾏｰ");
+  EXPECT_EQ(Text(power_up), "ﾊﾟﾜｰｱｯﾌﾟﾀｲﾏｰ(&U)");
   EXPECT_TRUE(power_up->isChecked());
   for (int id : {1009, 1010, 1011}) EXPECT_FALSE(Control<QCheckBox>(main.get(), id)->isChecked());
   EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)), " FCC8 h ");
   EXPECT_EQ(main->GetConfigWord(), 0x3F32);
   EXPECT_EQ(main->GetTimingCount(), corvane_tests::kTestTiming);
   EXPECT_EQ(QApplication::focusWidget(), Control<QPushButton>(main.get(), 2));
-  EXPECT_EQ(Text(Control<QPushButton>(main.get(), 2)), "終了");
+  EXPECT_EQ(Text(Control<QPushButton>(main.get(), 2)), "終了(&E)");
 }
 
 // The device times its waits on the clock from the calibrated count on: WriterTimingSet answers
@@ -73,12 +81,102 @@ TEST_F(MainWindowTest, TellsTheDeviceWhatItsCalibratedTimingCountStandsFor) {
   EXPECT_EQ(part_.device().WriterTimingSet(0), 4321);
 }
 
+// The calibration runs beside the window: the constructor returns before it ends, the port
+// dialog's figure comes in once it is known, and the device gets it then.
+TEST_F(MainWindowTest, WindowIsReadyBeforeTheCalibrationEndsAndTakesItsFigureLater) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto main = std::make_unique<MainDialog>(part_.device(), [released] {
+    released.wait();
+    return 77;
+  });
+  EXPECT_FALSE(main->TimingKnown());
+  main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+  PortDialog port(*main);
+  auto* figure = Control<QLineEdit>(&port, 1000);
+  EXPECT_EQ(Text(figure), "");
+  release.set_value();
+  EXPECT_EQ(corvane_tests::TextOnceItReads(figure, "SS- 77"), "SS- 77");
+  EXPECT_TRUE(main->TimingKnown());
+  EXPECT_EQ(main->GetTimingCount(), 77);
+  EXPECT_EQ(part_.device().WriterTimingSet(0), 77);
+}
+
+// A click that needs the figure before it is known waits for it: the run gets the calibrated
+// figure, never the 0 it stands at before.
+TEST_F(MainWindowTest, AClickBeforeTheFigureIsKnownWaitsForIt) {
+  auto main = std::make_unique<MainDialog>(part_.device(), [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return 55;
+  });
+  main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+  bool opened = false;
+  corvane_tests::WhenModalOpens(
+      [&](QDialog* dialog) {
+        opened = true;
+        EXPECT_EQ(part_.device().WriterTimingSet(55), 55);
+        dialog->reject();
+      },
+      main.get());
+  QTest::mouseClick(Control<QPushButton>(main.get(), 1003), Qt::LeftButton);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(main->GetTimingCount(), 55);
+}
+
+// Qt's own texts, the file dialog's among them, follow the face.
+TEST_F(MainWindowTest, QtsOwnTextsAreJapaneseInTheJapaneseFaceOnly) {
+  EXPECT_TRUE(InstallQtTexts(Language::kJapanese));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "アドレス:");
+  EXPECT_FALSE(InstallQtTexts(Language::kEnglish));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+  InstallQtTexts(Language::kJapanese);
+}
+
+// The file dialog opens at the file the path box names, that file selected, under the filter that
+// lists it; a path that names no file leaves the start to the stored folder.
+TEST_F(MainWindowTest, FileDialogStartsAtThePathBoxsFile) {
+  const QString hex = corvane_tests::WriteFile("cur/ｂ/prog.hex", ":00000001FF\n");
+  const QString text = corvane_tests::WriteFile("cur/notes.txt", "x");
+  const QString stored = corvane_tests::WriteFile("stored/x.hex", ":00000001FF\n");
+  WriteProfileString(kProfileSection, kOpenDirNameValue, QFileInfo(stored).absolutePath() + "/");
+  const struct {
+    QString current;
+    QString folder;
+    QString selected;  // empty: none
+    QString filter;
+  } cases[] = {
+      {hex, QFileInfo(hex).absolutePath(), hex, MyFile::Filters().front()},
+      {text, QFileInfo(text).absolutePath(), text, MyFile::Filters().back()},
+      {hex + ".gone", QFileInfo(stored).absolutePath(), "", MyFile::Filters().front()},
+      {QFileInfo(hex).absolutePath(), QFileInfo(stored).absolutePath(), "",
+       MyFile::Filters().front()},
+      {"", QFileInfo(stored).absolutePath(), "", MyFile::Filters().front()},
+  };
+  for (const auto& c : cases) {
+    MyFile dialog(c.current);
+    EXPECT_EQ(QDir(dialog.directory()).absolutePath(), c.folder) << c.current.toStdString();
+    EXPECT_EQ(dialog.selectedNameFilter(), c.filter) << c.current.toStdString();
+    if (!c.selected.isEmpty()) {
+      EXPECT_EQ(dialog.selectedFiles(), QStringList{c.selected}) << c.current.toStdString();
+    }
+  }
+}
+
 TEST_F(MainWindowTest, TemplateTextsStandByTheirIds) {
   auto main = Open();
   const std::pair<int, const char*> texts[] = {
-      {1001, "File"},       {1002, "書き込み"},   {1003, "ﾌﾞﾗﾝｸ ﾁｪｯｸ"},   {1005, "XT"},
-      {1006, "RC"},         {1007, "LP"},         {1009, "ｳｵｯﾁﾄﾞｯｸﾀｲﾏｰ"}, {1010, "ﾌﾞﾗｳﾝｱｳﾄﾘｾｯﾄ"},
-      {1011, "ﾊﾟﾘﾃｨｰﾁｪｯｸ"}, {1014, "ポート設定"},
+      {1001, "&File"},
+      {1002, "書き込み(&W)"},
+      {1003, "ﾌﾞﾗﾝｸ ﾁｪｯｸ(&B)"},
+      {1005, "&XT"},
+      {1006, "&RC"},
+      {1007, "&LP"},
+      {1009, "ｳｵｯﾁﾄﾞｯｸﾀｲﾏｰ(&D)"},
+      {1010, "ﾌﾞﾗｳﾝｱｳﾄﾘｾｯﾄ(&O)"},
+      {1011, "ﾊﾟﾘﾃｨｰﾁｪｯｸ(&C)"},
+      {1014, "ポート設定(&P)"},
   };
   for (const auto& [id, text] : texts) {
     EXPECT_EQ(Text(corvane_tests::ControlById(main.get(), id)), QString::fromUtf8(text)) << id;
@@ -154,17 +252,40 @@ TEST_F(MainWindowTest, ChosenFileFillsPathAndItsDirectoryIsRememberedForTheNextD
   EXPECT_EQ(seen_directories[1] + "/", stored);
 }
 
-TEST_F(MainWindowTest, EnterInThePathBoxAcceptsAndEscRejects) {
-  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+// Enter in the path box keeps the window and the typed path; off the push buttons and the path
+// box it is the OK command; Esc is the cancel command from anywhere.
+TEST_F(MainWindowTest, KeysThatCloseTheWindowAndEnterThatKeepsTheTypedPath) {
+  const struct {
+    int focus;  // control id
+    Qt::Key key;
+    bool closes;
+    QDialog::DialogCode result;
+  } cases[] = {
+      {1000, Qt::Key_Return, false, QDialog::Rejected},
+      {1000, Qt::Key_Enter, false, QDialog::Rejected},
+      {1000, Qt::Key_Escape, true, QDialog::Rejected},
+      {1009, Qt::Key_Return, true, QDialog::Accepted},
+      {1004, Qt::Key_Enter, true, QDialog::Accepted},
+      {1009, Qt::Key_Escape, true, QDialog::Rejected},
+  };
+  for (const auto& c : cases) {
     auto main = Open();
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
     auto* path = Control<QLineEdit>(main.get(), 1000);
     path->setFocus();
     QTest::keyClicks(path, "x.hex");
-    QTest::keyClick(path, key);
-    EXPECT_FALSE(main->isVisible()) << key;
-    EXPECT_EQ(main->result(), key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
+    QWidget* focus = corvane_tests::ControlById(main.get(), c.focus);
+    focus->setFocus();
+    QTest::keyClick(focus, c.key);
+    EXPECT_EQ(main->isVisible(), !c.closes) << c.focus << " " << c.key;
+    if (c.closes) {
+      EXPECT_EQ(main->result(), c.result) << c.focus << " " << c.key;
+    } else {
+      EXPECT_EQ(path->text(), "x.hex");
+      EXPECT_EQ(main->GetImagePath(), "x.hex");
+      EXPECT_TRUE(Control<QPushButton>(main.get(), 1002)->isEnabled());
+    }
   }
 }
 

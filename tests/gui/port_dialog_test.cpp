@@ -1,13 +1,25 @@
 // The port dialog: what it shows at opening, the pending choice, "設定" and what it stores, and
 // the radio buttons held on the applied port afterwards.
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "backends/hardware_backends.h"
+#include "common/file_text.h"
 #include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
+#include "operations.h"
 #include "operations/sim_device.h"
 #include "port_dialog.h"
 #include "port_table.h"
@@ -17,6 +29,7 @@ namespace corvane {
 namespace {
 
 using corvane_tests::Control;
+namespace ops = corvlink::operations;
 
 class PortDialogTest : public ::testing::Test {
  protected:
@@ -58,7 +71,8 @@ TEST_F(PortDialogTest, OpensOnThePortInForceWithTheTimingCount) {
   EXPECT_EQ(dialog_->pending_port(), 0x3BC);
   EXPECT_EQ(dialog_->port_index(), 3);
   EXPECT_TRUE(dialog_->changes_allowed());
-  EXPECT_EQ(Control<QLineEdit>(dialog_.get(), 1000)->text(), "SS- 42");
+  EXPECT_EQ(corvane_tests::TextOnceItReads(Control<QLineEdit>(dialog_.get(), 1000), "SS- 42"),
+            "SS- 42");
   EXPECT_TRUE(Control<QLineEdit>(dialog_.get(), 1000)->isReadOnly());
   for (const PortEntry& entry : kPortTable) {
     EXPECT_EQ(
@@ -66,8 +80,8 @@ TEST_F(PortDialogTest, OpensOnThePortInForceWithTheTimingCount) {
             .toStdString(),
         entry.text);
   }
-  EXPECT_EQ(corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), 1)), "設定");
-  EXPECT_EQ(corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), 2)), "終了");
+  EXPECT_EQ(corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), 1)), "設定(&A)");
+  EXPECT_EQ(corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), 2)), "終了(&C)");
 }
 
 TEST_F(PortDialogTest, ChoosingThenFinishingChangesNothing) {
@@ -118,6 +132,287 @@ TEST_F(PortDialogTest, ReopeningStartsChoosingOnTheAppliedPort) {
   EXPECT_TRUE(Control<QPushButton>(dialog_.get(), 1)->isEnabled());
   Click(1005);
   EXPECT_EQ(Checked(), 1005);
+}
+
+class OtherPortTest : public PortDialogTest {
+ protected:
+  QListWidget* List() const { return Control<QListWidget>(dialog_.get(), kOtherPortsListId); }
+  QStringList Rows() const {
+    QStringList rows;
+    for (int i = 0; i < List()->count(); ++i) rows << List()->item(i)->text();
+    return rows;
+  }
+  QString Selected() const {
+    const QList<QListWidgetItem*> items = List()->selectedItems();
+    return items.size() == 1 ? items.front()->text() : QString::number(items.size());
+  }
+  void ClickRow(int row) {
+    const QRect rect = List()->visualItemRect(List()->item(row));
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, rect.center());
+  }
+  int StoredAddress() const {
+    return GetProfileInt(kProfileSection, kParallelPortAddressValue, -1);
+  }
+};
+
+TEST_F(OtherPortTest, WithoutPortsBeyondTheFiveTheDialogIsTheTemplate) {
+  const corvane_tests::FakePorts ports(/*card=*/false);
+  StartWith(2);
+  EXPECT_TRUE(dialog_->other_ports().empty());
+  EXPECT_FALSE(List()->isVisible());
+  EXPECT_FALSE(dialog_->findChild<QLabel*>("otherPortsLabel")->isVisible());
+  EXPECT_EQ(dialog_->height(), 173);
+  EXPECT_EQ(Checked(), 1005);
+}
+
+TEST_F(OtherPortTest, AScannedCardIsListedChosenStoredAndDrivenAtTheNextStart) {
+  QSize without;
+  {
+    const corvane_tests::FakePorts none(/*card=*/false);
+    StartWith(2);
+    without = dialog_->size();
+  }
+  const corvane_tests::FakePorts ports(/*card=*/true);
+  StartWith(2);
+  ASSERT_TRUE(List()->isVisible());
+  EXPECT_EQ(Rows(), QStringList{"parport1 0xD010 (PCIe)"});
+  // The dialog grows downwards by the list alone.
+  EXPECT_EQ(dialog_->width(), without.width());
+  EXPECT_GT(dialog_->height(), without.height());
+  EXPECT_LT(List()->geometry().bottom(), dialog_->height());
+  EXPECT_GT(List()->geometry().top(),
+            corvane_tests::ControlById(dialog_.get(), 2)->geometry().bottom());
+  // The five keep their places.
+  EXPECT_EQ(corvane_tests::ControlById(dialog_.get(), 1020)->geometry().topLeft(), QPoint(26, 128));
+  EXPECT_EQ(Checked(), 1005);
+  EXPECT_EQ(Selected(), "0");
+
+  ClickRow(0);
+  EXPECT_EQ(Checked(), 0) << "no radio button stays checked beside the list";
+  // Ctrl and a click unselect the row, which leaves the card chosen and shown so.
+  QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    List()->visualItemRect(List()->item(0)).center());
+  EXPECT_EQ(Selected(), "parport1 0xD010 (PCIe)");
+  EXPECT_EQ(dialog_->pending_port(), 0xD010);
+  EXPECT_EQ(dialog_->port_index(), 0);
+  EXPECT_EQ(main_->GetPortAddress(), 0x378) << "pending until 設定";
+  EXPECT_EQ(StoredAddress(), -1);
+
+  Click(1);
+  EXPECT_EQ(main_->GetPortAddress(), 0xD010);
+  EXPECT_EQ(StoredAddress(), 0xD010);
+  EXPECT_EQ(Stored(), 2) << "the index of the five keeps its meaning";
+  Click(2);
+
+  // The next start takes the card without the dialog and puts its lines at rest on it.
+  corvane_tests::TestPart next("", /*traced=*/true);
+  bool dialog_shown = false;
+  corvane_tests::WhenModalOpens([&](QDialog* dialog) {
+    dialog_shown = true;
+    dialog->reject();
+  });
+  MainDialog again(next.device(), [] { return corvane_tests::kTestTiming; });
+  QTest::qWait(30);
+  EXPECT_FALSE(dialog_shown);
+  EXPECT_EQ(again.GetPortAddress(), 0xD010);
+  const std::string trace = corvane_tests::Slurp(next.trace());
+  EXPECT_TRUE(trace.ends_with("W D010 34\n")) << trace;
+  EXPECT_EQ(trace.find("W 0378"), std::string::npos) << trace;
+
+  // Choosing one of the five again clears the card's address.
+  PortDialog back(again);
+  back.show();
+  EXPECT_EQ(back.pending_port(), 0xD010);
+  QTest::mouseClick(corvane_tests::ControlById(&back, 1006), Qt::LeftButton);
+  QTest::mouseClick(corvane_tests::ControlById(&back, 1), Qt::LeftButton);
+  EXPECT_EQ(again.GetPortAddress(), 0x3BC);
+  EXPECT_EQ(Stored(), 3);
+  EXPECT_EQ(StoredAddress(), -1) << "gone from the settings";
+}
+
+// The kernel as the library's auto backend sees it, with /proc read from a copy of the tree: it
+// logs every device call ("open /dev/parport1", "PPCLAIM", "PPWDATA 34", "ioperm D010") and
+// drives nothing.
+class RootedKernel final : public corvlink::SystemCalls {
+ public:
+  explicit RootedKernel(std::string root) : root_(std::move(root)) {}
+  std::vector<std::string> log;
+
+  int Open(const std::string& path, int, int& fd) override {
+    log.push_back("open " + path);
+    fd = 7;
+    return 0;
+  }
+  int Close(int) override { return 0; }
+  int Ioctl(int, unsigned long request, void* arg) override {
+    auto* byte = static_cast<unsigned char*>(arg);
+    if (request == PPWDATA) {
+      log.push_back("PPWDATA " + Hex(*byte));
+    } else if (request == PPRSTATUS) {
+      *byte = 0x7F;
+    } else {
+      log.push_back(request == PPEXCL      ? "PPEXCL"
+                    : request == PPCLAIM   ? "PPCLAIM"
+                    : request == PPRELEASE ? "PPRELEASE"
+                                           : "ioctl");
+    }
+    return 0;
+  }
+  bool PortIoAvailable() const override { return true; }
+  int Ioperm(unsigned long from, unsigned long, bool) override {
+    log.push_back("ioperm " + Hex(from));
+    return EPERM;
+  }
+  void Outb(std::uint16_t address, std::uint8_t) override { log.push_back("outb " + Hex(address)); }
+  std::uint8_t Inb(std::uint16_t address) override {
+    log.push_back("inb " + Hex(address));
+    return 0xFF;
+  }
+  int ReadTextFile(const std::string& path, std::string& text) override {
+    return corvlink::RealSystemCalls().ReadTextFile(root_ + path, text);
+  }
+  int ListDirectory(const std::string& path, std::vector<std::string>& names) override {
+    return corvlink::RealSystemCalls().ListDirectory(root_ + path, names);
+  }
+
+ private:
+  static std::string Hex(unsigned long v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02lX", v);
+    return text;
+  }
+  std::string root_;
+};
+
+// The device operations over the library's auto backend on that kernel, as the program's own
+// device reaches them through the process's port.
+class KernelDevice final : public Device {
+ public:
+  explicit KernelDevice(corvlink::SystemCalls& kernel)
+      : backend_(corvlink::MakeAutoBackend(kernel, corvlink::PortLocking::kNoLock)) {}
+
+  int MakeParity(int word) override { return ops::MakeParity(word); }
+  int ElseCheck(int port, int timing) override { return ops::ElseCheck(At(port), port, timing); }
+  int RomCodeWrite(int mode, int port, int word, int timing) override {
+    return ops::RomCodeWrite(At(port), mode, port, word, timing);
+  }
+  int RomCodeRead(int port, int timing) override {
+    return ops::RomCodeRead(At(port), port, timing);
+  }
+  int ConfigWrite(int port, int config, int timing) override {
+    return ops::ConfigWrite(At(port), port, config, timing);
+  }
+  int ConfigRead(int port, int timing) override { return ops::ConfigRead(At(port), port, timing); }
+  void IdAddressSet(int port, int timing) override { ops::IdAddressSet(At(port), port, timing); }
+  void WriterInit(int port) override { ops::WriterInit(At(port), port); }
+  void WriterModeSet(int port) override { ops::WriterModeSet(At(port), port); }
+  int WriterPortOpen(int port, char* reason, int size) override {
+    return corvlink::ReportOpen(backend_->Open(port), reason, size);
+  }
+  int WriterLineSet(int port, int line_byte) override {
+    return ops::WriterLineSet(At(port), port, line_byte);
+  }
+  int WriterTimingSet(int timing) override { return std::exchange(timing_, timing); }
+  int WriterOverprogramSet(int) override { return 0; }
+  int WriterPulseStat(int) override { return 0; }
+
+ private:
+  corvlink::PortBackend& At(int port) {
+    backend_->Open(port);
+    return *backend_;
+  }
+  std::unique_ptr<corvlink::PortBackend> backend_;
+  int timing_ = 0;
+};
+
+TEST_F(OtherPortTest, TheChosenCardIsDrivenThroughItsPpdevDeviceAndNeverByDirectIo) {
+  const corvane_tests::FakePorts ports(/*card=*/true);
+  StartWith(2);
+  ClickRow(0);
+  Click(1);
+  Click(2);
+
+  // The next start, on the library's own backend: the main window puts the lines at rest on the
+  // card's port, through the device of parport1 that the scan found at 0xD010.
+  RootedKernel kernel(ports.root());
+  {
+    KernelDevice device(kernel);
+    MainDialog again(device, [] { return corvane_tests::kTestTiming; });
+    EXPECT_EQ(again.GetPortAddress(), 0xD010);
+  }
+  ASSERT_GE(kernel.log.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(kernel.log.begin(), kernel.log.begin() + 3),
+            (std::vector<std::string>{"open /dev/parport1", "PPEXCL", "PPCLAIM"}));
+  // At rest when the window went, and the claim given back.
+  EXPECT_EQ(std::vector<std::string>(kernel.log.end() - 2, kernel.log.end()),
+            (std::vector<std::string>{"PPWDATA 34", "PPRELEASE"}));
+  for (const std::string& call : kernel.log) {
+    EXPECT_TRUE(call == "PPEXCL" || call == "PPCLAIM" || call == "PPRELEASE" ||
+                call == "open /dev/parport1" || call.rfind("PPWDATA ", 0) == 0)
+        << call << ": only the card's device is driven, and nothing by direct I/O";
+  }
+}
+
+TEST_F(OtherPortTest, TheListIsReachedAndChosenFromTheKeyboard) {
+  const corvane_tests::FakePorts ports(/*card=*/true);
+  StartWith(1);
+  EXPECT_TRUE(List()->focusPolicy() & Qt::TabFocus);
+  // Tab from the last of the template's tab stops comes to the list.
+  QWidget* next = Control<QLineEdit>(dialog_.get(), 1000)->nextInFocusChain();
+  while (next != nullptr && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+  EXPECT_EQ(next, List());
+  // The label's mnemonic names the list.
+  EXPECT_EQ(dialog_->findChild<QLabel*>("otherPortsLabel")->buddy(), List());
+
+  List()->setFocus();
+  QTest::keyClick(List(), Qt::Key_Down);
+  EXPECT_EQ(Selected(), "parport1 0xD010 (PCIe)");
+  EXPECT_EQ(dialog_->pending_port(), 0xD010);
+  EXPECT_EQ(Checked(), 0);
+}
+
+TEST_F(OtherPortTest, AfterApplyNeitherTheListNorTheButtonsMoveAwayFromTheAppliedPort) {
+  const corvane_tests::FakePorts ports(/*card=*/true);
+  StartWith(3);
+  ClickRow(0);
+  Click(1);
+  Click(1004);  // undone at once
+  EXPECT_EQ(Checked(), 0);
+  EXPECT_EQ(Selected(), "parport1 0xD010 (PCIe)");
+  EXPECT_EQ(dialog_->pending_port(), 0xD010);
+  EXPECT_EQ(StoredAddress(), 0xD010);
+
+  dialog_ = std::make_unique<PortDialog>(*main_);
+  dialog_->show();
+  EXPECT_EQ(Selected(), "parport1 0xD010 (PCIe)") << "the port in force, at the next opening";
+  EXPECT_EQ(Checked(), 0);
+  Click(1005);
+  EXPECT_EQ(Selected(), "0");
+  EXPECT_EQ(Checked(), 1005);
+  Click(1);
+  ClickRow(0);  // undone at once
+  EXPECT_EQ(Selected(), "0");
+  EXPECT_EQ(Checked(), 1005);
+  EXPECT_EQ(main_->GetPortAddress(), 0x378);
+  EXPECT_EQ(Stored(), 2);
+  EXPECT_EQ(StoredAddress(), -1);
+}
+
+TEST_F(OtherPortTest, AStoredCardTheScanNoLongerFindsIsShownInForce) {
+  const corvane_tests::FakePorts ports(/*card=*/false);
+  corvane_tests::ClearSettings();
+  WriteProfileInt(kProfileSection, kParallelPortValue, 1);
+  WriteProfileInt(kProfileSection, kParallelPortAddressValue, 0xE000);
+  main_ = std::make_unique<MainDialog>(part_.device(), [] { return corvane_tests::kTestTiming; });
+  EXPECT_EQ(main_->GetPortAddress(), 0xE000) << "never another port in its stead";
+  dialog_ = std::make_unique<PortDialog>(*main_);
+  dialog_->show();
+  EXPECT_EQ(Rows(), QStringList{"0xE000"});
+  EXPECT_EQ(Selected(), "0xE000");
+  EXPECT_EQ(Checked(), 0);
+  Click(1);
+  EXPECT_EQ(StoredAddress(), 0xE000);
+  EXPECT_EQ(Stored(), 1);
 }
 
 }  // namespace

@@ -26,8 +26,10 @@
 #include "operations/sim_device.h"
 #include "port_dialog.h"
 #include "profile.h"
+#include "read_part_dialog.h"
 #include "report_lines.h"
 #include "shell_setup.h"
+#include "verify_dialog.h"
 #include "write_dialog.h"
 
 namespace corvane {
@@ -83,7 +85,10 @@ bool ButtonShowsWhole(const QPushButton* button, const QString& text) {
   option.text = text;
   const QRect contents =
       button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-  return button->fontMetrics().horizontalAdvance(text.trimmed()) + 2 * 4 <= contents.width();
+  // What is drawn: a mnemonic's "&" is not ("&&" draws one).
+  QString shown = text.trimmed();
+  shown.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove('&').replace('\x01', '&');
+  return button->fontMetrics().horizontalAdvance(shown) + 2 * 4 <= contents.width();
 }
 
 QRect TitleRect(const QGroupBox* box) {
@@ -124,7 +129,7 @@ std::vector<std::string_view> Of() {
 }
 
 const DialogCase kDialogs[] = {
-    {"Main", nullptr, {{1019, Of<texts::kConfigCaptions>}}},
+    {"Main", nullptr, {{1019, Of<texts::kConfigCaptions>}, {1020, Of<texts::kCodeProtectTexts>}}},
     {"Write",
      [](MainDialog&, Device& device) {
        return std::make_unique<WriteDialog>(
@@ -142,7 +147,29 @@ const DialogCase kDialogs[] = {
     {"Port",
      [](MainDialog& main, Device&) { return std::make_unique<PortDialog>(main); },
      {{1000, Of<texts::kTimingDisplays>}}},
+    // With a card beyond the five, whose list grows the dialog.
+    {"PortWithACard",
+     [](MainDialog& main, Device&) {
+       const corvane_tests::FakePorts ports(/*card=*/true);
+       return std::make_unique<PortDialog>(main);
+     },
+     {{1000, Of<texts::kTimingDisplays>}}},
     {"About", [](MainDialog&, Device&) { return std::make_unique<AboutDialog>(); }, {}},
+    {"Read",
+     [](MainDialog&, Device& device) {
+       return std::make_unique<ReadPartDialog>(0x378, corvane_tests::kTestTiming,
+                                               "/nonexistent/r.hex", device);
+     },
+     {{1018, Of<texts::kReadHeadings>}, {1000, texts::ReadReportTexts}}},
+    {"Verify",
+     [](MainDialog&, Device& device) {
+       return std::make_unique<VerifyDialog>(
+           0x378, corvane_tests::kTestTiming, 0x3F32,
+           corvane_tests::WriteFile("v.hex", ":00000001FF\r\n").toStdString(), device);
+     },
+     {{1018, Of<texts::kVerifyHeadings>},
+      {1000, texts::VerifyReportTexts},
+      {1013, Of<texts::kWriteConfigDisplays>}}},
 };
 
 class TextFitTest : public ::testing::TestWithParam<std::tuple<DialogCase, Language>> {
@@ -175,6 +202,12 @@ TEST_P(TextFitTest, EveryCatalogueTextShowsWholeInItsLine) {
         ++checked;
         if (auto* edit = qobject_cast<QLineEdit*>(control)) {
           EXPECT_TRUE(ShowsWhole(edit, text)) << text.toStdString() << " in " << Describe(edit);
+        } else if (auto* label = qobject_cast<QLabel*>(control)) {
+          const QString own = label->text();
+          label->setText(text);
+          EXPECT_LE(label->sizeHint().width(), label->width())
+              << text.toStdString() << " in " << Describe(label);
+          label->setText(own);
         } else {
           auto* button = qobject_cast<QPushButton*>(control);
           ASSERT_NE(button, nullptr) << line.id;
@@ -205,7 +238,9 @@ TEST_P(TextFitTest, EveryOwnTextShowsWhole) {
 }
 
 TEST_P(TextFitTest, NoControlTouchesAnotherOrLeavesItsFrame) {
-  const QList<QWidget*> controls = dialog()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  // What the dialog hides (the port dialog's list while no port needs it) is not on it.
+  QList<QWidget*> controls = dialog()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  controls.removeIf([](const QWidget* w) { return w->isHidden(); });
   ASSERT_GE(controls.size(), 3);
   const QRect inside = dialog()->rect().adjusted(2, 2, -2, -2);
   for (qsizetype i = 0; i < controls.size(); ++i) {

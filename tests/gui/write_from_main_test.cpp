@@ -79,9 +79,7 @@ class WriteFromMainTest : public ::testing::Test {
   static QString SourceLine(const WriteDialog* dialog) {
     return dialog->findChild<QLabel*>(QStringLiteral("configSourceLabel"))->text();
   }
-  static QString EditorSource(const MainDialog* main) {
-    return main->findChild<QLabel*>(QStringLiteral("configSourceLabel"))->text();
-  }
+  static QString EditorSource(const MainDialog* main) { return Text(Control<QLabel>(main, 1020)); }
 
   std::map<int, int> PartWords() const {
     return corvane_tests::WordsOfHex(corvane_tests::Slurp(part_.part()));

@@ -116,6 +116,37 @@ class X11RunInputTest(unittest.TestCase):
         words = hex_words(self.part)
         return sum(1 for a in range(WORDS) if words.get(a) == parity((a * 0x123 + 0x42) & 0x3FFF))
 
+    def gone(self, title, timeout=10):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if self.window(title, timeout=0.1) is None:
+                return True
+            time.sleep(0.1)
+        return False
+
+    def test_the_keyboard_alone_types_a_path_opens_the_dialogs_and_ends_the_program(self):
+        program = subprocess.Popen([PROGRAM], env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, program)
+        main = self.window("PIC16C715 Writer")
+        self.assertIsNotNone(main)
+        self.xdotool("windowactivate", "--sync", main, check=False)
+        time.sleep(0.3)
+        # The focus starts on 終了; Tab goes on to the path box, where Enter keeps the window.
+        self.xdotool("key", "Tab")
+        self.xdotool("type", "--delay", "2", self.hex)
+        self.xdotool("key", "Return")
+        time.sleep(0.5)
+        self.assertIsNone(program.poll(), "Enter in the path box ended the program")
+        for key, title in (("alt+w", WRITE_TITLE), ("alt+b", "PIC16C715 ブランクチェック")):
+            self.xdotool("key", key)
+            dialog = self.window(title, timeout=10)
+            self.assertIsNotNone(dialog, key)
+            self.xdotool("key", "alt+c")  # 終了(&C)
+            self.assertTrue(self.gone(title), key)
+        self.xdotool("key", "alt+e")  # 終了(&E)
+        self.assertEqual(program.wait(10), 0)
+
     def test_alt_f4_during_a_write_stops_it_early_with_the_part_off(self):
         program, write = self.start_write()
         time.sleep(0.7)

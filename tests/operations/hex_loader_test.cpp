@@ -2,11 +2,18 @@
 // rules, every message, and the report text that receives them.
 #include "hex_loader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "common/hex_record.h"
@@ -56,7 +64,7 @@ int OpenDescriptors() {
 struct LoadCase {
   const char* name;
   std::string file;
-  std::string_view message;  // empty: no error, report text untouched
+  std::string message;  // empty: no error, report text untouched
   int highest;
   std::map<int, int> words;                  // every other entry must be 0xFFFF
   std::optional<int> config = std::nullopt;  // the configuration word noted above the image
@@ -104,6 +112,13 @@ TEST_P(LoadTable, GivesImageFlagAndMessage) {
   ExpectOutcome(*loader, report, c);
 }
 
+// A message of the loader that names the line it stands on.
+std::string OnLine(const char* format, int line) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, line);
+  return text;
+}
+
 // Characters after the checksum are not looked at, so these lines are as long as they look.
 const std::string kLine254 = ":020000003412B8" + std::string(254 - 15, '0') + "\r\n";
 const std::string kLine255 = ":020000003412B8" + std::string(255 - 15, '0') + "\r\n";
@@ -120,9 +135,14 @@ const LoadCase kCases[] = {
      {{0, 0x2801}, {1, 0x3002}}},
     {"EndRecordWithTrailingCharactersEndsLoad", kWords01 + ":00000001FF00\r\n"s + kWord8, "", 1,
      {{0, 0x2801}, {1, 0x3002}}},
-    {"EndOfFileWithoutEndRecord", kWords01, "", 1, {{0, 0x2801}, {1, 0x3002}}},
-    {"LastLineWithoutLineEndIsLoaded", kWords01 + ":02000400563470"s, "", 2,
+    // A copy cut short: what it holds is part of a program, never the program.
+    {"EndOfFileWithoutEndRecord", kWords01, texts::kNoEndRecord, 1, {{0, 0x2801}, {1, 0x3002}}},
+    {"CutInsideTheLastRecordsLine", kWords01 + ":02000400563470"s, texts::kNoEndRecord, 2,
      {{0, 0x2801}, {1, 0x3002}, {2, 0x3456}}},
+    {"CutAfterConfigWord", kWords01 + kConfig, texts::kNoEndRecord, 1,
+     {{0, 0x2801}, {1, 0x3002}}, 0x3F32},
+    {"EndRecordWithDataIsDamaged", kWords01 + Record(1, 0, {0x00}), texts::kBadRecordType, 1,
+     {{0, 0x2801}, {1, 0x3002}}},
     {"EndRecordWithoutLineEndAfterData", kWords01 + ":00000001FF"s, "", 1,
      {{0, 0x2801}, {1, 0x3002}}},
     // The end record alone is a write of the configuration word only, with or without its CR LF.
@@ -169,25 +189,73 @@ const LoadCase kCases[] = {
     {"SegmentAddressReachesConfigWord",
      kWords01 + Record(2, 0, {0x04, 0x00}) + Record(0, 0x000E, {0x32, 0x3F}) + kEnd, "", 1,
      {{0, 0x2801}, {1, 0x3002}}, 0x3F32},
-    {"StartAddressRecordsSkipped",
-     Record(3, 0, {0, 0, 0x38, 0}) + kWords01 + Record(5, 0, {0, 0, 0, 0xCD}) + kEnd, "", 1,
+    {"StartAddressRecordSkipped", Record(3, 0, {0, 0, 0x38, 0}) + kWords01 + kEnd, "", 1,
      {{0, 0x2801}, {1, 0x3002}}},
     {"UnknownRecordType", kWords01 + Record(6, 0x10, {0x34, 0x12}) + kEnd, texts::kBadRecordType,
      1, {{0, 0x2801}, {1, 0x3002}}},
     {"AddressRecordWithoutTwoBytes", Record(4, 0, {0}) + kWords01, texts::kBadRecordType, 0, {}},
+    {"AddressRecordWithAnAddressField", Record(4, 0x10, {0, 0}) + kWords01 + kEnd,
+     texts::kBadRecordType, 0, {}},
+    {"TwoStartRecords",
+     Record(3, 0, {0, 0, 0, 0}) + kWords01 + Record(5, 0, {0, 0, 0, 0}) + kEnd,
+     texts::kBadRecordType, 1, {{0, 0x2801}, {1, 0x3002}}},
+    {"StartRecordOfTwoBytes", kWords01 + Record(5, 0, {0, 0}) + kEnd, texts::kBadRecordType, 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    // The base of a type 02 or 04 record puts what follows where the address says, inside the
+    // program memory too.
+    {"SegmentBaseInsideProgramMemory", ":020000020010EC\r\n"s + Record(0, 0, {0x05, 0x28}) + kEnd,
+     "", 0x80, {{0x80, 0x2805}}},
+    {"LinearBaseOfZeroAfterSegmentBase",
+     Record(2, 0, {0x00, 0x10}) + Record(0, 2, {0x01, 0x00}) + Record(4, 0, {0, 0}) +
+         Record(0, 2, {0x02, 0x00}) + kEnd,
+     "", 0x81, {{0x01, 0x0002}, {0x81, 0x0001}}},
+    {"SegmentBaseCarriesAcrossRecords",
+     Record(2, 0, {0x00, 0x20}) + Record(0, 0x10, {0x11, 0x00}) + Record(0, 0x20, {0x22, 0x00}) +
+         kEnd,
+     "", 0x110, {{0x108, 0x0011}, {0x110, 0x0022}}},
 
     // Addresses.
-    {"AddressField0001IsWord1", ":020001003412B7\r\n"s + kEnd, "", 1, {{1, 0x1234}}},
-    {"AddressField0003IsWord1", ":020003003412B5\r\n"s + kEnd, "", 1, {{1, 0x1234}}},
+    // Bytes that do not form whole words: refused, naming the line.
+    {"OddAddress", ":020001003412B7\r\n"s + kEnd, OnLine(texts::kOddAddressFormat, 1), 0, {}},
+    {"OddAddressAfterTwoLines", kWords01 + "\r\n"s + ":020003003412B5\r\n"s + kEnd,
+     OnLine(texts::kOddAddressFormat, 3), 1, {{0, 0x2801}, {1, 0x3002}}},
+    {"OddAddressFromSegmentBase", Record(2, 0, {0x00, 0x01}) + Record(0, 1, {0x34, 0x12}) + kEnd,
+     OnLine(texts::kOddAddressFormat, 2), 0, {}},
+    {"OddAddressAboveImage", kWords01 + Record(0, 0x400F, {0x32, 0x3F}) + kEnd,
+     OnLine(texts::kOddAddressFormat, 2), 1, {{0, 0x2801}, {1, 0x3002}}},
     {"NextRecordRightAfterHighest",
      ":080000000100020003000400EE\r\n:04000800550566062E\r\n"s + kEnd, "", 5,
      {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0x0555}, {5, 0x0666}}},
+    // Records in any order; no word given twice, wherever it is.
+    {"RecordsInAnyOrder", kWord8 + ""s + kWords01 + kEnd, "", 8,
+     {{0, 0x2801}, {1, 0x3002}, {8, 0x0064}}},
     {"RecordAtHighestOverlaps", ":080000000100020003000400EE\r\n:02000600AA0A44\r\n"s + kEnd,
-     texts::kFileFault3, 3, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}},
+     OnLine(texts::kWordTwiceFormat, 2), 3, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}},
     {"RecordBelowHighest", ":080000000100020003000400EE\r\n:02000200BB0B36\r\n"s + kEnd,
-     texts::kFileFault3, 3, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}},
-    {"TwoOneWordRecordsAtZero", ":02000000AA0A4A\r\n:020000005505A4\r\n"s + kEnd, "", 0,
-     {{0, 0x0555}}},
+     OnLine(texts::kWordTwiceFormat, 2), 3, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}},
+    {"TwoOneWordRecordsAtZero", ":02000000AA0A4A\r\n:020000005505A4\r\n"s + kEnd,
+     OnLine(texts::kWordTwiceFormat, 2), 0, {{0, 0x0AAA}}},
+    {"SameWordAtFiveTwice", kWords01 + Record(0, 10, {0x01, 0}) + Record(0, 10, {0x01, 0}) + kEnd,
+     OnLine(texts::kWordTwiceFormat, 3), 5, {{0, 0x2801}, {1, 0x3002}, {5, 1}}},
+    {"SameWordThroughSegmentBase",
+     kWord8 + Record(2, 0, {0x00, 0x01}) + Record(0, 0, {0x07, 0x00}) + kEnd,
+     OnLine(texts::kWordTwiceFormat, 3), 8, {{8, 0x0064}}},
+    {"ErasedWordGivenTwice", Record(0, 0, {0xFF, 0xFF}) + Record(0, 0, {0x05, 0x28}) + kEnd,
+     OnLine(texts::kWordTwiceFormat, 2), 0, {}},
+    {"ConfigWordGivenTwice", kWords01 + kConfig + kConfig + kEnd,
+     OnLine(texts::kWordTwiceFormat, 3), 1, {{0, 0x2801}, {1, 0x3002}}, 0x3F32},
+    // Program words are 14 bits; 0xFFFF is the erased word, no word at all.
+    {"WordOf15Bits", kWords01 + Record(0, 4, {0x00, 0x40}) + kEnd,
+     OnLine(texts::kWordTooWideFormat, 2), 1, {{0, 0x2801}, {1, 0x3002}}},
+    {"Word0xFFFE", Record(0, 0, {0xFE, 0xFF}) + kEnd, OnLine(texts::kWordTooWideFormat, 1), 0, {}},
+    {"ErasedWordsAreNoWords",
+     Record(0, 0, {0x05, 0x28, 0xFF, 0xFF, 0xFF, 0xFF, 0x06, 0x28, 0xFF, 0xFF}) + kEnd, "", 3,
+     {{0, 0x2805}, {3, 0x2806}}},
+    {"FilledToThePartsEnd", kWords01 + Record(0, 0x0FFC, {0xFF, 0xFF, 0xFF, 0xFF}) + kEnd, "", 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    {"ErasedWordsBeyondThePart", kWords01 + Record(0, 0x1000, {0xFF, 0xFF}) + kEnd, "", 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    {"OnlyErasedWords", Record(0, 0, {0xFF, 0xFF}) + kEnd, "", 0, {}},
     {"GapStaysErased", kWords01 + ":020020000D0DC4\r\n"s + kEnd, "", 0x10,
      {{0, 0x2801}, {1, 0x3002}, {0x10, 0x0D0D}}},
     {"LastWordOfPart", ":020FFE00FE0FE4\r\n"s + kEnd, "", 2047, {{2047, 0x0FFE}}},
@@ -210,9 +278,10 @@ const LoadCase kCases[] = {
     {"StrayCharacterInType", ":020000O03412B8\r\n"s + kEnd, texts::kNotHexDigit, 0, {}},
     {"StrayCharacterInChecksum", ":020000003412BX\r\n"s + kEnd, texts::kNotHexDigit, 0, {}},
     // A data byte of its own carries no whole word; the checksum is never data.
-    {"ByteCount1StoresNoWord", ":0100000034CB\r\n"s + kWords01 + kEnd, "", 1,
-     {{0, 0x2801}, {1, 0x3002}}},
-    {"OddByteCountLosesLastByte", ":0300000034125661\r\n"s + kEnd, "", 0, {{0, 0x1234}}},
+    {"ByteCount1", ":0100000034CB\r\n"s + kWords01 + kEnd, OnLine(texts::kOddCountFormat, 1), 0,
+     {}},
+    {"OddByteCount", kWords01 + ":0300100034125651\r\n"s + kEnd,
+     OnLine(texts::kOddCountFormat, 2), 1, {{0, 0x2801}, {1, 0x3002}}},
     {"NoColon", kWords01 + "hello world!\r\n"s, texts::kNoColon, 1, {{0, 0x2801}, {1, 0x3002}}},
 
     // Line ends.
@@ -223,7 +292,7 @@ const LoadCase kCases[] = {
     {"Line254CharactersAccepted", kLine254 + kEnd, "", 0, {{0, 0x1234}}},
     {"Line255CharactersTooLong", kLine255 + kEnd, texts::kLineTooLong, 0, {}},
     {"LfThenCrLfEmptyLine", ":020000003412B8\n\r\n"s + kEnd, "", 0, {{0, 0x1234}}},
-    {"LfAfterCrLfIsEmptyLine", kWords01 + "\n:02000400563470\r\n"s, "", 2,
+    {"LfAfterCrLfIsEmptyLine", kWords01 + "\n:02000400563470\r\n"s + kEnd, "", 2,
      {{0, 0x2801}, {1, 0x3002}, {2, 0x3456}}},
     {"CrThenSpace", ":020000003412B8\r \n"s + kEnd, texts::kNoLineFeed, 0, {}},
     {"CrThenCr", ":020000003412B8\r\r\n"s + kEnd, texts::kNoLineFeed, 0, {}},
@@ -283,14 +352,14 @@ TEST(HexLoader, EndFlagMarksRecognisedEndOfData) {
   const struct {
     const char* name;
     std::string file;
-    int end;
+    bool error;
   } cases[] = {
-      {"end record", kWords01 + ""s + kEnd, 1},
-      {"end record after an empty line", kWords01 + "\r\n"s + kEnd, 1},
-      {"end record with trailing characters", kWords01 + ":00000001FF00\r\n"s, 1},
-      {"configuration word, then end record", kWords01 + kConfig + kEnd, 1},
-      {"end of file", kWords01, 1},
-      {"end record without CR LF", kWords01 + ":00000001FF"s, 1},
+      {"end record", kWords01 + ""s + kEnd, false},
+      {"end record after an empty line", kWords01 + "\r\n"s + kEnd, false},
+      {"end record with trailing characters", kWords01 + ":00000001FF00\r\n"s, false},
+      {"configuration word, then end record", kWords01 + kConfig + kEnd, false},
+      {"end of file", kWords01, true},
+      {"end record without CR LF", kWords01 + ":00000001FF"s, false},
   };
   const HexFolder dir;
   for (const auto& c : cases) {
@@ -298,8 +367,8 @@ TEST(HexLoader, EndFlagMarksRecognisedEndOfData) {
     auto loader = std::make_unique<HexLoader>();
     ReportText report(kDialogText);
     loader->LoadHexFile(path.c_str(), report);
-    EXPECT_EQ(loader->errorFlag(), 0) << c.name;
-    EXPECT_EQ(loader->endFlag(), c.end) << c.name;
+    EXPECT_EQ(loader->errorFlag(), c.error) << c.name;
+    EXPECT_TRUE(loader->endFlag()) << c.name;
   }
 }
 
@@ -347,21 +416,176 @@ TEST(HexLoader, EachLoadStartsAfresh) {
   EXPECT_FALSE(loader->image().idWords[0].has_value());
 }
 
-// Reading a directory opens fine and then fails: the stream's error indicator, not its end.
+// A file that opens and then fails to read: /proc/self/mem is a regular file whose first page
+// is never mapped, so its read fails with EIO.
 TEST(HexLoader, ReadFailureIsReadError) {
-  const HexFolder dir;
-  if (std::FILE* f = std::fopen(dir.path().c_str(), "rb"); f == nullptr) {
-    GTEST_SKIP() << "this C library does not open a directory for reading";
-  } else {
-    std::fclose(f);
-  }
   auto loader = std::make_unique<HexLoader>();
   ReportText report(kDialogText);
   const int descriptors = OpenDescriptors();
-  loader->LoadHexFile(dir.path().c_str(), report);
+  loader->LoadHexFile("/proc/self/mem", report);
   EXPECT_EQ(OpenDescriptors(), descriptors);
   EXPECT_EQ(loader->errorFlag(), 1);
   EXPECT_EQ(report.view(), texts::kReadError);
+  EXPECT_EQ(loader->message(), texts::kReadError);
+  EXPECT_EQ(loader->reason(), std::strerror(EIO));
+  EXPECT_TRUE(loader->fileOpened());
+}
+
+// Nothing but a regular file or a pipe is read, and the others are never opened: a device node
+// (which may never end, as /dev/zero, or wait, as a terminal), a directory, a socket.
+TEST(HexLoader, FilesOfOtherKindsAreRefusedByKind) {
+  const HexFolder dir;
+  const std::string socket_path = (dir.path() / "s.sock").string();
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  const struct {
+    std::string path;
+    std::string_view message;
+    std::string reason;
+  } cases[] = {
+      {dir.path().string(), texts::kIsDirectory, "a directory, not a file to load"},
+      {"/dev/zero", texts::kIsCharDevice, "a character device, not a file to load"},
+      {"/dev/null", texts::kIsCharDevice, "a character device, not a file to load"},
+      {socket_path, texts::kIsSocket, "a socket, not a file to load"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto loader = std::make_unique<HexLoader>();
+    ReportText report(kDialogText);
+    const int descriptors = OpenDescriptors();
+    loader->LoadHexFile(c.path.c_str(), report);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(loader->errorFlag(), 1);
+    EXPECT_EQ(report.view(), c.message);
+    EXPECT_EQ(loader->reason(), c.reason);
+    EXPECT_FALSE(loader->image().dataStored);
+  }
+  ::close(sock);
+}
+
+// A program file of this part is never near 1 MiB: a larger one is refused by its size before
+// a byte of it is read (a sparse file of 2 GiB takes no time), one of exactly 1 MiB is read.
+TEST(HexLoader, FileLargerThanAnyProgramIsRefusedBySize) {
+  const HexFolder dir;
+  const struct {
+    long long size;
+    std::string message;
+  } cases[] = {
+      {2LL << 30, OnLine(texts::kFileTooBigFormat, 2 * 1024 * 1024)},
+      {(1 << 20) + 1, OnLine(texts::kFileTooBigFormat, 1025)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string path = dir.Write("big.hex", kWords01 + ""s + kEnd);
+    ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
+    auto loader = std::make_unique<HexLoader>();
+    ReportText report(kDialogText);
+    loader->LoadHexFile(path.c_str(), report);
+    EXPECT_EQ(loader->errorFlag(), 1);
+    EXPECT_EQ(report.view(), c.message);
+    EXPECT_NE(loader->reason().find(std::to_string(c.size) + " bytes"), std::string::npos)
+        << loader->reason();
+  }
+  // The bound itself: the records, then empty lines up to 1 MiB, read to the end record.
+  std::string whole = kWords01 + ""s + kEnd;
+  whole += std::string((1 << 20) - whole.size(), '\n');
+  const std::string path = dir.Write("whole.hex", whole);
+  auto loader = std::make_unique<HexLoader>();
+  ReportText report(kDialogText);
+  loader->LoadHexFile(path.c_str(), report);
+  EXPECT_EQ(loader->errorFlag(), 0) << report.view();
+  EXPECT_EQ(loader->image().words[1], 0x3002);
+}
+
+// A pipe is read once, to its end; one that goes on past the bound is refused there, and the
+// loader never holds more than the bound of it.
+TEST(HexLoader, PipeIsReadOnceAndBounded) {
+  const struct {
+    std::string content;
+    bool endless;
+    std::string_view message;
+  } cases[] = {
+      {kWords01 + ""s + kWord8 + kEnd, false, ""},
+      {kWords01, false, texts::kNoEndRecord},
+      {"", true, ""},
+  };
+  // The endless writer learns of the closed pipe from its write, not from a signal.
+  const auto old_handler = std::signal(SIGPIPE, SIG_IGN);
+  for (const auto& c : cases) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer([&c, fd = fds[1]] {
+      std::size_t sent = 0;
+      const std::string junk(4096, '\n');
+      if (!c.endless) {
+        sent = static_cast<std::size_t>(::write(fd, c.content.data(), c.content.size()));
+      } else {
+        while (::write(fd, junk.data(), junk.size()) > 0) sent += junk.size();
+      }
+      ::close(fd);
+      (void)sent;
+    });
+    auto loader = std::make_unique<HexLoader>();
+    ReportText report(kDialogText);
+    loader->LoadHexStream(fds[0], report);
+    ::close(fds[0]);  // the endless writer ends on its broken pipe
+    writer.join();
+    if (c.endless) {
+      EXPECT_EQ(report.view(), OnLine(texts::kStreamTooBigFormat, 1024));
+      EXPECT_NE(loader->reason().find("more than 1024 KiB"), std::string::npos);
+    } else if (c.message.empty()) {
+      EXPECT_EQ(loader->errorFlag(), 0) << report.view();
+      EXPECT_EQ(loader->image().highestAddress, 8);
+      EXPECT_EQ(loader->image().words[8], 0x0064);
+    } else {
+      EXPECT_EQ(report.view(), c.message);
+    }
+  }
+  std::signal(SIGPIPE, old_handler);
+}
+
+// A FIFO named as the program file is opened once, read once: the writer writes the program once
+// and closes, and the load has all of it.
+TEST(HexLoader, FifoIsOpenedOnceAndRead) {
+  const HexFolder dir;
+  const std::string fifo = (dir.path() / "prog.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string program = kWords01 + ""s + kEnd;
+  int opens = 0;
+  std::thread writer([&] {
+    // Each open for reading meets one open for writing; a second reader would hang here.
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    ++opens;
+    (void)!::write(fd, program.data(), program.size());
+    ::close(fd);
+  });
+  auto loader = std::make_unique<HexLoader>();
+  ReportText report(kDialogText);
+  loader->LoadHexFile(fifo.c_str(), report);
+  writer.join();
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(loader->errorFlag(), 0) << report.view();
+  EXPECT_EQ(loader->image().words[0], 0x2801);
+}
+
+// The bytes in memory load exactly as the same file does.
+TEST(HexLoader, BytesLoadAsTheirFile) {
+  const HexFolder dir;
+  for (const LoadCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto loader = std::make_unique<HexLoader>();
+    ReportText report(kDialogText);
+    loader->LoadHexBytes(c.file, report);
+    ExpectOutcome(*loader, report, c);
+    EXPECT_EQ(loader->message(), c.message);
+  }
 }
 
 // Whatever byte stands in whatever place of a record, the load ends with one of the loader's
@@ -369,12 +593,12 @@ TEST(HexLoader, ReadFailureIsReadError) {
 // never loads: the checksum or the digit check refuses it.
 TEST(HexLoader, AnyByteAnywhereGivesKnownOutcome) {
   const std::string_view messages[] = {
-      kDialogText,           texts::kReadError,  texts::kNoLineFeed,  texts::kLineTooLong,
-      texts::kNoColon,       texts::kFileFault1, texts::kFileFault2,  texts::kFileFault3,
-      texts::kFileFault4,    texts::kFileFault5, texts::kFileFault6,  texts::kFileFault7,
-      texts::kFileFault8,    texts::kFileFault9, texts::kNotHexDigit, texts::kChecksum,
-      texts::kBadRecordType, texts::kNoData1,    texts::kNoData2,     texts::kTooMuchData1,
-      texts::kTooMuchData2};
+      kDialogText,        texts::kReadError,   texts::kNoLineFeed,   texts::kLineTooLong,
+      texts::kNoColon,    texts::kFileFault1,  texts::kFileFault2,   texts::kFileFault4,
+      texts::kFileFault5, texts::kFileFault6,  texts::kFileFault7,   texts::kFileFault8,
+      texts::kFileFault9, texts::kNotHexDigit, texts::kChecksum,     texts::kBadRecordType,
+      texts::kNoData1,    texts::kNoData2,     texts::kTooMuchData1, texts::kTooMuchData2,
+      texts::kNoEndRecord};
   // Two words at 8190 (image end), and a record of four words at 0.
   const std::string lines[] = {":083FFC00110122023303440409\r\n:00000001FF\r\n",
                                ":080000000100020003000400EE\r\n:00000001FF\r\n"};
@@ -390,8 +614,12 @@ TEST(HexLoader, AnyByteAnywhereGivesKnownOutcome) {
         const std::string path = dir.Write("junk.hex", text);
         ReportText report(kDialogText);
         loader->LoadHexFile(path.c_str(), report);
-        const bool known = std::find(std::begin(messages), std::end(messages), report.view()) !=
-                           std::end(messages);
+        bool known = std::find(std::begin(messages), std::end(messages), report.view()) !=
+                     std::end(messages);
+        for (const char* format : {texts::kOddAddressFormat, texts::kOddCountFormat,
+                                   texts::kWordTwiceFormat, texts::kWordTooWideFormat}) {
+          for (int n = 1; n <= 3; ++n) known = known || report.view() == OnLine(format, n);
+        }
         ASSERT_TRUE(known) << "byte " << b << " at " << at << ": " << report.view();
         ASSERT_EQ(loader->errorFlag(), report.view() == kDialogText ? 0 : 1);
         ASSERT_GE(loader->image().highestAddress, 0);
@@ -459,9 +687,9 @@ TEST(ReportText, CutsOnlyBetweenCharacters) {
 
 TEST(ReportText, ReplacesWholeContent) {
   ReportText report("[ a-long-file-name-for-the-dialog.hex ]");
-  report.Set(texts::kFileFault3);
-  EXPECT_EQ(report.view(), texts::kFileFault3);
-  EXPECT_EQ(std::string_view(report.c_str()), texts::kFileFault3);
+  report.Set(texts::kFileFault4);
+  EXPECT_EQ(report.view(), texts::kFileFault4);
+  EXPECT_EQ(std::string_view(report.c_str()), texts::kFileFault4);
 }
 
 }  // namespace

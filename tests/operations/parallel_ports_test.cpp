@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -44,9 +46,187 @@ class FakeTree : public ::testing::Test {
     };
   }
 
+  // A PCI device folder of /sys (its class, vendor and device files), linked from
+  // /sys/bus/pci/devices as the kernel links them; `pcie` gives it a link speed, `driver` a
+  // driver link.
+  fs::path PciDevice(const std::string& slot, const std::string& pci_class,
+                     const std::string& vendor, const std::string& device, bool pcie = true,
+                     bool driver = false) {
+    const fs::path dir = root_ / "sys/devices/pci0000:00/0000:00:1c.0" / slot;
+    fs::create_directories(dir);
+    std::ofstream(dir / "class") << pci_class;
+    std::ofstream(dir / "vendor") << vendor;
+    std::ofstream(dir / "device") << device;
+    if (pcie) std::ofstream(dir / "max_link_speed") << "2.5 GT/s PCIe\n";
+    if (driver) {
+      fs::create_directories(root_ / "sys/bus/pci/drivers/parport_pc");
+      fs::create_directory_symlink("../../../../bus/pci/drivers/parport_pc", dir / "driver");
+    }
+    fs::create_directories(root_ / "sys/bus/pci/devices");
+    fs::create_directory_symlink("../../../devices/pci0000:00/0000:00:1c.0/" + slot,
+                                 root_ / "sys/bus/pci/devices" / slot);
+    return dir;
+  }
+  // ppdev's device of parportN, whose parent is the card's PCI device at `slot`.
+  void OnCard(int number, const std::string& slot) {
+    const fs::path dir = root_ / "sys/class/ppdev" / ("parport" + std::to_string(number));
+    fs::create_directories(dir);
+    fs::create_directory_symlink("../../../devices/pci0000:00/0000:00:1c.0/" + slot,
+                                 dir / "device");
+  }
+
   fs::path root_;
   std::vector<std::string> asked_;
 };
+
+TEST_F(FakeTree, NamesTheCardEachPortSitsOnAndListsThoseBeyondTheFive) {
+  ProcPort("parport0", "888\t1912\n");     // 0x378, on the board
+  ProcPort("parport1", "53264\t53272\n");  // 0xD010, a PCIe card
+  ProcPort("parport2", "57344\n");         // 0xE000, a PCI card
+  ProcPort("parport3", "53264\n");         // 0xD010 again: auto takes parport1
+  ProcPort("parport4", "49152\n");         // 0xC000, without ppdev's device
+  ProcPort("parport5", "x\n");             // base unknown
+  ProcPort("parport6", "65536\n");         // 0x10000, no I/O address
+  for (const char* dev : {"parport0", "parport1", "parport2", "parport3", "parport5", "parport6"}) {
+    Device(dev);
+  }
+  PciDevice("0000:03:00.0", "0x070002\n", "0x1c00\n", "0x3050\n", true, true);
+  PciDevice("0000:05:01.0", "0x070103\n", "0x9710\n", "0x9865\n", false, true);
+  OnCard(1, "0000:03:00.0");
+  OnCard(2, "0000:05:01.0");
+  fs::create_directories(root_ / "sys/class/ppdev/parport0");
+  fs::create_directory_symlink("../../../devices/pnp0/00:05",
+                               root_ / "sys/class/ppdev/parport0/device");
+  fs::create_directories(root_ / "sys/devices/pnp0/00:05");
+
+  const ParallelPortScan scan = ScanParallelPorts(root_.string(), Access());
+  ASSERT_EQ(scan.ports.size(), 7u);
+  EXPECT_EQ(scan.ports[0].card, "");
+  EXPECT_EQ(scan.ports[1].card, "0000:03:00.0");
+  EXPECT_TRUE(scan.ports[1].pcie);
+  EXPECT_EQ(scan.ports[2].card, "0000:05:01.0");
+  EXPECT_FALSE(scan.ports[2].pcie);
+  EXPECT_TRUE(scan.unbound.empty());  // both cards have their driver
+
+  std::vector<std::string> labels;
+  for (const ParallelPort& p : PortsBeyondTheFive(scan)) labels.push_back(PortLabel(p));
+  EXPECT_EQ(labels, (std::vector<std::string>{"parport1 0xD010 (PCIe)", "parport2 0xE000 (PCI)"}));
+
+  const std::string text = DescribeParallelPorts(scan);
+  EXPECT_NE(text.find("parport1: base address 0xD010, on the PCIe card 0000:03:00.0\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("port dialog lists it as parport2 0xE000 (PCI)\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("port dialog lists it as parport3"), std::string::npos) << text;
+  EXPECT_EQ(text.find("port dialog lists it as parport6"), std::string::npos) << text;
+}
+
+TEST_F(FakeTree, NamesAPciParallelCardWithoutADriverAndHowToBindOne) {
+  struct Case {
+    const char* slot;
+    const char* pci_class;
+    const char* vendor;
+    const char* device;
+    bool driver;
+    bool named;
+  };
+  const Case cases[] = {
+      {"0000:04:00.0", "0x070100\n", "0x1C00\n", "0x3050\n", false, true},   // SPP
+      {"0000:06:00.0", "0x070103\n", "0x9710\n", "0x9805\n", false, true},   // IEEE 1284
+      {"0000:07:00.0", "0x070100\n", "0x1415\n", "0xc118\n", true, false},   // has its driver
+      {"0000:08:00.0", "0x070002\n", "0x1415\n", "0xc158\n", false, false},  // a serial card
+      {"0000:09:00.0", "0x0c0330\n", "0x8086\n", "0xa36d\n", false, false},  // USB
+      {"0000:0a:00.0", "garbage\n", "0x1c00\n", "0x3050\n", false, false},
+      {"0000:0b:00.0", "0x070100\n", "0x1c00x\n", "0x3050\n", false, false},  // no vendor id
+  };
+  for (const Case& c : cases) PciDevice(c.slot, c.pci_class, c.vendor, c.device, true, c.driver);
+  const ParallelPortScan scan = ScanParallelPorts(root_.string(), Access());
+  std::vector<std::string> slots;
+  for (const UnboundCard& card : scan.unbound) slots.push_back(card.slot);
+  EXPECT_EQ(slots, (std::vector<std::string>{"0000:04:00.0", "0000:06:00.0"}));
+  ASSERT_EQ(scan.unbound.size(), 2u);
+  EXPECT_EQ(scan.unbound[0].vendor, "1c00");
+  EXPECT_EQ(scan.unbound[0].device, "3050");
+
+  const std::string text = DescribeParallelPorts(scan);
+  for (const char* line : {
+           "0000:04:00.0: a PCI parallel port card (vendor 1c00, device 3050) that no driver has "
+           "taken",
+           "echo 1c00 3050 > /sys/bus/pci/drivers/parport_pc/new_id\n",
+           "echo 1c00 3050 | sudo tee /sys/bus/pci/drivers/parport_pc/new_id",
+           "echo 9710 9805 > /sys/bus/pci/drivers/parport_pc/new_id\n",
+           "modprobe parport_pc ppdev",
+       }) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
+  }
+  for (const char* id : {"1415", "8086", "0000:0a:00.0", "0000:0b:00.0"}) {
+    EXPECT_EQ(text.find(id), std::string::npos) << id << "\nin:\n" << text;
+  }
+  EXPECT_EQ(text.find("No parallel port found"), std::string::npos) << text;
+}
+
+// Files that never end, that wait for a writer or that are far too long stand where the kernel's
+// small files should: each is read to a limit or not at all, and the scan ends.
+TEST_F(FakeTree, HostileSystemFilesAreReadToALimitAndNeverWaitedFor) {
+  fs::create_directories(root_ / "proc/sys/dev/parport/parport0");
+  fs::create_symlink("/dev/zero", root_ / "proc/sys/dev/parport/parport0/base-addr");
+  fs::create_directories(root_ / "proc/sys/dev/parport/parport1");
+  ASSERT_EQ(::mkfifo((root_ / "proc/sys/dev/parport/parport1/base-addr").c_str(), 0600), 0);
+  ProcPort("parport2", std::string(1 << 20, '8'));  // a number that never ends
+  ProcPort("parport3", "888" + std::string(1 << 20, ' '));
+  Device("parport0");
+  const fs::path card = PciDevice("0000:04:00.0", "0x070100\n", "0x1c00\n", "0x3050\n");
+  fs::remove(card / "vendor");
+  fs::create_symlink("/dev/zero", card / "vendor");
+  const fs::path fifo_card = PciDevice("0000:05:00.0", "", "0x1c00\n", "0x3050\n");
+  fs::remove(fifo_card / "class");
+  ASSERT_EQ(::mkfifo((fifo_card / "class").c_str(), 0600), 0);
+  fs::create_directories(root_ / "sys/class/ppdev/parport0");
+  fs::create_symlink("device", root_ / "sys/class/ppdev/parport0/device");  // a loop
+
+  const ParallelPortScan scan = ScanParallelPorts(root_.string(), Access());
+  ASSERT_EQ(scan.ports.size(), 4u);
+  EXPECT_EQ(scan.ports[0].base, std::nullopt);
+  EXPECT_EQ(scan.ports[0].card, "");
+  EXPECT_EQ(scan.ports[1].base, std::nullopt);
+  EXPECT_EQ(scan.ports[2].base, std::nullopt);
+  EXPECT_EQ(scan.ports[3].base, 0x378u);  // the number comes first, the rest is not read
+  EXPECT_TRUE(scan.unbound.empty());
+  EXPECT_NE(DescribeParallelPorts(scan).find("parport0: base address unknown"), std::string::npos);
+
+  const fs::path zero = root_ / "proc/sys/dev/parport/parport0/base-addr";
+  EXPECT_EQ(SystemFileText(zero.string()), "");
+  EXPECT_EQ(SystemFileText((root_ / "proc/sys/dev/parport/parport1/base-addr").string()), "");
+  EXPECT_EQ(SystemFileText((root_ / "proc/sys/dev/parport/parport2/base-addr").string()).size(),
+            kSystemFileLimit);
+  EXPECT_EQ(SystemFileText((root_ / "proc/sys/dev/parport/parport2/base-addr").string(), 5),
+            "88888");
+  EXPECT_EQ(SystemFileText((root_ / "missing").string()), "");
+}
+
+TEST(PortScanRoot, IsTheEnvironmentsRootOrTheMachinesOwn) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    const char* root;
+  };
+  const Case cases[] = {{nullptr, "/"}, {"", "/"}, {"/tmp/fake-root", "/tmp/fake-root"}};
+  const char* before = std::getenv("CORVANE_PORTS_ROOT");
+  const std::string kept = before != nullptr ? before : "";
+  for (const Case& c : cases) {
+    if (c.value == nullptr) {
+      ::unsetenv("CORVANE_PORTS_ROOT");
+    } else {
+      ::setenv("CORVANE_PORTS_ROOT", c.value, 1);
+    }
+    EXPECT_EQ(PortScanRoot(), c.root) << (c.value != nullptr ? c.value : "unset");
+  }
+  if (before != nullptr) {
+    ::setenv("CORVANE_PORTS_ROOT", kept.c_str(), 1);
+  } else {
+    ::unsetenv("CORVANE_PORTS_ROOT");
+  }
+}
 
 TEST_F(FakeTree, FindsPortsInProcAndDevWithTheirBaseAndAccess) {
   ProcPort("parport0", "888\t1912\n");     // 0x378
@@ -104,7 +284,9 @@ TEST_F(FakeTree, SaysWhichSettingDrivesEachPort) {
       "  /dev/parport1: this user may not open it (Permission denied): join its group, usually "
       "lp",
       "  CORVLINK_PORT=ppdev:/dev/parport1 drives it with any --port but 0x40\n"
-      "  no --port address is 0xD010",
+      "  CORVLINK_PORT unset (auto) drives it through /dev/parport1 with --port 0xD010; the "
+      "desktop program's port dialog lists it as parport1 0xD010\n"
+      "  direct I/O never drives 0xD010: it is not one of the adapter's addresses",
       "parport2: base address 0x278\n"
       "  /dev/parport2 missing: load ppdev (sudo modprobe ppdev)\n"
       "  CORVLINK_PORT=direct drives it with --port 0x278",
@@ -113,9 +295,9 @@ TEST_F(FakeTree, SaysWhichSettingDrivesEachPort) {
   for (const std::string& lines : expected_lines) {
     EXPECT_NE(text.find(lines), std::string::npos) << lines << "\nin:\n" << text;
   }
-  // No auto line for a port without ppdev's device, nor for one at an address --port cannot give.
+  // No auto line for a port without ppdev's device, and no direct line beyond the five.
   EXPECT_EQ(text.find("auto) drives it with --port 0x278"), std::string::npos) << text;
-  EXPECT_EQ(text.find("--port 0xD010"), std::string::npos) << text;
+  EXPECT_EQ(text.find("direct drives it with --port 0xD010"), std::string::npos) << text;
   EXPECT_EQ(text.find("No parallel port found"), std::string::npos) << text;
 }
 

@@ -3,6 +3,8 @@
 #include <corvlink.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "port_table.h"
 #include "report_line_text.h"
 #include "short_name.h"
@@ -32,6 +34,34 @@ TEST(PortTable, StoredIndexGivesThePortAndAnythingElse0x378) {
   EXPECT_EQ(FindPort(0x3BC)->index, 3);
   EXPECT_EQ(FindPort(0x3BC)->text, "03BCh(DOS/V)");
   EXPECT_EQ(FindPort(0x379), nullptr);
+}
+
+TEST(PortTable, AStoredAddressBeyondTheFiveWinsOverTheIndexAndNothingElseDoes) {
+  struct Case {
+    int index;
+    int address;  // "Parallel Port Address"; 0 when absent
+    int port;
+    bool none_stored;  // the port dialog opens at start
+  };
+  const Case cases[] = {
+      {kNoPortChosen, 0, 0x378, true},         // the first start
+      {kNoPortChosen, 0xD010, 0xD010, false},  // a card chosen at the first start
+      {3, 0, 0x3BC, false},
+      {3, 0xD010, 0xD010, false},
+      {2, 0xE000, 0xE000, false},
+      {1, 0x378, 0x278, false},  // one of the five is the index's to give
+      {1, 0x140, 0x278, false},
+      {kNoPortChosen, 0x3BC, 0x378, true},  // ...so it counts as no choice at all
+      {4, -1, 0x40, false},                 // not an I/O address
+      {4, 0x10000, 0x40, false},
+      {kNoPortChosen, 0x10000, 0x378, true},
+      {6, 0xFFFF, 0xFFFF, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.index) + " " + std::to_string(c.address));
+    EXPECT_EQ(StoredPortAddress(c.index, c.address), c.port);
+    EXPECT_EQ(NoPortStored(c.index, c.address), c.none_stored);
+  }
 }
 
 struct NameCase {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "sim_fixture.h"
 
@@ -233,6 +235,71 @@ TEST_F(WriteRunTest, ALoadErrorMakesNoDeviceCall) {
   EXPECT_EQ(Slurp(trace()), "");
   EXPECT_TRUE(sleeps.empty());
   EXPECT_FALSE(view.Enabled(RunControl::kStart));
+}
+
+// A file loaded already (the command-line tool's one load, standard input) is what the run
+// programs: the run never opens the path again, which then only names the file.
+TEST_F(WriteRunTest, ALoadedFileIsWrittenWithoutOpeningItsPathAgain) {
+  const std::string path = Program({{0, 0x2805}, {3, 0x0123}});
+  auto loaded = std::make_shared<HexLoader>();
+  ReportText scratch;
+  loaded->LoadHexFile(path.c_str(), scratch);
+  ASSERT_FALSE(loaded->errorFlag());
+  // Another program in its place: a run that loaded the path again would write this one.
+  Program({{0, 0x0001}, {1, 0x0002}});
+
+  RecordingView view;
+  WriteSetup setup = Setup(path);
+  setup.loaded = loaded;
+  WriteRun run(view, std::move(setup), device());
+  EXPECT_TRUE(run.can_start());
+  EXPECT_EQ(view.report, "[ prog.hex ]");
+  EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
+  EXPECT_EQ(view.heading, "File Name (Write Ok)");
+  const auto words = PartWords();
+  EXPECT_EQ(words.at(0), MakeParity(0x2805));
+  EXPECT_EQ(words.count(1), 0u);
+  EXPECT_EQ(words.at(3), MakeParity(0x0123));
+}
+
+// A load that failed is the run's own load error: no device call; one that could not open the
+// file is the set-up's missing file.
+TEST_F(WriteRunTest, ALoadedFileThatFailedMakesNoDeviceCall) {
+  const struct {
+    const char* name;
+    std::optional<std::string> content;  // none: no file at all
+    bool can_start;
+    std::string heading;
+    std::string report;
+  } cases[] = {
+      {"cut copy", ":020000000528D1\r\n", true, "File Err Report", "[終了レコード無し]"},
+      {"word twice", ":020000000528D1\r\n:020000000528D1\r\n:00000001FF\r\n", true,
+       "File Err Report", "[アドレス重複 2行目]"},
+      {"missing", std::nullopt, false, "Err Report", "[ファイルが有りません]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path path = file("case.hex");
+    std::filesystem::remove(path);
+    if (c.content) Spit(path, *c.content);
+    auto loaded = std::make_shared<HexLoader>();
+    ReportText scratch;
+    loaded->LoadHexFile(path.c_str(), scratch);
+    ASSERT_TRUE(loaded->errorFlag());
+
+    RecordingView view;
+    WriteSetup setup = Setup(path.string());
+    setup.loaded = loaded;
+    WriteRun run(view, std::move(setup), device());
+    EXPECT_EQ(run.can_start(), c.can_start);
+    if (c.can_start) {
+      EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
+      EXPECT_EQ(run.StartVerify(), RunOutcome::kFailed);
+    }
+    EXPECT_EQ(view.heading, c.heading);
+    EXPECT_EQ(view.report, c.report);
+    EXPECT_EQ(Slurp(trace()), "");
+  }
 }
 
 TEST_F(WriteRunTest, AFileThatVanishedAfterTheSetUpIsHardwareTrouble) {

@@ -47,6 +47,8 @@ class DebianPackageTest(InstalledTreeChecks, unittest.TestCase):
         depends = [d.split()[0] for d in self.field("Depends").split(", ")]
         for package in ("libc6", "libstdc++6", "libqt6core6", "libqt6widgets6"):
             self.assertIn(package, depends)
+        # Qt's own translations, which the Japanese face loads.
+        self.assertIn("qt6-translations-l10n", depends)
         self.assertNotIn("corvane", depends)
 
     def test_no_maintainer_scripts_but_the_ldconfig_trigger_and_shlibs(self):

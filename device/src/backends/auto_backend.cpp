@@ -1,4 +1,5 @@
-// auto: ppdev on the /dev/parportN whose base address is the port address in use, else direct.
+// auto: ppdev on the /dev/parportN whose base address is the port address in use, else direct
+// (which drives only the adapter's five addresses: a card elsewhere needs its parport driver).
 //
 // The choice is made once per port address and kept, and so is each backend it made, so that the
 // port dialog can switch between ports within one process without claiming a device twice.
@@ -12,6 +13,7 @@
 #include "hardware_backends.h"
 #include "hex_text.h"
 #include "parport_names.h"
+#include "port_addresses.h"
 
 namespace corvlink {
 namespace {
@@ -25,7 +27,10 @@ class AutoBackend final : public PortBackend {
     if (it == chosen_.end()) it = chosen_.emplace(port, Choose(port)).first;
     current_ = it->second;
     OpenResult r = current_->Open(port);
-    if (!r.ok() && current_ == direct_.get() && r.code != kPortRefused) {
+    // Direct I/O refuses the PC-9801 addresses for what sits there on a PC; every other refusal
+    // or failure of it follows from no parport device having that address.
+    const bool beyond_the_five = !IsAdapterPort(IoAddress(port));
+    if (!r.ok() && current_ == direct_.get() && (r.code != kPortRefused || beyond_the_five)) {
       r.reason = "no /dev/parport* has base address " + HexText(static_cast<unsigned>(port)) +
                  " (" + kParportFolder + "), so direct I/O was tried: " + r.reason;
     }

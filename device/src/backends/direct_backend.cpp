@@ -10,6 +10,7 @@
 #include "corvlink.h"
 #include "hardware_backends.h"
 #include "hex_text.h"
+#include "port_addresses.h"
 #include "port_lock.h"
 
 namespace corvlink {
@@ -79,6 +80,12 @@ class DirectBackend final : public PortBackend {
     if (locking_ == PortLocking::kNoLock) return OpenResult::Ok();
     auto& lock = locks_[data];
     if (!lock) {
+      if (const std::string why = PrepareLockDirectory(kDirectLockDirectory); !why.empty()) {
+        return {kPortSystemError, "parallel port " + HexText(data) +
+                                      " (direct I/O) cannot be "
+                                      "locked: " +
+                                      why};
+      }
       lock = std::make_unique<PortLock>(DirectPortLockPath(data),
                                         "parallel port " + HexText(data) + " (direct I/O)");
     }
@@ -93,7 +100,17 @@ class DirectBackend final : public PortBackend {
                                 "I/O address belongs to " +
                                 owner +
                                 ": the adapter's bytes would disturb the machine; choose 0x278, "
-                                "0x378, 0x3BC or the address of your parallel card"};
+                                "0x378 or 0x3BC"};
+    }
+    // Whoever calls: ioperm at any other address would hand the adapter's bytes to whatever
+    // hardware sits there. A card at another address has a parport driver, and ppdev drives it.
+    if (!IsAdapterPort(data)) {
+      return {kPortRefused,
+              "direct port I/O drives only 0x278, 0x378 and 0x3BC, and port " + HexText(data) +
+                  " is none of them; a parallel card at another address is reached through "
+                  "ppdev: load the drivers (sudo modprobe parport_pc ppdev), then "
+                  "CORVLINK_PORT=auto finds the /dev/parportN at that address, or name it with "
+                  "CORVLINK_PORT=ppdev:/dev/parportN (corvane-cli ports lists them)"};
     }
     if (!sys_.PortIoAvailable()) {
       return {kPortUnsupported,

@@ -70,9 +70,15 @@ long HolderOf(int fd) {
 }  // namespace
 
 // Removed while still locked, so no one can lock this file after us; whoever opened it already
-// sees that it was unlinked (Acquire compares the inodes) and opens the path again.
+// sees that it was unlinked (Acquire compares the inodes) and opens the path again. Only the file
+// that was locked goes: a name that has come to mean another file stays.
 void PortLock::Release() {
-  if (held_) ::unlink(path_.c_str());
+  if (held_) {
+    struct stat now {};
+    if (::lstat(path_.c_str(), &now) == 0 && now.st_ino == ino_ && now.st_dev == dev_) {
+      ::unlink(path_.c_str());
+    }
+  }
   if (fd_ >= 0) ::close(fd_);  // closing the last descriptor drops the flock
   fd_ = -1;
   held_ = false;
@@ -92,15 +98,31 @@ OpenResult PortLock::Acquire() {
 }
 
 OpenResult PortLock::TryOnce(bool& stale) {
-  // Read-write to record our process id; read-only is enough for flock, and is all another
-  // user's lock file (0644 under the umask) may allow.
+  // The process id goes into a file made here, or into one left by an earlier run of this user
+  // that has no other name; any other existing file is locked as it is and never written: it
+  // may be another user's, or a hard link that someone planted to a file of theirs, and flock
+  // needs no write access. Never through a symbolic link.
+  bool created = true;
   bool writable = true;
-  int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0 && errno == EACCES) {
-    writable = false;
-    fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    constexpr int kExisting = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;  // a FIFO must not hang us
+    fd = ::open(path_.c_str(), O_RDWR | kExisting);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+      writable = false;
+      fd = ::open(path_.c_str(), O_RDONLY | kExisting);
+    }
+    if (fd < 0 && errno == ENOENT) {  // removed by its holder in between
+      stale = true;
+      return {};
+    }
   }
   if (fd < 0) {
+    if (errno == ELOOP) {
+      return {kPortSystemError, "the lock file " + path_ + " of " + what_ +
+                                    " is a symbolic link, which is never followed; remove it"};
+    }
     return {kPortSystemError, "cannot open the lock file " + path_ + " of " + what_ + ": " +
                                   std::strerror(errno) + "; make its directory writable"};
   }
@@ -129,33 +151,65 @@ OpenResult PortLock::TryOnce(bool& stale) {
     return {kPortSystemError, "cannot lock " + path_ + " for " + what_ + ": " + std::strerror(err)};
   }
   struct stat now {};
-  if (::stat(path_.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+  if (::lstat(path_.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
     ::close(fd);
     stale = true;
     return {};
   }
-  if (writable) {
+  if (created || (writable && st.st_uid == ::geteuid() && st.st_nlink == 1)) {
     // Only a hint for the message of whoever waits; a failure here changes nothing.
     const std::string pid = std::to_string(static_cast<long>(::getpid())) + "\n";
-    if (::ftruncate(fd, 0) == 0) {
+    if (created || ::ftruncate(fd, 0) == 0) {
       [[maybe_unused]] const ssize_t n = ::pwrite(fd, pid.data(), pid.size(), 0);
     }
   }
   fd_ = fd;
+  ino_ = st.st_ino;
+  dev_ = st.st_dev;
   held_ = true;
   return OpenResult::Ok();
 }
 
 #endif
 
-std::string DirectPortLockPath(std::uint16_t data_register, const std::string& run_lock,
-                               const std::string& fallback) {
+std::string DirectPortLockPath(std::uint16_t data_register, const std::string& directory) {
   char name[40];
   std::snprintf(name, sizeof name, "/corvlink-port-%04X.lock",
                 static_cast<unsigned>(data_register));
+  return directory + name;
+}
+
+std::string PrepareLockDirectory(const std::string& directory) {
+#if defined(_WIN32)
+  (void)directory;
+  return {};
+#else
+  const std::string fix = "; remove it (sudo rm -r " + directory +
+                          ") and run again as root, which makes it anew (mode 0755)";
   struct stat st {};
-  const bool have_run_lock = ::stat(run_lock.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  return (have_run_lock ? run_lock : fallback) + name;
+  if (::lstat(directory.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      return "cannot look at the lock directory " + directory + ": " + std::strerror(errno);
+    }
+    if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
+      return "cannot make the lock directory " + directory + ": " + std::strerror(errno) +
+             "; direct I/O needs root (ppdev needs only the lp group)";
+    }
+    if (::lstat(directory.c_str(), &st) != 0) {
+      return "cannot look at the lock directory " + directory + ": " + std::strerror(errno);
+    }
+  }
+  if (!S_ISDIR(st.st_mode)) return "the lock directory " + directory + " is no directory" + fix;
+  if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+    return "the lock directory " + directory + " belongs to user " + std::to_string(st.st_uid) +
+           ", not to root" + fix;
+  }
+  if ((st.st_mode & 022) != 0) {
+    return "the lock directory " + directory +
+           " may be written by other users, who could block the port" + fix;
+  }
+  return {};
+#endif
 }
 
 std::string SimPartLockPath(const std::string& file) { return file + ".lock"; }

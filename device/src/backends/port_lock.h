@@ -45,18 +45,30 @@ class PortLock {
   void* handle_ = nullptr;
 #else
   int fd_ = -1;
+  // The file locked, so that only it is removed at the end.
+  unsigned long long ino_ = 0;
+  unsigned long long dev_ = 0;
 #endif
   bool held_ = false;
 };
 
-// The lock file of a direct-I/O port: DIR/corvlink-port-0378.lock, DIR being /run/lock, or /tmp
-// where /run/lock does not exist. `run_lock` is for tests.
+// Where the locks of direct-I/O ports live. Direct I/O runs as root, and its lock must not be
+// where any user can make the file first and hold it, blocking every write (/run/lock and /tmp
+// are open to all): /run takes new entries from root alone.
+inline constexpr const char* kDirectLockDirectory = "/run/corvane";
+
+// The lock file of a direct-I/O port: DIRECTORY/corvlink-port-0378.lock.
 std::string DirectPortLockPath(std::uint16_t data_register,
-                               const std::string& run_lock = "/run/lock",
-                               const std::string& fallback = "/tmp");
+                               const std::string& directory = kDirectLockDirectory);
+
+// Makes `directory` (mode 0755) when it is missing; refuses one that is a link or no directory,
+// belongs to anyone but root or this user, or may be written by group or others. Empty when the
+// locks may go there, else the reason and the fix.
+std::string PrepareLockDirectory(const std::string& directory);
 
 // The lock file of a simulated part: FILE + ".lock" beside FILE (FILE itself is replaced by a
-// rename at every save, so it cannot carry the lock).
+// rename at every save, so it cannot carry the lock). FILE is the resolved file
+// (ResolveSimFile), so that every spelling of one part takes one lock.
 std::string SimPartLockPath(const std::string& file);
 
 }  // namespace corvlink

@@ -8,11 +8,15 @@
 // the next WriterPortOpen although the device functions themselves cannot report it. A corrupt
 // file is never overwritten.
 //
-// The part is held exclusively (an flock on FILE.lock) from the first successful Open to the
-// end of the process, and the file is read only once the lock is held: a second program on the
-// same part gets kPortBusy instead of interleaving its traffic or saving memory it read while
-// the first one was still writing.
+// The part is held exclusively (an flock on FILE.lock beside the file FILE resolves to, so that
+// every spelling of one file, links included, takes one lock) from the first successful Open to
+// the end of the process, and the file is read only once the lock is held: a second program on
+// the same part gets kPortBusy instead of interleaving its traffic or saving memory it read while
+// the first one was still writing. Under the lock, the temporaries that a killed save left beside
+// the file go before it is read.
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "../pacing.h"
 #include "corvlink.h"
@@ -27,11 +31,7 @@ namespace {
 class SimBackend final : public PortBackend {
  public:
   SimBackend(std::string file, const SimOptions& options, TraceSink* trace)
-      : file_(std::move(file)),
-        realtime_(options.realtime),
-        trace_(trace),
-        lock_(SimPartLockPath(file_), "the simulated part " + file_),
-        part_(options, trace) {
+      : file_(std::move(file)), realtime_(options.realtime), trace_(trace), part_(options, trace) {
     if (realtime_) part_.SetClock(MonotonicNs);
   }
 
@@ -46,17 +46,21 @@ class SimBackend final : public PortBackend {
     if (!error_.ok()) return error_;
     if (!probed_) {
       probed_ = true;
+      // Resolved at the first Open, not when the backend is made: the file is nothing of ours
+      // before device work begins.
+      resolved_ = ResolveSimFile(file_);
+      lock_ = std::make_unique<PortLock>(SimPartLockPath(resolved_), "the simulated part " + file_);
       const std::string why = CheckSimFileWritable(file_);
       if (!why.empty()) {
         error_ = {kPortSimFileError, "the simulated part's file " + file_ +
                                          " cannot be written: " + why +
-                                         "; name a file in a directory that exists and is "
-                                         "writable"};
+                                         "; name a writable file in a directory that exists "
+                                         "and is writable"};
         return error_;
       }
     }
-    if (!lock_.held()) {
-      OpenResult locked = lock_.Acquire();
+    if (!lock_->held()) {
+      OpenResult locked = lock_->Acquire();
       if (locked.code == kPortSystemError) locked.code = kPortSimFileError;
       if (!locked.ok()) return locked;
     }
@@ -84,10 +88,11 @@ class SimBackend final : public PortBackend {
  private:
   // Loads the file at the first access under the lock; false while the part cannot be used.
   bool Usable() {
-    if (!lock_.held()) return false;
+    if (lock_ == nullptr || !lock_->held()) return false;
     if (!loaded_) {
       loaded_ = true;
-      SimFileLoad load = LoadSimFile(file_);
+      RemoveSimTemporaries(resolved_);
+      SimFileLoad load = LoadSimFile(resolved_);
       if (!load.memory) {
         error_ = {kPortSimFileError, load.error};
       } else {
@@ -100,7 +105,7 @@ class SimBackend final : public PortBackend {
 
   void SaveIfChanged() {
     if (!loaded_ || !error_.ok() || part_.generation() == saved_generation_) return;
-    const std::string why = SaveSimFile(file_, part_.memory());
+    const std::string why = SaveSimFile(resolved_, part_.memory());
     if (why.empty()) {
       saved_generation_ = part_.generation();
       return;
@@ -112,10 +117,12 @@ class SimBackend final : public PortBackend {
     if (trace_ != nullptr) trace_->Comment(error_.reason);
   }
 
-  const std::string file_;
+  const std::string file_;  // as the setting spells it, for the messages
   const bool realtime_;
   TraceSink* trace_;
-  PortLock lock_;  // members go after the destructor's save: the lock outlives it
+  std::string resolved_;  // the file it names, for the lock, the load and the saves
+  // Made at the first Open. Members go after the destructor's save: the lock outlives it.
+  std::unique_ptr<PortLock> lock_;
   SimPart part_;
   bool loaded_ = false;
   bool probed_ = false;

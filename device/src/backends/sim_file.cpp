@@ -20,51 +20,67 @@
 
 #include "hex_record.h"
 #include "hex_text.h"
+#include "whole_file.h"
 
 namespace corvlink {
 namespace {
 
-// The few file operations that differ between POSIX and Windows.
+// The temporaries of a save: .NAME.tmp-... beside NAME.
+constexpr const char* kTemporaryTag = ".tmp-";
+
 #if defined(_WIN32)
 constexpr int kReadFlags = O_RDONLY | O_BINARY;
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
-constexpr const char* kSeparators = "/\\";
 long ProcessId() { return static_cast<long>(_getpid()); }
-int SyncFile(int fd) { return _commit(fd); }
 // rename() does not replace an existing file on Windows.
 int MoveOver(const char* from, const char* to) {
   if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
   errno = EACCES;
   return -1;
 }
-void SyncDirectory(const std::string&) {}  // MOVEFILE_WRITE_THROUGH covers it
-std::string SaveTarget(const std::string& path) { return path; }
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name in FILE's directory that no other save (of this or another process) uses; O_EXCL makes
+// sure of it.
+int CreateTemporary(const std::string& path, std::string& temp_path, int& err) {
+  static std::atomic<unsigned> serial{0};
+  const std::string stem =
+      DirectoryOf(path) + "/." + BaseName(path) + kTemporaryTag + std::to_string(ProcessId()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_path = stem + std::to_string(serial.fetch_add(1));
+    const int fd = ::open(temp_path.c_str(), kCreateFlags, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  err = errno;
+  return -1;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const int n = ::write(fd, text.data() + done, static_cast<unsigned>(text.size() - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
 #else
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
-constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-constexpr const char* kSeparators = "/";
-long ProcessId() { return static_cast<long>(::getpid()); }
-int SyncFile(int fd) { return ::fsync(fd); }
-int MoveOver(const char* from, const char* to) { return std::rename(from, to); }
-// The rename itself must reach the disk too; a directory that cannot be synced is no failure of
-// the save.
-void SyncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-// A FILE that is a symbolic link is saved through it, so the link stays a link.
-std::string SaveTarget(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  std::string target(resolved);
-  std::free(resolved);
-  return target;
-}
 #endif
 
 constexpr std::uint32_t kProgramBytes = SimMemory::kProgramWords * 2;  // 0x0000..0x0FFF
@@ -86,48 +102,6 @@ std::string Describe(char c) {
 }
 
 std::string SystemError(int err) { return std::strerror(err); }
-
-// The directory that holds `path`, for the temporary file of a save.
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.find_last_of(kSeparators);
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const auto slash = path.find_last_of(kSeparators);
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A name in FILE's directory that no other save (of this or another process) uses; O_EXCL makes
-// sure of it, and the kernel applies the umask to the 0666.
-int CreateTemporary(const std::string& path, std::string& temp_path, int& err) {
-  static std::atomic<unsigned> serial{0};
-  const std::string stem =
-      DirectoryOf(path) + "/." + BaseName(path) + ".tmp-" + std::to_string(ProcessId()) + "-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_path = stem + std::to_string(serial.fetch_add(1));
-    const int fd = ::open(temp_path.c_str(), kCreateFlags, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) break;
-  }
-  err = errno;
-  return -1;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Runs of words that are not erased, cut at 16-byte boundaries, as data records.
 void AppendWords(std::string& out, int first_word, int count, const SimMemory& memory) {
@@ -304,8 +278,13 @@ SimFileLoad LoadSimFile(const std::string& path) {
   return {*parsed.memory, {}};
 }
 
-std::string SaveSimFile(const std::string& file, const SimMemory& memory) {
-  const std::string path = SaveTarget(file);
+#if defined(_WIN32)
+
+std::string ResolveSimFile(const std::string& path) { return path; }
+
+int RemoveSimTemporaries(const std::string&) { return 0; }
+
+std::string SaveSimFile(const std::string& path, const SimMemory& memory) {
   const std::string text = FormatSimHex(memory);
   std::string temp;
   int err = 0;
@@ -316,7 +295,7 @@ std::string SaveSimFile(const std::string& file, const SimMemory& memory) {
   std::string failure;
   if (!WriteAll(fd, text)) {
     failure = "cannot write " + temp + ": " + SystemError(errno);
-  } else if (SyncFile(fd) != 0) {
+  } else if (_commit(fd) != 0) {
     failure = "cannot flush " + temp + " to disk: " + SystemError(errno);
   }
   if (::close(fd) != 0 && failure.empty()) {
@@ -329,16 +308,17 @@ std::string SaveSimFile(const std::string& file, const SimMemory& memory) {
     ::unlink(temp.c_str());
     return failure;
   }
-  SyncDirectory(DirectoryOf(path));
   return {};
 }
 
-std::string CheckSimFileWritable(const std::string& file) {
-  const std::string path = SaveTarget(file);
+std::string CheckSimFileWritable(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return path + " is a directory";
     if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
+    if ((st.st_mode & S_IWRITE) == 0) {
+      return path + " is read-only; make it writable or name another file";
+    }
   }
   std::string temp;
   int err = 0;
@@ -348,5 +328,55 @@ std::string CheckSimFileWritable(const std::string& file) {
   ::unlink(temp.c_str());
   return {};
 }
+
+#else
+
+std::string ResolveSimFile(const std::string& path) {
+  // Links are followed by hand, as far as they go: the last may point at a file not made yet (an
+  // erased part), and the save makes it there.
+  std::string at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
+    if (n <= 0) break;
+    const std::string to(target, static_cast<std::size_t>(n));
+    at = to.front() == '/' ? to : DirectoryPart(at) + "/" + to;
+  }
+  // The name itself need not exist; its directory is resolved.
+  char* dir = ::realpath(DirectoryPart(at).c_str(), nullptr);
+  if (dir == nullptr) return at;
+  std::string where(dir);
+  std::free(dir);
+  return (where == "/" ? where : where + "/") + NamePart(at);
+}
+
+int RemoveSimTemporaries(const std::string& path) {
+  return RemoveTemporariesOf(ResolveSimFile(path), kTemporaryTag);
+}
+
+std::string SaveSimFile(const std::string& file, const SimMemory& memory) {
+  return WriteFileWhole(ResolveSimFile(file), FormatSimHex(memory), kTemporaryTag, true);
+}
+
+std::string CheckSimFileWritable(const std::string& file) {
+  const std::string path = ResolveSimFile(file);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return path + " is a directory";
+    mode_t mode = 0;
+    if (std::string why = CheckReplaceable(path, st, mode); !why.empty()) return why;
+  }
+  std::string temp;
+  int err = 0;
+  const int fd = CreateTemporaryFor(path, kTemporaryTag, 0600, temp, err);
+  if (fd < 0) return "cannot create a file in " + DirectoryPart(path) + ": " + SystemError(err);
+  ::close(fd);
+  ::unlink(temp.c_str());
+  return {};
+}
+
+#endif
 
 }  // namespace corvlink

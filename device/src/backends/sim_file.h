@@ -37,13 +37,24 @@ struct SimFileLoad {
 // Reads FILE. A missing file (or a missing directory on its path) is an erased part.
 SimFileLoad LoadSimFile(const std::string& path);
 
-// Replaces FILE atomically: a new file in the same directory, written, fsync'ed, renamed over
-// FILE, then the directory fsync'ed. On failure FILE keeps its old contents and the result names
-// what failed; empty on success.
+// The file FILE names: the target of a symbolic link, else FILE in its directory with every link
+// on the way resolved (FILE need not exist). Two spellings of one file give one name, so the
+// part's lock, its saves and its leftovers all go by it. FILE itself where nothing resolves.
+std::string ResolveSimFile(const std::string& path);
+
+// Replaces the resolved FILE atomically: a new file in the same directory, exclusively created
+// under an unpredictable name (.NAME.tmp-...), written, given FILE's mode (a new FILE gets the
+// umask's), fsync'ed, renamed over FILE, then the directory fsync'ed. On failure FILE keeps its
+// old contents and the result names what failed; empty on success. A symbolic link stays a link.
 std::string SaveSimFile(const std::string& path, const SimMemory& memory);
 
-// Whether a save could succeed: FILE is not a directory or other non-regular file, and its
-// directory exists and takes a new file (tried by making and removing one). Empty when it can.
+// Whether a save could succeed: FILE is not a directory or other non-regular file, not read-only
+// (no write bit, or none for this user: root too is refused), and its directory exists and takes
+// a new file (tried by making and removing one). Empty when it can.
 std::string CheckSimFileWritable(const std::string& path);
+
+// Removes the temporaries that saves of FILE killed before their rename left beside it (only this
+// user's regular files of the save's naming); for the holder of FILE's lock. Answers how many.
+int RemoveSimTemporaries(const std::string& path);
 
 }  // namespace corvlink

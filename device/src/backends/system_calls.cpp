@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,8 +55,20 @@ class RealCalls final : public SystemCalls {
 #endif
 
   int ReadTextFile(const std::string& path, std::string& text) override {
+    // Never blocking in open or read: the files of /proc and /sys are regular files, and anything
+    // else put there (a FIFO, a link to /dev/zero or a terminal) is refused unread.
     int fd = -1;
-    if (const int e = Open(path, O_RDONLY | O_CLOEXEC, fd); e != 0) return e;
+    if (const int e = Open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, fd); e != 0) {
+      return e;
+    }
+    struct stat st {};
+    const int kind = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+    if (kind != 0) {
+      if (Close(fd) != 0) {
+        // The descriptor is gone whatever close answers; the refusal is what to report.
+      }
+      return kind;
+    }
     text.clear();
     char buffer[512];
     int error = 0;

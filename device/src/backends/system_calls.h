@@ -31,6 +31,7 @@ class SystemCalls {
   virtual std::uint8_t Inb(std::uint16_t address) = 0;
 
   // The whole of a small text file such as those under /proc and /sys (at most 4 KiB is read).
+  // Only a regular file is read (EINVAL for anything else), and nothing waits for a writer.
   virtual int ReadTextFile(const std::string& path, std::string& text) = 0;
   // The names in a directory, without "." and "..", in no particular order.
   virtual int ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;

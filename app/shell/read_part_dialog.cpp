@@ -1,0 +1,116 @@
+#include "read_part_dialog.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "report_lines.h"
+#include "shell_setup.h"
+#include "short_name.h"
+#include "text_catalogue.h"
+#include "text_fit.h"
+#include "ui_read_part_dialog.h"
+
+namespace corvane {
+
+QString SaveWholeFile(const QString& path, const QByteArray& text) {
+  const QFileInfo target(path);
+  // A symbolic link counts as what it names; one that names nothing is a new file.
+  if (target.exists() && !target.isFile()) return QStringLiteral("not a regular file");
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  if (file.write(text) != text.size()) {
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    return reason;
+  }
+  if (!file.commit()) return file.errorString();
+  return {};
+}
+
+bool IsSimulatedPartsFile(const std::string& path) {
+  const char* port = std::getenv("CORVLINK_PORT");
+  if (port == nullptr || std::strncmp(port, "sim:", 4) != 0) return false;
+  const std::string setting = port + 4;
+  const std::filesystem::path part = setting.substr(0, setting.find(','));
+  std::error_code error;
+  if (std::filesystem::exists(part, error) && std::filesystem::exists(path, error)) {
+    return std::filesystem::equivalent(part, path, error);
+  }
+  const auto where_part = std::filesystem::weakly_canonical(part, error);
+  const auto where_file = std::filesystem::weakly_canonical(path, error);
+  return !error && where_part == where_file;
+}
+
+ReadPartDialog::ReadPartDialog(int port, std::int32_t timing, std::string path, Device& device,
+                               QWidget* parent)
+    : RunDialog(parent), ui_(new Ui::ReadPartDialog), path_(std::move(path)) {
+  ui_->setupUi(this);
+  SetShownTexts(ui_->headingLine, texts::kReadHeadings);
+  SetShownTexts(ui_->reportLine, texts::ReadReportTexts());
+  FinishTemplateDialog(this);
+  ui_->progressBar->setRange(0, ReadPart::kLastAddress);
+
+  connect(ui_->startButton, &QPushButton::clicked, this, &ReadPartDialog::StartRead);
+  connect(ui_->finishButton, &QPushButton::clicked, this, &ReadPartDialog::reject);
+
+  ShowHeading(texts::kFileNameHeading);
+  ShowReport(BracketedShortName(path_));
+  ui_->reportLine->setToolTip(QString::fromStdString(path_));
+  // The save dialog asked before an existing file is replaced.
+  read_ = std::make_unique<ReadPart>(*this, port, timing, path_, true, device);
+}
+
+ReadPartDialog::~ReadPartDialog() = default;
+
+void ReadPartDialog::StartRead() {
+  // One read per opening: the start button stays disabled.
+  Run({ui_->startButton, ui_->finishButton}, ui_->finishButton, [this] { return ReadAndSave(); });
+}
+
+RunOutcome ReadPartDialog::ReadAndSave() {
+  if (IsSimulatedPartsFile(path_)) {
+    ShowReadUnwritable(*this, path_,
+                       "it is the simulated part's own file (CORVLINK_PORT), which keeps the "
+                       "part's memory; give the part a file of its own or choose another");
+    return RunOutcome::kFailed;
+  }
+  const RunOutcome read = read_->Read();
+  if (read != RunOutcome::kSucceeded) return read;
+  const std::string text = FormatHex(read_->contents());
+  const QString failure = SaveWholeFile(
+      QString::fromStdString(path_), QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+  if (!failure.isEmpty()) {
+    ShowReadUnwritable(*this, path_, failure.toStdString());
+    return RunOutcome::kFailed;
+  }
+  ShowReadSaved(*this, path_);
+  return RunOutcome::kSucceeded;
+}
+
+void ReadPartDialog::ShowHeading(std::string_view text) {
+  ui_->headingLine->setText(FromUtf8(text));
+}
+
+void ReadPartDialog::ShowReport(std::string_view text) {
+  ui_->reportLine->setText(FromUtf8(text));
+  ui_->reportLine->setCursorPosition(0);
+}
+
+void ReadPartDialog::ShowDetail(std::string_view text) {
+  ui_->reportLine->setToolTip(FromUtf8(text));
+}
+
+void ReadPartDialog::ShowProgress(int position) {
+  ui_->progressBar->setValue(position);
+  if (running()) pump().Pump(ui_->progressBar);
+}
+
+void ReadPartDialog::EnableControl(RunControl control, bool enabled) {
+  if (control == RunControl::kStart) ui_->startButton->setEnabled(enabled);
+}
+
+}  // namespace corvane
