@@ -330,5 +330,25 @@ TEST_F(WriteFromMainTest, APathBoxNamingNoProgramFileLeavesTheEditorAlone) {
   }
 }
 
+// One label beside the configuration button tells both where the word came from and what a
+// read-back found: each replaces the other, and an edit clears either.
+TEST_F(WriteFromMainTest, TheFileNoteAndTheReadBacksProtectionShareTheLabel) {
+  auto main = Open();
+  QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);  // erased part
+  EXPECT_EQ(EditorSource(main.get()), "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾌ");
+  EXPECT_EQ(main->config_source(), ConfigSource::kEditor);
+  Choose(main.get(), ProgramFile("xt.hex", {{0, 0x2805}, {0x2007, kFileConfig}}));
+  EXPECT_EQ(EditorSource(main.get()), "ﾌｧｲﾙの値");
+  QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
+  EXPECT_EQ(EditorSource(main.get()), "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾌ");
+  EXPECT_EQ(main->GetConfigWord(), 0x3FFF);  // the part's, not the file's
+  EXPECT_EQ(main->config_source(), ConfigSource::kEditor);
+  QTest::mouseClick(corvane_tests::ControlById(main.get(), 1004), Qt::LeftButton);  // HS
+  EXPECT_EQ(EditorSource(main.get()), "");
+  InWriteDialog(main.get(), [](WriteDialog* dialog) {
+    EXPECT_EQ(SourceLine(dialog), "__CONFIG 3FFE (エディタ, ファイルは 3FFD)");
+  });
+}
+
 }  // namespace
 }  // namespace corvane
