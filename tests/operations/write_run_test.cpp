@@ -540,7 +540,7 @@ TEST_P(WriteRunPrecheck, RefusesThePartBeforeTheFirstPulseNamingTheFirstWord) {
   EXPECT_EQ(lines.substr(lines.size() - 10), "W 0378 34\n");
 }
 
-TEST_P(WriteRunPrecheck, WithoutTheCheckTheRunGoesAsSpecified) {
+TEST_P(WriteRunPrecheck, WithoutTheCheckTheRunGivesItsPulsesAndVerifies) {
   const PrecheckCase& c = GetParam();
   PresetPart(c.part);
   RecordingView view;
