@@ -500,6 +500,9 @@ int RunWrite(const Options& o, bool verify_only) {
   }
   const RunOutcome outcome = verify_only ? run.StartVerify() : run.StartRun();
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
+  if (run.precheck_refused()) {
+    std::fprintf(stderr, "corvane-cli: --no-precheck programs the part anyway\n");
+  }
   if (outcome == RunOutcome::kInterrupted) ReportStop(run.stop_point(), verify_only);
   if (o.verbose && !verify_only) PrintPulses(CountedWaits(o));
   return AfterRun(c->port, ExitFor(outcome));
@@ -666,8 +669,9 @@ int RunCommandLine(int argc, char** argv) {
                   "allow a configuration word that turns code protection on (any of bits 4, 5, "
                   "8-13 clear): permanent on a one-time-programmable part");
     sub->add_flag("--no-precheck", o.no_precheck,
-                  "skip the pre-write check, which reads the part first and refuses, before any "
-                  "programming pulse, a part whose cells hold a 0 where FILE needs a 1");
+                  "skip the pre-write check, which reads the whole part first and refuses, before "
+                  "any programming pulse, a part whose cells hold a 0 where FILE needs a 1, or "
+                  "anything but erased cells where FILE leaves a word empty");
   };
 
   auto* write = app.add_subcommand("write", "write FILE to the part and verify it");

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "config_word.h"
 #include "face.h"
 #include "port_check.h"
 #include "text_catalogue.h"
@@ -40,6 +41,9 @@ RunOutcome BlankCheck::StartCheck() {
       std::snprintf(text, sizeof text, texts::kBlankWordReportFormat, static_cast<unsigned>(a),
                     static_cast<unsigned>(r));
       view_.ShowReport(text);
+      std::snprintf(text, sizeof text, texts::kBlankWordListingFormat, static_cast<unsigned>(a),
+                    static_cast<unsigned>(DecodeWord(r)));
+      view_.ShowDetail(text);
       outcome = RunOutcome::kFailed;
       break;
     }
@@ -55,6 +59,9 @@ RunOutcome BlankCheck::StartCheck() {
     if (c != 0xFFFF) {
       std::snprintf(text, sizeof text, texts::kBlankConfigReportFormat, static_cast<unsigned>(c));
       view_.ShowReport(text);
+      std::snprintf(text, sizeof text, texts::kBlankConfigListingFormat,
+                    static_cast<unsigned>(DecodeWord(c)));
+      view_.ShowDetail(text);
       outcome = RunOutcome::kFailed;
     } else {
       view_.ShowReport(texts::Tr(texts::kBlankCheckOk));

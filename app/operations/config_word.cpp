@@ -127,6 +127,11 @@ ConfigWord ConfigWord::FromReadBack(std::int32_t read) {
   return ConfigWord(((read & 0x033C) | 0xFCC0) >> 2);
 }
 
+std::optional<ConfigWord> ConfigWord::FromFile(std::int32_t word) {
+  if (word < 0 || word > 0x3FFF || (word & kFixedBits) != kFixedBits) return std::nullopt;
+  return ConfigWord(word);
+}
+
 void ConfigWord::ClickOscillator(Oscillator osc) {
   word_ = (word_ & ~3) | static_cast<std::int32_t>(osc);
 }

@@ -11,6 +11,10 @@
 
 namespace corvane {
 
+// Where the configuration word of a write comes from: the editor's default as the program
+// starts, the program file's own (__CONFIG), or the editor as the user set it.
+enum class ConfigSource { kDefault, kFile, kEditor };
+
 // The value of bits 1..0.
 enum class Oscillator : std::int32_t { kLP = 0, kXT = 1, kHS = 2, kRC = 3 };
 
@@ -58,6 +62,9 @@ class ConfigWord {
   // part's oscillator and option bits, the fixed bits set whatever the part holds, the parity
   // dropped.
   static ConfigWord FromReadBack(std::int32_t read);
+  // A program file's own word (__CONFIG), when the editor can hold it as it is: 14 bits with no
+  // code-protect bit cleared. None for any other, which the editor must never change unsaid.
+  static std::optional<ConfigWord> FromFile(std::int32_t word);
 
   // A click of an oscillator's radio button: bits 1..0, nothing else.
   void ClickOscillator(Oscillator osc);

@@ -153,12 +153,30 @@ inline constexpr char kVerifyOkHeading[] = "File Name (Verify Ok)";
 inline constexpr char kWordReportFormat[] = "[%04Xh]-[%04Xh - %04Xh]";
 // Encoded configuration word, word read back (two blanks after "Config").
 inline constexpr char kConfigReportFormat[] = "[Config  %04Xh - %04Xh]";
-// The detail of a write refused before its first pulse: word address (2007h for the
-// configuration word), the word wanted, what the part would read after the tries.
+// The detail of a write refused before its first pulse, for a word the file gives: word address
+// (2007h for the configuration word), the encoded word wanted, what the part holds there, what it
+// would read after the tries.
 inline constexpr char kPrecheckDetailFormat[] =
-    "pre-write check: word %04Xh needs %04Xh, but the part holds 0 bits there and would read "
-    "%04Xh after programming; no pulse was given. Use an erased part (--no-precheck programs "
-    "anyway)";
+    "pre-write check: word %04Xh needs %04Xh, but the part holds %04Xh there, whose 0 bits no "
+    "pulse can set again: it would read %04Xh after programming; no pulse was given. Use an "
+    "erased part";
+// The same for a word the file leaves empty: word address, why it is empty (one of the three
+// below), what the part holds there.
+inline constexpr char kPrecheckEmptyDetailFormat[] =
+    "pre-write check: the file leaves word %04Xh empty (%s), so the part must hold it erased "
+    "(FFFFh), but it holds %04Xh: another program's data would stay in the part; no pulse was "
+    "given. Use an erased part";
+inline constexpr char kPrecheckInGap[] = "a gap between the file's words";
+inline constexpr char kPrecheckAboveHighest[] = "above the file's last word";
+inline constexpr char kPrecheckIdLeftOut[] = "an ID word this write does not program";
+// Beside a report's encoded words (parity in bits 1..0), the 14-bit words as an assembler's
+// listing shows them: word address, the file's word ("none" where it gives none), the part's
+// ("erased" for FFFFh).
+inline constexpr char kListingWordsFormat[] = "as listed: word %04X: the file's %s, the part's %s";
+// The same for the configuration word: as __CONFIG gives it, and the part's.
+inline constexpr char kListingConfigFormat[] = "as listed: __CONFIG %s, the part's %s";
+inline constexpr char kListingNoWord[] = "none";
+inline constexpr char kListingErased[] = "erased";
 // The write dialog's configuration display, between "Config Reg = [ " and "]".
 inline constexpr char kConfigDisplayFormat[] = "%04X h";
 
@@ -172,6 +190,10 @@ inline constexpr char kBlankCheckTitle[] = QT_TRANSLATE_NOOP("corvane::texts", "
 inline constexpr char kBlankWordReportFormat[] = "Err [%04X h] - [%04X h]";
 // The configuration word has a data bit 0: the word read with bits 1..0 set (two hyphens).
 inline constexpr char kBlankConfigReportFormat[] = "Err [Config] -- [%04X h]";
+// Beside those reports, the part's 14 bits as a listing shows them: word address and word; the
+// configuration word as __CONFIG gives it.
+inline constexpr char kBlankWordListingFormat[] = "as listed: word %04X: the part's %04X";
+inline constexpr char kBlankConfigListingFormat[] = "as listed: the part's __CONFIG %04X";
 // "Blank check Ok": an ordinary blank, then the full-width letters.
 inline constexpr char kBlankCheckOk[] =
     QT_TRANSLATE_NOOP("corvane::texts", "ブランクチェック Ｏｋ");

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "config_word.h"
 #include "face.h"
 #include "port_check.h"
 #include "short_name.h"
@@ -37,11 +38,51 @@ std::string ConfigReport(int expected, int read) {
   return text;
 }
 
-// Why the pre-write check refused, for the front end's detail line.
-std::string PrecheckDetail(int address, int after, int wanted) {
+// A file's word as a listing shows it: the 14 bits, or "none".
+std::string ListedFileWord(std::int32_t word) {
+  if (word == kNoWord) return texts::kListingNoWord;
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(word) & 0xFFFFu);
+  return text;
+}
+
+// A word the part gives (data in bits 15..2) as a listing shows it, or "erased".
+std::string ListedPartWord(std::int32_t read) {
+  if (read == kNoWord) return texts::kListingErased;
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(DecodeWord(read)));
+  return text;
+}
+
+// Beside a word report: the file's and the part's words as the listing shows them.
+std::string ListingDetail(int address, std::int32_t file_word, std::int32_t read) {
+  char text[128];
+  if (address == kConfigWordAddress) {
+    std::snprintf(text, sizeof text, texts::kListingConfigFormat, ListedFileWord(file_word).c_str(),
+                  ListedPartWord(read).c_str());
+  } else {
+    std::snprintf(text, sizeof text, texts::kListingWordsFormat, static_cast<unsigned>(address),
+                  ListedFileWord(file_word).c_str(), ListedPartWord(read).c_str());
+  }
+  return text;
+}
+
+// Why the pre-write check refused a word the file gives, for the front end's detail line.
+std::string PrecheckDetail(int address, std::int32_t wanted, std::int32_t cell,
+                           std::int32_t after) {
   char text[256];
   std::snprintf(text, sizeof text, texts::kPrecheckDetailFormat, static_cast<unsigned>(address),
-                static_cast<unsigned>(wanted), static_cast<unsigned>(after));
+                static_cast<unsigned>(wanted), static_cast<unsigned>(cell),
+                static_cast<unsigned>(after));
+  return text;
+}
+
+// Why it refused a word the file leaves empty.
+std::string PrecheckEmptyDetail(int address, std::string_view why, std::int32_t cell) {
+  char text[320];
+  std::snprintf(text, sizeof text, texts::kPrecheckEmptyDetailFormat,
+                static_cast<unsigned>(address), std::string(why).c_str(),
+                static_cast<unsigned>(cell));
   return text;
 }
 
@@ -143,51 +184,74 @@ WriteRun::Step WriteRun::Stop(RunPhase phase, int address) {
 }
 
 // Whether a cell that holds `cell` can still take the file's `word` (pulses only clear bits);
-// when not, shows what the write would report at `address` after its 25 tries.
-bool WriteRun::CellTakes(int address, std::int32_t cell, std::int32_t word) {
-  if (word == kNoWord) return true;
+// when not, shows what the write would report at `address` after its 25 tries. A word the file
+// leaves empty (`why` says how) is never programmed: the cell must be erased already.
+bool WriteRun::CellTakes(int address, std::int32_t cell, std::int32_t word, std::string_view why) {
+  if (word == kNoWord) {
+    if (Compared(cell) == Compared(kNoWord)) return true;
+    report_text_.Set(WordReport(address, kNoWord, cell));
+    view_.ShowDetail(PrecheckEmptyDetail(address, why, cell) + "; " +
+                     ListingDetail(address, word, cell));
+    Fail(texts::kWriteErrHeading);
+    precheck_refused_ = true;
+    return false;
+  }
   const std::int32_t wanted = device_.MakeParity(word);
   const std::int32_t after = cell & wanted;
   if (Compared(after) == Compared(wanted)) return true;
   report_text_.Set(WordReport(address, wanted, after));
-  view_.ShowDetail(PrecheckDetail(address, after, wanted));
+  view_.ShowDetail(PrecheckDetail(address, wanted, cell, after) + "; " +
+                   ListingDetail(address, word, cell));
   Fail(texts::kWriteErrHeading);
+  precheck_refused_ = true;
   return false;
 }
 
-// Reads only: a pulse can clear a cell's bits but never set one, so a word whose 1 bits the part
-// lacks would fail after 25 pulses anyway. Told before the first pulse, the part keeps what it
-// holds. The report is the one the write would give at that word: the cell AND the wanted word
-// is what it would read after the tries.
+// Reads only, the whole part: a pulse can clear a cell's bits but never set one, so a word whose
+// 1 bits the part lacks would fail after 25 pulses anyway, and a word the file leaves empty keeps
+// whatever the part holds (a gap then fails the verify; above the file's last word the old code
+// would stay unseen). Told before the first pulse, the part keeps what it holds. The report for a
+// word the file gives is the one the write would give at that word: the cell AND the wanted word
+// is what it would read after the tries; for an empty word it is the erased word wanted and the
+// cell.
 //
-// In the order the write programs them: the program words, the ID words, the configuration word.
+// In the order the write programs them: the program words, the ID words (those the write leaves
+// alone must be erased), the configuration word.
 WriteRun::Step WriteRun::Precheck() {
   const ProgramImage& image = loader_.image();
-  for (int a = 0; a <= image.highestAddress && a <= kLastAddress; ++a) {
+  const int last_given = image.dataStored ? image.highestAddress : -1;
+  for (int a = 0; a <= kLastAddress; ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, a);
-    if (!CellTakes(a, device_.RomCodeRead(setup_.port, setup_.timing), image.words[a])) {
+    const std::int32_t word = a <= last_given ? image.words[a] : kNoWord;
+    const std::string_view why =
+        a < last_given ? texts::kPrecheckInGap : texts::kPrecheckAboveHighest;
+    if (!CellTakes(a, device_.RomCodeRead(setup_.port, setup_.timing), word, why)) {
       return Step::kFailed;
     }
   }
-  if (id_words_) {
-    device_.IdAddressSet(setup_.port, setup_.timing);
-    for (int i = 0; i < kIdWordCount; ++i) {
-      if (!CellTakes(kIdWordsAddress + i, device_.RomCodeRead(setup_.port, setup_.timing),
-                     IdWord(i))) {
-        return Step::kFailed;
-      }
+  // Load Configuration reaches the ID words from wherever the counter stands.
+  if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, kIdWordsAddress);
+  device_.IdAddressSet(setup_.port, setup_.timing);
+  for (int i = 0; i < kIdWordCount; ++i) {
+    const std::int32_t word = id_words_ ? IdWord(i) : kNoWord;
+    if (!CellTakes(kIdWordsAddress + i, device_.RomCodeRead(setup_.port, setup_.timing), word,
+                   id_words_ ? texts::kPrecheckInGap : texts::kPrecheckIdLeftOut)) {
+      return Step::kFailed;
     }
-    Reenter();
   }
+  Reenter();
   if (ConfigWordInRun()) {
     if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, kConfigWordAddress);
     // The part reads the configuration word's bits 1..0 as 1 whatever it holds.
     const std::int32_t wanted = encoded_config_word_ | 3;
-    const std::int32_t after = device_.ConfigRead(setup_.port, setup_.timing) & wanted;
+    const std::int32_t cell = device_.ConfigRead(setup_.port, setup_.timing);
+    const std::int32_t after = cell & wanted;
     if (after != wanted) {
       report_text_.Set(ConfigReport(encoded_config_word_, after));
-      view_.ShowDetail(PrecheckDetail(kConfigWordAddress, after, wanted));
+      view_.ShowDetail(PrecheckDetail(kConfigWordAddress, wanted, cell, after) + "; " +
+                       ListingDetail(kConfigWordAddress, setup_.config_word, cell));
       Fail(texts::kWriteErrHeading);
+      precheck_refused_ = true;
       return Step::kFailed;
     }
   }
@@ -201,6 +265,7 @@ WriteRun::Step WriteRun::ProgramWord(int address, std::int32_t word) {
   const int r = device_.RomCodeWrite(rs_mode_flag_ ? 1 : 0, setup_.port, word, setup_.timing);
   if (r == kWriterOk) return Step::kGoOn;
   report_text_.Set(WordReport(address, device_.MakeParity(word), r));
+  view_.ShowDetail(ListingDetail(address, word, r));
   Fail(texts::kWriteErrHeading);
   return Step::kFailed;
 }
@@ -223,6 +288,7 @@ WriteRun::Step WriteRun::ProgramConfig() {
   const int r = device_.ConfigWrite(setup_.port, setup_.config_word, setup_.timing);
   if (r != kWriterOk) {
     report_text_.Set(ConfigReport(encoded_config_word_, r));
+    view_.ShowDetail(ListingDetail(kConfigWordAddress, setup_.config_word, r));
     Fail(texts::kWriteErrHeading);
     return Step::kFailed;
   }
@@ -235,6 +301,7 @@ WriteRun::Step WriteRun::VerifyWord(int address, std::int32_t word) {
   const std::int32_t expected = Compared(word == kNoWord ? kNoWord : device_.MakeParity(word));
   if (read == expected) return Step::kGoOn;
   report_text_.Set(WordReport(address, expected, read));
+  view_.ShowDetail(ListingDetail(address, word, read));
   Fail(texts::kVerifyErrHeading);
   return Step::kFailed;
 }
@@ -292,6 +359,7 @@ WriteRun::Step WriteRun::VerifyConfig() {
   const int r = device_.ConfigRead(setup_.port, setup_.timing) | 3;
   if (r != (encoded_config_word_ | 3)) {
     report_text_.Set(ConfigReport(encoded_config_word_, r));
+    view_.ShowDetail(ListingDetail(kConfigWordAddress, setup_.config_word, r));
     Fail(texts::kVerifyErrHeading);
     return Step::kFailed;
   }

@@ -23,9 +23,12 @@ struct WriteSetup {
   // The power cycle's pause, in milliseconds; a real sleep unless a test or a front end that
   // must stay responsive gives its own.
   std::function<void(int)> sleep;
-  // Before the first programming pulse, read the part and refuse when a word of the file (or the
-  // configuration word) needs a 1 where the part already holds a 0: an EPROM cell that a pulse
-  // cannot set again. The refusal reports that word as the write would after its 25 tries.
+  // Before the first programming pulse, read the whole part (every program word, the ID words, the
+  // configuration word) and refuse when a word of the file needs a 1 where the part already holds
+  // a 0 (an EPROM cell that a pulse cannot set again), or when the part holds anything but erased
+  // cells where the file leaves a word empty (a gap, above its last word, an ID word the run does
+  // not program). The refusal names the first such word; for a word the file gives, as the write
+  // would report it after its 25 tries.
   bool precheck = false;
   // The program file loaded already (the command-line tool loads it once to look at its
   // configuration word and for standard input): the run takes this image and never opens
@@ -62,7 +65,7 @@ class WriteRun {
   // after the program words and before the configuration word, with the same tries (and
   // overprogramming), verified after the configuration word. An ID word the file does not give is
   // left alone when programming and verified as erased. The pre-write check reads them too. Off
-  // unless asked for.
+  // unless asked for; without it the pre-write check wants the part's ID words erased.
   void SetIdWords(bool on) { id_words_ = on; }
 
   // The whole job. Afterwards the start button and both boxes are disabled.
@@ -80,6 +83,8 @@ class WriteRun {
   const StopPoint& stop_point() const { return stop_point_; }
   const ReportText& report_text() const { return report_text_; }
   const HexLoader& loader() const { return loader_; }
+  // The last run was refused by the pre-write check: no pulse was given.
+  bool precheck_refused() const { return precheck_refused_; }
 
  private:
   enum class Step { kGoOn, kFailed, kStopped };
@@ -92,7 +97,7 @@ class WriteRun {
   bool LoadAndCheckPort(RunOutcome& outcome);
   Step Stop(RunPhase phase, int address);
   Step Precheck();
-  bool CellTakes(int address, std::int32_t cell, std::int32_t word);
+  bool CellTakes(int address, std::int32_t cell, std::int32_t word, std::string_view why);
   // One word with the tries; a failure shows its report under "Write Err Report".
   Step ProgramWord(int address, std::int32_t word);
   Step Program();
@@ -122,6 +127,7 @@ class WriteRun {
   StopPoint stop_point_;
   bool overprogram_ = false;
   bool id_words_ = false;
+  bool precheck_refused_ = false;
   // The run's own loader when no loaded file was given, else none.
   std::shared_ptr<HexLoader> own_loader_;
   std::shared_ptr<const HexLoader> held_loader_;

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolTip>
@@ -16,6 +17,7 @@
 #include "config_readback.h"
 #include "control_ids.h"
 #include "face.h"
+#include "hex_loader.h"
 #include "my_file.h"
 #include "port_dialog.h"
 #include "port_table.h"
@@ -30,8 +32,46 @@
 #include "verify_dialog.h"
 #include "write_dialog.h"
 
+#include <filesystem>
+
 namespace corvane {
 namespace {
+
+// What a program file holds for the write beyond its program words.
+struct FileExtras {
+  bool loaded = false;
+  std::optional<std::int32_t> config_word;  // a 14-bit __CONFIG word
+  bool has_ids = false;
+};
+
+// No program file for this part comes near this size; a larger one is left to the write
+// dialog's load, not read at every key typed into the path box.
+constexpr std::uintmax_t kLookedAtBytes = 1 << 20;
+
+// Only a regular file is read (a FIFO or a device would block or never end); one that does not
+// load holds nothing here, and the write dialog tells why.
+FileExtras LookAtFile(const std::string& path) {
+  FileExtras extras;
+  std::error_code error;
+  if (path.empty() || !std::filesystem::is_regular_file(path, error)) return extras;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > kLookedAtBytes) return extras;
+  auto loader = std::make_unique<HexLoader>();
+  ReportText scratch;
+  loader->LoadHexFile(path.c_str(), scratch);
+  if (loader->errorFlag()) return extras;
+  extras.loaded = true;
+  const ProgramImage& image = loader->image();
+  if (image.configWord && *image.configWord >= 0 && *image.configWord <= 0x3FFF) {
+    extras.config_word = *image.configWord;
+  }
+  for (const auto& id : image.idWords) extras.has_ids = extras.has_ids || id.has_value();
+  return extras;
+}
+
+QString Listed(std::int32_t word) {
+  return QStringLiteral("%1").arg(word & 0xFFFF, 4, 16, QChar('0')).toUpper();
+}
 
 QString RunFileDialog(MyFile& dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
@@ -145,6 +185,7 @@ bool MainDialog::TimingKnown() {
 void MainDialog::OnPathChanged() {
   context_.image_path = ui_->pathBox->text().toStdString();
   ui_->writeButton->setEnabled(!ui_->pathBox->text().isEmpty());
+  TakeFileConfig(context_.image_path, false);
 }
 
 void MainDialog::ChooseFile() {
@@ -153,14 +194,96 @@ void MainDialog::ChooseFile() {
   if (path.isEmpty()) return;
   ui_->pathBox->setText(path);  // runs OnPathChanged
   ui_->writeButton->setEnabled(true);
+  // Chosen again after the editor changed: the file's word again.
+  TakeFileConfig(context_.image_path, true);
   WriteProfileString(kProfileSection, kOpenDirNameValue, DirectoryPart(path));
+}
+
+// The path box changes with every key typed: a file's word is taken once when its path appears,
+// so a change the user then makes in the editor stays.
+void MainDialog::TakeFileConfig(const std::string& path, bool again) {
+  const FileExtras extras = LookAtFile(path);
+  protecting_file_word_.reset();
+  if (extras.config_word) {
+    const std::optional<ConfigWord> word = ConfigWord::FromFile(*extras.config_word);
+    if (!word) {
+      protecting_file_word_ = extras.config_word;
+    } else if (again || path != config_file_) {
+      config_ = *word;
+      config_source_ = ConfigSource::kFile;
+      config_file_ = path;
+      ShowControls();
+      ShowConfigWord();
+    }
+  }
+  ShowConfigSource();
+}
+
+void MainDialog::ShowConfigSource() {
+  QString text;
+  QString tip;
+  if (protecting_file_word_) {
+    text = tr("ﾌｧｲﾙ:保護");
+    tip = tr("ファイルのコンフィグワード %1 はコードプロテクトをオンにします: "
+             "エディタには取り込みません")
+              .arg(Listed(*protecting_file_word_));
+  } else if (config_source_ == ConfigSource::kFile && config_file_ == context_.image_path) {
+    text = tr("ﾌｧｲﾙの値");
+    tip = tr("ファイルのコンフィグワード %1 を取り込みました").arg(Listed(config_.word()));
+  }
+  // The label beside the configuration button also tells a read-back's code protection: a note
+  // of where the word came from replaces that, and clears only its own text.
+  QLabel* label = ui_->codeProtectLabel;
+  if (!text.isEmpty()) {
+    label->setText(text);
+    label->setToolTip(tip);
+    source_shown_ = true;
+  } else if (source_shown_) {
+    label->clear();
+    label->setToolTip(QString());
+    source_shown_ = false;
+  }
+}
+
+bool MainDialog::ConfirmCodeProtect(std::int32_t word) {
+  QMessageBox box(QMessageBox::Warning, tr("コードプロテクト"),
+                  tr("ファイルのコンフィグワード %1 はコードプロテクトをオンにします。\n"
+                     "書き込むと PIC のプログラムは二度と読み出しも照合もできなくなり、"
+                     "ワンタイム品では元に戻せません。\n\nこのワードで書き込みますか?")
+                      .arg(Listed(word)),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setObjectName(QStringLiteral("codeProtectQuestion"));
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 void MainDialog::OpenWriteDialog() {
   context_.image_path = ui_->pathBox->text().toStdString();
   if (context_.image_path.empty()) return;
-  WriteDialog dialog(GetPortAddress(), GetTimingCount(), GetConfigWord(), GetImagePath(), device_,
-                     this);
+  // The file as it is now: changed since it was chosen, the editor follows a word it took.
+  const FileExtras extras = LookAtFile(context_.image_path);
+  if (config_source_ == ConfigSource::kFile && config_file_ == context_.image_path &&
+      extras.config_word && *extras.config_word != config_.word()) {
+    TakeFileConfig(context_.image_path, true);
+  }
+  WriteChoices choices;
+  choices.file_has_ids = extras.has_ids;
+  choices.file_config_word = extras.config_word;
+  std::int32_t word = GetConfigWord();
+  if (config_source_ == ConfigSource::kFile) {
+    const bool this_file = config_file_ == context_.image_path && extras.config_word == word;
+    choices.config_source = this_file ? ConfigSource::kFile : ConfigSource::kEditor;
+  } else {
+    choices.config_source = config_source_;
+  }
+  if (extras.config_word && !ConfigWord::FromFile(*extras.config_word)) {
+    // The editor cannot make such a word; only the user's yes programs it.
+    if (!ConfirmCodeProtect(*extras.config_word)) return;
+    word = *extras.config_word;
+    choices.config_source = ConfigSource::kFile;
+  }
+  WriteDialog dialog(GetPortAddress(), GetTimingCount(), word, GetImagePath(), device_, this,
+                     choices);
   dialog.exec();
 }
 
@@ -217,16 +340,22 @@ void MainDialog::OnOscillatorClicked() {
   for (Oscillator osc : kOscillators) {
     if (OscillatorButton(osc)->isChecked()) checked = OscillatorControlId(osc);
   }
+  const ConfigWord before = config_;
   ClickOscillatorControl(config_, checked);
+  if (!(config_ == before)) config_source_ = ConfigSource::kEditor;
   ShowConfigWord();
   ShowCodeProtection(std::nullopt);
+  ShowConfigSource();
 }
 
 void MainDialog::OnOptionClicked() {
+  const ConfigWord before = config_;
   config_.ClickOptions(ui_->powerUpTimerBox->isChecked(), ui_->watchdogTimerBox->isChecked(),
                        ui_->brownOutResetBox->isChecked(), ui_->parityCheckBox->isChecked());
+  if (!(config_ == before)) config_source_ = ConfigSource::kEditor;
   ShowConfigWord();
   ShowCodeProtection(std::nullopt);
+  ShowConfigSource();
 }
 
 void MainDialog::SetDefaultConfig() {
@@ -239,6 +368,8 @@ void MainDialog::ShowConfigWord() {
   context_.config_word = config_.word();
   context_.encoded_config_word = config_.encoded();
   ui_->configButton->setText(QString::fromStdString(config_.Caption()));
+  // The encoded word on the button; the 14 bits as __CONFIG and the listing give them beside it.
+  ui_->configButton->setToolTip(QStringLiteral("__CONFIG %1").arg(Listed(config_.word())));
 }
 
 // Setting the controls from the program runs no click handler: clicked() is not emitted.
@@ -260,13 +391,16 @@ void MainDialog::ReadBackConfig() {
     void ShowDetail(std::string_view text) override { lines << FromUtf8(text); }
   } reason;
   QPushButton* button = ui_->configButton;
+  const ConfigWord before = config_;
   std::int32_t read = 0;
   if (corvane::ReadBackConfig(GetPortAddress(), GetTimingCount(), config_, reason, &read,
                               device_) == RunOutcome::kSucceeded) {
-    button->setToolTip(QString());
     QToolTip::hideText();
+    // The part's word is the user's doing, not the file's.
+    if (!(config_ == before)) config_source_ = ConfigSource::kEditor;
     ShowConfigWord();
     ShowControls();
+    ShowConfigSource();
     ShowCodeProtection(read);
     return;
   }
@@ -281,6 +415,7 @@ void MainDialog::ReadBackConfig() {
 // the button's caption never tells a protected part; this does, from the 14 bits the part holds.
 void MainDialog::ShowCodeProtection(std::optional<std::int32_t> read) {
   QLabel* label = ui_->codeProtectLabel;
+  source_shown_ = false;
   if (!read) {
     label->clear();
     label->setToolTip(QString());

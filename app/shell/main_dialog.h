@@ -66,6 +66,8 @@ class MainDialog : public QDialog {
   void SetPortAddress(int address) { context_.port_address = address; }
 
   const ConfigWord& config() const { return config_; }
+  // Where the editor's word came from: the default, the chosen file (__CONFIG), the user.
+  ConfigSource config_source() const { return config_source_; }
 
   void SetFileDialogRunner(FileDialogRunner runner) { run_file_dialog_ = std::move(runner); }
 
@@ -97,6 +99,13 @@ class MainDialog : public QDialog {
   void SetDefaultConfig();
   void ShowConfigWord();
   void ShowControls();
+  // Takes the configuration word of the file at `path` into the editor when it holds one the
+  // editor can show; `again` takes it even if this file's word was taken before.
+  void TakeFileConfig(const std::string& path, bool again);
+  // The editor says where its word came from (beside the configuration button).
+  void ShowConfigSource();
+  // A file whose word protects the code is written only when the user says so.
+  bool ConfirmCodeProtect(std::int32_t word);
   // Beside the configuration button: whether the part read back protects its program (`read`
   // as ConfigRead gave it); nothing once the word is edited or no part answered.
   void ShowCodeProtection(std::optional<std::int32_t> read);
@@ -107,6 +116,12 @@ class MainDialog : public QDialog {
   Device& device_;
   WriterContext context_;
   ConfigWord config_;
+  ConfigSource config_source_ = ConfigSource::kDefault;
+  // The file whose word the editor took, and the protecting word of the path box's file (which
+  // the editor cannot hold), if any.
+  std::string config_file_;
+  std::optional<std::int32_t> protecting_file_word_;
+  bool source_shown_ = false;  // the label beside the button shows where the word came from
   FileDialogRunner run_file_dialog_;
   bool timing_taken_ = false;
   std::unique_ptr<BackgroundCalibration> calibration_;

@@ -1,5 +1,6 @@
 #include "write_dialog.h"
 
+#include <QLabel>
 #include <QString>
 
 #include "report_lines.h"
@@ -8,14 +9,47 @@
 #include "ui_write_dialog.h"
 
 namespace corvane {
+namespace {
+
+// A 14-bit word as a listing shows it: four upper-case hex digits.
+QString Listed(std::int32_t word) {
+  return QStringLiteral("%1").arg(word & 0xFFFF, 4, 16, QChar('0')).toUpper();
+}
+
+}  // namespace
+
+// Which word the run programs and where it came from, before Start: the 14 bits as __CONFIG
+// gives them beside the encoded word of the configuration display.
+QString WriteDialog::ConfigSourceText(std::int32_t config_word, const WriteChoices& choices) {
+  const QString word = Listed(config_word);
+  switch (choices.config_source) {
+    case ConfigSource::kFile:
+      return tr("__CONFIG %1 (ファイル)").arg(word);
+    case ConfigSource::kDefault:
+      if (!choices.file_config_word) return tr("__CONFIG %1 (既定値)").arg(word);
+      break;
+    case ConfigSource::kEditor:
+      if (!choices.file_config_word) return tr("__CONFIG %1 (エディタ)").arg(word);
+      break;
+  }
+  // The file holds a word of its own, and another one is programmed: said, never silent.
+  return tr("__CONFIG %1 (エディタ, ファイルは %2)").arg(word, Listed(*choices.file_config_word));
+}
+
 WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word,
-                         std::string image_path, Device& device, QWidget* parent)
+                         std::string image_path, Device& device, QWidget* parent,
+                         const WriteChoices& choices)
     : RunDialog(parent), ui_(new Ui::WriteDialog) {
   ui_->setupUi(this);
   SetShownTexts(ui_->headingLine, texts::kWriteHeadings);
   SetShownTexts(ui_->reportLine, texts::WriteReportTexts());
   SetShownTexts(ui_->configDisplay, texts::kWriteConfigDisplays);
+  config_source_text_ = ConfigSourceText(config_word, choices);
+  ui_->configSourceLabel->setText(config_source_text_);
+  ui_->idWordsBox->setEnabled(choices.file_has_ids);
+  ui_->idWordsBox->setChecked(choices.file_has_ids);
   FinishTemplateDialog(this);
+  template_height_ = height();
   ui_->progressBar->setRange(0, WriteRun::kLastAddress);
   ui_->progressBar->setValue(0);
 
@@ -30,19 +64,26 @@ WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word
   setup.config_word = config_word;
   setup.image_path = std::move(image_path);
   setup.sleep = [this](int ms) { pump().Sleep(ms); };
+  setup.precheck = choices.precheck;
   run_ = std::make_unique<WriteRun>(*this, std::move(setup), device);
+  if (!run_->can_start()) ui_->idWordsBox->setEnabled(false);
 }
 
 WriteDialog::~WriteDialog() = default;
 
 void WriteDialog::StartRun() {
   // Nothing but the close box acts while the run goes, and the controls say so.
-  Run({ui_->startButton, ui_->finishButton, ui_->rsModeBox, ui_->configBox}, ui_->finishButton,
-      [this] { return run_->StartRun(); });
+  run_->SetIdWords(ui_->idWordsBox->isChecked());
+  Run({ui_->startButton, ui_->finishButton, ui_->rsModeBox, ui_->configBox, ui_->idWordsBox},
+      ui_->finishButton, [this] { return run_->StartRun(); });
 }
 
 void WriteDialog::OnModeBoxClicked() {
   run_->OnModeBoxClicked(ui_->rsModeBox->isChecked(), ui_->configBox->isChecked());
+  // Rs-Mode without Config leaves the part's configuration word alone.
+  const bool config_in_run = !run_->rs_mode_flag() || run_->config_flag();
+  ui_->configSourceLabel->setText(config_in_run ? config_source_text_
+                                                : tr("__CONFIG (書き込まない)"));
 }
 
 QWidget* WriteDialog::Control(RunControl control) const {
@@ -64,7 +105,35 @@ void WriteDialog::ShowReport(std::string_view text) {
   ui_->reportLine->setCursorPosition(0);
 }
 
-void WriteDialog::ShowDetail(std::string_view text) { ui_->reportLine->setToolTip(FromUtf8(text)); }
+void WriteDialog::ShowDetail(std::string_view text) {
+  const QString detail = FromUtf8(text);
+  ui_->reportLine->setToolTip(detail);
+  if (detail.isEmpty()) {
+    if (detail_label_ != nullptr) detail_label_->hide();
+    setFixedSize(width(), template_height_);
+    return;
+  }
+  if (detail_label_ == nullptr) {
+    // Under the template's controls, made when a run first has a detail to tell.
+    detail_label_ = new QLabel(this);
+    detail_label_->setObjectName(QStringLiteral("detailLabel"));
+    detail_label_->setWordWrap(true);
+    detail_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  }
+  detail_label_->setText(detail);
+  // The dialog grows downward by the detail's lines; the template's controls keep their places.
+  constexpr int kMargin = 12;
+  const int text_width = width() - 2 * kMargin;
+  const int text_height = detail_label_->heightForWidth(text_width);
+  detail_label_->setGeometry(kMargin, template_height_, text_width, text_height);
+  detail_label_->show();
+  setFixedSize(width(), template_height_ + text_height + kMargin / 2);
+}
+
+QString WriteDialog::detail() const {
+  return detail_label_ != nullptr && detail_label_->isVisibleTo(this) ? detail_label_->text()
+                                                                      : QString();
+}
 
 void WriteDialog::ShowConfigDisplay(std::string_view text) {
   ui_->configDisplay->setText(FromUtf8(text));
@@ -73,6 +142,11 @@ void WriteDialog::ShowConfigDisplay(std::string_view text) {
 void WriteDialog::ShowProgress(int position) {
   ui_->progressBar->setValue(position);
   if (running()) pump().Pump(ui_->progressBar);
+}
+
+bool WriteDialog::StopRequested() {
+  if (running()) pump().Pump(ui_->progressBar);
+  return RunDialog::StopRequested();
 }
 
 void WriteDialog::EnableControl(RunControl control, bool enabled) {

@@ -4,17 +4,35 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "config_word.h"
 
 #include "device.h"
 #include "run_dialog.h"
 #include "write_run.h"
+
+class QLabel;
 
 namespace Ui {
 class WriteDialog;
 }
 
 namespace corvane {
+
+// What the main window knows of the write besides the WriterContext.
+struct WriteChoices {
+  // The whole part is read before the first pulse, and a part that cannot take the file (or
+  // holds another program where the file leaves words empty) is refused.
+  bool precheck = true;
+  // Where the configuration word comes from, and the file's own word when it holds one, so that
+  // a word other than the file's is never programmed unsaid.
+  ConfigSource config_source = ConfigSource::kEditor;
+  std::optional<std::int32_t> file_config_word;
+  // The file gives ID words: the ID words box is offered and ticked.
+  bool file_has_ids = false;
+};
 
 class WriteDialog : public RunDialog {
   Q_OBJECT
@@ -23,7 +41,7 @@ class WriteDialog : public RunDialog {
   // Copies what the run needs of the WriterContext; the set-up (file check, texts) runs here. The
   // run reaches the part through `device`, which must outlive the dialog.
   WriteDialog(int port, std::int32_t timing, std::int32_t config_word, std::string image_path,
-              Device& device, QWidget* parent = nullptr);
+              Device& device, QWidget* parent = nullptr, const WriteChoices& choices = {});
   ~WriteDialog() override;
 
   void ShowHeading(std::string_view text) override;
@@ -33,6 +51,16 @@ class WriteDialog : public RunDialog {
   void ShowProgress(int position) override;
   void EnableControl(RunControl control, bool enabled) override;
   void CheckControl(RunControl control, bool checked) override;
+  // Asked between the device calls: the pre-write check moves no bar, so the window is kept
+  // painted (and a close seen) here too.
+  bool StopRequested() override;
+
+  // The detail behind the report, shown under the dialog's controls (and as the report line's
+  // tool tip); empty while there is none.
+  QString detail() const;
+
+  // The line under the configuration display: "__CONFIG 3FFD (ファイル)".
+  static QString ConfigSourceText(std::int32_t config_word, const WriteChoices& choices);
 
  private:
   void StartRun();
@@ -41,6 +69,9 @@ class WriteDialog : public RunDialog {
 
   std::unique_ptr<Ui::WriteDialog> ui_;
   std::unique_ptr<WriteRun> run_;
+  QLabel* detail_label_ = nullptr;
+  QString config_source_text_;
+  int template_height_ = 0;
 };
 
 }  // namespace corvane

@@ -221,6 +221,10 @@
         <source>Con&amp;fig</source>
         <translation>Con&amp;fig</translation>
     </message>
+    <message>
+        <source>ID ワード(&amp;I)</source>
+        <translation>&amp;ID words</translation>
+    </message>
 </context>
 <context>
     <name>corvane::MainDialog</name>
@@ -248,6 +252,36 @@
         <source>照合(&amp;V)...</source>
         <translation>&amp;Verify...</translation>
     </message>
+    <message>
+        <source>ﾌｧｲﾙ:保護</source>
+        <translation>File: CP</translation>
+    </message>
+    <message>
+        <source>ファイルのコンフィグワード %1 はコードプロテクトをオンにします: エディタには取り込みません</source>
+        <translation>The file&apos;s configuration word %1 turns code protection on: the editor does not take it</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙの値</source>
+        <translation>From file</translation>
+    </message>
+    <message>
+        <source>ファイルのコンフィグワード %1 を取り込みました</source>
+        <translation>The file&apos;s configuration word %1 was taken</translation>
+    </message>
+    <message>
+        <source>コードプロテクト</source>
+        <translation>Code protection</translation>
+    </message>
+    <message>
+        <source>ファイルのコンフィグワード %1 はコードプロテクトをオンにします。
+書き込むと PIC のプログラムは二度と読み出しも照合もできなくなり、ワンタイム品では元に戻せません。
+
+このワードで書き込みますか?</source>
+        <translation>The file&apos;s configuration word %1 turns code protection on.
+Once written, the part&apos;s program can never be read back or verified again, and a one-time-programmable part cannot be undone.
+
+Write with this word?</translation>
+    </message>
 </context>
 <context>
     <name>corvane::VerifyDialog</name>
@@ -258,6 +292,29 @@
     <message>
         <source>(メイン画面の設定)</source>
         <translation>(the main window&apos;s word)</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::WriteDialog</name>
+    <message>
+        <source>__CONFIG %1 (ファイル)</source>
+        <translation>__CONFIG %1 (file)</translation>
+    </message>
+    <message>
+        <source>__CONFIG %1 (既定値)</source>
+        <translation>__CONFIG %1 (default)</translation>
+    </message>
+    <message>
+        <source>__CONFIG %1 (エディタ)</source>
+        <translation>__CONFIG %1 (editor)</translation>
+    </message>
+    <message>
+        <source>__CONFIG %1 (エディタ, ファイルは %2)</source>
+        <translation>__CONFIG %1 (editor, file %2)</translation>
+    </message>
+    <message>
+        <source>__CONFIG (書き込まない)</source>
+        <translation>__CONFIG (not written)</translation>
     </message>
 </context>
 <context>

@@ -366,6 +366,32 @@ class HexFilesTest(SimPartCase):
         r = self.run_cli("write", program)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 
+    def test_pre_write_check_wants_erased_cells_where_the_file_leaves_words_empty(self):
+        # 0x0000 at word 0x100; the file leaves 0x100 empty. Each case: the file's words, the
+        # refusal's report and why (stderr); and what --no-precheck then does.
+        cases = [
+            ("gap", {0: 0x2805, 0x200: 0x1234}, "[0100h]-[FFFFh - 0000h]",
+             "a gap between the file's words", 1, "Verify Err Report"),
+            ("above the last word", {0: 0x2805, 1: 0x1234}, "[0100h]-[FFFFh - 0000h]",
+             "above the file's last word", 0, "File Name (Write Ok)"),
+        ]
+        for name, words, report, why, unchecked, heading in cases:
+            with self.subTest(name):
+                part = self.put("part.hex", hex_text({0x100: 0x0000}))
+                before = read_bytes(part)
+                program = self.put("p.hex", hex_text(words))
+                r = self.run_cli("write", program)
+                self.assertEqual((r.returncode, r.stdout), (1, "Write Err Report\n%s\n" % report))
+                self.assertIn(why, r.stderr)
+                self.assertIn("no pulse was given", r.stderr)
+                self.assertIn("as listed: word 0100: the file's none, the part's 0000", r.stderr)
+                self.assertIn("--no-precheck programs the part anyway", r.stderr)
+                self.assertEqual(read_bytes(part), before)
+                r = self.run_cli("write", "--no-precheck", program)
+                self.assertEqual(r.returncode, unchecked, r.stdout)
+                self.assertTrue(r.stdout.startswith(heading + "\n"), r.stdout)
+                self.assertEqual(hex_words(part)[0x100], 0x0000)  # the old word stays
+
     # --- the simulated part's file --------------------------------------------------------
 
     def test_the_simulated_part_never_writes_over_the_program_or_the_read_file(self):

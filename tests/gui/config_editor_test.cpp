@@ -79,7 +79,8 @@ TEST(ConfigEditorTest, ReadBackOfAnErasedPartGivesRCAndAllOptionsButPowerUpTimer
   EXPECT_EQ(main->GetConfigWord(), 0x3FFF);
   EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)), " FFFD h ");
   ExpectShown(main.get(), {1006, {false, true, true, true}});
-  EXPECT_TRUE(Control<QPushButton>(main.get(), 1019)->toolTip().isEmpty());
+  // No failure reason: only the 14 bits beside the encoded caption, as __CONFIG gives them.
+  EXPECT_EQ(Control<QPushButton>(main.get(), 1019)->toolTip(), "__CONFIG 3FFF");
 }
 
 TEST(ConfigEditorTest, ReadBackTakesTheProgrammedWordAndLaterClicksChangeOneBit) {

@@ -3,14 +3,18 @@
 #include <corvlink.h>
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <functional>
 
 #include "gui_test_support.h"
 #include "operations/sim_device.h"
+#include "run_pump.h"
 #include "write_dialog.h"
 
 namespace corvane {
@@ -145,6 +149,66 @@ TEST(WriteDialogTest, WindowCloseDuringARunStopsItAndThenCloses) {
   EXPECT_TRUE(running_when_closed);
   EXPECT_EQ(dialog->outcome(), RunOutcome::kInterrupted);
   EXPECT_FALSE(dialog->isVisible());
+}
+
+// The simulated part, with a hook at the n-th word read.
+class ReadHook final : public Device {
+ public:
+  ReadHook(Device& part, int at, std::function<void()> hook)
+      : part_(part), at_(at), hook_(std::move(hook)) {}
+
+  int RomCodeRead(int port, int timing) override {
+    if (++reads_ == at_) hook_();
+    return part_.RomCodeRead(port, timing);
+  }
+  int MakeParity(int word) override { return part_.MakeParity(word); }
+  int ElseCheck(int port, int timing) override { return part_.ElseCheck(port, timing); }
+  int RomCodeWrite(int mode, int port, int word, int timing) override {
+    ++writes;
+    return part_.RomCodeWrite(mode, port, word, timing);
+  }
+  int ConfigWrite(int port, int config, int timing) override {
+    ++writes;
+    return part_.ConfigWrite(port, config, timing);
+  }
+  int ConfigRead(int port, int timing) override { return part_.ConfigRead(port, timing); }
+  void IdAddressSet(int port, int timing) override { part_.IdAddressSet(port, timing); }
+  void WriterInit(int port) override { part_.WriterInit(port); }
+  void WriterModeSet(int port) override { part_.WriterModeSet(port); }
+  int WriterPortOpen(int port, char* reason, int size) override {
+    return part_.WriterPortOpen(port, reason, size);
+  }
+  int WriterLineSet(int port, int line_byte) override {
+    return part_.WriterLineSet(port, line_byte);
+  }
+  int WriterTimingSet(int timing) override { return part_.WriterTimingSet(timing); }
+  int WriterOverprogramSet(int on) override { return part_.WriterOverprogramSet(on); }
+  int WriterPulseStat(int figure) override { return part_.WriterPulseStat(figure); }
+
+  int writes = 0;
+
+ private:
+  Device& part_;
+  int at_;
+  std::function<void()> hook_;
+  int reads_ = 0;
+};
+
+// The pre-write check moves no bar: a close from the window manager that arrives while it reads
+// the part is still seen, and stops the run before the first pulse.
+TEST(WriteDialogTest, WindowCloseDuringThePreWriteCheckStopsItBeforeAnyPulse) {
+  corvane_tests::TestPart part;
+  std::unique_ptr<WriteDialog> dialog;
+  ReadHook device(part.device(), 1000, [&] {
+    QCoreApplication::postEvent(dialog.get(), new QCloseEvent);
+    QTest::qSleep(2 * RunPump::kIntervalMs);  // the next read may pump
+  });
+  dialog = Open(device, corvane_tests::WriteFile("prog.hex", kTwoWords));
+  QTest::mouseClick(Control<QPushButton>(dialog.get(), 1), Qt::LeftButton);
+  EXPECT_EQ(dialog->outcome(), RunOutcome::kInterrupted);
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(device.writes, 0);
+  EXPECT_FALSE(std::filesystem::exists(part.part()));  // no cell changed: nothing saved
 }
 
 }  // namespace

@@ -109,6 +109,10 @@ class X11RunInputTest(unittest.TestCase):
         return program, write
 
     def written_words(self):
+        # A stop during the pre-write check, which reads the whole part first, leaves no cell
+        # changed: the part's file is never saved.
+        if not os.path.exists(self.part):
+            return 0
         words = hex_words(self.part)
         return sum(1 for a in range(WORDS) if words.get(a) == parity((a * 0x123 + 0x42) & 0x3FFF))
 

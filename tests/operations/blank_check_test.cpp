@@ -93,5 +93,30 @@ TEST_F(BlankCheckTest, APortThatCannotBeDrivenMakesNoDeviceCall) {
   EXPECT_EQ(Slurp(trace()), "");
 }
 
+// Beside the encoded word of the report, the part's 14 bits as a listing shows them.
+TEST(BlankCheckListing, AWordThatIsNotErasedShowsItsFourteenBitsBesideTheReport) {
+  const struct {
+    std::map<int, int> part;
+    const char* report;
+    const char* detail;
+  } cases[] = {
+      {{{0x10, MakeParity(0x2805)}},
+       "Err [0010 h] - [A016 h]",
+       "as listed: word 0010: the part's 2805"},
+      {{{0x2007, MakeParity(0x3FFD)}},
+       "Err [Config] -- [FFF7 h]",
+       "as listed: the part's __CONFIG 3FFD"},
+  };
+  for (const auto& c : cases) {
+    corvane_tests::TestPart part;  // a part of its own for each case
+    corvane_tests::Spit(part.part(), corvane_tests::HexOfWords(c.part));
+    RecordingView view;
+    BlankCheck check(view, 0x378, 0, part.device());
+    EXPECT_EQ(check.StartCheck(), RunOutcome::kFailed);
+    EXPECT_EQ(view.report, c.report);
+    EXPECT_EQ(view.detail, c.detail);
+  }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -196,5 +196,32 @@ TEST(ConfigWord, NamesParseBothWaysAndRejectOthers) {
   EXPECT_FALSE(ParseOnOff(""));
 }
 
+// A file's own word goes into the editor only when the editor can show it whole: no code-protect
+// bit clear, nothing above bit 13.
+TEST(ConfigWord, AFilesWordIsTakenOnlyWhenTheEditorCanHoldIt) {
+  struct Case {
+    std::int32_t word;
+    bool taken;
+    ConfigControls shown;
+  };
+  const Case cases[] = {
+      // __CONFIG _XT_OSC & _WDT_ON & _PWRTE_OFF
+      {0x3FFD, true, Controls(Oscillator::kXT, false, true, true, true)},
+      {0x3F32, true, Controls(Oscillator::kHS, true, false, false, false)},
+      {0x3F30, true, Controls(Oscillator::kLP, true, false, false, false)},
+      {0x3FCD, false, {}},  // bits 4, 5 clear: code protection
+      {0x1FFD, false, {}},  // bit 13 clear
+      {0x4000 | 0x3FFD, false, {}},
+      {-1, false, {}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ConfigWord> word = ConfigWord::FromFile(c.word);
+    ASSERT_EQ(word.has_value(), c.taken) << std::hex << c.word;
+    if (!word) continue;
+    EXPECT_EQ(word->word(), c.word);
+    EXPECT_EQ(word->Controls(), c.shown) << std::hex << c.word;
+  }
+}
+
 }  // namespace
 }  // namespace corvane

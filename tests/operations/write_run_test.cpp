@@ -502,5 +502,170 @@ TEST_F(WriteRunTest, VerifyComparesTheIdWordsWhenAskedFor) {
   EXPECT_EQ(view.report, "[2002h]-[000Dh - 001Ch]");  // 3 expected, 7 held
 }
 
+// The pre-write check reads the whole part. Each case: what the part holds, the file, whether
+// the ID words are written, the configuration word; the refusal's report and why; and what the
+// run without the check does with the same part.
+struct PrecheckCase {
+  const char* name;
+  std::map<int, int> part;  // encoded cells
+  std::map<int, int> file;  // 14-bit words
+  bool ids;
+  int config;
+  std::string report;    // the refusal's report line
+  std::string why;       // in its detail
+  RunOutcome unchecked;  // the run without the check
+  std::string unchecked_heading;
+};
+
+class WriteRunPrecheck : public WriteRunTest, public ::testing::WithParamInterface<PrecheckCase> {};
+
+TEST_P(WriteRunPrecheck, RefusesThePartBeforeTheFirstPulseNamingTheFirstWord) {
+  const PrecheckCase& c = GetParam();
+  PresetPart(c.part);
+  const auto before = PartWords();
+  RecordingView view;
+  WriteSetup setup = Setup(Program(c.file), c.config);
+  setup.precheck = true;
+  WriteRun run(view, setup, device());
+  run.SetIdWords(c.ids);
+  EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
+  EXPECT_TRUE(run.precheck_refused());
+  EXPECT_EQ(view.heading, "Write Err Report");
+  EXPECT_EQ(view.report, c.report);
+  EXPECT_NE(view.detail.find(c.why), std::string::npos) << view.detail;
+  EXPECT_NE(view.detail.find("no pulse was given"), std::string::npos) << view.detail;
+  EXPECT_TRUE(sleeps.empty());  // no power cycle: nothing was programmed
+  EXPECT_EQ(PartWords(), before);
+  const std::string lines = Slurp(trace());
+  EXPECT_EQ(lines.substr(lines.size() - 10), "W 0378 34\n");
+}
+
+TEST_P(WriteRunPrecheck, WithoutTheCheckTheRunGivesItsPulsesAndVerifies) {
+  const PrecheckCase& c = GetParam();
+  PresetPart(c.part);
+  RecordingView view;
+  WriteRun run(view, Setup(Program(c.file), c.config), device());
+  run.SetIdWords(c.ids);
+  EXPECT_EQ(run.StartRun(), c.unchecked) << view.report;
+  EXPECT_FALSE(run.precheck_refused());
+  EXPECT_EQ(view.heading, c.unchecked_heading);
+  EXPECT_EQ(sleeps, std::vector<int>{1000});  // it went as far as the power cycle
+}
+
+// 0x0000 at word 0x100 while the file leaves 0x100 empty: in a gap the verify meets it after
+// every pulse; above the file's last word the old code stays and the write says Ok.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteRunPrecheck,
+    ::testing::Values(PrecheckCase{"WordInAGap",
+                                   {{0x100, 0x0000}},
+                                   {{0, 0x2805}, {0x200, 0x1234}},
+                                   false,
+                                   0x3F32,
+                                   "[0100h]-[FFFFh - 0000h]",
+                                   "a gap between the file's words",
+                                   RunOutcome::kFailed,
+                                   "Verify Err Report"},
+                      PrecheckCase{"WordAboveTheLast",
+                                   {{0x100, 0x0000}},
+                                   {{0, 0x2805}, {1, 0x1234}},
+                                   false,
+                                   0x3F32,
+                                   "[0100h]-[FFFFh - 0000h]",
+                                   "above the file's last word",
+                                   RunOutcome::kSucceeded,
+                                   "File Name (Write Ok)"},
+                      // A file of the end record alone gives no word at all: word 0 is above its
+                      // last (the run without the check verifies word 0 as erased).
+                      PrecheckCase{"FileWithNoWord",
+                                   {{0, MakeParity(0x2805)}},
+                                   {},
+                                   false,
+                                   0x3F32,
+                                   "[0000h]-[FFFFh - A016h]",
+                                   "above the file's last word",
+                                   RunOutcome::kFailed,
+                                   "Verify Err Report"},
+                      // The first word wins: 0x0005 cannot take the file's word, 0x100 comes later.
+                      PrecheckCase{"GivenWordWithCellsCleared",
+                                   {{5, 0x0000}, {0x100, 0x0000}},
+                                   {{5, 0x1234}, {0x300, 1}},
+                                   false,
+                                   0x3F32,
+                                   "[0005h]-[48D3h - 0000h]",
+                                   "holds 0000h",
+                                   RunOutcome::kFailed,
+                                   "Write Err Report"},
+                      PrecheckCase{"IdWordGiven",
+                                   {{0x2002, 0x0000}},
+                                   WithIds(),
+                                   true,
+                                   0x3F32,
+                                   "[2002h]-[000Dh - 0000h]",
+                                   "holds 0000h",
+                                   RunOutcome::kFailed,
+                                   "Write Err Report"},
+                      PrecheckCase{"IdWordTheFileLeavesOut",
+                                   {{0x2001, MakeParity(5)}},
+                                   {{0, 0x2805}, {0x2000, 1}},
+                                   true,
+                                   0x3F32,
+                                   "[2001h]-[FFFFh - 0016h]",
+                                   "a gap between the file's words",
+                                   RunOutcome::kFailed,
+                                   "Verify Err Report"},
+                      PrecheckCase{"IdWordsNotWritten",
+                                   {{0x2003, MakeParity(4)}},
+                                   WithIds(),
+                                   false,
+                                   0x3F32,
+                                   "[2003h]-[FFFFh - 0013h]",
+                                   "an ID word this write does not program",
+                                   RunOutcome::kSucceeded,
+                                   "File Name (Write Ok)"},
+                      // The part's watchdog bit (2) is 0; 0x3F36 needs it 1.
+                      PrecheckCase{"ConfigurationWord",
+                                   {{0x2007, MakeParity(0x3F32) | 3}},
+                                   {{0, 0x2805}},
+                                   false,
+                                   0x3F36,
+                                   "[Config  FCD9h - FCCBh]",
+                                   "holds FCCBh",
+                                   RunOutcome::kFailed,
+                                   "Write Err Report"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WriteRunTest, APartHoldingTheFilesOwnWordsPassesTheCheck) {
+  const std::map<int, int> program = {{0, 0x2805}, {3, 0x0000}, {7, 0x1234}};
+  std::map<int, int> cells;
+  for (const auto& [address, word] : program) cells[address] = MakeParity(word);
+  cells[0x2007] = MakeParity(0x3F32);
+  PresetPart(cells);
+  RecordingView view;
+  WriteSetup setup = Setup(Program(program));
+  setup.precheck = true;
+  WriteRun run(view, setup, device());
+  EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded) << view.report << " " << view.detail;
+  EXPECT_EQ(view.heading, "File Name (Write Ok)");
+}
+
+TEST_F(WriteRunTest, FailuresShowTheFourteenBitWordsBesideTheEncodedOnes) {
+  // goto 5 (0x2805) over a cell that holds 0x0004: the pulses cannot set its bits again.
+  PresetPart({{0, 0x0004}});
+  RecordingView view;
+  WriteRun run(view, Setup(Program({{0, 0x2805}})), device());
+  EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
+  EXPECT_EQ(view.report, "[0000h]-[A016h - 0004h]");
+  EXPECT_EQ(view.detail, "as listed: word 0000: the file's 2805, the part's 0001");
+}
+
+TEST_F(WriteRunTest, AVerifyFailureShowsTheFourteenBitWordsAndAnEmptyWordAsNone) {
+  PresetPart({{0, MakeParity(0x2805)}, {1, 0x0000}, {2, MakeParity(0x1234)}});
+  RecordingView view;
+  WriteRun run(view, Setup(Program({{0, 0x2805}, {2, 0x1234}})), device());
+  EXPECT_EQ(run.StartVerify(), RunOutcome::kFailed);
+  EXPECT_EQ(view.report, "[0001h]-[FFFFh - 0000h]");
+  EXPECT_EQ(view.detail, "as listed: word 0001: the file's none, the part's 0000");
+}
+
 }  // namespace
 }  // namespace corvane

@@ -1,0 +1,354 @@
+// A write as a user makes it from the main window: the file's configuration word taken into the
+// editor and said where it came from, a part that holds another program refused before the first
+// pulse with the detail in the dialog, the file's ID words, and a file whose word protects the
+// code. Each window on a part of its own.
+#include <corvlink.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "gui_test_support.h"
+#include "main_dialog.h"
+#include "my_file.h"
+#include "operations/sim_fixture.h"
+#include "profile.h"
+#include "write_dialog.h"
+
+namespace corvane {
+namespace {
+
+using corvane_tests::Control;
+using corvane_tests::Text;
+using corvane_tests::Utf8;
+
+constexpr int kPort = 0x378;
+
+// __CONFIG _XT_OSC & _WDT_ON & _PWRTE_OFF, as gpasm writes it for the PIC16C715.
+constexpr int kFileConfig = 0x3FFD;
+// __IDLOCS 0x1234.
+const std::map<int, int> kIds = {{0x2000, 1}, {0x2001, 2}, {0x2002, 3}, {0x2003, 4}};
+
+QString ProgramFile(const QString& name, std::map<int, int> words) {
+  return corvane_tests::WriteFile(name,
+                                  QByteArray::fromStdString(corvane_tests::HexOfWords(words)));
+}
+
+class WriteFromMainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    corvane_tests::ClearSettings();
+    WriteProfileInt(kProfileSection, kParallelPortValue, 2);  // no port dialog at start
+  }
+
+  std::unique_ptr<MainDialog> Open() {
+    auto main =
+        std::make_unique<MainDialog>(part_.device(), [] { return corvane_tests::kTestTiming; });
+    main->show();
+    return main;
+  }
+
+  void Choose(MainDialog* main, const QString& path) {
+    main->SetFileDialogRunner([path](MyFile&) { return path; });
+    QTest::mouseClick(corvane_tests::ControlById(main, 1001), Qt::LeftButton);
+  }
+
+  // Opens the write dialog with the write button and runs `act` in it, then closes it.
+  void InWriteDialog(MainDialog* main, const std::function<void(WriteDialog*)>& act) {
+    bool opened = false;
+    corvane_tests::WhenModalOpens(
+        [&](QDialog* dialog) {
+          opened = true;
+          auto* write = qobject_cast<WriteDialog*>(dialog);
+          ASSERT_NE(write, nullptr) << dialog->metaObject()->className();
+          act(write);
+          dialog->reject();
+        },
+        main);
+    QTest::mouseClick(corvane_tests::ControlById(main, 1002), Qt::LeftButton);
+    EXPECT_TRUE(opened);
+  }
+
+  static QString SourceLine(const WriteDialog* dialog) {
+    return dialog->findChild<QLabel*>(QStringLiteral("configSourceLabel"))->text();
+  }
+  static QString EditorSource(const MainDialog* main) { return Text(Control<QLabel>(main, 1020)); }
+
+  std::map<int, int> PartWords() const {
+    return corvane_tests::WordsOfHex(corvane_tests::Slurp(part_.part()));
+  }
+
+  corvane_tests::TestPart part_;  // outlives the windows
+};
+
+TEST_F(WriteFromMainTest, AChosenFilesConfigurationWordIsTakenSaidAndProgrammed) {
+  auto main = Open();
+  Choose(main.get(), ProgramFile("xt.hex", {{0, 0x2805}, {0x2007, kFileConfig}}));
+  EXPECT_EQ(main->GetConfigWord(), kFileConfig);
+  EXPECT_EQ(main->config_source(), ConfigSource::kFile);
+  // The editor shows the options as the file sets them, and says where they came from.
+  EXPECT_TRUE(Control<QRadioButton>(main.get(), 1005)->isChecked());  // XT
+  EXPECT_FALSE(Control<QCheckBox>(main.get(), 1008)->isChecked());    // _PWRTE_OFF
+  EXPECT_TRUE(Control<QCheckBox>(main.get(), 1009)->isChecked());     // _WDT_ON
+  EXPECT_EQ(
+      Text(Control<QPushButton>(main.get(), 1019)),
+      QString::asprintf(" %04X h ", static_cast<unsigned>(MakeParity(kFileConfig))));  // encoded
+  EXPECT_EQ(Control<QPushButton>(main.get(), 1019)->toolTip(), "__CONFIG 3FFD");       // as listed
+  EXPECT_EQ(EditorSource(main.get()), "ﾌｧｲﾙの値");
+
+  InWriteDialog(main.get(), [](WriteDialog* dialog) {
+    EXPECT_EQ(SourceLine(dialog), "__CONFIG 3FFD (ファイル)");
+    EXPECT_EQ(Text(Control<QLineEdit>(dialog, 1013)),
+              QString::asprintf("%04X h", static_cast<unsigned>(MakeParity(kFileConfig))));
+    QTest::mouseClick(Control<QPushButton>(dialog, 1), Qt::LeftButton);
+    EXPECT_EQ(dialog->outcome(), RunOutcome::kSucceeded);
+    EXPECT_EQ(Text(Control<QLineEdit>(dialog, 1018)), "File Name (Write Ok)");
+  });
+  const auto words = PartWords();
+  EXPECT_EQ(words.at(0), MakeParity(0x2805));
+  EXPECT_EQ(words.at(0x2007) | 3, MakeParity(kFileConfig) | 3);
+}
+
+// Where the word comes from, as the write dialog says it before Start.
+struct SourceCase {
+  const char* name;
+  std::map<int, int> file;
+  bool typed;         // the path typed into the path box rather than chosen
+  int click;          // an editor control clicked afterwards, or 0
+  std::int32_t word;  // the word the run programs
+  QString line;       // the write dialog's line under the configuration display
+  QString editor;     // what the editor says beside its button
+};
+
+class WriteFromMainSource : public WriteFromMainTest,
+                            public ::testing::WithParamInterface<SourceCase> {};
+
+TEST_P(WriteFromMainSource, TheWriteDialogSaysWhichWordAndWhereItCameFrom) {
+  const SourceCase& c = GetParam();
+  auto main = Open();
+  const QString path = ProgramFile("p.hex", c.file);
+  if (c.typed) {
+    auto* box = Control<QLineEdit>(main.get(), 1000);
+    box->setFocus();
+    QTest::keyClicks(box, path);
+  } else {
+    Choose(main.get(), path);
+  }
+  if (c.click != 0)
+    QTest::mouseClick(corvane_tests::ControlById(main.get(), c.click), Qt::LeftButton);
+  EXPECT_EQ(main->GetConfigWord(), c.word);
+  EXPECT_EQ(EditorSource(main.get()), c.editor);
+  InWriteDialog(main.get(), [&](WriteDialog* dialog) { EXPECT_EQ(SourceLine(dialog), c.line); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteFromMainSource,
+    ::testing::Values(
+        SourceCase{"FileChosen",
+                   {{0, 1}, {0x2007, kFileConfig}},
+                   false,
+                   0,
+                   kFileConfig,
+                   "__CONFIG 3FFD (ファイル)",
+                   "ﾌｧｲﾙの値"},
+        SourceCase{"FileTyped",
+                   {{0, 1}, {0x2007, kFileConfig}},
+                   true,
+                   0,
+                   kFileConfig,
+                   "__CONFIG 3FFD (ファイル)",
+                   "ﾌｧｲﾙの値"},
+        // The user unticks the watchdog after the file's word was taken: the editor's word is
+        // programmed, and the file's is named beside it.
+        SourceCase{"EditedAfterTheFile",
+                   {{0, 1}, {0x2007, kFileConfig}},
+                   false,
+                   1009,
+                   0x3FF9,
+                   "__CONFIG 3FF9 (エディタ, ファイルは 3FFD)",
+                   ""},
+        SourceCase{"FileWithoutAWord", {{0, 1}}, false, 0, 0x3F32, "__CONFIG 3F32 (既定値)", ""},
+        SourceCase{"EditedFileWithoutAWord",
+                   {{0, 1}},
+                   true,
+                   1007,
+                   0x3F30,
+                   "__CONFIG 3F30 (エディタ)",
+                   ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WriteFromMainTest, APartHoldingAnotherProgramIsRefusedBeforeTheFirstPulse) {
+  // The part holds another program: 5A0D at word 0, where the file wants goto 5 (A016).
+  corvane_tests::Spit(part_.part(), corvane_tests::HexOfWords({{0, 0x5A0D}, {1, 0x0000}}));
+  const std::string before = corvane_tests::Slurp(part_.part());
+  auto main = Open();
+  Choose(main.get(), ProgramFile("goto.hex", {{0, 0x2805}, {1, 0x0000}}));
+  InWriteDialog(main.get(), [](WriteDialog* dialog) {
+    const int template_height = dialog->height();
+    QTest::mouseClick(Control<QPushButton>(dialog, 1), Qt::LeftButton);
+    EXPECT_EQ(dialog->outcome(), RunOutcome::kFailed);
+    EXPECT_EQ(Text(Control<QLineEdit>(dialog, 1018)), "Write Err Report");
+    EXPECT_EQ(Text(Control<QLineEdit>(dialog, 1000)), "[0000h]-[A016h - 0004h]");
+    // The detail stands in the dialog, under the template's controls: which word, what the part
+    // holds, what the file needs, and the words as the listing shows them.
+    auto* detail = dialog->findChild<QLabel*>(QStringLiteral("detailLabel"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(detail->isVisible());
+    const QString text = detail->text();
+    EXPECT_TRUE(text.contains("word 0000h needs A016h, but the part holds 5A0Dh")) << Utf8(text);
+    EXPECT_TRUE(text.contains("no pulse was given")) << Utf8(text);
+    EXPECT_TRUE(text.contains("the file's 2805, the part's 1683")) << Utf8(text);
+    EXPECT_GT(dialog->height(), template_height);
+    EXPECT_TRUE(dialog->rect().contains(detail->geometry()));
+    EXPECT_GE(detail->geometry().top(), template_height);
+    EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));
+  });
+  EXPECT_EQ(corvane_tests::Slurp(part_.part()), before);  // not one cell changed
+}
+
+TEST_F(WriteFromMainTest, TheFilesIdWordsAreOfferedTickedAndWritten) {
+  std::map<int, int> words = {{0, 0x2805}};
+  words.insert(kIds.begin(), kIds.end());
+  auto main = Open();
+  Choose(main.get(), ProgramFile("ids.hex", words));
+  InWriteDialog(main.get(), [](WriteDialog* dialog) {
+    auto* ids = Control<QCheckBox>(dialog, 1010);
+    EXPECT_TRUE(ids->isEnabled());
+    EXPECT_TRUE(ids->isChecked());
+    QTest::mouseClick(Control<QPushButton>(dialog, 1), Qt::LeftButton);
+    EXPECT_EQ(dialog->outcome(), RunOutcome::kSucceeded);
+    EXPECT_FALSE(ids->isEnabled());
+  });
+  const auto part = PartWords();
+  for (const auto& [address, id] : kIds) EXPECT_EQ(part.at(address), MakeParity(id)) << address;
+}
+
+TEST_F(WriteFromMainTest, UntickedIdWordsAreLeftAloneAndAFileWithoutThemOffersNone) {
+  std::map<int, int> words = {{0, 0x2805}};
+  words.insert(kIds.begin(), kIds.end());
+  auto main = Open();
+  Choose(main.get(), ProgramFile("ids.hex", words));
+  InWriteDialog(main.get(), [](WriteDialog* dialog) {
+    QTest::mouseClick(Control<QCheckBox>(dialog, 1010), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(dialog, 1), Qt::LeftButton);
+    EXPECT_EQ(dialog->outcome(), RunOutcome::kSucceeded);
+  });
+  const auto part = PartWords();
+  for (const auto& [address, id] : kIds) EXPECT_EQ(part.count(address), 0u) << address;
+
+  Choose(main.get(), ProgramFile("plain.hex", {{0, 0x2805}}));
+  InWriteDialog(main.get(), [](WriteDialog* dialog) {
+    auto* ids = Control<QCheckBox>(dialog, 1010);
+    EXPECT_FALSE(ids->isEnabled());
+    EXPECT_FALSE(ids->isChecked());
+  });
+}
+
+// Bits 4 and 5 clear: the program memory protected, for good on a one-time-programmable part.
+constexpr int kProtecting = 0x3FCD;
+
+TEST_F(WriteFromMainTest, AProtectingFileWordIsRefusedUnlessTheUserConfirmsIt) {
+  auto main = Open();
+  Choose(main.get(), ProgramFile("cp.hex", {{0, 0x2805}, {0x2007, kProtecting}}));
+  // The editor cannot make such a word and does not take it.
+  EXPECT_EQ(main->GetConfigWord(), ConfigWord::kDefaultWord);
+  EXPECT_EQ(EditorSource(main.get()), "ﾌｧｲﾙ:保護");
+
+  // No: the write dialog does not open, and the part is not touched.
+  QString question;
+  bool write_opened = false;
+  corvane_tests::WhenModalOpens(
+      [&](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        question = box->text();
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        box->button(QMessageBox::No)->click();
+        corvane_tests::WhenModalOpens(
+            [&](QDialog* next) {
+              write_opened = true;
+              next->reject();
+            },
+            main.get());
+      },
+      main.get());
+  QTest::mouseClick(corvane_tests::ControlById(main.get(), 1002), Qt::LeftButton);
+  QTest::qWait(50);
+  corvane_tests::CancelModalWaits();
+  EXPECT_TRUE(question.contains("3FCD")) << Utf8(question);
+  EXPECT_TRUE(question.contains("二度と読み出しも照合もできなくなり")) << Utf8(question);
+  EXPECT_FALSE(write_opened);
+  EXPECT_FALSE(std::filesystem::exists(part_.part()));
+
+  // Yes: the file's word is programmed, and the dialog says so.
+  QString line;
+  std::optional<RunOutcome> outcome;
+  corvane_tests::WhenModalOpens(
+      [&](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        box->button(QMessageBox::Yes)->click();
+        corvane_tests::WhenModalOpens(
+            [&](QDialog* next) {
+              auto* write = qobject_cast<WriteDialog*>(next);
+              ASSERT_NE(write, nullptr);
+              line = SourceLine(write);
+              QTest::mouseClick(Control<QPushButton>(write, 1), Qt::LeftButton);
+              outcome = write->outcome();
+              next->reject();
+            },
+            main.get());
+      },
+      main.get());
+  QTest::mouseClick(corvane_tests::ControlById(main.get(), 1002), Qt::LeftButton);
+  EXPECT_EQ(line, "__CONFIG 3FCD (ファイル)");
+  EXPECT_EQ(outcome, RunOutcome::kSucceeded);
+  EXPECT_EQ(PartWords().at(0x2007) | 3, MakeParity(kProtecting) | 3);
+}
+
+// The path box is read at every key: a FIFO or a file far larger than any program is not read
+// (a FIFO would block the window for good), and the editor keeps its word.
+TEST_F(WriteFromMainTest, APathBoxNamingNoProgramFileLeavesTheEditorAlone) {
+  const QString fifo = corvane_tests::ProcessFolder() + "/pipe.hex";
+  ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  std::string big = corvane_tests::HexOfWords({{0, 0x2805}, {0x2007, kFileConfig}});
+  big = std::string(2 << 20, '\n') + big;  // empty lines first: a loadable file of 2 MiB
+  const QString large = corvane_tests::WriteFile("large.hex", QByteArray::fromStdString(big));
+  auto main = Open();
+  for (const QString& path : {fifo, large}) {
+    Control<QLineEdit>(main.get(), 1000)->setText(path);
+    EXPECT_EQ(main->GetConfigWord(), ConfigWord::kDefaultWord) << Utf8(path);
+    EXPECT_EQ(main->config_source(), ConfigSource::kDefault);
+    EXPECT_EQ(EditorSource(main.get()), "");
+  }
+}
+
+// One label beside the configuration button tells both where the word came from and what a
+// read-back found: each replaces the other, and an edit clears either.
+TEST_F(WriteFromMainTest, TheFileNoteAndTheReadBacksProtectionShareTheLabel) {
+  auto main = Open();
+  QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);  // erased part
+  EXPECT_EQ(EditorSource(main.get()), "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾌ");
+  EXPECT_EQ(main->config_source(), ConfigSource::kEditor);
+  Choose(main.get(), ProgramFile("xt.hex", {{0, 0x2805}, {0x2007, kFileConfig}}));
+  EXPECT_EQ(EditorSource(main.get()), "ﾌｧｲﾙの値");
+  QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
+  EXPECT_EQ(EditorSource(main.get()), "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾌ");
+  EXPECT_EQ(main->GetConfigWord(), 0x3FFF);  // the part's, not the file's
+  EXPECT_EQ(main->config_source(), ConfigSource::kEditor);
+  QTest::mouseClick(corvane_tests::ControlById(main.get(), 1004), Qt::LeftButton);  // HS
+  EXPECT_EQ(EditorSource(main.get()), "");
+  InWriteDialog(main.get(), [](WriteDialog* dialog) {
+    EXPECT_EQ(SourceLine(dialog), "__CONFIG 3FFE (エディタ, ファイルは 3FFD)");
+  });
+}
+
+}  // namespace
+}  // namespace corvane
