@@ -234,7 +234,7 @@
     </message>
     <message>
         <source>ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&amp;A)...</source>
-        <translation>About Corvane (&amp;A)...</translation>
+        <translation>&amp;About Corvane...</translation>
     </message>
     <message>
         <source>読み出したデータの保存先</source>

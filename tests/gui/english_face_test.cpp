@@ -95,7 +95,7 @@ TEST_F(FaceTest, DialogsSpeakEnglishAndTheJapaneseFaceComesBack) {
       EXPECT_EQ(Text(corvane_tests::ControlById(&main, id)), text) << id;
     }
     const auto menu = main.CreateSystemMenu();
-    EXPECT_EQ(menu->actions().back()->text(), "About Corvane (&A)...");
+    EXPECT_EQ(menu->actions().back()->text(), "&About Corvane...");
     QStringList items;
     for (QAction* action : menu->actions()) items << action->text();
     EXPECT_TRUE(items.contains("&Read part...")) << items.join(" | ").toStdString();
