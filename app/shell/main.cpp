@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "corvane_version.h"
+#include "end_signals.h"
 #include "writer_app.h"
 
 namespace {
@@ -58,6 +59,8 @@ std::optional<int> AnswerInformationOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (const auto status = AnswerInformationOptions(argc, argv)) return *status;
+  // From here on SIGTERM, SIGHUP and SIGINT end the program as its close boxes do.
+  corvane::EndSignals::Install();
   // The desktop entry's name, which Wayland compositors match the window to.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.quendrel.Corvane"));
   corvane::WriterApp app(argc, argv);
