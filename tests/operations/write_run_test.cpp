@@ -27,7 +27,8 @@ class WriteRunTest : public corvane_tests::SimPartTest {
     return file(name).string();
   }
 
-  WriteSetup Setup(const std::string& path, int config = 0x3F32) {
+  // Not "Setup", which gtest's Test declares to catch a misspelt SetUp: clang warns of hiding it.
+  WriteSetup SetupFor(const std::string& path, int config = 0x3F32) {
     return {kPort, 0, config, path, [this](int ms) { sleeps.push_back(ms); }};
   }
 
@@ -36,7 +37,7 @@ class WriteRunTest : public corvane_tests::SimPartTest {
 
 TEST_F(WriteRunTest, SetUpOfAMissingFileDisablesTheRun) {
   RecordingView view;
-  WriteRun run(view, Setup(file("nothing.hex").string()), device());
+  WriteRun run(view, SetupFor(file("nothing.hex").string()), device());
   EXPECT_EQ(view.heading, "Err Report");
   EXPECT_EQ(view.report, "[ファイルが有りません]");
   EXPECT_FALSE(view.Enabled(RunControl::kStart));
@@ -57,7 +58,7 @@ class WriteRunShortName : public WriteRunTest, public ::testing::WithParamInterf
 TEST_P(WriteRunShortName, ShowsAtMost35BytesOfTheNameAfterTheLastSlash) {
   const std::string path = Program({{0, 0x2805}}, GetParam().file_name);
   RecordingView view;
-  WriteRun run(view, Setup(path), device());
+  WriteRun run(view, SetupFor(path), device());
   EXPECT_EQ(view.heading, "File Name");
   EXPECT_EQ(view.report, "[ " + GetParam().shown + " ]");
   EXPECT_LE(view.report.size(), 39u);
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WriteRunTest, ModeBoxesSetTheFlagsAndConfigNeedsRsMode) {
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 1}})), device());
   run.OnModeBoxClicked(true, false);
   EXPECT_EQ(run.rs_mode_flag(), 1);
   EXPECT_EQ(run.config_flag(), 0);
@@ -96,7 +97,7 @@ TEST_F(WriteRunTest, ModeBoxesSetTheFlagsAndConfigNeedsRsMode) {
 
 TEST_F(WriteRunTest, WritesAndVerifiesAProgramAndTheConfigurationWord) {
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x3FFF}, {2, 0x0000}, {5, 0x1234}})),
+  WriteRun run(view, SetupFor(Program({{0, 0x2805}, {1, 0x3FFF}, {2, 0x0000}, {5, 0x1234}})),
                device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
@@ -136,7 +137,7 @@ class WriteRunModes : public WriteRunTest, public ::testing::WithParamInterface<
 
 TEST_P(WriteRunModes, ProgramTheConfigurationWordUnlessRsModeWithoutConfig) {
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x0ABC}}), 0x3F00), device());
+  WriteRun run(view, SetupFor(Program({{0, 0x0ABC}}), 0x3F00), device());
   run.OnModeBoxClicked(GetParam().rs_mode, GetParam().config);
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, WriteRunModes,
 TEST_F(WriteRunTest, APartHoldingOtherDataFailsAfter25TriesAndProgramsNothingAfter) {
   PresetPart({{3, 0x0000}});  // all bits cleared: nothing can be written over it
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}, {1, 2}, {2, 3}, {3, 0x1234}, {4, 5}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 1}, {1, 2}, {2, 3}, {3, 0x1234}, {4, 5}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "Write Err Report");
   EXPECT_EQ(view.report, "[0003h]-[48D3h - 0000h]");
@@ -178,7 +179,7 @@ TEST_F(WriteRunTest, APartHoldingOtherDataFailsAfter25TriesAndProgramsNothingAft
 TEST_F(WriteRunTest, AFailureAtAddressZeroLeavesTheBarAtZero) {
   PresetPart({{0, 0x0000}});
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x1234}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 0x1234}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.report, "[0000h]-[48D3h - 0000h]");
   EXPECT_EQ(view.progress, std::vector<int>{0});
@@ -187,7 +188,7 @@ TEST_F(WriteRunTest, AFailureAtAddressZeroLeavesTheBarAtZero) {
 TEST_F(WriteRunTest, AConfigurationWordThatCannotBeProgrammedIsAWriteError) {
   PresetPart({{0x2007, 0x0000}});
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 1}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "Write Err Report");
   EXPECT_EQ(view.report, "[Config  FCC8h - 0003h]");
@@ -196,7 +197,7 @@ TEST_F(WriteRunTest, AConfigurationWordThatCannotBeProgrammedIsAWriteError) {
 TEST_F(WriteRunTest, AWordTheFileLeavesOutIsVerifiedAsErased) {
   PresetPart({{1, 0x1230}});  // programmed before; the file leaves word 1 out
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}, {2, 3}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 1}, {2, 3}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "Verify Err Report");
   EXPECT_EQ(view.report, "[0001h]-[FFFFh - 1230h]");
@@ -206,7 +207,7 @@ TEST_F(WriteRunTest, AWordTheFileLeavesOutIsVerifiedAsErased) {
 TEST_F(WriteRunTest, RsModeVerifiesWithoutTheParityBits) {
   PresetPart({{1, 0x1230}});
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}, {2, 3}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 1}, {2, 3}})), device());
   run.OnModeBoxClicked(true, false);
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.report, "[0001h]-[FFFCh - 1230h]");
@@ -215,7 +216,7 @@ TEST_F(WriteRunTest, RsModeVerifiesWithoutTheParityBits) {
 TEST_F(WriteRunTest, AFileWithOnlyTheEndRecordProgramsTheConfigurationWord) {
   Spit(file("empty.hex"), ":00000001FF\r\n");
   RecordingView view;
-  WriteRun run(view, Setup(file("empty.hex").string()), device());
+  WriteRun run(view, SetupFor(file("empty.hex").string()), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
   EXPECT_EQ(std::count(view.progress.begin(), view.progress.end(), 2047), 2);
@@ -226,7 +227,7 @@ TEST_F(WriteRunTest, ALoadErrorMakesNoDeviceCall) {
   std::map<int, int> words;
   words[2048] = 1;  // beyond the part: "[データが多すぎます 2]"
   RecordingView view;
-  WriteRun run(view, Setup(Program(words)), device());
+  WriteRun run(view, SetupFor(Program(words)), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "File Err Report");
   EXPECT_EQ(view.report, "[データが多すぎます 2]");
@@ -238,7 +239,7 @@ TEST_F(WriteRunTest, ALoadErrorMakesNoDeviceCall) {
 TEST_F(WriteRunTest, AFileThatVanishedAfterTheSetUpIsHardwareTrouble) {
   const std::string path = Program({{0, 1}});
   RecordingView view;
-  WriteRun run(view, Setup(path), device());
+  WriteRun run(view, SetupFor(path), device());
   std::filesystem::remove(path);
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "File Err Report");
@@ -249,7 +250,7 @@ TEST_F(WriteRunTest, AFileThatVanishedAfterTheSetUpIsHardwareTrouble) {
 TEST_F(WriteRunTest, APortThatCannotBeDrivenEndsTheRunBeforeAnyDeviceCall) {
   SetPortSetting("sim:");  // names no file
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 1}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kPortError);
   EXPECT_EQ(view.heading, "Port Err Report");
   EXPECT_EQ(view.report, "[CORVLINK_PORT 異常]");
@@ -261,7 +262,7 @@ TEST_F(WriteRunTest, APortThatCannotBeDrivenEndsTheRunBeforeAnyDeviceCall) {
 TEST_F(WriteRunTest, AStopRequestSwitchesThePartOff) {
   RecordingView view;
   view.stop_after_progress = 100;
-  WriteRun run(view, Setup(Program({{0, 1}, {500, 2}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 1}, {500, 2}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kInterrupted);
   EXPECT_NE(view.heading, "File Name (Write Ok)");
   const std::string lines = Slurp(trace());
@@ -272,13 +273,13 @@ TEST_F(WriteRunTest, AStopRequestSwitchesThePartOff) {
 TEST_F(WriteRunTest, VerifyAloneComparesWithoutWriting) {
   PresetPart({{0, MakeParity(0x2805)}, {1, MakeParity(0x0123)}, {0x2007, 0xFCCB}});
   RecordingView view;
-  WriteRun same(view, Setup(Program({{0, 0x2805}, {1, 0x0123}})), device());
+  WriteRun same(view, SetupFor(Program({{0, 0x2805}, {1, 0x0123}})), device());
   EXPECT_EQ(same.StartVerify(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Verify Ok)");
   EXPECT_TRUE(sleeps.empty());
 
   RecordingView other;
-  WriteRun differs(other, Setup(Program({{0, 0x2805}, {1, 0x0124}}, "other.hex")), device());
+  WriteRun differs(other, SetupFor(Program({{0, 0x2805}, {1, 0x0124}}, "other.hex")), device());
   EXPECT_EQ(differs.StartVerify(), RunOutcome::kFailed);
   EXPECT_EQ(other.heading, "Verify Err Report");
   char expected[64];
@@ -294,7 +295,7 @@ class WriteRunSlowPart : public WriteRunTest {
 
 TEST_F(WriteRunSlowPart, APartThatNeedsSeveralPulsesIsWrittenAndVerified) {
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 0x2805}, {1, 0x1234}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
 }
@@ -307,7 +308,7 @@ class WriteRunTwoPulsePart : public WriteRunTest {
 TEST_F(WriteRunTwoPulsePart, OverprogrammingGivesEveryWord8PulsesAndTheConfigurationWord100) {
   device().WriterPulseStat(kPulseClear);
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}, {2, 0x0000}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 0x2805}, {1, 0x1234}, {2, 0x0000}})), device());
   run.SetOverprogram(true);
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
@@ -321,7 +322,7 @@ TEST_F(WriteRunTwoPulsePart, OverprogrammingGivesEveryWord8PulsesAndTheConfigura
 TEST_F(WriteRunTwoPulsePart, WithoutOverprogrammingEachWordGetsTheTriesItTakes) {
   device().WriterPulseStat(kPulseClear);
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}, {2, 0x0000}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 0x2805}, {1, 0x1234}, {2, 0x0000}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(device().WriterPulseStat(kPulseCount), 3 * 2 + 2);
 }
@@ -331,7 +332,7 @@ TEST_F(WriteRunTest, OverprogrammingReportsAFailureAsThePlainRunDoes) {
   std::string reports[2];
   for (const bool overprogram : {false, true}) {
     RecordingView view;
-    WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}})), device());
+    WriteRun run(view, SetupFor(Program({{0, 0x2805}, {1, 0x1234}})), device());
     run.SetOverprogram(overprogram);
     EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
     EXPECT_EQ(view.heading, "Write Err Report");
@@ -348,7 +349,7 @@ std::map<int, int> WithIds() {
 TEST_F(WriteRunTest, TheFilesIdWordsAreProgrammedAndVerifiedWhenAskedFor) {
   for (const bool ids : {false, true}) {
     RecordingView view;
-    WriteRun run(view, Setup(Program(WithIds())), device());
+    WriteRun run(view, SetupFor(Program(WithIds())), device());
     run.SetIdWords(ids);
     EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded) << view.report;
     EXPECT_EQ(view.heading, "File Name (Write Ok)");
@@ -364,7 +365,7 @@ TEST_F(WriteRunTest, TheFilesIdWordsAreProgrammedAndVerifiedWhenAskedFor) {
 
 TEST_F(WriteRunTest, WithoutTheRequestTheIdWordsAreLeftAlone) {
   RecordingView view;
-  WriteRun run(view, Setup(Program(WithIds())), device());
+  WriteRun run(view, SetupFor(Program(WithIds())), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   const auto words = PartWords();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(words.count(0x2000 + i), 0u) << i;
@@ -372,7 +373,7 @@ TEST_F(WriteRunTest, WithoutTheRequestTheIdWordsAreLeftAlone) {
 
 TEST_F(WriteRunTest, AnIdWordTheFileLeavesOutIsLeftAloneAndVerifiedAsErased) {
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x2805}, {0x2001, 0x0ABC}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 0x2805}, {0x2001, 0x0ABC}})), device());
   run.SetIdWords(true);
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded) << view.report;
   const auto words = PartWords();
@@ -395,7 +396,7 @@ class WriteRunIdFailure : public WriteRunTest,
 TEST_P(WriteRunIdFailure, AnIdWordThatCannotBeProgrammedIsAWriteErrorAtItsAddress) {
   PresetPart({{0x2002, 0x0000}});
   RecordingView view;
-  WriteSetup setup = Setup(Program(WithIds()));
+  WriteSetup setup = SetupFor(Program(WithIds()));
   setup.precheck = GetParam().precheck;
   WriteRun run(view, setup, device());
   run.SetIdWords(true);
@@ -425,10 +426,10 @@ TEST_F(WriteRunTest, VerifyComparesTheIdWordsWhenAskedFor) {
               {0x2003, MakeParity(4)},
               {0x2007, MakeParity(0x3F32)}});
   RecordingView plain;
-  WriteRun without(plain, Setup(Program(WithIds())), device());
+  WriteRun without(plain, SetupFor(Program(WithIds())), device());
   EXPECT_EQ(without.StartVerify(), RunOutcome::kSucceeded);
   RecordingView view;
-  WriteRun with(view, Setup(Program(WithIds())), device());
+  WriteRun with(view, SetupFor(Program(WithIds())), device());
   with.SetIdWords(true);
   EXPECT_EQ(with.StartVerify(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "Verify Err Report");
