@@ -1,7 +1,8 @@
-"""What the tests of the real desktop program under Xvfb and openbox share: a free display of
-their own, a window manager, a fresh settings folder (the port stored, so no port dialog at the
+"""What the tests of the real desktop program under Xvfb and openbox share: a display of their
+own, a window manager, a fresh settings folder (the port stored, so no port dialog at the
 start), a simulated part in real time with its line trace, and xdotool to drive the windows."""
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -18,11 +19,25 @@ WRITE_TITLE = "ＰＩＣ16C715 書き込み"
 OFF = "W 0378 34\n"  # the idle byte: supply and programming voltage off
 
 
-def free_display():
-    n = 120
-    while os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
-        n += 1
-    return f":{n}"
+def start_xvfb():
+    """An Xvfb on a display it chooses itself (-displayfd), so that tests running side by side
+    never take the same one; the process and its display name (":N")."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    end = time.monotonic() + 30
+    while not number.endswith(b"\n") and time.monotonic() < end:
+        ready, _, _ = select.select([read_end], [], [], 1)
+        if ready:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+    os.close(read_end)
+    return xvfb, ":" + number.decode().strip()
 
 
 def program_word(a):
@@ -39,11 +54,9 @@ class X11Session(unittest.TestCase):
                 self.fail(f"{tool} is needed (scripts/packages.sh installs it)")
         self.dir = tempfile.mkdtemp(prefix="corvane_x11_")
         self.addCleanup(shutil.rmtree, self.dir, True)
-        self.display = free_display()
-        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1024x768x24",
-                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+        self.xvfb, self.display = start_xvfb()
         self.addCleanup(self.stop, self.xvfb)
+        self.assertRegex(self.display, r"^:[0-9]+$", "Xvfb did not start")
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
         runtime = os.path.join(self.dir, "runtime")
         os.mkdir(runtime, 0o700)
