@@ -42,11 +42,12 @@ std::string LastLine(const std::filesystem::path& path) {
   return last;
 }
 
-// What is open over the main window when the signal comes; `open` opens it from the main
-// window's event loop.
+// What is open over the main window when the signal comes: `open` opens it from the main
+// window's event loop, `ready` says when it is up.
 struct OpenCase {
   const char* name;
   std::function<void(MainDialog&)> open;
+  std::function<bool(MainDialog&)> ready;
   bool run;  // a blank check is running then
 };
 
@@ -54,21 +55,37 @@ void Click(QWidget* window, int id) {
   QTest::mouseClick(corvane_tests::ControlById(window, id), Qt::LeftButton);
 }
 
+BlankCheckDialog* OpenCheck() {
+  return qobject_cast<BlankCheckDialog*>(QApplication::activeModalWidget());
+}
+
+void StartCheck(MainDialog& main) {
+  corvane_tests::WhenModalOpens([](QDialog* check) { Click(check, kStartButton); }, &main);
+  Click(&main, kBlankCheckButton);
+}
+
+bool ModalUp(MainDialog& main) {
+  return QApplication::activeModalWidget() != nullptr && QApplication::activeModalWidget() != &main;
+}
+
 const OpenCase kOpenCases[] = {
-    {"MainWindowAlone", [](MainDialog&) {}, false},
-    {"AboutDialog", [](MainDialog& main) { main.OnSysCommand(MainDialog::kAboutCommand); }, false},
-    {"PortDialog", [](MainDialog& main) { Click(&main, kPortButton); }, false},
-    {"SystemMenu", [](MainDialog& main) { main.CreateSystemMenu()->exec(QPoint(10, 10)); }, false},
-    {"BlankCheckDialogAfterItsRun",
-     [](MainDialog& main) {
-       corvane_tests::WhenModalOpens([](QDialog* check) { Click(check, kStartButton); }, &main);
-       Click(&main, kBlankCheckButton);
+    {"MainWindowAlone", [](MainDialog&) {}, [](MainDialog& main) { return main.isVisible(); },
+     false},
+    {"AboutDialog", [](MainDialog& main) { main.OnSysCommand(MainDialog::kAboutCommand); }, ModalUp,
+     false},
+    {"PortDialog", [](MainDialog& main) { Click(&main, kPortButton); }, ModalUp, false},
+    {"SystemMenu", [](MainDialog& main) { main.CreateSystemMenu()->exec(QPoint(10, 10)); },
+     [](MainDialog&) { return QApplication::activePopupWidget() != nullptr; }, false},
+    {"BlankCheckDialogAfterItsRun", StartCheck,
+     [](MainDialog&) {
+       BlankCheckDialog* check = OpenCheck();
+       return check != nullptr && check->outcome().has_value() && !check->running();
      },
      false},
-    {"RunningBlankCheck",
-     [](MainDialog& main) {
-       corvane_tests::WhenModalOpens([](QDialog* check) { Click(check, kStartButton); }, &main);
-       Click(&main, kBlankCheckButton);
+    {"RunningBlankCheck", StartCheck,
+     [](MainDialog&) {
+       BlankCheckDialog* check = OpenCheck();
+       return check != nullptr && check->running();
      },
      true},
 };
@@ -92,12 +109,15 @@ TEST_P(CloseForSignalTest, EverythingClosesAndARunStopsWithThePartOff) {
   int closes = 0;
   QTimer::singleShot(0, &main, [&] { c.open(main); });
   // Once whatever the case opens is up (a blank check started and running, or done).
-  QTimer::singleShot(c.run ? 300 : 1500, &main, [&] {
-    check = qobject_cast<BlankCheckDialog*>(QApplication::activeModalWidget());
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &main, [&] {
+    if (closes > 0 || !c.ready(main)) return;
+    check = OpenCheck();
     was_running = check != nullptr && check->running();
     ++closes;
     CloseForSignal(&main, context);
   });
+  poll.start(10);
   // Should it not close, the test fails rather than hangs.
   QTimer guard;
   guard.setSingleShot(true);
