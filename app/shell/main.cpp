@@ -11,6 +11,7 @@
 #include <string>
 
 #include "corvane_version.h"
+#include "end_signals.h"
 #include "set_id_check.h"
 #include "writer_app.h"
 
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (const auto status = AnswerInformationOptions(argc, argv)) return *status;
+  // From here on SIGTERM, SIGHUP and SIGINT end the program as its close boxes do.
+  corvane::EndSignals::Install();
   // The desktop entry's name, which Wayland compositors match the window to.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.quendrel.Corvane"));
   corvane::WriterApp app(argc, argv);

@@ -2,8 +2,10 @@
 
 #include <QWidget>
 
+#include "end_signals.h"
 #include "instance_guard.h"
 #include "main_dialog.h"
+#include "run_dialog.h"
 #include "settings_keys.h"
 #include "shell_setup.h"
 
@@ -19,7 +21,9 @@ WriterApp::WriterApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 int WriterApp::InitInstance() {
   InstanceGuard guard(InstanceGuard::NameFor(applicationName()));
-  if (guard.Claim() == InstanceGuard::Start::kSecond) return 0;
+  if (guard.Claim() == InstanceGuard::Start::kSecond) {
+    return EndSignals::Received() != 0 ? EndSignals::ExitStatus() : 0;
+  }
 
   InitShell();
   return RunFirstCopy(guard, LibraryDevice(), {});
@@ -33,14 +37,50 @@ int RunFirstCopy(InstanceGuard& guard, Device& device, MainDialog::Calibration c
   const QMetaObject::Connection raise =
       QObject::connect(&guard, &InstanceGuard::RaiseRequested, &guard,
                        [&main_window] { BringToFront(main_window); });
+  // From the same point on, SIGTERM, SIGHUP and SIGINT close the program as its close boxes do.
+  EndSignals end_signals(
+      [&main_window, &end_signals] { CloseForSignal(main_window, end_signals); });
   {
     MainDialog window(device, std::move(calibrate));
-    main_window = &window;
-    window.exec();
-    main_window = nullptr;
+    // A signal during the set-up (the calibration, the first start's port dialog) ends the
+    // program before the window shows.
+    if (EndSignals::Received() == 0) {
+      main_window = &window;
+      window.exec();
+      main_window = nullptr;
+    }
+    if (EndSignals::Received() != 0) {
+      // Whatever was open, the part is left switched off.
+      device.WriterInit(window.GetPortAddress());
+    }
   }
   QObject::disconnect(raise);
-  return 0;
+  return EndSignals::Received() != 0 ? EndSignals::ExitStatus() : 0;
+}
+
+void CloseForSignal(QDialog* main_window, QObject& context) {
+  // A menu runs an event loop of its own, which would hold the main window's end back.
+  while (QWidget* popup = QApplication::activePopupWidget()) {
+    popup->close();
+    if (QApplication::activePopupWidget() == popup) break;
+  }
+  // The dialogs open over the main window, from the top one down.
+  while (QWidget* top = QApplication::activeModalWidget()) {
+    auto* dialog = qobject_cast<QDialog*>(top);
+    if (dialog == nullptr || dialog == main_window) break;
+    // A running write or blank check takes this as its close box: it stops at the next word and
+    // switches the part off, then closes. The rest is done once it has.
+    dialog->reject();
+    if (auto* run = qobject_cast<RunDialog*>(dialog); run != nullptr && run->running()) {
+      QObject::connect(
+          run, &QDialog::finished, &context,
+          [main_window, &context] { CloseForSignal(main_window, context); },
+          static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+      return;
+    }
+    if (QApplication::activeModalWidget() == top) break;  // it would not close
+  }
+  if (main_window != nullptr) main_window->reject();
 }
 
 void BringToFront(QWidget* main_window) {

@@ -431,7 +431,9 @@ const RunDialogCase kRunDialogs[] = {
 class InputDuringRunTest : public ::testing::TestWithParam<std::tuple<RunDialogCase, InputCase>> {};
 
 TEST_P(InputDuringRunTest, IsDroppedAndTheRunEndsWithItsResultOnScreen) {
-  const auto& [run, input_case] = GetParam();
+  // Named references, not a structured binding: the lambda below captures `run`.
+  const RunDialogCase& run = std::get<0>(GetParam());
+  const InputCase& input_case = std::get<1>(GetParam());
   corvane_tests::TestPart part(kRealtime);  // erased
   const std::unique_ptr<QDialog> dialog = run.open(part.device());
   dialog->show();

@@ -61,7 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TranslatorTest, TextsGoThroughTheTranslatorInForceAndStandAsTheyAreWithout) {
   EXPECT_EQ(texts::Tr("[ハード トラブル]"), "[ハード トラブル]");
-  texts::SetTranslator([](std::string_view source) { return "<" + std::string(source) + ">"; });
+  texts::SetTranslator([](std::string_view source) {
+    // Built by appending: GCC 12 at -O3 takes "<" + std::string for an overlapping copy.
+    std::string text = "<";
+    text.append(source).append(">");
+    return text;
+  });
   EXPECT_EQ(texts::Tr("x"), "<x>");
   texts::SetTranslator({});
   EXPECT_EQ(texts::Tr("x"), "x");

@@ -29,7 +29,8 @@ class WriteRunTest : public corvane_tests::SimPartTest {
     return file(name).string();
   }
 
-  WriteSetup Setup(const std::string& path, int config = 0x3F32) {
+  // Not "Setup", which gtest's Test declares to catch a misspelt SetUp: clang warns of hiding it.
+  WriteSetup SetupFor(const std::string& path, int config = 0x3F32) {
     return {kPort, 0, config, path, [this](int ms) { sleeps.push_back(ms); }};
   }
 
@@ -38,7 +39,7 @@ class WriteRunTest : public corvane_tests::SimPartTest {
 
 TEST_F(WriteRunTest, SetUpOfAMissingFileDisablesTheRun) {
   RecordingView view;
-  WriteRun run(view, Setup(file("nothing.hex").string()), device());
+  WriteRun run(view, SetupFor(file("nothing.hex").string()), device());
   EXPECT_EQ(view.heading, "Err Report");
   EXPECT_EQ(view.report, "[ファイルが有りません]");
   EXPECT_FALSE(view.Enabled(RunControl::kStart));
@@ -59,7 +60,7 @@ class WriteRunShortName : public WriteRunTest, public ::testing::WithParamInterf
 TEST_P(WriteRunShortName, ShowsAtMost35BytesOfTheNameAfterTheLastSlash) {
   const std::string path = Program({{0, 0x2805}}, GetParam().file_name);
   RecordingView view;
-  WriteRun run(view, Setup(path), device());
+  WriteRun run(view, SetupFor(path), device());
   EXPECT_EQ(view.heading, "File Name");
   EXPECT_EQ(view.report, "[ " + GetParam().shown + " ]");
   EXPECT_LE(view.report.size(), 39u);
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WriteRunTest, ModeBoxesSetTheFlagsAndConfigNeedsRsMode) {
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 1}})), device());
   run.OnModeBoxClicked(true, false);
   EXPECT_EQ(run.rs_mode_flag(), 1);
   EXPECT_EQ(run.config_flag(), 0);
@@ -98,7 +99,7 @@ TEST_F(WriteRunTest, ModeBoxesSetTheFlagsAndConfigNeedsRsMode) {
 
 TEST_F(WriteRunTest, WritesAndVerifiesAProgramAndTheConfigurationWord) {
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x3FFF}, {2, 0x0000}, {5, 0x1234}})),
+  WriteRun run(view, SetupFor(Program({{0, 0x2805}, {1, 0x3FFF}, {2, 0x0000}, {5, 0x1234}})),
                device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
@@ -138,7 +139,7 @@ class WriteRunModes : public WriteRunTest, public ::testing::WithParamInterface<
 
 TEST_P(WriteRunModes, ProgramTheConfigurationWordUnlessRsModeWithoutConfig) {
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x0ABC}}), 0x3F00), device());
+  WriteRun run(view, SetupFor(Program({{0, 0x0ABC}}), 0x3F00), device());
   run.OnModeBoxClicked(GetParam().rs_mode, GetParam().config);
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, WriteRunModes,
 TEST_F(WriteRunTest, APartHoldingOtherDataFailsAfter25TriesAndProgramsNothingAfter) {
   PresetPart({{3, 0x0000}});  // all bits cleared: nothing can be written over it
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}, {1, 2}, {2, 3}, {3, 0x1234}, {4, 5}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 1}, {1, 2}, {2, 3}, {3, 0x1234}, {4, 5}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "Write Err Report");
   EXPECT_EQ(view.report, "[0003h]-[48D3h - 0000h]");
@@ -180,7 +181,7 @@ TEST_F(WriteRunTest, APartHoldingOtherDataFailsAfter25TriesAndProgramsNothingAft
 TEST_F(WriteRunTest, AFailureAtAddressZeroLeavesTheBarAtZero) {
   PresetPart({{0, 0x0000}});
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x1234}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 0x1234}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.report, "[0000h]-[48D3h - 0000h]");
   EXPECT_EQ(view.progress, std::vector<int>{0});
@@ -189,7 +190,7 @@ TEST_F(WriteRunTest, AFailureAtAddressZeroLeavesTheBarAtZero) {
 TEST_F(WriteRunTest, AConfigurationWordThatCannotBeProgrammedIsAWriteError) {
   PresetPart({{0x2007, 0x0000}});
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 1}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "Write Err Report");
   EXPECT_EQ(view.report, "[Config  FCC8h - 0003h]");
@@ -198,7 +199,7 @@ TEST_F(WriteRunTest, AConfigurationWordThatCannotBeProgrammedIsAWriteError) {
 TEST_F(WriteRunTest, AWordTheFileLeavesOutIsVerifiedAsErased) {
   PresetPart({{1, 0x1230}});  // programmed before; the file leaves word 1 out
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}, {2, 3}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 1}, {2, 3}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "Verify Err Report");
   EXPECT_EQ(view.report, "[0001h]-[FFFFh - 1230h]");
@@ -208,7 +209,7 @@ TEST_F(WriteRunTest, AWordTheFileLeavesOutIsVerifiedAsErased) {
 TEST_F(WriteRunTest, RsModeVerifiesWithoutTheParityBits) {
   PresetPart({{1, 0x1230}});
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}, {2, 3}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 1}, {2, 3}})), device());
   run.OnModeBoxClicked(true, false);
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.report, "[0001h]-[FFFCh - 1230h]");
@@ -217,7 +218,7 @@ TEST_F(WriteRunTest, RsModeVerifiesWithoutTheParityBits) {
 TEST_F(WriteRunTest, AFileWithOnlyTheEndRecordProgramsTheConfigurationWord) {
   Spit(file("empty.hex"), ":00000001FF\r\n");
   RecordingView view;
-  WriteRun run(view, Setup(file("empty.hex").string()), device());
+  WriteRun run(view, SetupFor(file("empty.hex").string()), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
   EXPECT_EQ(std::count(view.progress.begin(), view.progress.end(), 2047), 2);
@@ -228,7 +229,7 @@ TEST_F(WriteRunTest, ALoadErrorMakesNoDeviceCall) {
   std::map<int, int> words;
   words[2048] = 1;  // beyond the part: "[データが多すぎます 2]"
   RecordingView view;
-  WriteRun run(view, Setup(Program(words)), device());
+  WriteRun run(view, SetupFor(Program(words)), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "File Err Report");
   EXPECT_EQ(view.report, "[データが多すぎます 2]");
@@ -249,7 +250,7 @@ TEST_F(WriteRunTest, ALoadedFileIsWrittenWithoutOpeningItsPathAgain) {
   Program({{0, 0x0001}, {1, 0x0002}});
 
   RecordingView view;
-  WriteSetup setup = Setup(path);
+  WriteSetup setup = SetupFor(path);
   setup.loaded = loaded;
   WriteRun run(view, std::move(setup), device());
   EXPECT_TRUE(run.can_start());
@@ -288,7 +289,7 @@ TEST_F(WriteRunTest, ALoadedFileThatFailedMakesNoDeviceCall) {
     ASSERT_TRUE(loaded->errorFlag());
 
     RecordingView view;
-    WriteSetup setup = Setup(path.string());
+    WriteSetup setup = SetupFor(path.string());
     setup.loaded = loaded;
     WriteRun run(view, std::move(setup), device());
     EXPECT_EQ(run.can_start(), c.can_start);
@@ -305,7 +306,7 @@ TEST_F(WriteRunTest, ALoadedFileThatFailedMakesNoDeviceCall) {
 TEST_F(WriteRunTest, AFileThatVanishedAfterTheSetUpIsHardwareTrouble) {
   const std::string path = Program({{0, 1}});
   RecordingView view;
-  WriteRun run(view, Setup(path), device());
+  WriteRun run(view, SetupFor(path), device());
   std::filesystem::remove(path);
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "File Err Report");
@@ -316,7 +317,7 @@ TEST_F(WriteRunTest, AFileThatVanishedAfterTheSetUpIsHardwareTrouble) {
 TEST_F(WriteRunTest, APortThatCannotBeDrivenEndsTheRunBeforeAnyDeviceCall) {
   SetPortSetting("sim:");  // names no file
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 1}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 1}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kPortError);
   EXPECT_EQ(view.heading, "Port Err Report");
   EXPECT_EQ(view.report, "[CORVLINK_PORT 異常]");
@@ -328,7 +329,7 @@ TEST_F(WriteRunTest, APortThatCannotBeDrivenEndsTheRunBeforeAnyDeviceCall) {
 TEST_F(WriteRunTest, AStopRequestSwitchesThePartOff) {
   RecordingView view;
   view.stop_after_progress = 100;
-  WriteRun run(view, Setup(Program({{0, 1}, {500, 2}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 1}, {500, 2}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kInterrupted);
   EXPECT_NE(view.heading, "File Name (Write Ok)");
   const std::string lines = Slurp(trace());
@@ -339,13 +340,13 @@ TEST_F(WriteRunTest, AStopRequestSwitchesThePartOff) {
 TEST_F(WriteRunTest, VerifyAloneComparesWithoutWriting) {
   PresetPart({{0, MakeParity(0x2805)}, {1, MakeParity(0x0123)}, {0x2007, 0xFCCB}});
   RecordingView view;
-  WriteRun same(view, Setup(Program({{0, 0x2805}, {1, 0x0123}})), device());
+  WriteRun same(view, SetupFor(Program({{0, 0x2805}, {1, 0x0123}})), device());
   EXPECT_EQ(same.StartVerify(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Verify Ok)");
   EXPECT_TRUE(sleeps.empty());
 
   RecordingView other;
-  WriteRun differs(other, Setup(Program({{0, 0x2805}, {1, 0x0124}}, "other.hex")), device());
+  WriteRun differs(other, SetupFor(Program({{0, 0x2805}, {1, 0x0124}}, "other.hex")), device());
   EXPECT_EQ(differs.StartVerify(), RunOutcome::kFailed);
   EXPECT_EQ(other.heading, "Verify Err Report");
   char expected[64];
@@ -361,7 +362,7 @@ class WriteRunSlowPart : public WriteRunTest {
 
 TEST_F(WriteRunSlowPart, APartThatNeedsSeveralPulsesIsWrittenAndVerified) {
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 0x2805}, {1, 0x1234}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
 }
@@ -374,7 +375,7 @@ class WriteRunTwoPulsePart : public WriteRunTest {
 TEST_F(WriteRunTwoPulsePart, OverprogrammingGivesEveryWord8PulsesAndTheConfigurationWord100) {
   device().WriterPulseStat(kPulseClear);
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}, {2, 0x0000}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 0x2805}, {1, 0x1234}, {2, 0x0000}})), device());
   run.SetOverprogram(true);
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
@@ -388,7 +389,7 @@ TEST_F(WriteRunTwoPulsePart, OverprogrammingGivesEveryWord8PulsesAndTheConfigura
 TEST_F(WriteRunTwoPulsePart, WithoutOverprogrammingEachWordGetsTheTriesItTakes) {
   device().WriterPulseStat(kPulseClear);
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}, {2, 0x0000}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 0x2805}, {1, 0x1234}, {2, 0x0000}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(device().WriterPulseStat(kPulseCount), 3 * 2 + 2);
 }
@@ -398,7 +399,7 @@ TEST_F(WriteRunTest, OverprogrammingReportsAFailureAsThePlainRunDoes) {
   std::string reports[2];
   for (const bool overprogram : {false, true}) {
     RecordingView view;
-    WriteRun run(view, Setup(Program({{0, 0x2805}, {1, 0x1234}})), device());
+    WriteRun run(view, SetupFor(Program({{0, 0x2805}, {1, 0x1234}})), device());
     run.SetOverprogram(overprogram);
     EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
     EXPECT_EQ(view.heading, "Write Err Report");
@@ -415,7 +416,7 @@ std::map<int, int> WithIds() {
 TEST_F(WriteRunTest, TheFilesIdWordsAreProgrammedAndVerifiedWhenAskedFor) {
   for (const bool ids : {false, true}) {
     RecordingView view;
-    WriteRun run(view, Setup(Program(WithIds())), device());
+    WriteRun run(view, SetupFor(Program(WithIds())), device());
     run.SetIdWords(ids);
     EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded) << view.report;
     EXPECT_EQ(view.heading, "File Name (Write Ok)");
@@ -431,7 +432,7 @@ TEST_F(WriteRunTest, TheFilesIdWordsAreProgrammedAndVerifiedWhenAskedFor) {
 
 TEST_F(WriteRunTest, WithoutTheRequestTheIdWordsAreLeftAlone) {
   RecordingView view;
-  WriteRun run(view, Setup(Program(WithIds())), device());
+  WriteRun run(view, SetupFor(Program(WithIds())), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   const auto words = PartWords();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(words.count(0x2000 + i), 0u) << i;
@@ -439,7 +440,7 @@ TEST_F(WriteRunTest, WithoutTheRequestTheIdWordsAreLeftAlone) {
 
 TEST_F(WriteRunTest, AnIdWordTheFileLeavesOutIsLeftAloneAndVerifiedAsErased) {
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x2805}, {0x2001, 0x0ABC}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 0x2805}, {0x2001, 0x0ABC}})), device());
   run.SetIdWords(true);
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded) << view.report;
   const auto words = PartWords();
@@ -462,7 +463,7 @@ class WriteRunIdFailure : public WriteRunTest,
 TEST_P(WriteRunIdFailure, AnIdWordThatCannotBeProgrammedIsAWriteErrorAtItsAddress) {
   PresetPart({{0x2002, 0x0000}});
   RecordingView view;
-  WriteSetup setup = Setup(Program(WithIds()));
+  WriteSetup setup = SetupFor(Program(WithIds()));
   setup.precheck = GetParam().precheck;
   WriteRun run(view, setup, device());
   run.SetIdWords(true);
@@ -492,10 +493,10 @@ TEST_F(WriteRunTest, VerifyComparesTheIdWordsWhenAskedFor) {
               {0x2003, MakeParity(4)},
               {0x2007, MakeParity(0x3F32)}});
   RecordingView plain;
-  WriteRun without(plain, Setup(Program(WithIds())), device());
+  WriteRun without(plain, SetupFor(Program(WithIds())), device());
   EXPECT_EQ(without.StartVerify(), RunOutcome::kSucceeded);
   RecordingView view;
-  WriteRun with(view, Setup(Program(WithIds())), device());
+  WriteRun with(view, SetupFor(Program(WithIds())), device());
   with.SetIdWords(true);
   EXPECT_EQ(with.StartVerify(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "Verify Err Report");
@@ -524,7 +525,7 @@ TEST_P(WriteRunPrecheck, RefusesThePartBeforeTheFirstPulseNamingTheFirstWord) {
   PresetPart(c.part);
   const auto before = PartWords();
   RecordingView view;
-  WriteSetup setup = Setup(Program(c.file), c.config);
+  WriteSetup setup = SetupFor(Program(c.file), c.config);
   setup.precheck = true;
   WriteRun run(view, setup, device());
   run.SetIdWords(c.ids);
@@ -544,7 +545,7 @@ TEST_P(WriteRunPrecheck, WithoutTheCheckTheRunGivesItsPulsesAndVerifies) {
   const PrecheckCase& c = GetParam();
   PresetPart(c.part);
   RecordingView view;
-  WriteRun run(view, Setup(Program(c.file), c.config), device());
+  WriteRun run(view, SetupFor(Program(c.file), c.config), device());
   run.SetIdWords(c.ids);
   EXPECT_EQ(run.StartRun(), c.unchecked) << view.report;
   EXPECT_FALSE(run.precheck_refused());
@@ -641,7 +642,7 @@ TEST_F(WriteRunTest, APartHoldingTheFilesOwnWordsPassesTheCheck) {
   cells[0x2007] = MakeParity(0x3F32);
   PresetPart(cells);
   RecordingView view;
-  WriteSetup setup = Setup(Program(program));
+  WriteSetup setup = SetupFor(Program(program));
   setup.precheck = true;
   WriteRun run(view, setup, device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded) << view.report << " " << view.detail;
@@ -652,7 +653,7 @@ TEST_F(WriteRunTest, FailuresShowTheFourteenBitWordsBesideTheEncodedOnes) {
   // goto 5 (0x2805) over a cell that holds 0x0004: the pulses cannot set its bits again.
   PresetPart({{0, 0x0004}});
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x2805}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 0x2805}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.report, "[0000h]-[A016h - 0004h]");
   EXPECT_EQ(view.detail, "as listed: word 0000: the file's 2805, the part's 0001");
@@ -661,7 +662,7 @@ TEST_F(WriteRunTest, FailuresShowTheFourteenBitWordsBesideTheEncodedOnes) {
 TEST_F(WriteRunTest, AVerifyFailureShowsTheFourteenBitWordsAndAnEmptyWordAsNone) {
   PresetPart({{0, MakeParity(0x2805)}, {1, 0x0000}, {2, MakeParity(0x1234)}});
   RecordingView view;
-  WriteRun run(view, Setup(Program({{0, 0x2805}, {2, 0x1234}})), device());
+  WriteRun run(view, SetupFor(Program({{0, 0x2805}, {2, 0x1234}})), device());
   EXPECT_EQ(run.StartVerify(), RunOutcome::kFailed);
   EXPECT_EQ(view.report, "[0001h]-[FFFFh - 0000h]");
   EXPECT_EQ(view.detail, "as listed: word 0001: the file's none, the part's 0000");
