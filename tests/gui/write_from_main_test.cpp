@@ -29,8 +29,6 @@ using corvane_tests::Control;
 using corvane_tests::Text;
 using corvane_tests::Utf8;
 
-constexpr int kPort = 0x378;
-
 // __CONFIG _XT_OSC & _WDT_ON & _PWRTE_OFF, as gpasm writes it for the PIC16C715.
 constexpr int kFileConfig = 0x3FFD;
 // __IDLOCS 0x1234.
