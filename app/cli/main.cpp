@@ -590,7 +590,8 @@ int RunCommandLine(int argc, char** argv);
 int main(int argc, char** argv) {
   using namespace corvane::cli;
   // Before anything reads the environment or opens a file.
-  if (const std::string refusal = corvane::SetIdRefusal("corvane-cli", corvane::CurrentIds());
+  if (const std::string refusal =
+          corvane::SetIdRefusal("corvane-cli", corvlink::CurrentProcessIds());
       !refusal.empty()) {
     std::fputs(refusal.c_str(), stderr);
     return kExitUsage;

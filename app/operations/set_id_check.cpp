@@ -1,18 +1,11 @@
 #include "set_id_check.h"
 
-#include <unistd.h>
-
 namespace corvane {
 
-ProcessIds CurrentIds() {
-  return {static_cast<long>(::getuid()), static_cast<long>(::geteuid()),
-          static_cast<long>(::getgid()), static_cast<long>(::getegid())};
-}
-
 std::string SetIdRefusal(const char* program, const ProcessIds& ids) {
+  if (!corvlink::RunsSetId(ids)) return {};
   const bool setuid = ids.uid != ids.euid;
   const bool setgid = ids.gid != ids.egid;
-  if (!setuid && !setgid) return {};
   const std::string how = setuid && setgid ? "setuid and setgid" : setuid ? "setuid" : "setgid";
   return std::string(program) + ": this copy runs " + how +
          " (its real and effective ids differ), and would write files that any user names "

@@ -5,19 +5,14 @@
 
 #include <string>
 
+#include "process_ids.h"
+
 namespace corvane {
 
-struct ProcessIds {
-  long uid = 0;
-  long euid = 0;
-  long gid = 0;
-  long egid = 0;
-};
+using corvlink::ProcessIds;
 
-ProcessIds CurrentIds();
-
-// The message `program` stops with when its real and effective user or group ids differ, else
-// empty.
+// The message `program` stops with when its real and effective user or group ids differ
+// (corvlink::RunsSetId), else empty.
 std::string SetIdRefusal(const char* program, const ProcessIds& ids);
 
 }  // namespace corvane

@@ -62,7 +62,7 @@ std::optional<int> AnswerInformationOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   // Before anything reads the environment or opens a file.
-  if (const std::string refusal = corvane::SetIdRefusal("Corvane", corvane::CurrentIds());
+  if (const std::string refusal = corvane::SetIdRefusal("Corvane", corvlink::CurrentProcessIds());
       !refusal.empty()) {
     std::fputs(refusal.c_str(), stderr);
     return 2;
