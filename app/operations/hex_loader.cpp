@@ -106,12 +106,16 @@ ProgramFileRead ReadOpened(int fd) {
   ProgramFileRead read;
   std::string& bytes = read.bytes;
   constexpr std::size_t kChunk = 64 * 1024;
+  // A regular file is read in one go at its size (one byte more sees the end); a stream, or a
+  // file that grows meanwhile, a chunk at a time.
+  std::size_t chunk = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : kChunk;
   for (;;) {
     const std::size_t have = bytes.size();
     if (have > kLargestProgramFile) {
       return S_ISREG(st.st_mode) ? TooBig(static_cast<long long>(have)) : StreamTooBig();
     }
-    const std::size_t want = std::min(kChunk, kLargestProgramFile + 1 - have);
+    const std::size_t want = std::min(chunk, kLargestProgramFile + 1 - have);
+    chunk = kChunk;
     bytes.resize(have + want);
     const ssize_t n = ::read(fd, bytes.data() + have, want);
     if (n < 0 && errno == EAGAIN) {
