@@ -186,8 +186,7 @@ std::vector<ParallelPort> PortsBeyondTheFive(const ParallelPortScan& scan) {
     // The library's auto backend takes the lowest-numbered port at a base address.
     if (std::find(bases.begin(), bases.end(), base) != bases.end()) continue;
     bases.push_back(base);
-    if (!p.has_device || base == 0 || base > 0xFFFF) continue;
-    if (FindPort(static_cast<int>(base)) != nullptr) continue;
+    if (!p.has_device || base > 0xFFFF || !IsPortBeyondTheFive(static_cast<int>(base))) continue;
     beyond.push_back(p);
   }
   return beyond;
@@ -232,11 +231,12 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
     if (p.has_device) {
       out << "  CORVLINK_PORT=ppdev:" << dev << " drives it with any --port but 0x40\n";
     }
+    if (!p.base) continue;
+    const std::string port = corvlink::HexText(*p.base);
+    const bool first_at_base =
+        std::find(auto_bases.begin(), auto_bases.end(), *p.base) == auto_bases.end();
+    if (p.in_proc) auto_bases.push_back(*p.base);
     if (addressable) {
-      const std::string port = corvlink::HexText(*p.base);
-      const bool first_at_base =
-          std::find(auto_bases.begin(), auto_bases.end(), *p.base) == auto_bases.end();
-      if (p.in_proc) auto_bases.push_back(*p.base);
       if (p.has_device && p.in_proc && first_at_base) {
         out << "  CORVLINK_PORT unset (auto) drives it with --port " << port << "\n";
       }
@@ -245,12 +245,9 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
         out << "  CORVLINK_PORT=direct drives it with --port " << port
             << " (root or CAP_SYS_RAWIO, no kernel lockdown)\n";
       }
-    } else if (p.base) {
-      const std::string port = corvlink::HexText(*p.base);
-      const bool first_at_base =
-          std::find(auto_bases.begin(), auto_bases.end(), *p.base) == auto_bases.end();
-      if (p.in_proc) auto_bases.push_back(*p.base);
-      if (p.has_device && p.in_proc && first_at_base && *p.base != 0 && *p.base <= 0xFFFF) {
+    } else if (*p.base > 0xFFFF || IsPortBeyondTheFive(static_cast<int>(*p.base))) {
+      // 0x40 is one of the five, reached by neither ppdev nor the dialog's list.
+      if (p.has_device && p.in_proc && first_at_base && *p.base <= 0xFFFF) {
         out << "  CORVLINK_PORT unset (auto) drives it through " << dev << " with --port " << port
             << "; the desktop program's port dialog lists it as " << PortLabel(p) << "\n";
       }

@@ -301,6 +301,16 @@ TEST_F(FakeTree, SaysWhichSettingDrivesEachPort) {
   EXPECT_EQ(text.find("No parallel port found"), std::string::npos) << text;
 }
 
+TEST_F(FakeTree, APortAt0x40IsNeitherListedForTheDialogNorCalledBeyondTheAddresses) {
+  ProcPort("parport0", "64\n");  // 0x40, one of the five, which ppdev cannot drive
+  Device("parport0");
+  const ParallelPortScan scan = ScanParallelPorts(root_.string(), Access());
+  const std::string text = DescribeParallelPorts(scan);
+  EXPECT_EQ(text.find("port dialog lists it"), std::string::npos) << text;
+  EXPECT_EQ(text.find("direct I/O never drives"), std::string::npos) << text;
+  EXPECT_TRUE(PortsBeyondTheFive(scan).empty());
+}
+
 TEST_F(FakeTree, AutoTakesTheLowestNumberedPortAtABase) {
   ProcPort("parport3", "888\n");
   ProcPort("parport1", "888\n");
