@@ -46,18 +46,16 @@ std::string Format(const char* format, long long value) {
   return text;
 }
 
-ProgramFileRead Failed(ProgramFileRead::Status status, std::string message, std::string reason,
-                       int error_number = 0) {
+ProgramFileRead Failed(ProgramFileRead::Status status, std::string message, std::string reason) {
   ProgramFileRead read;
   read.status = status;
   read.message = std::move(message);
   read.reason = std::move(reason);
-  read.error_number = error_number;
   return read;
 }
 
 ProgramFileRead SystemFailure(ProgramFileRead::Status status, const char* message, int error) {
-  return Failed(status, texts::Tr(message), std::strerror(error), error);
+  return Failed(status, texts::Tr(message), std::strerror(error));
 }
 
 // Nothing but a regular file or a pipe is read: a directory has no content to load, a device

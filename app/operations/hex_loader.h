@@ -47,10 +47,9 @@ inline constexpr std::size_t kLargestProgramFile = std::size_t{1} << 20;
 struct ProgramFileRead {
   enum class Status { kRead, kCannotOpen, kNotAFile, kTooBig, kReadError };
   Status status = Status::kRead;
-  std::string bytes;     // the file's content, when read
-  std::string message;   // the report line's text when not read (in the face in force)
-  std::string reason;    // what the system or the file's kind says, for a detail line
-  int error_number = 0;  // errno of a failed open or read
+  std::string bytes;    // the file's content, when read
+  std::string message;  // the report line's text when not read (in the face in force)
+  std::string reason;   // what the system or the file's kind says, for a detail line
 };
 
 // Opens `path` once and reads it to its end, at most kLargestProgramFile bytes. Regular files and

@@ -18,8 +18,6 @@
 namespace corvane {
 namespace {
 
-constexpr std::size_t kShortNameBytes = 35;  // "[ " + 35 bytes + " ]" fills the 39-byte text
-
 void RealSleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // "[%04Xh]-[%04Xh - %04Xh]": address, expected word, word read back.
@@ -113,8 +111,7 @@ WriteRun::WriteRun(RunView& view, WriteSetup setup, Device& device)
   // could be opened.
   if (setup_.loaded ? setup_.loaded->fileOpened() : FileThere(setup_.image_path)) {
     file_opened_ = true;
-    const std::string_view name = CutUtf8(ShortName(setup_.image_path), kShortNameBytes);
-    report_text_.Set("[ " + std::string(name) + " ]");
+    report_text_.Set(BracketedShortName(setup_.image_path));
     view_.ShowHeading(texts::kFileNameHeading);
     view_.ShowReport(report_text_.view());
   } else {
@@ -193,7 +190,6 @@ bool WriteRun::CellTakes(int address, std::int32_t cell, std::int32_t word, std:
     view_.ShowDetail(PrecheckEmptyDetail(address, why, cell) + "; " +
                      ListingDetail(address, word, cell));
     Fail(texts::kWriteErrHeading);
-    precheck_refused_ = true;
     return false;
   }
   const std::int32_t wanted = device_.MakeParity(word);
@@ -203,7 +199,6 @@ bool WriteRun::CellTakes(int address, std::int32_t cell, std::int32_t word, std:
   view_.ShowDetail(PrecheckDetail(address, wanted, cell, after) + "; " +
                    ListingDetail(address, word, cell));
   Fail(texts::kWriteErrHeading);
-  precheck_refused_ = true;
   return false;
 }
 
@@ -251,7 +246,6 @@ WriteRun::Step WriteRun::Precheck() {
       view_.ShowDetail(PrecheckDetail(kConfigWordAddress, wanted, cell, after) + "; " +
                        ListingDetail(kConfigWordAddress, setup_.config_word, cell));
       Fail(texts::kWriteErrHeading);
-      precheck_refused_ = true;
       return Step::kFailed;
     }
   }
@@ -405,6 +399,8 @@ RunOutcome WriteRun::StartRun() {
   device_.WriterInit(setup_.port);
   device_.WriterModeSet(setup_.port);
   Step step = setup_.precheck ? Precheck() : Step::kGoOn;
+  // The check fails only by refusing a word; a stop is no refusal.
+  precheck_refused_ = step == Step::kFailed;
   // A refused pre-write check gave no pulse: nothing to power-cycle or verify.
   if (step != Step::kGoOn) return Finish(step, texts::kWriteOkHeading);
   // The library's choice lasts for the process: set for this run's programming only.

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QToolTip>
 
 #include "about_dialog.h"
@@ -44,18 +45,13 @@ struct FileExtras {
   bool has_ids = false;
 };
 
-// No program file for this part comes near this size; a larger one is left to the write
-// dialog's load, not read at every key typed into the path box.
-constexpr std::uintmax_t kLookedAtBytes = 1 << 20;
-
 // Only a regular file is read (a FIFO or a device would block or never end); one that does not
-// load holds nothing here, and the write dialog tells why.
+// load holds nothing here, and the write dialog tells why. The loader refuses a file larger than
+// any program file by its size, before reading a byte of it.
 FileExtras LookAtFile(const std::string& path) {
   FileExtras extras;
   std::error_code error;
   if (path.empty() || !std::filesystem::is_regular_file(path, error)) return extras;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > kLookedAtBytes) return extras;
   auto loader = std::make_unique<HexLoader>();
   ReportText scratch;
   loader->LoadHexFile(path.c_str(), scratch);
@@ -67,10 +63,6 @@ FileExtras LookAtFile(const std::string& path) {
   }
   for (const auto& id : image.idWords) extras.has_ids = extras.has_ids || id.has_value();
   return extras;
-}
-
-QString Listed(std::int32_t word) {
-  return QStringLiteral("%1").arg(word & 0xFFFF, 4, 16, QChar('0')).toUpper();
 }
 
 QString RunFileDialog(MyFile& dialog) {
@@ -192,9 +184,13 @@ void MainDialog::ChooseFile() {
   MyFile dialog(ui_->pathBox->text(), this);
   const QString path = run_file_dialog_(dialog);
   if (path.isEmpty()) return;
-  ui_->pathBox->setText(path);  // runs OnPathChanged
+  {
+    // The file is looked at once, below: chosen again after the editor changed, its word again.
+    const QSignalBlocker quiet(ui_->pathBox);
+    ui_->pathBox->setText(path);
+  }
+  context_.image_path = path.toStdString();
   ui_->writeButton->setEnabled(true);
-  // Chosen again after the editor changed: the file's word again.
   TakeFileConfig(context_.image_path, true);
   WriteProfileString(kProfileSection, kOpenDirNameValue, DirectoryPart(path));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <string_view>
 
 #include "face_install.h"
@@ -40,6 +41,11 @@ void FinishTemplateDialog(QDialog* dialog);
 // A UTF-8 text of the operations as a QString.
 inline QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A 14-bit word as an assembler's listing shows it: four upper-case hex digits.
+inline QString Listed(std::int32_t word) {
+  return QStringLiteral("%1").arg(word & 0xFFFF, 4, 16, QChar('0')).toUpper();
 }
 
 }  // namespace corvane

@@ -9,14 +9,6 @@
 #include "ui_write_dialog.h"
 
 namespace corvane {
-namespace {
-
-// A 14-bit word as a listing shows it: four upper-case hex digits.
-QString Listed(std::int32_t word) {
-  return QStringLiteral("%1").arg(word & 0xFFFF, 4, 16, QChar('0')).toUpper();
-}
-
-}  // namespace
 
 // Which word the run programs and where it came from, before Start: the 14 bits as __CONFIG
 // gives them beside the encoded word of the configuration display.
