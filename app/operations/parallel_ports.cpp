@@ -194,7 +194,7 @@ std::vector<ParallelPort> PortsBeyondTheFive(const ParallelPortScan& scan) {
 
 std::string PortLabel(const ParallelPort& port) {
   std::string label = "parport" + std::to_string(port.number);
-  if (port.base) label += " " + corvlink::HexText(*port.base);
+  if (port.base) label.append(" ").append(corvlink::HexText(*port.base));
   if (!port.card.empty()) label += port.pcie ? " (PCIe)" : " (PCI)";
   return label;
 }

@@ -57,7 +57,9 @@ inline std::string TemporaryPrefix(const std::string& path, const char* tag) {
   constexpr std::size_t kNameMax = 255;
   const std::string name = NamePart(path);
   const std::size_t room = kNameMax - kRandomDigits - 1 - std::strlen(tag);
-  return "." + name.substr(0, room) + tag;
+  std::string prefix = ".";  // appended, not "." + ...: GCC 12 at -O3 warns of a false overlap
+  prefix.append(name, 0, room).append(tag);
+  return prefix;
 }
 
 inline std::string TemporaryStem(const std::string& path, const char* tag) {
