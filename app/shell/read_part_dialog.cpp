@@ -36,13 +36,19 @@ bool IsSimulatedPartsFile(const std::string& path) {
   if (port == nullptr || std::strncmp(port, "sim:", 4) != 0) return false;
   const std::string setting = port + 4;
   const std::filesystem::path part = setting.substr(0, setting.find(','));
+  const auto same = [](const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
+      return std::filesystem::equivalent(a, b, error);
+    }
+    const auto where_a = std::filesystem::weakly_canonical(a, error);
+    const auto where_b = std::filesystem::weakly_canonical(b, error);
+    return !error && where_a == where_b;
+  };
+  // Nor its lock beside the file it resolves to: replaced, it would let a second program in.
   std::error_code error;
-  if (std::filesystem::exists(part, error) && std::filesystem::exists(path, error)) {
-    return std::filesystem::equivalent(part, path, error);
-  }
-  const auto where_part = std::filesystem::weakly_canonical(part, error);
-  const auto where_file = std::filesystem::weakly_canonical(path, error);
-  return !error && where_part == where_file;
+  const auto lock = std::filesystem::weakly_canonical(part, error).string() + ".lock";
+  return same(part, path) || (!error && same(lock, path));
 }
 
 ReadPartDialog::ReadPartDialog(int port, std::int32_t timing, std::string path, Device& device,

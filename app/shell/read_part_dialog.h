@@ -52,7 +52,8 @@ class ReadPartDialog : public RunDialog {
 QString SaveWholeFile(const QString& path, const QByteArray& text);
 
 // Whether `path` is the file of the simulated part that CORVLINK_PORT names (sim:FILE,...): the
-// part keeps its memory there, and a read saved over it would replace that memory.
+// part keeps its memory there, and a read saved over it would replace that memory; or that part's
+// lock file.
 bool IsSimulatedPartsFile(const std::string& path);
 
 }  // namespace corvane

@@ -314,6 +314,9 @@ TEST(ReadPartDialogTest, RefusesToSaveOverTheSimulatedPartsOwnFileBeforeAnyDevic
     EXPECT_TRUE(Control<QLineEdit>(&dialog, kReportId)->toolTip().contains("simulated part"));
   }
   EXPECT_FALSE(IsSimulatedPartsFile(part.file("other.hex")));
+  // The part's lock file, present or not, through the link's spelling too.
+  EXPECT_TRUE(IsSimulatedPartsFile(part.part().string() + ".lock"));
+  EXPECT_FALSE(IsSimulatedPartsFile(link.string() + ".lock"));
   if (setting_before.isNull()) {
     qunsetenv("CORVLINK_PORT");
   } else {
