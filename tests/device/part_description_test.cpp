@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "part_description.h"
 
@@ -58,24 +59,30 @@ TEST(PartDescription, MapsTheConfigurationAreaAsTheFilesDo) {
 }
 
 // A description that breaks a rule every other layer relies on is refused at compile time.
-TEST(PartDescription, ConsistencyRefusesABrokenDescription) {
+struct BrokenCase {
+  const char* name;
+  void (*breaks)(PartDescription&);
+};
+
+class ConsistentTest : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(ConsistentTest, RefusesTheDescriptionWithOneRuleBroken) {
   EXPECT_TRUE(Consistent(kPart));
-  PartDescription protecting_default = kPart;
-  protecting_default.default_config = 0x3F02;
-  EXPECT_FALSE(Consistent(protecting_default));
-  PartDescription wide_default = kPart;
-  wide_default.default_config = 0x7F32;
-  EXPECT_FALSE(Consistent(wide_default));
-  PartDescription ids_over_config = kPart;
-  ids_over_config.id_count = 8;
-  EXPECT_FALSE(Consistent(ids_over_config));
-  PartDescription data_read_as_one = kPart;
-  data_read_as_one.config_read_as_one_bits = 0x0007;
-  EXPECT_FALSE(Consistent(data_read_as_one));
-  PartDescription program_over_ids = kPart;
-  program_over_ids.program_words = 0x2001;
-  EXPECT_FALSE(Consistent(program_over_ids));
+  PartDescription part = kPart;
+  GetParam().breaks(part);
+  EXPECT_FALSE(Consistent(part));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ConsistentTest,
+    ::testing::Values(
+        BrokenCase{"DefaultProtects", [](PartDescription& p) { p.default_config = 0x3F02; }},
+        BrokenCase{"DefaultTooWide", [](PartDescription& p) { p.default_config = 0x7F32; }},
+        BrokenCase{"IdsReachConfig", [](PartDescription& p) { p.id_count = 8; }},
+        BrokenCase{"DataReadAsOne", [](PartDescription& p) { p.config_read_as_one_bits = 7; }},
+        BrokenCase{"ProgramOverIds", [](PartDescription& p) { p.program_words = 0x2001; }},
+        BrokenCase{"NoTries", [](PartDescription& p) { p.tries = 0; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvlink
