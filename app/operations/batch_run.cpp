@@ -277,8 +277,8 @@ PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial) {
   entry.sha256 = sha256_;
   entry.config = setup_.write.config_word;
   if (id_words) {
-    std::array<std::int32_t, 4> ids{};
-    for (int i = 0; i < kIdWordCount; ++i) {
+    std::array<std::int32_t, corvlink::kPart.id_count> ids{};
+    for (int i = 0; i < corvlink::kPart.id_count; ++i) {
       ids[static_cast<std::size_t>(i)] =
           loader->image().idWords[static_cast<std::size_t>(i)].value_or(kNoWord);
     }

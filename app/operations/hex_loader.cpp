@@ -176,8 +176,8 @@ void HexLoader::PlaceWord(int word_address, std::int32_t word) {
           image_.dataStored ? std::max(image_.highestAddress, word_address) : word_address;
       image_.dataStored = true;
     }
-  } else if (word_address >= kIdWordsAddress && word_address < kIdWordsAddress + kIdWordCount) {
-    image_.idWords[static_cast<std::size_t>(word_address - kIdWordsAddress)] = word;
+  } else if (word_address >= kPart.id_address && word_address <= kPart.last_id_address()) {
+    image_.idWords[static_cast<std::size_t>(word_address - kPart.id_address)] = word;
   }
 }
 

@@ -90,8 +90,8 @@ class HexLoader {
   void ClearImage();
 
   // Puts `word` into the loaded image as a record of the file would have given it: a word of the
-  // image (highestAddress and dataStored follow), or an ID word (kIdWordsAddress ..
-  // kIdWordsAddress + kIdWordCount - 1). Any other address is left alone. A batch's serial number
+  // image (highestAddress and dataStored follow), or an ID word (kPart's id_address ..
+  // last_id_address()). Any other address is left alone. A batch's serial number
   // goes into each part's image this way.
   void PlaceWord(int word_address, std::int32_t word);
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "part_description.h"
+
 namespace corvane {
 
 // The programming pulses of one part, as the library measured them.
@@ -29,13 +31,13 @@ struct JournalEntry {
   std::string file;    // the program file as given
   std::string sha256;  // of its bytes, lower-case hex
   std::int32_t config = 0;
-  std::optional<std::array<std::int32_t, 4>> ids;  // the ID words programmed, if any
-  std::string outcome;                             // "ok", "refused", "failed", "stopped"
-  std::vector<std::string> report;                 // the run's report lines, when not ok
-  std::string detail;                              // the detail behind the report, if any
-  std::string signal;                              // "stopped": the signal ("SIGINT") ...
-  std::string phase;                               // ... where the run was ("programming") ...
-  std::optional<int> stop_word;                    // ... and the word that was next
+  std::optional<std::array<std::int32_t, corvlink::kPart.id_count>> ids;  // the ID words, if any
+  std::string outcome;              // "ok", "refused", "failed", "stopped"
+  std::vector<std::string> report;  // the run's report lines, when not ok
+  std::string detail;               // the detail behind the report, if any
+  std::string signal;               // "stopped": the signal ("SIGINT") ...
+  std::string phase;                // ... where the run was ("programming") ...
+  std::optional<int> stop_word;     // ... and the word that was next
   double seconds = 0;
   PulseFigures pulses;
   int bit_wait_us = 0;

@@ -441,9 +441,10 @@ TEST(HexLoader, PlacedWordsStandAsTheFileWouldHaveGivenThem) {
     loader.PlaceWord(c.address, c.word);
     EXPECT_EQ(loader.image().highestAddress, c.highest);
     EXPECT_EQ(loader.image().dataStored, c.stored);
-    if (c.address >= kIdWordsAddress) {
-      EXPECT_EQ(loader.image().idWords[static_cast<std::size_t>(c.address - kIdWordsAddress)],
-                c.word);
+    if (c.address >= corvlink::kPart.id_address) {
+      EXPECT_EQ(
+          loader.image().idWords[static_cast<std::size_t>(c.address - corvlink::kPart.id_address)],
+          c.word);
     } else {
       EXPECT_EQ(loader.image().words[static_cast<std::size_t>(c.address)], c.word);
     }

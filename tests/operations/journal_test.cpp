@@ -34,7 +34,7 @@ JournalEntry Entry(int part, std::optional<std::uint64_t> serial, bool used,
   e.file = "prog.hex";
   e.sha256 = std::string(64, 'a');
   e.config = 0x3F32;
-  e.ids = std::array<std::int32_t, 4>{0x0, 0x0, 0x1, 0x2};
+  e.ids = {{0x0, 0x0, 0x1, 0x2}};
   e.outcome = outcome;
   e.seconds = 7.1234;
   e.pulses.count = 28;
