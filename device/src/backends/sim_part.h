@@ -21,8 +21,8 @@
 #include <unordered_map>
 
 #include "../port_backend.h"
-#include "../port_setting.h"
 #include "../trace.h"
+#include "port_setting.h"
 
 namespace corvlink {
 
