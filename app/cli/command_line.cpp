@@ -71,8 +71,7 @@ void DeclareWrite(CLI::App& sub, Options& o) {
   DeclareProgramFile(sub, o.write, true);
   sub.add_flag("--overprogram", o.write.overprogram,
                "the datasheet's EPROM algorithm: a word that took N pulses gets " +
-                   std::to_string(kPart.overprogram_factor) +
-                   "N more, the configuration word " +
+                   std::to_string(kPart.overprogram_factor) + "N more, the configuration word " +
                    std::to_string(kPart.config_overprogram_pulses));
 }
 
@@ -135,10 +134,11 @@ std::span<const Subcommand> Subcommands() { return kSubcommands; }
 ParsedCommandLine ParseCommandLine(int argc, char** argv, Options& o) {
   CLI::App app{
       std::string("corvane-cli: programs, verifies, blank-checks and reads ") + kPart.name +
-          " parts in a parallel-port adapter.\nExit status: 0 success, 1 the run reported a failure, 2 usage error or a port "
-      "that cannot be driven, 128+N stopped by signal N.\nThe port backend comes from "
-      "CORVLINK_PORT (auto, direct, ppdev:DEVICE, sim:FILE[,OPTION]...); --sim SETTING is "
-      "CORVLINK_PORT=sim:SETTING.",
+          " parts in a parallel-port adapter.\nExit status: 0 success, 1 the run reported a "
+          "failure, 2 usage error or a port "
+          "that cannot be driven, 128+N stopped by signal N.\nThe port backend comes from "
+          "CORVLINK_PORT (auto, direct, ppdev:DEVICE, sim:FILE[,OPTION]...); --sim SETTING is "
+          "CORVLINK_PORT=sim:SETTING.",
       "corvane-cli"};
   app.set_version_flag("--version", std::string("corvane-cli " CORVANE_VERSION));
   app.require_subcommand(1);

@@ -17,9 +17,7 @@ std::string Hex4(std::int32_t value) {
 
 int WordBits() { return std::bit_width(static_cast<std::uint32_t>(kPart.word_mask)); }
 
-std::string IdWordRange() {
-  return Hex4(kPart.id_address) + "-" + Hex4(kPart.last_id_address());
-}
+std::string IdWordRange() { return Hex4(kPart.id_address) + "-" + Hex4(kPart.last_id_address()); }
 
 std::string IdByteRange() {
   // Each word is two bytes: the last ID word's high byte ends the range.

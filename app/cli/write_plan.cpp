@@ -65,10 +65,10 @@ Chosen ChosenConfig(const WriteRequest& r) {
       return chosen;
     }
   }
-  for (std::string error : {OnOff("pwrt", r.pwrt, choices.power_up_timer),
-                            OnOff("wdt", r.wdt, choices.watchdog_timer),
-                            OnOff("boden", r.boden, choices.brown_out_reset),
-                            OnOff("parity", r.parity, choices.parity_check)}) {
+  for (std::string error :
+       {OnOff("pwrt", r.pwrt, choices.power_up_timer), OnOff("wdt", r.wdt, choices.watchdog_timer),
+        OnOff("boden", r.boden, choices.brown_out_reset),
+        OnOff("parity", r.parity, choices.parity_check)}) {
     if (!error.empty()) {
       chosen.error = std::move(error);
       return chosen;
