@@ -1,18 +1,8 @@
 #include "file_guards.h"
 
-#include <system_error>
+#include "sim_part_files.h"
 
 namespace corvane::cli {
-
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code error;
-  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
-    return std::filesystem::equivalent(a, b, error);
-  }
-  const auto where_a = std::filesystem::weakly_canonical(a, error);
-  const auto where_b = std::filesystem::weakly_canonical(b, error);
-  return !error && where_a == where_b;
-}
 
 std::string SimFileClash(const std::filesystem::path& sim, const std::string& file,
                          const char* role) {
@@ -22,9 +12,8 @@ std::string SimFileClash(const std::filesystem::path& sim, const std::string& fi
 }
 
 std::string SimLockClash(const std::filesystem::path& sim, const std::string& file) {
-  std::error_code error;
-  const auto lock = std::filesystem::weakly_canonical(sim, error).string() + ".lock";
-  if (error || !SameFile(lock, file)) return {};
+  const auto lock = SimLockFile(sim);
+  if (!lock || !SameFile(*lock, file)) return {};
   return file + " is the lock file of the simulated part (--sim " + sim.string() +
          "), which keeps a second program off the part; read it into another file";
 }

@@ -4,14 +4,9 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace corvane::cli {
-
-// Whether two paths name one file: the same file where both exist (hard links, symbolic links
-// and other spellings included), else the same place once made absolute.
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Why `file` may not be used as `role` ("the program file") beside the simulated part whose file
 // is `sim`: it is that file. Empty when it is another file.
