@@ -1,24 +1,12 @@
 #include "terminal_view.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "part_description.h"
 
 namespace corvane::cli {
-
-volatile std::sig_atomic_t stopSignal = 0;
-
-void SleepUntilSignal(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (stopSignal == 0 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 10)));
-  }
-}
 
 namespace {
 int stdoutError = 0;  // the errno of the first flush of stdout that failed

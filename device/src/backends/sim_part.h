@@ -21,9 +21,9 @@
 #include <unordered_map>
 
 #include "../port_backend.h"
-#include "../port_setting.h"
 #include "../trace.h"
 #include "part_description.h"
+#include "port_setting.h"
 
 namespace corvlink {
 
