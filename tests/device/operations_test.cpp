@@ -154,7 +154,7 @@ TEST_P(RomCodeWriteOverprogram, AWordThatTookNTriesGets3NMorePulsesWithTheSameDa
   RecordingPort io;
   for (int i = 0; i < c.misses; ++i) io.ScriptWord(0x0000, 0x80);
   io.ScriptWord(0x48D3, 0x80);
-  EXPECT_EQ(ops::RomCodeWrite(io, 0, kPort, 0x1234, 250, ops::Algorithm::kOverprogram), c.result);
+  EXPECT_EQ(ops::RomCodeWrite(io, 0, kPort, 0x1234, 250, {ops::Algorithm::kOverprogram}), c.result);
 
   const int tries = std::min(c.misses + 1, 25);
   RecordingPort expected;
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Tries, RomCodeWriteOverprogram,
 
 TEST(RomCodeWriteOverprogram, AWordOf0xFFFFIsStillNotProgrammed) {
   RecordingPort io;
-  EXPECT_EQ(ops::RomCodeWrite(io, 0, kPort, 0xFFFF, 100, ops::Algorithm::kOverprogram), kOk);
+  EXPECT_EQ(ops::RomCodeWrite(io, 0, kPort, 0xFFFF, 100, {ops::Algorithm::kOverprogram}), kOk);
   RecordingPort expected;
   sig::IncrementAddress(expected, kPort, 10);
   EXPECT_EQ(io.log, expected.log);
@@ -188,7 +188,7 @@ class ConfigWriteOverprogram : public ::testing::TestWithParam<ConfigOverprogram
 
 TEST_P(ConfigWriteOverprogram, Gives100PulsesThenOneReadBack) {
   RecordingPort io = Answering({GetParam().read, 0xFCCB});
-  EXPECT_EQ(ops::ConfigWrite(io, kPort, 0x3F32, 30, ops::Algorithm::kOverprogram),
+  EXPECT_EQ(ops::ConfigWrite(io, kPort, 0x3F32, 30, {ops::Algorithm::kOverprogram}),
             GetParam().result);
 
   RecordingPort expected;
@@ -303,7 +303,7 @@ TEST_P(ProgramCycleQuietSpan, IsAskedBeforeEveryBeginProgramming) {
   RecordingPort io;
   for (int i = 0; i < c.misses; ++i) io.ScriptWord(0x0000, 0x80);
   io.ScriptWord(0x48D3, 0x80);
-  ops::RomCodeWrite(io, 0, kPort, 0x1234, c.timing, c.algorithm);
+  ops::RomCodeWrite(io, 0, kPort, 0x1234, c.timing, {c.algorithm});
 
   RecordingPort begin;
   sig::BeginProgramming(begin, kPort, c.timing / 10);
@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConfigWriteOverprogram, AsksForAQuietSpanBeforeEachOfItsPulses) {
   RecordingPort io = Answering({0xFCCB, 0xFCCB});
-  ops::ConfigWrite(io, kPort, 0x3F32, 10000, ops::Algorithm::kOverprogram);
+  ops::ConfigWrite(io, kPort, 0x3F32, 10000, {ops::Algorithm::kOverprogram});
   ASSERT_EQ(io.quiet_spans.size(), 100u);  // its 100 pulses
   for (const auto& asked : io.quiet_spans) EXPECT_EQ(asked.count, 23000);
 }
