@@ -252,15 +252,16 @@ INSTANTIATE_TEST_SUITE_P(Reads, ElseCheckResult,
 
 struct TimingCase {
   int timing;
-  int bit_wait;
+  int bit_wait;  // the count of every pause between line bytes
+  int us = 10;   // the bit wait chosen, in microseconds of the timing's 100
 };
 
 class TimingCounts : public ::testing::TestWithParam<TimingCase> {};
 
-TEST_P(TimingCounts, BitWaitsGetATenthTruncatedTowardZeroAndThePulseTheWholeCount) {
+TEST_P(TimingCounts, BitWaitsGetTheChosenShareTruncatedTowardZeroAndThePulseTheWholeCount) {
   const TimingCase c = GetParam();
   RecordingPort io = Answering({0x48D3});
-  ops::RomCodeWrite(io, 0, kPort, 0x1234, c.timing);
+  ops::RomCodeWrite(io, 0, kPort, 0x1234, c.timing, {ops::Algorithm::kPlain, c.us});
   int pulse_waits = 0;
   for (std::size_t i = 0; i < io.log.size(); ++i) {
     if (io.log[i].kind != 'P') continue;
@@ -272,11 +273,19 @@ TEST_P(TimingCounts, BitWaitsGetATenthTruncatedTowardZeroAndThePulseTheWholeCoun
   }
   EXPECT_EQ(pulse_waits, 1);
   EXPECT_EQ(io.Count('P'), 49 + 12 + 1 + 12 + 49 + 12);
+  EXPECT_EQ(ops::BitWait(c.timing, c.us), c.bit_wait);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, TimingCounts,
-                         ::testing::Values(TimingCase{9, 0}, TimingCase{-19, -1}, TimingCase{19, 1},
-                                           TimingCase{12345, 1234}));
+INSTANTIATE_TEST_SUITE_P(
+    Counts, TimingCounts,
+    ::testing::Values(TimingCase{9, 0}, TimingCase{-19, -1}, TimingCase{19, 1},
+                      TimingCase{12345, 1234},
+                      // Shorter bit waits: the same share of 100 us, truncated the same way.
+                      TimingCase{10000, 100, 1}, TimingCase{10000, 500, 5}, TimingCase{99, 0, 1},
+                      TimingCase{-199, -1, 1}, TimingCase{12345, 864, 7},
+                      // The largest counts: no overflow on the way.
+                      TimingCase{2147483647, 214748364}, TimingCase{2147483647, 21474836, 1},
+                      TimingCase{-2147483647 - 1, -214748364}));
 
 TEST(WriterInitAndModeSet, WriteTheirBytesOnlyWithoutWaits) {
   RecordingPort io;
