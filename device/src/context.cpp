@@ -39,8 +39,7 @@ Context& Context::Process() {
 
 Context::Context() noexcept = default;
 
-Context::Context(std::string setting, std::string trace, Backends backends,
-                 const ProcessIds& ids)
+Context::Context(std::string setting, std::string trace, Backends backends, const ProcessIds& ids)
     : setting_(std::move(setting)), trace_(std::move(trace)), backends_(backends), ids_(ids) {}
 
 Context::~Context() { port_.reset(); }
@@ -80,8 +79,8 @@ int Context::RomCodeRead(int port, int timing) noexcept {
 }
 
 int Context::ConfigWrite(int port, int config, int timing) noexcept {
-  return Guarded(
-      [&] { return ops::ConfigWrite(PortFor(port), port, config, timing, Choices()); }, 0);
+  return Guarded([&] { return ops::ConfigWrite(PortFor(port), port, config, timing, Choices()); },
+                 0);
 }
 
 int Context::ConfigRead(int port, int timing) noexcept {
