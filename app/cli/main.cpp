@@ -52,6 +52,7 @@ constexpr std::int32_t kFixedTimingCount = 10000;
 struct Options {
   std::string port_text;
   std::optional<std::int32_t> timing;
+  int bit_wait = 10;  // --bit-wait: microseconds between line bytes
   std::string sim;
   bool quiet = false;
   bool verbose = false;
@@ -305,10 +306,13 @@ std::optional<Context> Prepare(const Options& o, int& status) {
     return std::nullopt;
   }
   WriterTimingSet(c.timing);
+  WriterBitWaitSet(o.bit_wait);
   if (o.verbose) {
     const char* backend = std::getenv("CORVLINK_PORT");
     std::fprintf(stderr, "corvane-cli: port 0x%X, TimingCount %d, CORVLINK_PORT=%s\n", c.port,
                  c.timing, backend != nullptr ? backend : "(unset: auto)");
+    std::fprintf(stderr, "corvane-cli: bit wait %d us (%lld counts), programming pulse 100 us\n",
+                 o.bit_wait, static_cast<long long>(c.timing) * o.bit_wait / 100);
     if (c.timing == 0) {
       std::fprintf(stderr, "corvane-cli: --timing 0: no waits at all\n");
     } else if (CountedWaits(o)) {
@@ -627,6 +631,10 @@ int RunCommandLine(int argc, char** argv) {
                  "TimingCount that stands for 100 us (default 10000; waits are timed on the "
                  "clock either way); 0: no waits, for the simulated part only")
       ->check(CLI::NonNegativeNumber);
+  app.add_option("--bit-wait", o.bit_wait,
+                 "microseconds between line bytes, 1 to 10 (default 10), for an adapter whose "
+                 "lines settle faster; the programming pulse stays 100 us")
+      ->check(CLI::Range(1, 10));
   app.add_option("--sim", o.sim,
                  "drive a simulated part: FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US]");
   app.add_flag("-q,--quiet", o.quiet,
