@@ -71,7 +71,7 @@ class Context {
   std::optional<std::string> setting_;
   std::optional<std::string> trace_;
   Backends backends_ = Backends::kAny;
-  ProcessIds ids_;
+  ProcessIds ids_ = CurrentProcessIds();
 
   Pacing pacing_;
   PulseLog pulses_;
