@@ -7,6 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include "part_description.h"
+
 namespace corvane::cli {
 
 volatile std::sig_atomic_t stopSignal = 0;
@@ -40,17 +42,19 @@ TerminalView::TerminalView(bool quiet, bool progress) : quiet_(quiet), progress_
 
 void TerminalView::ShowProgress(int position) {
   if (!progress_ || quiet_) return;
-  // A run goes 0..2047 once per pass; the bar going back to 0 starts the verify pass.
+  // A run goes over the program words once per pass; the bar going back to 0 starts the verify
+  // pass.
   if (position < last_drawn_ && position == 0) ++pass_;
   constexpr int kWidth = 40;
-  const int filled = (position + 1) * kWidth / 2048;
-  if (position == last_drawn_ || (position % 16 != 0 && position != 2047)) {
+  constexpr int kLast = corvlink::kPart.last_program_address();
+  const int filled = (position + 1) * kWidth / corvlink::kPart.program_words;
+  if (position == last_drawn_ || (position % 16 != 0 && position != kLast)) {
     last_drawn_ = position;
     return;
   }
   last_drawn_ = position;
-  std::fprintf(stderr, "\r pass %d [%.*s%*s] %4d/2047", pass_, filled,
-               "########################################", kWidth - filled, "", position);
+  std::fprintf(stderr, "\r pass %d [%.*s%*s] %4d/%d", pass_, filled,
+               "########################################", kWidth - filled, "", position, kLast);
   std::fflush(stderr);
   bar_shown_ = true;
 }

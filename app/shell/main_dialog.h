@@ -28,8 +28,8 @@ class MyFile;
 
 // What every device operation of the program works with.
 struct WriterContext {
-  std::int32_t config_word = ConfigWord::kDefaultWord;  // 14 bits as edited; never saved
-  std::int32_t encoded_config_word = 0;                 // shown on the configuration button
+  std::int32_t config_word = corvlink::kPart.default_config;  // 14 bits as edited; never saved
+  std::int32_t encoded_config_word = 0;                       // shown on the configuration button
   int port_address = 0x378;
   std::string image_path;  // UTF-8, kept whole: a cut path names another file
   std::int32_t timing_count = 0;

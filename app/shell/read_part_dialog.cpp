@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "part_description.h"
 #include "report_lines.h"
 #include "shell_setup.h"
 #include "short_name.h"
@@ -58,7 +59,7 @@ ReadPartDialog::ReadPartDialog(int port, std::int32_t timing, std::string path, 
   SetShownTexts(ui_->headingLine, texts::kReadHeadings);
   SetShownTexts(ui_->reportLine, texts::ReadReportTexts());
   FinishTemplateDialog(this);
-  ui_->progressBar->setRange(0, ReadPart::kLastAddress);
+  ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
 
   connect(ui_->startButton, &QPushButton::clicked, this, &ReadPartDialog::StartRead);
   connect(ui_->finishButton, &QPushButton::clicked, this, &ReadPartDialog::reject);
