@@ -120,6 +120,10 @@ void DeclareGlobalOptions(CLI::App& app, Options& o) {
                      "; waits are timed on the clock either way); 0: no waits, for the simulated "
                      "part only")
       ->check(CLI::NonNegativeNumber);
+  app.add_option("--bit-wait", o.bit_wait,
+                 "microseconds between line bytes, 1 to 10 (default 10), for an adapter whose "
+                 "lines settle faster; the programming pulse stays 100 us")
+      ->check(CLI::Range(1, 10));
   app.add_option("--sim", o.sim,
                  "drive a simulated part: FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US]");
   app.add_flag("-q,--quiet", o.quiet,

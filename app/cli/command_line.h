@@ -21,6 +21,7 @@ struct BackendChoice;
 struct Options {
   std::string port_text;
   std::optional<std::int32_t> timing;
+  int bit_wait = 10;  // --bit-wait: microseconds between line bytes
   std::string sim;
   bool quiet = false;
   bool verbose = false;

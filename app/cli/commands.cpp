@@ -54,10 +54,13 @@ std::optional<RunContext> Prepare(const Options& o, const BackendChoice& backend
     return std::nullopt;
   }
   WriterTimingSet(c.timing);
+  WriterBitWaitSet(o.bit_wait);
   if (o.verbose) {
     const char* setting = std::getenv("CORVLINK_PORT");
     std::fprintf(stderr, "corvane-cli: port 0x%X, TimingCount %d, CORVLINK_PORT=%s\n", c.port,
                  c.timing, setting != nullptr ? setting : "(unset: auto)");
+    std::fprintf(stderr, "corvane-cli: bit wait %d us (%lld counts), programming pulse 100 us\n",
+                 o.bit_wait, static_cast<long long>(c.timing) * o.bit_wait / 100);
     if (c.timing == 0) {
       std::fprintf(stderr, "corvane-cli: --timing 0: no waits at all\n");
     } else if (backend.WaitsCounted()) {

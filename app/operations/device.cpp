@@ -26,8 +26,10 @@ class LibraryPort final : public Device {
     portOpened = true;
     return ::WriterPortOpen(port, reason, size);
   }
+  int WriterPortSelect(const char* setting) override { return ::WriterPortSelect(setting); }
   int WriterLineSet(int port, int line_byte) override { return ::WriterLineSet(port, line_byte); }
   int WriterTimingSet(int timing) override { return ::WriterTimingSet(timing); }
+  int WriterBitWaitSet(int microseconds) override { return ::WriterBitWaitSet(microseconds); }
   int WriterOverprogramSet(int on) override { return ::WriterOverprogramSet(on); }
   int WriterPulseStat(int figure) override { return ::WriterPulseStat(figure); }
 };

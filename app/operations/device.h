@@ -21,8 +21,13 @@ class Device {
 
   // WriterPortOpen: 0 when the port can be driven, else a kPort... code and its reason.
   virtual int WriterPortOpen(int port, char* reason, int size) = 0;
+  // WriterPortSelect: another port setting (CORVLINK_PORT's form; null: CORVLINK_PORT again) for
+  // the runs that follow, with the part switched off; 0, or WriterPortOpen's code for it.
+  virtual int WriterPortSelect(const char* setting) = 0;
   virtual int WriterLineSet(int port, int line_byte) = 0;
   virtual int WriterTimingSet(int timing) = 0;
+  // WriterBitWaitSet: the bit wait in microseconds, 1..10; 0, or -1 and nothing changed.
+  virtual int WriterBitWaitSet(int microseconds) = 0;
   virtual int WriterOverprogramSet(int on) = 0;
   virtual int WriterPulseStat(int figure) = 0;
 };

@@ -2,8 +2,9 @@
  * corvlink: drives a PIC16C715 in a bit-banged programming adapter on a PC parallel port.
  *
  * This header is the library's whole ABI. Every argument and result is a signed 32-bit integer
- * passed by value; nothing is owned or freed across the boundary. Between calls the library keeps
- * only what a program chose for the rest of the process (WriterTimingSet, WriterOverprogramSet)
+ * passed by value (WriterPortOpen's buffer and WriterPortSelect's text aside); nothing is owned or
+ * freed across the boundary. Between calls the library keeps only what a program chose for the
+ * rest of the process (WriterTimingSet, WriterBitWaitSet, WriterOverprogramSet, WriterPortSelect)
  * and the pulses it measured (WriterPulseStat); the device functions otherwise depend on nothing
  * but the part's own address counter.
  *
@@ -12,8 +13,9 @@
  * operation, then WriterInit. Call WriterPortOpen once before the first device call of a run to
  * learn whether the port can be driven at all; the eight device functions cannot say so.
  *
- * The port backend is chosen once per process from the environment variable CORVLINK_PORT
- * (unset or "auto", "direct", "ppdev:DEVICE", "sim:FILE[,OPTION]..."); CORVLINK_TRACE=FILE
+ * The port backend is chosen at the first device call from the environment variable CORVLINK_PORT
+ * (unset or "auto", "direct", "ppdev:DEVICE", "sim:FILE[,OPTION]...") and kept for the process
+ * unless WriterPortSelect replaces it; CORVLINK_TRACE=FILE
  * appends every port access and wait to FILE as text, or writes them as a waveform when FILE ends
  * in .vcd. docs/corvlink.md describes both.
  */
@@ -95,6 +97,19 @@ enum {
  * driven, the device functions on it touch nothing and read what an empty adapter gives. */
 CORVLINK_API int CORVLINK_CALL WriterPortOpen(int port, char *reason, int size);
 
+/* Replaces the process's port setting between runs: `setting` in the form of CORVLINK_PORT
+ * ("sim:FILE[,OPTION]...", "ppdev:DEVICE", "direct", "auto"); NULL reads CORVLINK_PORT again.
+ * Call it with the part switched off (after WriterInit); a part left on is switched off first.
+ * The backend in use is closed at once (a simulated part's memory saved and its lock released,
+ * a ppdev device released), and the next WriterPortOpen or device call opens the new one. The
+ * trace (CORVLINK_TRACE) goes on in the same file, with the time basis it was opened with.
+ * Returns kPortOpenOk, or the code WriterPortOpen gives for the setting itself: kPortBadSetting
+ * for a malformed one (or a simulated part in a setuid or setgid program), kPortUnsupported for
+ * a real port on a build without one. Then no backend is kept at all: WriterPortOpen answers that
+ * code with its reason, and the device functions touch nothing, until another setting is
+ * selected; never is the earlier part driven in its place. */
+CORVLINK_API int CORVLINK_CALL WriterPortSelect(const char *setting);
+
 /* The adapter's lines as bits of the byte written to the port's data register (D0..D7 on DB-25
  * pins 2..9), and the eight line bytes built from them: the only values the library ever writes
  * there. Bits 6 and 7 are never set. */
@@ -135,6 +150,15 @@ CORVLINK_API int CORVLINK_CALL WriterLineSet(int port, int line_byte);
  * before, or 0 for the counting loop. A simulated part without its realtime option never waits;
  * there the setting only says what its counts stand for (minpulse). */
 CORVLINK_API int CORVLINK_CALL WriterTimingSet(int timing);
+
+/* The bit wait, for the rest of the process: the pause between line bytes inside the commands and
+ * frames, in microseconds from 1 to 10. The device functions give every such pause the count
+ * timing x microseconds / 100 (signed, truncated toward zero), so under WriterTimingSet it lasts
+ * `microseconds` on the monotonic clock; the default 10 is the count timing / 10 the protocol has
+ * always used. For adapters whose lines settle faster than 10 us. The programming pulse keeps the
+ * undivided timing (100 us), and switching the part on and off is unchanged. Returns 0, or -1 for
+ * a value outside 1..10, which changes nothing. */
+CORVLINK_API int CORVLINK_CALL WriterBitWaitSet(int microseconds);
 
 /* Chooses how RomCodeWrite and ConfigWrite program, for the rest of the process. 0 (the default):
  * as described at each of them. 1: Microchip's EPROM programming algorithm for these parts,

@@ -1,116 +1,75 @@
-// The exported C functions: each runs one operation on the process's port. Nothing may escape
-// across the C ABI, so every body is guarded; an operation that cannot run reads as a dead port.
+// The exported C functions: each is one call into the process's context (context.h), which
+// guards its body so that nothing escapes across the C ABI.
+#include "context.h"
 #include "corvlink.h"
 #include "operations.h"
-#include "pacing.h"
-#include "process_port.h"
-#include "signalling.h"
-
-#include <atomic>
-#include <cstdint>
-
-namespace ops = corvlink::operations;
-using corvlink::PortFor;
 
 namespace {
 
-// WriterOverprogramSet's choice, for every RomCodeWrite and ConfigWrite that follows.
-std::atomic<int> overprogram{0};
-
-ops::Algorithm WriteAlgorithm() {
-  return overprogram.load(std::memory_order_relaxed) != 0 ? ops::Algorithm::kOverprogram
-                                                          : ops::Algorithm::kPlain;
-}
-
-template <typename F>
-int Guarded(F&& body, int on_failure) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    return on_failure;
-  }
-}
+corvlink::Context& Process() { return corvlink::Context::Process(); }
 
 }  // namespace
 
 extern "C" {
 
-CORVLINK_API int CORVLINK_CALL MakeParity(int word) { return ops::MakeParity(word); }
+CORVLINK_API int CORVLINK_CALL MakeParity(int word) {
+  return corvlink::operations::MakeParity(word);
+}
 
 CORVLINK_API int CORVLINK_CALL ElseCheck(int port, int timing) {
-  return Guarded([&] { return ops::ElseCheck(PortFor(port), port, timing); }, 0);
+  return Process().ElseCheck(port, timing);
 }
 
 CORVLINK_API int CORVLINK_CALL RomCodeWrite(int mode, int port, int word, int timing) {
-  return Guarded(
-      [&] { return ops::RomCodeWrite(PortFor(port), mode, port, word, timing, WriteAlgorithm()); },
-      0);
+  return Process().RomCodeWrite(mode, port, word, timing);
 }
 
 CORVLINK_API int CORVLINK_CALL RomCodeRead(int port, int timing) {
-  return Guarded([&] { return ops::RomCodeRead(PortFor(port), port, timing); }, 0);
+  return Process().RomCodeRead(port, timing);
 }
 
 CORVLINK_API int CORVLINK_CALL ConfigWrite(int port, int config, int timing) {
-  return Guarded(
-      [&] { return ops::ConfigWrite(PortFor(port), port, config, timing, WriteAlgorithm()); }, 0);
+  return Process().ConfigWrite(port, config, timing);
 }
 
 CORVLINK_API int CORVLINK_CALL ConfigRead(int port, int timing) {
-  return Guarded([&] { return ops::ConfigRead(PortFor(port), port, timing); }, 0);
+  return Process().ConfigRead(port, timing);
 }
 
 CORVLINK_API void CORVLINK_CALL IdAddressSet(int port, int timing) {
-  Guarded(
-      [&] {
-        ops::IdAddressSet(PortFor(port), port, timing);
-        return 0;
-      },
-      0);
+  Process().IdAddressSet(port, timing);
 }
 
-CORVLINK_API void CORVLINK_CALL WriterInit(int port) {
-  Guarded(
-      [&] {
-        ops::WriterInit(PortFor(port), port);
-        return 0;
-      },
-      0);
-}
+CORVLINK_API void CORVLINK_CALL WriterInit(int port) { Process().WriterInit(port); }
 
-CORVLINK_API void CORVLINK_CALL WriterModeSet(int port) {
-  Guarded(
-      [&] {
-        ops::WriterModeSet(PortFor(port), port);
-        return 0;
-      },
-      0);
-}
+CORVLINK_API void CORVLINK_CALL WriterModeSet(int port) { Process().WriterModeSet(port); }
 
 CORVLINK_API int CORVLINK_CALL WriterPortOpen(int port, char* reason, int size) {
-  return Guarded(
-      [&] {
-        return corvlink::ReportOpen(corvlink::ProcessPort::Instance().Open(port), reason, size);
-      },
-      kPortSystemError);
+  return Process().WriterPortOpen(port, reason, size);
+}
+
+CORVLINK_API int CORVLINK_CALL WriterPortSelect(const char* setting) {
+  return Process().WriterPortSelect(setting);
 }
 
 CORVLINK_API int CORVLINK_CALL WriterLineSet(int port, int line_byte) {
-  // Refused before the process's port is made or opened: a wrong byte touches nothing at all.
-  if (!corvlink::signalling::IsLineByte(line_byte)) return -1;
-  return Guarded([&] { return ops::WriterLineSet(PortFor(port), port, line_byte); }, -1);
+  return Process().WriterLineSet(port, line_byte);
 }
 
 CORVLINK_API int CORVLINK_CALL WriterTimingSet(int timing) {
-  return corvlink::SetWaitTiming(timing);
+  return Process().WriterTimingSet(timing);
+}
+
+CORVLINK_API int CORVLINK_CALL WriterBitWaitSet(int microseconds) {
+  return Process().WriterBitWaitSet(microseconds);
 }
 
 CORVLINK_API int CORVLINK_CALL WriterOverprogramSet(int on) {
-  return overprogram.exchange(on != 0 ? 1 : 0, std::memory_order_relaxed);
+  return Process().WriterOverprogramSet(on);
 }
 
 CORVLINK_API int CORVLINK_CALL WriterPulseStat(int figure) {
-  return Guarded([&] { return corvlink::ProcessPort::Instance().pulses().Stat(figure); }, -1);
+  return Process().WriterPulseStat(figure);
 }
 
 }  // extern "C"

@@ -11,10 +11,6 @@ namespace sig = signalling;
 
 namespace {
 
-// Pauses inside the primitives last a tenth of the caller's timing count (about 10 us when it is
-// calibrated); C++ division truncates toward zero as the callers expect (-19 gives -1).
-std::int32_t BitWait(std::int32_t timing) { return timing / 10; }
-
 // Begin Programming's twelve bit waits, the pulse and End Programming's first bit wait, in turns;
 // at most INT32_MAX.
 std::int32_t ProgrammingSpan(std::int32_t timing, std::int32_t t) {
@@ -51,16 +47,24 @@ std::int32_t ProgramOnce(PortBackend& io, std::int32_t port, std::int32_t encode
 
 }  // namespace
 
-std::int32_t ElseCheck(PortBackend& io, std::int32_t port, std::int32_t timing) {
-  const std::int32_t t = BitWait(timing);
+// Pauses inside the primitives last the chosen share of the caller's timing count (a tenth, about
+// 10 us, unless a program chose shorter ones); C++ division truncates toward zero as the callers
+// expect (-19 gives -1). The product is taken in 64 bits: no timing count overflows it.
+std::int32_t BitWait(std::int32_t timing, int bit_wait_us) {
+  return static_cast<std::int32_t>(static_cast<std::int64_t>(timing) * bit_wait_us / 100);
+}
+
+std::int32_t ElseCheck(PortBackend& io, std::int32_t port, std::int32_t timing,
+                       const Choices& choices) {
+  const std::int32_t t = BitWait(timing, choices.bit_wait_us);
   const std::int32_t v = sig::ReadData(io, port, t);
   sig::IncrementAddress(io, port, t);
   return v == 0xFFFF ? kOk : v;
 }
 
 std::int32_t RomCodeWrite(PortBackend& io, std::int32_t mode, std::int32_t port, std::int32_t word,
-                          std::int32_t timing, Algorithm algorithm) {
-  const std::int32_t t = BitWait(timing);
+                          std::int32_t timing, const Choices& choices) {
+  const std::int32_t t = BitWait(timing, choices.bit_wait_us);
   std::int32_t result = kOk;
   // A word of exactly 0xFFFF is the erased state: nothing to program, but the address still steps.
   if (word != 0xFFFF) {
@@ -71,7 +75,7 @@ std::int32_t RomCodeWrite(PortBackend& io, std::int32_t mode, std::int32_t port,
       if ((result & mask) == (encoded & mask)) {
         // Overprogramming: the word took `attempt` pulses to read back; the part's factor times as
         // many more make it hold over the part's life. They need no read-back.
-        if (algorithm == Algorithm::kOverprogram) {
+        if (choices.algorithm == Algorithm::kOverprogram) {
           for (int extra = 0; extra < kPart.overprogram_factor * attempt; ++extra) {
             ProgramCycle(io, port, encoded, timing, t);
           }
@@ -85,8 +89,9 @@ std::int32_t RomCodeWrite(PortBackend& io, std::int32_t mode, std::int32_t port,
   return result;
 }
 
-std::int32_t RomCodeRead(PortBackend& io, std::int32_t port, std::int32_t timing) {
-  const std::int32_t t = BitWait(timing);
+std::int32_t RomCodeRead(PortBackend& io, std::int32_t port, std::int32_t timing,
+                         const Choices& choices) {
+  const std::int32_t t = BitWait(timing, choices.bit_wait_us);
   const std::int32_t v = sig::ReadData(io, port, t);
   sig::IncrementAddress(io, port, t);
   return v;
@@ -95,12 +100,12 @@ std::int32_t RomCodeRead(PortBackend& io, std::int32_t port, std::int32_t timing
 // The part reads some bits of its encoded configuration word as 1 whatever was loaded (its
 // config_read_as_one_bits), so the write succeeds when the word comes back with them set.
 std::int32_t ConfigWrite(PortBackend& io, std::int32_t port, std::int32_t config,
-                         std::int32_t timing, Algorithm algorithm) {
-  const std::int32_t t = BitWait(timing);
+                         std::int32_t timing, const Choices& choices) {
+  const std::int32_t t = BitWait(timing, choices.bit_wait_us);
   const std::int32_t encoded = MakeParity(config);
   const std::int32_t expected = encoded | kPart.config_read_as_one_bits;
   GoToConfigurationWord(io, port, t);
-  if (algorithm == Algorithm::kOverprogram) {
+  if (choices.algorithm == Algorithm::kOverprogram) {
     // The configuration word gets all its pulses before it is read back at all.
     for (int pulse = 0; pulse < kPart.config_overprogram_pulses; ++pulse) {
       ProgramCycle(io, port, encoded, timing, t);
@@ -116,16 +121,17 @@ std::int32_t ConfigWrite(PortBackend& io, std::int32_t port, std::int32_t config
   return v;
 }
 
-std::int32_t ConfigRead(PortBackend& io, std::int32_t port, std::int32_t timing) {
-  const std::int32_t t = BitWait(timing);
+std::int32_t ConfigRead(PortBackend& io, std::int32_t port, std::int32_t timing,
+                        const Choices& choices) {
+  const std::int32_t t = BitWait(timing, choices.bit_wait_us);
   GoToConfigurationWord(io, port, t);
   return sig::ReadData(io, port, t);
 }
 
 // Load Configuration puts the counter at the start of the configuration area, where the ID words
 // lie, whatever it held before; the data it loads is never programmed by itself.
-void IdAddressSet(PortBackend& io, std::int32_t port, std::int32_t timing) {
-  sig::LoadConfiguration(io, port, 0xFFFF, BitWait(timing));
+void IdAddressSet(PortBackend& io, std::int32_t port, std::int32_t timing, const Choices& choices) {
+  sig::LoadConfiguration(io, port, 0xFFFF, BitWait(timing, choices.bit_wait_us));
 }
 
 void WriterInit(PortBackend& io, std::int32_t port) { sig::Idle(io, port); }

@@ -1,7 +1,5 @@
 #include "pacing.h"
 
-#include <atomic>
-
 #include "count_loop.h"
 
 #if defined(_WIN32)
@@ -11,36 +9,34 @@
 #endif
 
 namespace corvlink {
-namespace {
 
-std::atomic<std::int32_t> waitTiming{0};
-
-// The process's stall notes: the waits write them (a few hundred a second at most), the start of
-// each programming cycle reads them. A flag guards them (the Windows build's threads have no
-// std::mutex); it is held for microseconds, never in the middle of a wait.
-std::atomic_flag stallsBusy = ATOMIC_FLAG_INIT;
-StallWatch stalls;
-
-class StallsLock final {
+class Pacing::StallsLock final {
  public:
-  StallsLock() {
-    while (stallsBusy.test_and_set(std::memory_order_acquire)) {
+  explicit StallsLock(std::atomic_flag& busy) : busy_(busy) {
+    while (busy_.test_and_set(std::memory_order_acquire)) {
     }
   }
-  ~StallsLock() { stallsBusy.clear(std::memory_order_release); }
+  ~StallsLock() { busy_.clear(std::memory_order_release); }
   StallsLock(const StallsLock&) = delete;
   StallsLock& operator=(const StallsLock&) = delete;
+
+ private:
+  std::atomic_flag& busy_;
 };
 
-// Takes the notes of a wait as it spins, and hands them to the process's watch once it ends, so
-// that the lock is never taken in the middle of a wait.
-class StallBuffer final {
+// Takes the notes of a wait as it spins, and hands them to the watch once it ends, so that the
+// lock is never taken in the middle of a wait.
+class Pacing::StallBuffer final {
  public:
+  explicit StallBuffer(Pacing& pacing) : pacing_(pacing) {}
   ~StallBuffer() {
     if (n_ == 0) return;
-    const StallsLock lock;
-    for (std::size_t i = 0; i < n_; ++i) stalls.Note(at_[i], length_[i]);
+    const StallsLock lock(pacing_.stalls_busy_);
+    for (std::size_t i = 0; i < n_; ++i) pacing_.stalls_.Note(at_[i], length_[i]);
   }
+  StallBuffer(const StallBuffer&) = delete;
+  StallBuffer& operator=(const StallBuffer&) = delete;
+
   void Note(std::uint64_t at, std::uint64_t length) {
     if (n_ == kSize) return;
     at_[n_] = at;
@@ -50,10 +46,13 @@ class StallBuffer final {
 
  private:
   static constexpr std::size_t kSize = 64;
+  Pacing& pacing_;
   std::uint64_t at_[kSize];
   std::uint64_t length_[kSize];
   std::size_t n_ = 0;
 };
+
+namespace {
 
 #if defined(_WIN32)
 std::uint64_t TicksPerSecond() {
@@ -81,46 +80,57 @@ std::uint64_t MonotonicNs() {
 #endif
 }
 
-std::int32_t WaitTiming() { return waitTiming.load(std::memory_order_relaxed); }
-
-std::int32_t SetWaitTiming(std::int32_t timing) {
-  return waitTiming.exchange(timing > 0 ? timing : 0, std::memory_order_relaxed);
+std::int32_t Pacing::SetTiming(std::int32_t timing) {
+  return timing_.exchange(timing > 0 ? timing : 0, std::memory_order_relaxed);
 }
 
-std::uint64_t CountStandsForNs(std::int32_t count) {
+std::uint64_t Pacing::CountStandsForNs(std::int32_t count) const {
   if (count <= 0) return 0;
-  const std::int32_t timing = WaitTiming();
-  if (timing > 0) return CountDurationNs(count, timing);
+  const std::int32_t t = timing();
+  if (t > 0) return CountDurationNs(count, t);
   return static_cast<std::uint64_t>(count) * kNominalTurnNs;
 }
 
-void Pause(std::int32_t count) {
-  const std::int32_t timing = WaitTiming();
-  if (timing <= 0) {
+void Pacing::Pause(std::int32_t count) {
+  const std::int32_t t = timing();
+  if (t <= 0) {
     WaitCount(count);
     return;
   }
-  StallBuffer seen;
-  ClockWait(count, timing, MonotonicNs, &seen);
+  StallBuffer seen(*this);
+  ClockWait(count, t, MonotonicNs, &seen);
 }
 
-void AwaitQuietSpan(std::int32_t count) {
-  const std::int32_t timing = WaitTiming();
-  if (timing <= 0 || count <= 0) return;
+void Pacing::AwaitQuietSpan(std::int32_t count) {
+  const std::int32_t t = timing();
+  if (t <= 0 || count <= 0) return;
   const std::uint64_t now = MonotonicNs();
-  const std::uint64_t start = QuietStartFor(now, CountDurationNs(count, timing));
+  const std::uint64_t start = QuietStartFor(now, CountDurationNs(count, t));
   while (MonotonicNs() < start) {
   }
 }
 
-void ClearStalls() {
-  const StallsLock lock;
-  stalls.Clear();
+void Pacing::ClearStalls() {
+  const StallsLock lock(stalls_busy_);
+  stalls_.Clear();
 }
 
-std::uint64_t QuietStartFor(std::uint64_t start, std::uint64_t span) {
-  const StallsLock lock;
-  return stalls.QuietStart(start, span);
+std::uint64_t Pacing::QuietStartFor(std::uint64_t start, std::uint64_t span) {
+  const StallsLock lock(stalls_busy_);
+  return stalls_.QuietStart(start, span);
+}
+
+void Pause(Pacing* pacing, std::int32_t count) {
+  if (pacing != nullptr) {
+    pacing->Pause(count);
+  } else {
+    WaitCount(count);
+  }
+}
+
+std::uint64_t CountStandsForNs(const Pacing* pacing, std::int32_t count) {
+  if (pacing != nullptr) return pacing->CountStandsForNs(count);
+  return count <= 0 ? 0 : static_cast<std::uint64_t>(count) * kNominalTurnNs;
 }
 
 }  // namespace corvlink

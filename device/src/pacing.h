@@ -9,6 +9,7 @@
 // other cache traffic than during the calibration).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "stall_watch.h"
@@ -18,12 +19,6 @@ namespace corvlink {
 // The monotonic clock in nanoseconds from an arbitrary origin: CLOCK_MONOTONIC on Linux,
 // QueryPerformanceCounter on Windows.
 std::uint64_t MonotonicNs();
-
-// The TimingCount that stands for 100 us, once a program has told it; 0 while the counting loop
-// is in force (the default). SetWaitTiming takes any value, 0 or less meaning the counting loop,
-// and returns the setting it replaces.
-std::int32_t WaitTiming();
-std::int32_t SetWaitTiming(std::int32_t timing);
 
 // What `count` turns stand for when `timing` turns are 100 us (timing > 0); 0 for a count of 0
 // or less.
@@ -35,10 +30,6 @@ constexpr std::uint64_t CountDurationNs(std::int32_t count, std::int32_t timing)
 // The length of a nominal turn of the counting loop where no program has given its TimingCount:
 // about a turn on a current PC, which calibrates near 10000 turns per 100 us.
 inline constexpr std::uint64_t kNominalTurnNs = 10;
-
-// What `count` turns stand for under the process's setting: as CountDurationNs once a TimingCount
-// is set, else at the nominal turn. The simulated part's account of time when its waits take none.
-std::uint64_t CountStandsForNs(std::int32_t count);
 
 // The clock-based wait apart from the clock, so that its deadline logic can be checked against a
 // clock of a test's: when `timing` is set (> 0) and `count` is above 0, reads `now()` once for the
@@ -63,19 +54,55 @@ bool ClockWait(std::int32_t count, std::int32_t timing, Now&& now, Stalls* stall
   return true;
 }
 
-// Before a span of `count` turns that must not be stretched (a programming cycle): under the
-// clock-based waits, spins until the moment the process's stall watch finds clear of the stalls
-// it has seen recur (stall_watch.h); under the counting loop, or for a count of 0 or less, returns
-// at once. No port is touched.
-void AwaitQuietSpan(std::int32_t count);
+// What the wait counts of one context stand for (context.h): the TimingCount a program told, and
+// the stalls its clock-based waits have seen. The setting may be told from any thread; the waits
+// read it as they begin.
+class Pacing {
+ public:
+  Pacing() = default;
+  Pacing(const Pacing&) = delete;
+  Pacing& operator=(const Pacing&) = delete;
 
-// The stalls the clock-based waits of this process have seen, for a test to look at or clear.
-void ClearStalls();
-std::uint64_t QuietStartFor(std::uint64_t start, std::uint64_t span);
+  // The TimingCount that stands for 100 us, once a program has told it; 0 while the counting loop
+  // is in force (the default). SetTiming takes any value, 0 or less meaning the counting loop, and
+  // returns the setting it replaces.
+  std::int32_t timing() const { return timing_.load(std::memory_order_relaxed); }
+  std::int32_t SetTiming(std::int32_t timing);
 
-// The wait of a backend whose waits take real time: under the counting loop, `count` turns of
-// it; once a TimingCount is set, a spin on the monotonic clock for what the count stands for.
-// A count of 0 or less returns at once without reading the clock.
-void Pause(std::int32_t count);
+  // What `count` turns stand for: as CountDurationNs once a TimingCount is set, else at the
+  // nominal turn. The simulated part's account of time when its waits take none.
+  std::uint64_t CountStandsForNs(std::int32_t count) const;
+
+  // The wait of a backend whose waits take real time: under the counting loop, `count` turns of
+  // it; once a TimingCount is set, a spin on the monotonic clock for what the count stands for.
+  // A count of 0 or less returns at once without reading the clock.
+  void Pause(std::int32_t count);
+
+  // Before a span of `count` turns that must not be stretched (a programming cycle): under the
+  // clock-based waits, spins until the moment the stall watch finds clear of the stalls it has
+  // seen recur (stall_watch.h); under the counting loop, or for a count of 0 or less, returns at
+  // once. No port is touched.
+  void AwaitQuietSpan(std::int32_t count);
+
+  // The stalls the clock-based waits have seen, for a test to look at or clear.
+  void ClearStalls();
+  std::uint64_t QuietStartFor(std::uint64_t start, std::uint64_t span);
+
+ private:
+  class StallsLock;
+  class StallBuffer;
+
+  std::atomic<std::int32_t> timing_{0};
+  // The stall notes: the waits write them (a few hundred a second at most), the start of each
+  // programming cycle reads them. A flag guards them (the Windows build's threads have no
+  // std::mutex); it is held for microseconds, never in the middle of a wait.
+  std::atomic_flag stalls_busy_ = ATOMIC_FLAG_INIT;
+  StallWatch stalls_;
+};
+
+// For a backend made without a context's pacing (`pacing` null, as in the tests of one backend):
+// the counting loop, as for a program that never told its TimingCount.
+void Pause(Pacing* pacing, std::int32_t count);
+std::uint64_t CountStandsForNs(const Pacing* pacing, std::int32_t count);
 
 }  // namespace corvlink

@@ -1,7 +1,6 @@
 #include "process_port.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "backends/sim_backend.h"
@@ -17,18 +16,18 @@ namespace {
 
 constexpr std::uint8_t kDeadPortInput = 0xFF;
 
-std::unique_ptr<PortBackend> MakeBackend(const PortSetting& s, TraceSink* trace,
+std::unique_ptr<PortBackend> MakeBackend(const PortSetting& s, TraceSink* trace, Pacing& pacing,
                                          [[maybe_unused]] OpenResult& error) {
   switch (s.kind) {
     case PortSetting::Kind::kSim:
-      return MakeSimBackend(s.path, s.sim, trace);
+      return MakeSimBackend(s.path, s.sim, trace, &pacing);
 #if defined(__linux__)
     case PortSetting::Kind::kAuto:
-      return MakeAutoBackend(RealSystemCalls(), PortLocking::kLock);
+      return MakeAutoBackend(RealSystemCalls(), PortLocking::kLock, &pacing);
     case PortSetting::Kind::kDirect:
-      return MakeDirectBackend(RealSystemCalls(), PortLocking::kLock);
+      return MakeDirectBackend(RealSystemCalls(), PortLocking::kLock, &pacing);
     case PortSetting::Kind::kPpdev:
-      return MakePpdevBackend(s.path, RealSystemCalls());
+      return MakePpdevBackend(s.path, RealSystemCalls(), &pacing);
 #else
     default:
       error = {kPortUnsupported,
@@ -40,49 +39,60 @@ std::unique_ptr<PortBackend> MakeBackend(const PortSetting& s, TraceSink* trace,
   return nullptr;
 }
 
-}  // namespace
-
-ProcessPort& ProcessPort::Instance() {
-  static ProcessPort instance;
-  return instance;
+// Why a setuid or setgid process takes no file that its environment names.
+OpenResult SetIdRefusal() {
+  return {kPortBadSetting,
+          "this program runs setuid or setgid (its real and effective user or group ids "
+          "differ), and then takes no file from CORVLINK_TRACE or CORVLINK_PORT=sim:, "
+          "which any user could name; remove the setuid bit: for the port use ppdev and "
+          "the lp group (sudo adduser $USER lp), or run the program as root"};
 }
 
-ProcessPort::ProcessPort()
-    : ProcessPort(std::getenv("CORVLINK_PORT"), std::getenv("CORVLINK_TRACE"), Backends::kAny) {}
+}  // namespace
 
-ProcessPort::ProcessPort(const char* setting, const char* trace, Backends backends,
-                         const ProcessIds& ids) {
+ProcessPort::ProcessPort(const char* setting, const char* trace, Backends backends, Pacing& pacing,
+                         PulseLog& pulses, const ProcessIds& ids)
+    : backends_(backends), ids_(ids), pacing_(pacing), pulses_(pulses) {
   const ParsedPortSetting parsed = ParsePortSetting(setting);
-  const bool names_file = (trace != nullptr && *trace != '\0') ||
-                          (parsed.setting && parsed.setting->kind == PortSetting::Kind::kSim);
-  if (names_file && RunsSetId(ids)) {
-    setting_ = {kPortBadSetting,
-                "this program runs setuid or setgid (its real and effective user or group ids "
-                "differ), and then takes no file from CORVLINK_TRACE or CORVLINK_PORT=sim:, "
-                "which any user could name; remove the setuid bit: for the port use ppdev and "
-                "the lp group (sudo adduser $USER lp), or run the program as root"};
-    return;
-  }
-  const bool waits_take_time = parsed.setting && parsed.setting->WaitsTakeTime();
   if (trace != nullptr && *trace != '\0') {
+    if (RunsSetId(ids_)) {
+      trace_error_ = SetIdRefusal();
+      return;
+    }
     // A simulated part whose waits take no time has no clock worth reading: its waveform is
     // stamped from its own account instead.
-    const bool counted_waits = parsed.setting && !waits_take_time;
-    trace_ = OpenTrace(trace, counted_waits ? TraceTime::kModel : TraceTime::kSteady, setting_);
+    const bool counted_waits = parsed.setting && !parsed.setting->WaitsTakeTime();
+    trace_ = OpenTrace(trace, counted_waits ? TraceTime::kModel : TraceTime::kSteady, trace_error_);
     trace_path_ = trace;
   }
-  if (!parsed.setting) {
-    if (setting_.ok()) setting_ = {kPortBadSetting, parsed.error};
-    return;
-  }
+  Choose(parsed);
+}
+
+OpenResult ProcessPort::Refusal(const ParsedPortSetting& parsed, Backends backends,
+                                const ProcessIds& ids) {
+  if (!parsed.setting) return {kPortBadSetting, parsed.error};
+  if (parsed.setting->kind == PortSetting::Kind::kSim && RunsSetId(ids)) return SetIdRefusal();
   if (backends == Backends::kSimulatedOnly && parsed.setting->kind != PortSetting::Kind::kSim) {
-    if (setting_.ok()) setting_ = {kPortUnsupported, "only the simulated part may be driven here"};
-    return;
+    return {kPortUnsupported, "only the simulated part may be driven here"};
   }
-  real_waits_ = waits_take_time;
-  OpenResult error;
-  backend_ = MakeBackend(*parsed.setting, trace_.get(), error);
-  if (!error.ok() && setting_.ok()) setting_ = error;
+  return OpenResult::Ok();
+}
+
+void ProcessPort::Choose(const ParsedPortSetting& parsed) {
+  real_waits_ = false;
+  setting_ = Refusal(parsed, backends_, ids_);
+  if (!setting_.ok()) return;
+  real_waits_ = parsed.setting->WaitsTakeTime();
+  backend_ = MakeBackend(*parsed.setting, trace_.get(), pacing_, setting_);
+}
+
+OpenResult ProcessPort::Select(const char* setting) {
+  const ParsedPortSetting parsed = ParsePortSetting(setting);
+  if (lines_on_) PortOut(last_address_, kLineIdle);
+  backend_.reset();
+  open_result_ = {-1, "the port was not opened"};
+  Choose(parsed);
+  return setting_;
 }
 
 // The backend goes first (a simulated part saves its memory, ppdev releases the port), then the
@@ -90,7 +100,9 @@ ProcessPort::ProcessPort(const char* setting, const char* trace, Backends backen
 ProcessPort::~ProcessPort() { backend_.reset(); }
 
 OpenResult ProcessPort::Open(int port) {
-  if (!setting_.ok()) {
+  if (!trace_error_.ok()) {
+    open_result_ = trace_error_;
+  } else if (!setting_.ok()) {
     open_result_ = setting_;
   } else if (backend_ == nullptr) {
     open_result_ = {kPortSystemError, "no port backend could be made"};
@@ -114,6 +126,8 @@ void ProcessPort::PortOut(std::uint16_t address, std::uint8_t value) {
   if (value == kLineModeEntry && real_waits_) pin_.Hold();
   if (trace_ != nullptr) trace_->Out(address, value);
   if (open_result_.ok() && backend_ != nullptr) backend_->PortOut(address, value);
+  lines_on_ = value != kLineIdle;
+  last_address_ = address;
   if (value == kLineIdle) {
     pin_.Release();
     if (trace_ != nullptr) trace_->Flush();
@@ -144,7 +158,7 @@ void ProcessPort::Pulse(std::int32_t count) {
 }
 
 void ProcessPort::QuietSpan(std::int32_t count) {
-  if (real_waits_ && backend_ != nullptr) AwaitQuietSpan(count);
+  if (real_waits_ && backend_ != nullptr) pacing_.AwaitQuietSpan(count);
 }
 
 int ReportOpen(const OpenResult& result, char* reason, int size) {
@@ -154,12 +168,6 @@ int ReportOpen(const OpenResult& result, char* reason, int size) {
     reason[n] = '\0';
   }
   return result.code;
-}
-
-PortBackend& PortFor(int port) {
-  ProcessPort& p = ProcessPort::Instance();
-  p.Open(port);
-  return p;
 }
 
 }  // namespace corvlink

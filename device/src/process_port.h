@@ -1,4 +1,4 @@
-// The process's port: the backend named by CORVLINK_PORT, chosen once, behind the trace.
+// The port a context drives: the backend its setting names, behind the trace.
 #pragma once
 
 #include <cstdint>
@@ -6,36 +6,48 @@
 #include <string>
 
 #include "cpu_pin.h"
+#include "pacing.h"
 #include "port_backend.h"
+#include "port_setting.h"
 #include "process_ids.h"
 #include "pulse_log.h"
 #include "trace.h"
 
 namespace corvlink {
 
+// The port of a context (context.h): the backend its setting names, behind the trace. The
+// backend may be replaced between runs (Select); the trace, the pacing and the pulse log stay.
 class ProcessPort final : public PortBackend {
  public:
-  // The process's own, for the exported functions: reads CORVLINK_PORT and CORVLINK_TRACE at the
-  // first call.
-  static ProcessPort& Instance();
-
   // Which backends a port may make: any, or only the simulated part (a program's tests, which
   // must never drive a real port; any other setting is refused as unsupported).
   enum class Backends { kAny, kSimulatedOnly };
 
-  // A port of its own, from CORVLINK_PORT and CORVLINK_TRACE as they are now.
-  ProcessPort();
-  // A port of its own from a setting as CORVLINK_PORT gives it and a trace file (null or empty:
-  // no trace). A process that runs setuid or setgid (`ids`) opens no trace file and no simulated
-  // part's file, whose paths any user could choose: the port is refused with the reason.
-  ProcessPort(const char* setting, const char* trace, Backends backends,
-              const ProcessIds& ids = CurrentProcessIds());
+  // A port from a setting as CORVLINK_PORT gives it and a trace file (null or empty: no trace).
+  // Its waits go by `pacing` and its programming pulses are noted in `pulses`, which outlive it.
+  // A process that runs setuid or setgid (`ids`) opens no trace file and no simulated part's
+  // file, whose paths any user could choose: the port is refused with the reason.
+  ProcessPort(const char* setting, const char* trace, Backends backends, Pacing& pacing,
+              PulseLog& pulses, const ProcessIds& ids = CurrentProcessIds());
   ProcessPort(const ProcessPort&) = delete;
   ProcessPort& operator=(const ProcessPort&) = delete;
 
   // Makes the backend ready for `port`; backends keep their answer, so this is cheap to repeat.
   // Once a write to the trace has failed, answers that (the port itself stays driven).
   OpenResult Open(int port) override;
+
+  // Another setting in place of the one in force: a part left switched on is switched off first
+  // (the idle byte, traced like any other), then the backend goes (a simulated part saves its
+  // memory and releases its lock; ppdev releases the device), and the new one is made, to be
+  // opened by the next Open. Returns what the setting itself gives: Ok, or the code and reason
+  // that every Open then answers until another setting is selected (a malformed one, a simulated
+  // part in a setuid process, a real port where only the simulated part may be driven); no
+  // backend is then kept at all. The trace goes on in the same file.
+  OpenResult Select(const char* setting);
+  // Why a parsed setting gives no backend for a port that may make `backends` in a process with
+  // `ids`; Ok when it gives one (which may still fail to open).
+  static OpenResult Refusal(const ParsedPortSetting& parsed, Backends backends,
+                            const ProcessIds& ids);
 
   // Device calls go through here: opens for `port` if needed, then forwards. While the port
   // cannot be driven, writes do nothing and reads give 0xFF, which the protocol reads as zeros, so
@@ -51,23 +63,27 @@ class ProcessPort final : public PortBackend {
   // backend but a simulated part without `realtime`).
   void QuietSpan(std::int32_t count) override;
 
-  PulseLog& pulses() { return pulses_; }
-
   ~ProcessPort() override;
 
  private:
+  // Makes the backend of a parsed setting, or keeps why it cannot be made in setting_.
+  void Choose(const ParsedPortSetting& parsed);
+
+  const Backends backends_;
+  const ProcessIds ids_;
+  Pacing& pacing_;
+  PulseLog& pulses_;
   std::unique_ptr<PortBackend> backend_;
-  OpenResult setting_;  // a malformed CORVLINK_PORT or CORVLINK_TRACE, kept for every Open
+  OpenResult trace_error_;  // a trace that could not be opened (or may not be), for every Open
+  OpenResult setting_;      // a setting that gives no backend, for every Open until replaced
   std::unique_ptr<TraceWriter> trace_;  // null without CORVLINK_TRACE
   std::string trace_path_;
   OpenResult open_result_{-1, "the port was not opened"};  // until the first Open
   bool real_waits_ = false;
+  bool lines_on_ = false;  // a byte other than the idle one was the last written
+  std::uint16_t last_address_ = 0;
   CpuPin pin_{RealScheduler()};
-  PulseLog pulses_;
 };
-
-// Makes the process's port ready for a device call on `port` and returns it.
-PortBackend& PortFor(int port);
 
 // WriterPortOpen's answer from an open result: the code, and the reason copied into
 // reason[0..size-1], NUL-terminated when size > 0.

@@ -154,7 +154,7 @@ TEST_P(RomCodeWriteOverprogram, AWordThatTookNTriesGets3NMorePulsesWithTheSameDa
   RecordingPort io;
   for (int i = 0; i < c.misses; ++i) io.ScriptWord(0x0000, 0x80);
   io.ScriptWord(0x48D3, 0x80);
-  EXPECT_EQ(ops::RomCodeWrite(io, 0, kPort, 0x1234, 250, ops::Algorithm::kOverprogram), c.result);
+  EXPECT_EQ(ops::RomCodeWrite(io, 0, kPort, 0x1234, 250, {ops::Algorithm::kOverprogram}), c.result);
 
   const int tries = std::min(c.misses + 1, 25);
   RecordingPort expected;
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Tries, RomCodeWriteOverprogram,
 
 TEST(RomCodeWriteOverprogram, AWordOf0xFFFFIsStillNotProgrammed) {
   RecordingPort io;
-  EXPECT_EQ(ops::RomCodeWrite(io, 0, kPort, 0xFFFF, 100, ops::Algorithm::kOverprogram), kOk);
+  EXPECT_EQ(ops::RomCodeWrite(io, 0, kPort, 0xFFFF, 100, {ops::Algorithm::kOverprogram}), kOk);
   RecordingPort expected;
   sig::IncrementAddress(expected, kPort, 10);
   EXPECT_EQ(io.log, expected.log);
@@ -188,7 +188,7 @@ class ConfigWriteOverprogram : public ::testing::TestWithParam<ConfigOverprogram
 
 TEST_P(ConfigWriteOverprogram, Gives100PulsesThenOneReadBack) {
   RecordingPort io = Answering({GetParam().read, 0xFCCB});
-  EXPECT_EQ(ops::ConfigWrite(io, kPort, 0x3F32, 30, ops::Algorithm::kOverprogram),
+  EXPECT_EQ(ops::ConfigWrite(io, kPort, 0x3F32, 30, {ops::Algorithm::kOverprogram}),
             GetParam().result);
 
   RecordingPort expected;
@@ -252,15 +252,16 @@ INSTANTIATE_TEST_SUITE_P(Reads, ElseCheckResult,
 
 struct TimingCase {
   int timing;
-  int bit_wait;
+  int bit_wait;  // the count of every pause between line bytes
+  int us = 10;   // the bit wait chosen, in microseconds of the timing's 100
 };
 
 class TimingCounts : public ::testing::TestWithParam<TimingCase> {};
 
-TEST_P(TimingCounts, BitWaitsGetATenthTruncatedTowardZeroAndThePulseTheWholeCount) {
+TEST_P(TimingCounts, BitWaitsGetTheChosenShareTruncatedTowardZeroAndThePulseTheWholeCount) {
   const TimingCase c = GetParam();
   RecordingPort io = Answering({0x48D3});
-  ops::RomCodeWrite(io, 0, kPort, 0x1234, c.timing);
+  ops::RomCodeWrite(io, 0, kPort, 0x1234, c.timing, {ops::Algorithm::kPlain, c.us});
   int pulse_waits = 0;
   for (std::size_t i = 0; i < io.log.size(); ++i) {
     if (io.log[i].kind != 'P') continue;
@@ -272,11 +273,19 @@ TEST_P(TimingCounts, BitWaitsGetATenthTruncatedTowardZeroAndThePulseTheWholeCoun
   }
   EXPECT_EQ(pulse_waits, 1);
   EXPECT_EQ(io.Count('P'), 49 + 12 + 1 + 12 + 49 + 12);
+  EXPECT_EQ(ops::BitWait(c.timing, c.us), c.bit_wait);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, TimingCounts,
-                         ::testing::Values(TimingCase{9, 0}, TimingCase{-19, -1}, TimingCase{19, 1},
-                                           TimingCase{12345, 1234}));
+INSTANTIATE_TEST_SUITE_P(
+    Counts, TimingCounts,
+    ::testing::Values(TimingCase{9, 0}, TimingCase{-19, -1}, TimingCase{19, 1},
+                      TimingCase{12345, 1234},
+                      // Shorter bit waits: the same share of 100 us, truncated the same way.
+                      TimingCase{10000, 100, 1}, TimingCase{10000, 500, 5}, TimingCase{99, 0, 1},
+                      TimingCase{-199, -1, 1}, TimingCase{12345, 864, 7},
+                      // The largest counts: no overflow on the way.
+                      TimingCase{2147483647, 214748364}, TimingCase{2147483647, 21474836, 1},
+                      TimingCase{-2147483647 - 1, -214748364}));
 
 TEST(WriterInitAndModeSet, WriteTheirBytesOnlyWithoutWaits) {
   RecordingPort io;
@@ -303,7 +312,7 @@ TEST_P(ProgramCycleQuietSpan, IsAskedBeforeEveryBeginProgramming) {
   RecordingPort io;
   for (int i = 0; i < c.misses; ++i) io.ScriptWord(0x0000, 0x80);
   io.ScriptWord(0x48D3, 0x80);
-  ops::RomCodeWrite(io, 0, kPort, 0x1234, c.timing, c.algorithm);
+  ops::RomCodeWrite(io, 0, kPort, 0x1234, c.timing, {c.algorithm});
 
   RecordingPort begin;
   sig::BeginProgramming(begin, kPort, c.timing / 10);
@@ -338,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConfigWriteOverprogram, AsksForAQuietSpanBeforeEachOfItsPulses) {
   RecordingPort io = Answering({0xFCCB, 0xFCCB});
-  ops::ConfigWrite(io, kPort, 0x3F32, 10000, ops::Algorithm::kOverprogram);
+  ops::ConfigWrite(io, kPort, 0x3F32, 10000, {ops::Algorithm::kOverprogram});
   ASSERT_EQ(io.quiet_spans.size(), 100u);  // its 100 pulses
   for (const auto& asked : io.quiet_spans) EXPECT_EQ(asked.count, 23000);
 }

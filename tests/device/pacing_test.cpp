@@ -1,5 +1,5 @@
 // What a wait count lasts: the counts' durations under a TimingCount, the deadline spin against a
-// clock of the test's, and the process's setting that WriterTimingSet changes.
+// clock of the test's, and the setting that WriterTimingSet changes.
 #include "pacing.h"
 
 #include <gtest/gtest.h>
@@ -112,23 +112,26 @@ TEST(ClockWait, WithoutATimingCountLeavesTheWaitToTheCountingLoop) {
   }
 }
 
-TEST(WaitTiming, StartsWithTheCountingLoopAndAnswersWithTheSettingItReplaces) {
-  EXPECT_EQ(WaitTiming(), 0);
-  EXPECT_EQ(SetWaitTiming(10000), 0);
-  EXPECT_EQ(WaitTiming(), 10000);
-  EXPECT_EQ(SetWaitTiming(343924), 10000);
-  EXPECT_EQ(SetWaitTiming(-3), 343924);  // 0 or less: the counting loop again
-  EXPECT_EQ(WaitTiming(), 0);
+TEST(PacingTiming, StartsWithTheCountingLoopAndAnswersWithTheSettingItReplaces) {
+  Pacing pacing;
+  EXPECT_EQ(pacing.timing(), 0);
+  EXPECT_EQ(pacing.SetTiming(10000), 0);
+  EXPECT_EQ(pacing.timing(), 10000);
+  EXPECT_EQ(pacing.SetTiming(343924), 10000);
+  EXPECT_EQ(pacing.SetTiming(-3), 343924);  // 0 or less: the counting loop again
+  EXPECT_EQ(pacing.timing(), 0);
 }
 
 TEST(CountStandsFor, TheNominalTurnUntilATimingCountIsSetThenItsShare) {
-  SetWaitTiming(0);
-  EXPECT_EQ(CountStandsForNs(10000), 10000 * kNominalTurnNs);
-  SetWaitTiming(1000);
-  EXPECT_EQ(CountStandsForNs(1000), 100000u);
-  EXPECT_EQ(CountStandsForNs(100), 10000u);
-  EXPECT_EQ(CountStandsForNs(-1), 0u);
-  SetWaitTiming(0);
+  Pacing pacing;
+  EXPECT_EQ(pacing.CountStandsForNs(10000), 10000 * kNominalTurnNs);
+  pacing.SetTiming(1000);
+  EXPECT_EQ(pacing.CountStandsForNs(1000), 100000u);
+  EXPECT_EQ(pacing.CountStandsForNs(100), 10000u);
+  EXPECT_EQ(pacing.CountStandsForNs(-1), 0u);
+  // A backend made without a pacing counts at the nominal turn, whatever another was told.
+  EXPECT_EQ(CountStandsForNs(nullptr, 1000), 1000 * kNominalTurnNs);
+  EXPECT_EQ(CountStandsForNs(&pacing, 1000), 100000u);
 }
 
 TEST(MonotonicClock, NeverGoesBack) {

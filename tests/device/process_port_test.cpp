@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "context.h"
 #include "corvlink.h"
 #include "operations.h"
 
@@ -28,7 +29,8 @@ TEST(ProcessPort, AMalformedSettingIsReportedAndTheLinesStayUntouched) {
   const std::string trace = dir / "process_port_bad.txt";
   setenv("CORVLINK_PORT", "lpt1", 1);
   setenv("CORVLINK_TRACE", trace.c_str(), 1);
-  ProcessPort port;
+  Context context;  // its port made from the environment, as the exported functions' is
+  ProcessPort& port = context.port();
   const OpenResult r = port.Open(0x378);
   EXPECT_EQ(r.code, kPortBadSetting);
   EXPECT_NE(r.reason.find("\"lpt1\""), std::string::npos) << r.reason;
@@ -45,7 +47,8 @@ TEST(ProcessPort, AnUnwritableTraceIsReportedEvenWithAGoodPort) {
   const corvane_tests::TempFolder dir("processport");
   setenv("CORVLINK_PORT", ("sim:" + dir / "process_port_part.hex").c_str(), 1);
   setenv("CORVLINK_TRACE", "/nonexistent-dir/t", 1);
-  ProcessPort port;
+  Context context;  // its port made from the environment, as the exported functions' is
+  ProcessPort& port = context.port();
   const OpenResult r = port.Open(0x378);
   EXPECT_EQ(r.code, kPortBadSetting);
   EXPECT_NE(r.reason.find("/nonexistent-dir/t"), std::string::npos) << r.reason;
@@ -56,7 +59,8 @@ TEST(ProcessPort, ASimulatedPartOpensAndAnswers) {
   const std::string part = dir / "process_port_sim.hex";
   setenv("CORVLINK_PORT", ("sim:" + part).c_str(), 1);
   unsetenv("CORVLINK_TRACE");
-  ProcessPort port;
+  Context context;  // its port made from the environment, as the exported functions' is
+  ProcessPort& port = context.port();
   ASSERT_TRUE(port.Open(0x378).ok());
   operations::WriterInit(port, 0x378);
   operations::WriterModeSet(port, 0x378);
@@ -75,7 +79,8 @@ TEST(ProcessPort, AFailedWriteToTheTraceIsReportedAtTheNextOpen) {
       file = dir / "full.vcd";
       ASSERT_EQ(::symlink("/dev/full", file.c_str()), 0);
     }
-    ProcessPort port(("sim:" + part).c_str(), file.c_str(), ProcessPort::Backends::kSimulatedOnly);
+    Context context("sim:" + part, file, Context::Backends::kSimulatedOnly);
+    ProcessPort& port = context.port();
     ASSERT_TRUE(port.Open(0x378).ok()) << file;  // nothing written yet
     operations::WriterInit(port, 0x378);
     operations::WriterModeSet(port, 0x378);
@@ -110,8 +115,9 @@ TEST(ProcessPort, ASetIdProcessTakesNoPathFromItsEnvironment) {
         Case{"setgid", {1000, 1000, 1000, 7}, true},
         Case{"root running a setgid copy", {0, 0, 0, 7}, true}}) {
     for (const bool with_trace : {true, false}) {
-      ProcessPort port(("sim:" + part).c_str(), with_trace ? trace.c_str() : nullptr,
-                       ProcessPort::Backends::kSimulatedOnly, c.ids);
+      Context context("sim:" + part, with_trace ? trace : std::string(),
+                      Context::Backends::kSimulatedOnly, c.ids);
+      ProcessPort& port = context.port();
       const OpenResult r = port.Open(0x378);
       operations::WriterInit(port, 0x378);
       operations::WriterModeSet(port, 0x378);

@@ -132,7 +132,8 @@ TEST_P(OverprogrammedCells, EachWordGetsFourTimesTheTriesItTook) {
   SimPart part(Pulses(needed));
   Enter(part);
   for (int a = 0; a < 3; ++a) {
-    EXPECT_EQ(ops::RomCodeWrite(part, 0, kPort, 0x1234 + a, 10, ops::Algorithm::kOverprogram), kOk);
+    EXPECT_EQ(ops::RomCodeWrite(part, 0, kPort, 0x1234 + a, 10, {ops::Algorithm::kOverprogram}),
+              kOk);
     EXPECT_EQ(part.pulse_count(), 4 * needed * (a + 1));
     EXPECT_EQ(part.memory().program[a], ops::MakeParity(0x1234 + a));
     EXPECT_EQ(part.address(), a + 1);
@@ -144,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Pulses, OverprogrammedCells, ::testing::Values(1, 2, 25
 TEST(ConfigWriteOnSim, OverprogrammingGivesTheConfigurationWord100Pulses) {
   SimPart part(Pulses(2));
   Enter(part);
-  EXPECT_EQ(ops::ConfigWrite(part, kPort, 0x3F32, 20, ops::Algorithm::kOverprogram), kOk);
+  EXPECT_EQ(ops::ConfigWrite(part, kPort, 0x3F32, 20, {ops::Algorithm::kOverprogram}), kOk);
   EXPECT_EQ(part.pulse_count(), 100);
   EXPECT_EQ(part.ReadWord(0x2007), 0xFCCB);
 }

@@ -351,7 +351,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MinPulse,
 TEST(SimPartMinPulse, WithoutAClockAPulseLastsWhatItsCountsStandFor) {
   SimOptions options;
   options.min_pulse_us = 95;
-  SimPart part(options);
+  Pacing pacing;  // what its context was told
+  SimPart part(options, nullptr, &pacing);
   const auto pulse = [&](int address, std::int32_t counts) {
     GoTo(part, address);
     sig::LoadData(part, kPort, 0x0000, 0);
@@ -360,13 +361,12 @@ TEST(SimPartMinPulse, WithoutAClockAPulseLastsWhatItsCountsStandFor) {
     part.WaitCount(counts);
     sig::EndProgramming(part, kPort, 0);
   };
-  SetWaitTiming(0);  // no TimingCount given: a count is the nominal turn of 10 ns
-  pulse(0, 8000);    // 88 us
-  pulse(1, 9000);    // 99 us
-  SetWaitTiming(1000);
+  // No TimingCount given: a count is the nominal turn of 10 ns.
+  pulse(0, 8000);  // 88 us
+  pulse(1, 9000);  // 99 us
+  pacing.SetTiming(1000);
   pulse(2, 800);  // 88 us of a TimingCount of 1000
   pulse(3, 1000);
-  SetWaitTiming(0);
   EXPECT_EQ(part.ReadWord(0), 0xFFFF);
   EXPECT_EQ(part.ReadWord(1), 0x0000);
   EXPECT_EQ(part.ReadWord(2), 0xFFFF);

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "context.h"
 #include "corvlink.h"
 #include "operations.h"
 #include "process_port.h"
@@ -114,7 +115,8 @@ TEST(VcdTrace, OneRomCodeWriteShowsItsClockEdgesDataBitsAndProgrammingPulse) {
   constexpr int kPort = 0x378;
   constexpr int kTiming = 10000;  // bit waits of 1000 turns
   constexpr std::uint64_t kBitWait = kTiming / 10;
-  ProcessPort port;
+  Context context;  // its port made from the environment
+  ProcessPort& port = context.port();
   ASSERT_TRUE(port.Open(kPort).ok());
   operations::WriterInit(port, kPort);
   operations::WriterModeSet(port, kPort);

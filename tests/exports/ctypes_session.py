@@ -7,11 +7,13 @@ WriterInit, WriterModeSet, RomCodeWrite x3, RomCodeRead x3, ConfigWrite, ConfigR
 then checks the trace line by line against the line traffic computed here from the adapter's
 protocol, and the part's file for the programmed words. Like a program written before
 WriterTimingSet existed, it never calls it: the library then keeps the counting loop. Last, the
-pulses the library measured and noted in the trace.
+pulses the library measured and noted in the trace; and a second run on a part of its own
+(WriterPortSelect) with shorter bit waits (WriterBitWaitSet).
 
 usage: ctypes_session.py LIBRARY WORKDIR
 """
 import ctypes
+import fcntl
 import os
 import subprocess
 import sys
@@ -74,6 +76,23 @@ class Expected:
         self.read(readback, t)
 
 
+def hex_word(path, a):
+    """Word `a` of a part's file, read by an Intel HEX reader of its own: words low byte first at
+    2 x address."""
+    memory = {}
+    with open(path) as f:
+        for line in f:
+            line = line.strip()
+            assert line.startswith(":"), line
+            raw = bytes.fromhex(line[1:])
+            assert sum(raw) & 0xFF == 0, "bad checksum: " + line
+            count, address, kind = raw[0], (raw[1] << 8) | raw[2], raw[3]
+            if kind == 0:
+                for i in range(count):
+                    memory[address + i] = raw[4 + i]
+    return memory.get(2 * a, 0xFF) | (memory.get(2 * a + 1, 0xFF) << 8)
+
+
 def main():
     library, workdir = sys.argv[1], sys.argv[2]
     part = os.path.join(workdir, "p.hex")
@@ -88,7 +107,7 @@ def main():
     lib = ctypes.CDLL(library)
     for name in ("MakeParity", "ElseCheck", "RomCodeWrite", "RomCodeRead", "ConfigWrite",
                  "ConfigRead", "WriterInit", "WriterModeSet", "WriterPortOpen", "WriterTimingSet",
-                 "WriterPulseStat", "WriterLineSet"):
+                 "WriterPulseStat", "WriterLineSet", "WriterBitWaitSet", "WriterPortSelect"):
         getattr(lib, name).restype = ctypes.c_int
     assert lib.WriterLineSet(PORT, 0x35) == -1
     for f in (trace, lock):
@@ -148,20 +167,8 @@ def main():
                 sys.exit("trace differs at line %d: got %r, expected %r" % (i + 1, a, b))
         sys.exit("trace has %d lines, expected %d" % (len(got), len(e.lines)))
 
-    # The part's file, read by an Intel HEX reader of its own: words low byte first at 2 x address.
-    memory = {}
-    with open(part) as f:
-        for line in f:
-            line = line.strip()
-            assert line.startswith(":"), line
-            raw = bytes.fromhex(line[1:])
-            assert sum(raw) & 0xFF == 0, "bad checksum: " + line
-            count, address, kind = raw[0], (raw[1] << 8) | raw[2], raw[3]
-            if kind == 0:
-                for i in range(count):
-                    memory[address + i] = raw[4 + i]
     def word(a):
-        return memory.get(2 * a, 0xFF) | (memory.get(2 * a + 1, 0xFF) << 8)
+        return hex_word(part, a)
     for a, w in enumerate(words):
         assert word(a) == parity(w), (a, hex(word(a)))
     assert word(3) == 0xFFFF
@@ -181,7 +188,33 @@ def main():
     assert lib.WriterPulseStat(0) == 0 and lib.WriterPulseStat(3) == 0
     assert lib.WriterTimingSet(10000) == 0  # the counting loop was in force
     assert lib.WriterTimingSet(0) == 10000
-    print("ok: %d trace lines, words and configuration word in %s, 4 pulses" % (len(got), part))
+
+    # The next run on a part of its own, with shorter bit waits: the first part let go at the
+    # select, and kept as it was; a malformed setting refused with WriterPortOpen's code.
+    assert lib.WriterBitWaitSet(0) == -1 and lib.WriterBitWaitSet(11) == -1
+    assert lib.WriterBitWaitSet(2) == 0
+    lib.WriterPortSelect.argtypes = [ctypes.c_char_p]
+    assert lib.WriterPortSelect(b"lpt1") == 1  # kPortBadSetting
+    assert lib.WriterPortOpen(PORT, reason, 256) == 1 and b'"lpt1"' in reason.value, reason.value
+    second = os.path.join(workdir, "p2.hex")
+    for f in (second, second + ".lock"):
+        if os.path.exists(f):
+            os.remove(f)
+    assert lib.WriterPortSelect(("sim:" + second).encode()) == 0
+    with open(lock, "w") as held:
+        fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)  # free: raises if still held
+        fcntl.flock(held, fcntl.LOCK_UN)
+    lib.WriterInit(PORT)
+    lib.WriterModeSet(PORT)
+    assert lib.RomCodeWrite(0, PORT, 0x1234, 1000) == OK
+    lib.WriterInit(PORT)
+    with open(trace) as f:
+        after = [line.rstrip("\n") for line in f][len(whole):]
+    assert {line for line in after if line.startswith("P ")} == {"P 20", "P 1000"}, after[:20]
+    assert hex_word(second, 0) == parity(0x1234), hex(hex_word(second, 0))
+    assert hex_word(part, 0) == parity(words[0]), hex(hex_word(part, 0))
+    print("ok: %d trace lines, words and configuration word in %s, 4 pulses; then %s" %
+          (len(got), part, second))
 
 
 if __name__ == "__main__":

@@ -309,10 +309,12 @@ class KernelDevice final : public Device {
   int WriterPortOpen(int port, char* reason, int size) override {
     return corvlink::ReportOpen(backend_->Open(port), reason, size);
   }
+  int WriterPortSelect(const char*) override { return kPortUnsupported; }  // its one kernel
   int WriterLineSet(int port, int line_byte) override {
     return ops::WriterLineSet(At(port), port, line_byte);
   }
   int WriterTimingSet(int timing) override { return std::exchange(timing_, timing); }
+  int WriterBitWaitSet(int) override { return 0; }
   int WriterOverprogramSet(int) override { return 0; }
   int WriterPulseStat(int) override { return 0; }
 

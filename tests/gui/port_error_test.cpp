@@ -25,7 +25,8 @@ using corvane_tests::Text;
 class PortErrorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    part_.device().SetPortSetting("sim:" + part_.file("no-such-folder/part.hex").string());
+    part_.device().WriterPortSelect(
+        ("sim:" + part_.file("no-such-folder/part.hex").string()).c_str());
   }
 
   Device& device() { return part_.device(); }

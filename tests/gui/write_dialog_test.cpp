@@ -178,10 +178,12 @@ class ReadHook final : public Device {
   int WriterPortOpen(int port, char* reason, int size) override {
     return part_.WriterPortOpen(port, reason, size);
   }
+  int WriterPortSelect(const char* setting) override { return part_.WriterPortSelect(setting); }
   int WriterLineSet(int port, int line_byte) override {
     return part_.WriterLineSet(port, line_byte);
   }
   int WriterTimingSet(int timing) override { return part_.WriterTimingSet(timing); }
+  int WriterBitWaitSet(int microseconds) override { return part_.WriterBitWaitSet(microseconds); }
   int WriterOverprogramSet(int on) override { return part_.WriterOverprogramSet(on); }
   int WriterPulseStat(int figure) override { return part_.WriterPulseStat(figure); }
 

@@ -1,137 +1,63 @@
-// A simulated part for the runs, in the test's own process: the library's static core (the
-// device operations over a process port of the test's own, which makes only the simulated part)
-// behind the runs' Device interface, with the line trace the library writes for CORVLINK_TRACE.
-// Each test makes its own, on a part file of its own (TestPart), so the tests of one process share
+// A simulated part for the runs, in the test's own process: a library context of the test's own
+// (its port, which makes only the simulated part, its timing, its choices and its pulses) behind
+// the runs' Device interface, with the line trace the library writes for CORVLINK_TRACE. Each
+// test makes its own, on a part file of its own (TestPart), so the tests of one process share
 // neither a port nor a setting, in whatever order they run.
 #pragma once
 
 #include <corvlink.h>
 
-#include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "common/temp_folder.h"
+#include "context.h"
 #include "device.h"
 #include "operations.h"
-#include "pacing.h"
-#include "process_port.h"
 
 namespace corvane_tests {
-
-namespace ops = corvlink::operations;
 
 class SimDevice final : public corvane::Device {
  public:
   // `setting` as CORVLINK_PORT would give it ("sim:FILE[,OPTION]..."); `trace`, when not empty,
-  // the trace file. Nothing is read or made before the first device call.
+  // the trace file. Nothing is read or made before the first device call. Tests never drive a
+  // real port: any other setting is refused as unsupported.
   SimDevice(std::string setting, std::string trace)
-      : setting_text_(std::move(setting)), trace_path_(std::move(trace)) {}
+      : context_(std::move(setting), std::move(trace),
+                 corvlink::Context::Backends::kSimulatedOnly) {}
 
-  // Another setting, as long as no device call was made.
-  void SetPortSetting(std::string setting) { setting_text_ = std::move(setting); }
-
-  int MakeParity(int word) override { return ops::MakeParity(word); }
-  int ElseCheck(int port, int timing) override {
-    const OwnTiming in_force(timing_);
-    return ops::ElseCheck(Port(port), port, timing);
-  }
+  int MakeParity(int word) override { return corvlink::operations::MakeParity(word); }
+  int ElseCheck(int port, int timing) override { return context_.ElseCheck(port, timing); }
   int RomCodeWrite(int mode, int port, int word, int timing) override {
-    const OwnTiming in_force(timing_);
-    return ops::RomCodeWrite(Port(port), mode, port, word, timing, Algorithm());
+    return context_.RomCodeWrite(mode, port, word, timing);
   }
-  int RomCodeRead(int port, int timing) override {
-    const OwnTiming in_force(timing_);
-    return ops::RomCodeRead(Port(port), port, timing);
-  }
+  int RomCodeRead(int port, int timing) override { return context_.RomCodeRead(port, timing); }
   int ConfigWrite(int port, int config, int timing) override {
-    const OwnTiming in_force(timing_);
-    return ops::ConfigWrite(Port(port), port, config, timing, Algorithm());
+    return context_.ConfigWrite(port, config, timing);
   }
-  int ConfigRead(int port, int timing) override {
-    const OwnTiming in_force(timing_);
-    return ops::ConfigRead(Port(port), port, timing);
-  }
-  void IdAddressSet(int port, int timing) override {
-    const OwnTiming in_force(timing_);
-    ops::IdAddressSet(Port(port), port, timing);
-  }
-  void WriterInit(int port) override {
-    const OwnTiming in_force(timing_);
-    ops::WriterInit(Port(port), port);
-  }
-  void WriterModeSet(int port) override {
-    const OwnTiming in_force(timing_);
-    ops::WriterModeSet(Port(port), port);
-  }
-
+  int ConfigRead(int port, int timing) override { return context_.ConfigRead(port, timing); }
+  void IdAddressSet(int port, int timing) override { context_.IdAddressSet(port, timing); }
+  void WriterInit(int port) override { context_.WriterInit(port); }
+  void WriterModeSet(int port) override { context_.WriterModeSet(port); }
   int WriterPortOpen(int port, char* reason, int size) override {
-    return corvlink::ReportOpen(Traced().Open(port), reason, size);
+    return context_.WriterPortOpen(port, reason, size);
   }
-
+  int WriterPortSelect(const char* setting) override { return context_.WriterPortSelect(setting); }
   int WriterLineSet(int port, int line_byte) override {
-    const OwnTiming in_force(timing_);
-    return ops::WriterLineSet(Port(port), port, line_byte);
+    return context_.WriterLineSet(port, line_byte);
   }
-
-  // This part's own TimingCount, as WriterTimingSet keeps the process's: 0 or less is the counting
-  // loop (the setting of a part nobody told).
-  int WriterTimingSet(int timing) override {
-    const int before = timing_;
-    timing_ = timing > 0 ? timing : 0;
-    return before;
+  int WriterTimingSet(int timing) override { return context_.WriterTimingSet(timing); }
+  int WriterBitWaitSet(int microseconds) override {
+    return context_.WriterBitWaitSet(microseconds);
   }
+  int WriterOverprogramSet(int on) override { return context_.WriterOverprogramSet(on); }
+  int WriterPulseStat(int figure) override { return context_.WriterPulseStat(figure); }
 
-  int WriterOverprogramSet(int on) override {
-    const int before = overprogram_ ? 1 : 0;
-    overprogram_ = on != 0;
-    return before;
-  }
-
-  int WriterPulseStat(int figure) override { return Traced().pulses().Stat(figure); }
+  corvlink::Context& context() { return context_; }
 
  private:
-  // The library times every wait by the process's setting (pacing.h); during each of this part's
-  // calls that setting is this part's, and afterwards again what it was. What one test tells its
-  // part thus never times the waits of another test's part, nor of the process's own port.
-  class OwnTiming {
-   public:
-    explicit OwnTiming(std::int32_t timing) : before_(corvlink::SetWaitTiming(timing)) {}
-    ~OwnTiming() { corvlink::SetWaitTiming(before_); }
-    OwnTiming(const OwnTiming&) = delete;
-    OwnTiming& operator=(const OwnTiming&) = delete;
-
-   private:
-    std::int32_t before_;
-  };
-
-  // Made at the first device call, as the library makes its process port.
-  // Tests never drive a real port: any other setting is refused as unsupported.
-  corvlink::ProcessPort& Traced() {
-    if (port_ == nullptr) {
-      port_ =
-          std::make_unique<corvlink::ProcessPort>(setting_text_.c_str(), trace_path_.c_str(),
-                                                  corvlink::ProcessPort::Backends::kSimulatedOnly);
-    }
-    return *port_;
-  }
-  // Opened for `port` before every device call, as the exported functions do.
-  corvlink::PortBackend& Port(int port) {
-    corvlink::ProcessPort& p = Traced();
-    p.Open(port);
-    return p;
-  }
-  ops::Algorithm Algorithm() const {
-    return overprogram_ ? ops::Algorithm::kOverprogram : ops::Algorithm::kPlain;
-  }
-
-  std::string setting_text_;
-  std::string trace_path_;
-  bool overprogram_ = false;
-  std::int32_t timing_ = 0;
-  std::unique_ptr<corvlink::ProcessPort> port_;
+  corvlink::Context context_;
 };
 
 // A test's own simulated part: a folder of its own with the part's memory file (erased until

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "pacing.h"
+#include "context.h"
 
 namespace corvane_tests {
 namespace {
@@ -55,7 +55,7 @@ TEST_P(SimDeviceTiming, PulsesLastWhatTheirOwnPartWasTold) {
   ProgramWordZero(other.device());
   EXPECT_EQ(ProgramWordZero(part.device()) == kWriterOk, c.takes);
   ProgramWordZero(other.device());
-  EXPECT_EQ(corvlink::WaitTiming(), 0) << "the process's setting moved";
+  EXPECT_EQ(corvlink::Context::Process().pacing().timing(), 0) << "the process's setting moved";
   EXPECT_EQ(part.device().WriterTimingSet(0), c.told_back);
 }
 
@@ -69,13 +69,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimDeviceTiming,
 TEST(SimDeviceTimingProcess, ProcessSettingStaysAndTimesNoTestPart) {
   TestPart told(kMinPulse);
   TestPart untold(kMinPulse);
-  const std::int32_t before = corvlink::SetWaitTiming(kTiming);
+  corvlink::Context& process = corvlink::Context::Process();
+  const int before = process.WriterTimingSet(kTiming);
   EXPECT_EQ(told.device().WriterTimingSet(kTiming), 0);
   EXPECT_EQ(ProgramWordZero(told.device()), kWriterOk);
-  EXPECT_EQ(corvlink::WaitTiming(), kTiming);
+  EXPECT_EQ(process.pacing().timing(), kTiming);
   EXPECT_NE(ProgramWordZero(untold.device()), kWriterOk);
-  EXPECT_EQ(corvlink::WaitTiming(), kTiming);
-  corvlink::SetWaitTiming(before);
+  EXPECT_EQ(process.pacing().timing(), kTiming);
+  process.WriterTimingSet(before);
 }
 
 }  // namespace

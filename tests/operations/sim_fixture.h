@@ -70,7 +70,7 @@ class SimPartTest : public ::testing::Test {
   // The device the runs are given.
   SimDevice& device() { return part_->device(); }
   // Another port setting (as CORVLINK_PORT would give it) before the first device call.
-  void SetPortSetting(const std::string& setting) { device().SetPortSetting(setting); }
+  void SetPortSetting(const std::string& setting) { device().WriterPortSelect(setting.c_str()); }
 
   std::filesystem::path part() const { return part_->part(); }
   std::filesystem::path trace() const { return part_->trace(); }

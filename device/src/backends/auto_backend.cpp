@@ -20,7 +20,8 @@ namespace {
 
 class AutoBackend final : public PortBackend {
  public:
-  AutoBackend(SystemCalls& sys, PortLocking locking) : sys_(sys), locking_(locking) {}
+  AutoBackend(SystemCalls& sys, PortLocking locking, Pacing* pacing)
+      : sys_(sys), locking_(locking), pacing_(pacing) {}
 
   OpenResult Open(int port) override {
     auto it = chosen_.find(port);
@@ -45,16 +46,16 @@ class AutoBackend final : public PortBackend {
     return current_ != nullptr ? current_->PortIn(address) : 0xFF;
   }
 
-  void WaitCount(std::int32_t count) override { Pause(count); }
+  void WaitCount(std::int32_t count) override { Pause(pacing_, count); }
 
  private:
   PortBackend* Choose(int port) {
     if (const std::string device = DeviceAt(port); !device.empty()) {
       auto& backend = ppdev_[device];
-      if (backend == nullptr) backend = MakePpdevBackend(device, sys_);
+      if (backend == nullptr) backend = MakePpdevBackend(device, sys_, pacing_);
       return backend.get();
     }
-    if (direct_ == nullptr) direct_ = MakeDirectBackend(sys_, locking_);
+    if (direct_ == nullptr) direct_ = MakeDirectBackend(sys_, locking_, pacing_);
     return direct_.get();
   }
 
@@ -80,6 +81,7 @@ class AutoBackend final : public PortBackend {
 
   SystemCalls& sys_;
   PortLocking locking_;
+  Pacing* pacing_;
   std::unique_ptr<PortBackend> direct_;
   std::map<std::string, std::unique_ptr<PortBackend>> ppdev_;  // by device
   std::map<int, PortBackend*> chosen_;                         // by port address
@@ -88,8 +90,9 @@ class AutoBackend final : public PortBackend {
 
 }  // namespace
 
-std::unique_ptr<PortBackend> MakeAutoBackend(SystemCalls& sys, PortLocking locking) {
-  return std::make_unique<AutoBackend>(sys, locking);
+std::unique_ptr<PortBackend> MakeAutoBackend(SystemCalls& sys, PortLocking locking,
+                                             Pacing* pacing) {
+  return std::make_unique<AutoBackend>(sys, locking, pacing);
 }
 
 }  // namespace corvlink

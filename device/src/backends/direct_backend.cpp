@@ -34,7 +34,8 @@ const char* PcAtOwnerOf(std::uint16_t data) {
 
 class DirectBackend final : public PortBackend {
  public:
-  DirectBackend(SystemCalls& sys, PortLocking locking) : sys_(sys), locking_(locking) {}
+  DirectBackend(SystemCalls& sys, PortLocking locking, Pacing* pacing)
+      : sys_(sys), locking_(locking), pacing_(pacing) {}
 
   OpenResult Open(int port) override {
     if (!failure_.ok()) {
@@ -71,7 +72,7 @@ class DirectBackend final : public PortBackend {
     return sys_.Inb(address);
   }
 
-  void WaitCount(std::int32_t count) override { Pause(count); }
+  void WaitCount(std::int32_t count) override { Pause(pacing_, count); }
 
  private:
   // Another program driving the same port at the same time would interleave its line bytes with
@@ -160,6 +161,7 @@ class DirectBackend final : public PortBackend {
 
   SystemCalls& sys_;
   PortLocking locking_;
+  Pacing* pacing_;
   // Per port address, kept: refusals, privileges and lockdown don't change while the process runs.
   std::map<int, OpenResult> answers_;
   // Per data register, held until the process ends once taken.
@@ -173,8 +175,9 @@ class DirectBackend final : public PortBackend {
 
 }  // namespace
 
-std::unique_ptr<PortBackend> MakeDirectBackend(SystemCalls& sys, PortLocking locking) {
-  return std::make_unique<DirectBackend>(sys, locking);
+std::unique_ptr<PortBackend> MakeDirectBackend(SystemCalls& sys, PortLocking locking,
+                                               Pacing* pacing) {
+  return std::make_unique<DirectBackend>(sys, locking, pacing);
 }
 
 }  // namespace corvlink

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "../pacing.h"
 #include "../port_backend.h"
 #include "system_calls.h"
 
@@ -14,9 +15,13 @@ namespace corvlink {
 // process's port locks; a stand-in kernel drives no real port and has nothing to lock.
 enum class PortLocking { kLock, kNoLock };
 
-std::unique_ptr<PortBackend> MakeDirectBackend(SystemCalls& sys, PortLocking locking);
-std::unique_ptr<PortBackend> MakePpdevBackend(const std::string& device, SystemCalls& sys);
+// Each waits as `pacing` says (its context's, context.h); without one, by the counting loop.
+std::unique_ptr<PortBackend> MakeDirectBackend(SystemCalls& sys, PortLocking locking,
+                                               Pacing* pacing = nullptr);
+std::unique_ptr<PortBackend> MakePpdevBackend(const std::string& device, SystemCalls& sys,
+                                              Pacing* pacing = nullptr);
 // ppdev on the /dev/parportN whose base address is the port in use, else direct (with `locking`).
-std::unique_ptr<PortBackend> MakeAutoBackend(SystemCalls& sys, PortLocking locking);
+std::unique_ptr<PortBackend> MakeAutoBackend(SystemCalls& sys, PortLocking locking,
+                                             Pacing* pacing = nullptr);
 
 }  // namespace corvlink

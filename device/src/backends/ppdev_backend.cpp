@@ -37,7 +37,8 @@ std::string BaseName(const std::string& path) {
 
 class PpdevBackend final : public PortBackend {
  public:
-  PpdevBackend(std::string device, SystemCalls& sys) : device_(std::move(device)), sys_(sys) {}
+  PpdevBackend(std::string device, SystemCalls& sys, Pacing* pacing)
+      : device_(std::move(device)), sys_(sys), pacing_(pacing) {}
 
   ~PpdevBackend() override {
     if (fd_ < 0) return;
@@ -99,7 +100,7 @@ class PpdevBackend final : public PortBackend {
     return status;
   }
 
-  void WaitCount(std::int32_t count) override { Pause(count); }
+  void WaitCount(std::int32_t count) override { Pause(pacing_, count); }
 
  private:
   OpenResult Claim() {
@@ -214,6 +215,7 @@ class PpdevBackend final : public PortBackend {
 
   const std::string device_;
   SystemCalls& sys_;
+  Pacing* pacing_;
   int fd_ = -1;        // claimed while >= 0
   bool open_ = false;  // the last Open succeeded and nothing has failed since
   std::uint16_t data_ = 0;
@@ -223,8 +225,9 @@ class PpdevBackend final : public PortBackend {
 
 }  // namespace
 
-std::unique_ptr<PortBackend> MakePpdevBackend(const std::string& device, SystemCalls& sys) {
-  return std::make_unique<PpdevBackend>(device, sys);
+std::unique_ptr<PortBackend> MakePpdevBackend(const std::string& device, SystemCalls& sys,
+                                              Pacing* pacing) {
+  return std::make_unique<PpdevBackend>(device, sys, pacing);
 }
 
 }  // namespace corvlink

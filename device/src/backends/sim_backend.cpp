@@ -30,8 +30,12 @@ namespace {
 
 class SimBackend final : public PortBackend {
  public:
-  SimBackend(std::string file, const SimOptions& options, TraceSink* trace)
-      : file_(std::move(file)), realtime_(options.realtime), trace_(trace), part_(options, trace) {
+  SimBackend(std::string file, const SimOptions& options, TraceSink* trace, Pacing* pacing)
+      : file_(std::move(file)),
+        realtime_(options.realtime),
+        trace_(trace),
+        pacing_(pacing),
+        part_(options, trace, pacing) {
     if (realtime_) part_.SetClock(MonotonicNs);
   }
 
@@ -81,7 +85,7 @@ class SimBackend final : public PortBackend {
   }
 
   void WaitCount(std::int32_t count) override {
-    if (realtime_) Pause(count);
+    if (realtime_) Pause(pacing_, count);
     if (loaded_ && error_.ok()) part_.WaitCount(count);
   }
 
@@ -120,6 +124,7 @@ class SimBackend final : public PortBackend {
   const std::string file_;  // as the setting spells it, for the messages
   const bool realtime_;
   TraceSink* trace_;
+  Pacing* pacing_;
   std::string resolved_;  // the file it names, for the lock, the load and the saves
   // Made at the first Open. Members go after the destructor's save: the lock outlives it.
   std::unique_ptr<PortLock> lock_;
@@ -133,8 +138,8 @@ class SimBackend final : public PortBackend {
 }  // namespace
 
 std::unique_ptr<PortBackend> MakeSimBackend(const std::string& file, const SimOptions& options,
-                                            TraceSink* trace) {
-  return std::make_unique<SimBackend>(file, options, trace);
+                                            TraceSink* trace, Pacing* pacing) {
+  return std::make_unique<SimBackend>(file, options, trace, pacing);
 }
 
 }  // namespace corvlink

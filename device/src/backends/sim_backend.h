@@ -4,14 +4,17 @@
 #include <memory>
 #include <string>
 
+#include "../pacing.h"
 #include "../port_backend.h"
 #include "../trace.h"
 #include "port_setting.h"
 
 namespace corvlink {
 
-// `trace` (may be null) receives the protocol faults the model sees, as comment lines.
+// `trace` (may be null) receives the protocol faults the model sees, as comment lines. `pacing`
+// (its context's, context.h) times the waits of a realtime part and says what the counts of any
+// other stand for; without one, the counting loop and its nominal turn.
 std::unique_ptr<PortBackend> MakeSimBackend(const std::string& file, const SimOptions& options,
-                                            TraceSink* trace);
+                                            TraceSink* trace, Pacing* pacing = nullptr);
 
 }  // namespace corvlink

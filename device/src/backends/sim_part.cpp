@@ -38,11 +38,12 @@ const char* CommandName(int code) {
 
 }  // namespace
 
-SimPart::SimPart(const SimOptions& options, TraceSink* trace)
+SimPart::SimPart(const SimOptions& options, TraceSink* trace, const Pacing* pacing)
     : pulses_needed_(options.pulses < 1 ? 1 : options.pulses),
       min_pulse_ns_(options.min_pulse_us > 0 ? std::uint64_t{1000} * options.min_pulse_us : 0),
       input_(options.input),
-      trace_(trace) {}
+      trace_(trace),
+      pacing_(pacing) {}
 
 OpenResult SimPart::Open(int port) {
   SetPort(port);
@@ -271,7 +272,7 @@ void SimPart::Program(int address, std::uint16_t data) {
 
 void SimPart::WaitCount(std::int32_t count) {
   if (pulse_running_) pulse_length_ += count;
-  if (!clock_) model_ns_ += CountStandsForNs(count);  // with a clock, Now() never reads it
+  if (!clock_) model_ns_ += CountStandsForNs(pacing_, count);  // with a clock, Now() never reads it
 }
 
 std::uint8_t SimPart::PortIn(std::uint16_t address) {

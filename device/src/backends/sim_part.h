@@ -20,6 +20,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "../pacing.h"
 #include "../port_backend.h"
 #include "../trace.h"
 #include "part_description.h"
@@ -72,11 +73,13 @@ class SimPart final : public PortBackend {
 
   // options.pulses, options.input and options.min_pulse_us are used; options.realtime is the
   // backend's business (it gives the part a clock). `trace` (may be null) gets every protocol
-  // fault, and every pulse too short to program, as a comment.
-  explicit SimPart(const SimOptions& options = {}, TraceSink* trace = nullptr);
+  // fault, and every pulse too short to program, as a comment. `pacing` (may be null: the nominal
+  // turn) says what a count stands for while the part has no clock.
+  explicit SimPart(const SimOptions& options = {}, TraceSink* trace = nullptr,
+                   const Pacing* pacing = nullptr);
 
   // Times the programming pulses on `clock` (the waits take real time). Without one the part
-  // keeps its own account: each wait lasts what its count stands for (pacing.h,
+  // keeps its own account: each wait lasts what its count stands for under its pacing (pacing.h,
   // CountStandsForNs).
   void SetClock(Clock clock) { clock_ = std::move(clock); }
 
@@ -144,6 +147,7 @@ class SimPart final : public PortBackend {
   std::uint64_t model_ns_ = 0;
   int input_;  // -1: the part drives the input bit; 0 or 1: fixed
   TraceSink* trace_;
+  const Pacing* pacing_;
 
   bool port_known_ = false;
   std::uint16_t data_register_ = 0;
