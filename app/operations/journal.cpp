@@ -38,7 +38,12 @@ QString Word(std::int32_t word) {
   return QString::fromLatin1(text);
 }
 
-double Rounded(double value, double step) { return std::round(value / step) * step; }
+// `value` to `places` decimal places: divided back by the power of ten, the double nearest the
+// decimal, which a JSON writer gives as that short decimal.
+double Rounded(double value, int places) {
+  const double scale = std::pow(10.0, places);
+  return std::round(value * scale) / scale;
+}
 
 // The object of one whole line, or nothing (with the parser's reason).
 std::optional<QJsonObject> ParseLine(std::string_view line, std::string& why) {
@@ -312,14 +317,14 @@ std::string Journal::Line(const JournalEntry& entry) {
   if (!entry.signal.empty()) object.insert("signal", QString::fromStdString(entry.signal));
   if (!entry.phase.empty()) object.insert("phase", QString::fromStdString(entry.phase));
   if (entry.stop_word) object.insert("word", Word(*entry.stop_word));
-  object.insert("seconds", Rounded(entry.seconds, 0.001));
+  object.insert("seconds", Rounded(entry.seconds, 3));
   QJsonObject pulses;
   pulses.insert("count", entry.pulses.count);
   if (entry.pulses.timed && entry.pulses.count > 0) {
-    pulses.insert("shortest_us", Rounded(entry.pulses.shortest_us, 0.01));
-    pulses.insert("median_us", Rounded(entry.pulses.median_us, 0.01));
-    pulses.insert("p99_us", Rounded(entry.pulses.p99_us, 0.01));
-    pulses.insert("longest_us", Rounded(entry.pulses.longest_us, 0.01));
+    pulses.insert("shortest_us", Rounded(entry.pulses.shortest_us, 2));
+    pulses.insert("median_us", Rounded(entry.pulses.median_us, 2));
+    pulses.insert("p99_us", Rounded(entry.pulses.p99_us, 2));
+    pulses.insert("longest_us", Rounded(entry.pulses.longest_us, 2));
   }
   object.insert("pulses", pulses);
   object.insert("bit_wait_us", entry.bit_wait_us);

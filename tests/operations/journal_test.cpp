@@ -40,6 +40,7 @@ JournalEntry Entry(int part, std::optional<std::uint64_t> serial, bool used,
   e.pulses.count = 28;
   e.pulses.timed = true;
   e.pulses.median_us = 100.5;
+  e.pulses.longest_us = 100.60000000000001;  // as a division of nanoseconds gives it
   e.bit_wait_us = 10;
   return e;
 }
@@ -94,6 +95,9 @@ TEST_F(JournalTest, EachPartIsOneLineWithItsKeysWrittenAtOnce) {
   EXPECT_DOUBLE_EQ(first.value("seconds").toDouble(), 7.123);
   EXPECT_EQ(first.value("pulses").toObject().value("count").toInt(), 28);
   EXPECT_DOUBLE_EQ(first.value("pulses").toObject().value("median_us").toDouble(), 100.5);
+  // Short decimals, as a reader of the journal expects them.
+  EXPECT_NE(lines[0].find("\"longest_us\":100.6,"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("\"seconds\":7.123,"), std::string::npos) << lines[0];
   EXPECT_EQ(first.value("bit_wait_us").toInt(), 10);
   const QJsonObject second = Object(lines[1]);
   EXPECT_EQ(second.value("outcome").toString(), "failed");
