@@ -236,16 +236,7 @@ int ExitFor(RunOutcome outcome) {
 
 // The port of the desktop program's settings: the port beyond the five its port dialog chose, else
 // the "Parallel Port" index 1..5, else 0x378.
-int StoredPort() {
-  QSettings settings(kSettingsOrganization, kDesktopProgramName);
-  settings.beginGroup(kProfileSectionKey);
-  bool ok = false;
-  int index = settings.value(kParallelPortKey, kNoPortChosen).toInt(&ok);
-  if (!ok) index = kNoPortChosen;
-  int address = settings.value(kParallelPortAddressKey, 0).toInt(&ok);
-  if (!ok) address = 0;
-  return StoredPortAddress(index, address);
-}
+int StoredPort() { return Settings::DesktopProgram().Port(); }
 
 std::optional<long> ParseNumber(const std::string& text) {
   errno = 0;

@@ -21,11 +21,10 @@
 #include "hex_loader.h"
 #include "my_file.h"
 #include "port_dialog.h"
-#include "port_table.h"
-#include "profile.h"
 #include "read_part_dialog.h"
 #include "report_lines.h"
 #include "run_view.h"
+#include "settings_keys.h"
 #include "shell_setup.h"
 #include "text_catalogue.h"
 #include "text_fit.h"
@@ -135,10 +134,9 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
   // The rest of the set-up, in this order, before the window shows.
   ui_->writeButton->setEnabled(false);
   SetDefaultConfig();
-  const int index = GetProfileInt(kProfileSection, kParallelPortValue, kNoPortChosen);
-  const int address = GetProfileInt(kProfileSection, kParallelPortAddressValue, 0);
-  context_.port_address = StoredPortAddress(index, address);
-  if (NoPortStored(index, address)) {
+  const Settings settings;
+  context_.port_address = settings.Port();
+  if (settings.NoPortApplied()) {
     // The main window is not shown yet: the port dialog stands on the screen alone.
     PortDialog dialog(*this);
     dialog.exec();
@@ -192,7 +190,7 @@ void MainDialog::ChooseFile() {
   context_.image_path = path.toStdString();
   ui_->writeButton->setEnabled(true);
   TakeFileConfig(context_.image_path, true);
-  WriteProfileString(kProfileSection, kOpenDirNameValue, DirectoryPart(path));
+  Settings().SetOpenDirName(DirectoryPart(path));
 }
 
 // The path box changes with every key typed: a file's word is taken once when its path appears,

@@ -12,8 +12,8 @@
 #include "main_dialog.h"
 #include "parallel_ports.h"
 #include "port_table.h"
-#include "profile.h"
 #include "report_lines.h"
+#include "settings_keys.h"
 #include "shell_setup.h"
 #include "text_fit.h"
 #include "ui_port_dialog.h"
@@ -151,16 +151,11 @@ void PortDialog::OnOtherPortChosen() {
   port_index_ = 0;
 }
 
-// A port of the five is stored as its index, as ever, and clears the address of a port beyond
-// them; a port beyond them is stored by its address, and the index keeps what it held.
+// The main window takes the pending port, and the settings keep it for the next start (a port of
+// the five as its index, one beyond them by its address: Settings::StorePort).
 void PortDialog::ApplyPort() {
   main_window_.SetPortAddress(pending_port_);
-  if (port_index_ != 0) {
-    WriteProfileInt(kProfileSection, kParallelPortValue, port_index_);
-    RemoveProfileValue(kProfileSection, kParallelPortAddressValue);
-  } else {
-    WriteProfileInt(kProfileSection, kParallelPortAddressValue, pending_port_);
-  }
+  Settings().StorePort(pending_port_);
   ui_->applyButton->setEnabled(false);
   changes_allowed_ = false;
 }

@@ -11,7 +11,6 @@
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "operations/sim_device.h"
-#include "profile.h"
 
 namespace corvane {
 namespace {
@@ -23,7 +22,7 @@ constexpr int kPort = 0x378;
 
 std::unique_ptr<MainDialog> Open(Device& device) {
   corvane_tests::ClearSettings();
-  WriteProfileInt(kProfileSection, kParallelPortValue, 2);
+  corvane_tests::StoreSetting("Parallel Port", 2);
   auto main = std::make_unique<MainDialog>(device, [] { return corvane_tests::kTestTiming; });
   main->show();
   return main;
