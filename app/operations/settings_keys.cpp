@@ -28,8 +28,7 @@ struct TextValue {
 
 // The port dialog's index of the five (port_table.h); kNoPortChosen until a port is applied. Any
 // other number stands as stored, and gives 0x378 without the dialog.
-constexpr IntValue kParallelPort = {"Parallel Port", kNoPortChosen,
-                                    std::numeric_limits<int>::min(),
+constexpr IntValue kParallelPort = {"Parallel Port", kNoPortChosen, std::numeric_limits<int>::min(),
                                     std::numeric_limits<int>::max()};
 // The I/O address of a port beyond the five; 0 (or absent) while the port is the index's.
 constexpr IntValue kParallelPortAddress = {"Parallel Port Address", 0, 0, 0xFFFF};

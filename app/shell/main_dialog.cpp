@@ -1,6 +1,7 @@
 #include "main_dialog.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QKeyEvent>
@@ -16,7 +17,6 @@
 #include "blank_check_dialog.h"
 #include "calibration.h"
 #include "config_readback.h"
-#include "control_ids.h"
 #include "face.h"
 #include "hex_loader.h"
 #include "my_file.h"
@@ -98,10 +98,12 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
   connect(ui_->portButton, &QPushButton::clicked, this, &MainDialog::OpenPortDialog);
   connect(ui_->configButton, &QPushButton::clicked, this, &MainDialog::ReadBackConfig);
   connect(ui_->finishButton, &QPushButton::clicked, this, &QDialog::reject);
-  for (Oscillator osc : kOscillators) {
-    connect(OscillatorButton(osc), &QAbstractButton::clicked, this,
-            &MainDialog::OnOscillatorClicked);
-  }
+  oscillators_ = new QButtonGroup(this);
+  oscillators_->addButton(ui_->oscHs, static_cast<int>(Oscillator::kHS));
+  oscillators_->addButton(ui_->oscXt, static_cast<int>(Oscillator::kXT));
+  oscillators_->addButton(ui_->oscRc, static_cast<int>(Oscillator::kRC));
+  oscillators_->addButton(ui_->oscLp, static_cast<int>(Oscillator::kLP));
+  connect(oscillators_, &QButtonGroup::idClicked, this, &MainDialog::OnOscillatorClicked);
   for (QAbstractButton* box : {static_cast<QAbstractButton*>(ui_->powerUpTimerBox),
                                static_cast<QAbstractButton*>(ui_->watchdogTimerBox),
                                static_cast<QAbstractButton*>(ui_->brownOutResetBox),
@@ -315,27 +317,12 @@ void MainDialog::OpenVerifyDialog() {
   dialog.exec();
 }
 
-QAbstractButton* MainDialog::OscillatorButton(Oscillator osc) const {
-  switch (osc) {
-    case Oscillator::kHS:
-      return ui_->oscHs;
-    case Oscillator::kXT:
-      return ui_->oscXt;
-    case Oscillator::kRC:
-      return ui_->oscRc;
-    case Oscillator::kLP:
-      break;
-  }
-  return ui_->oscLp;
-}
-
+// The checked button's oscillator (the one just clicked); with none checked the word stays.
 void MainDialog::OnOscillatorClicked() {
-  int checked = 0;
-  for (Oscillator osc : kOscillators) {
-    if (OscillatorButton(osc)->isChecked()) checked = OscillatorControlId(osc);
-  }
   const ConfigWord before = config_;
-  ClickOscillatorControl(config_, checked);
+  if (const int checked = oscillators_->checkedId(); checked >= 0) {
+    config_.ClickOscillator(static_cast<Oscillator>(checked));
+  }
   if (!(config_ == before)) config_source_ = ConfigSource::kEditor;
   ShowConfigWord();
   ShowCodeProtection(std::nullopt);
@@ -359,8 +346,6 @@ void MainDialog::SetDefaultConfig() {
 }
 
 void MainDialog::ShowConfigWord() {
-  context_.config_word = config_.word();
-  context_.encoded_config_word = config_.encoded();
   ui_->configButton->setText(QString::fromStdString(config_.Caption()));
   // The encoded word on the button; the 14 bits as __CONFIG and the listing give them beside it.
   ui_->configButton->setToolTip(QStringLiteral("__CONFIG %1").arg(Listed(config_.word())));
@@ -369,7 +354,7 @@ void MainDialog::ShowConfigWord() {
 // Setting the controls from the program runs no click handler: clicked() is not emitted.
 void MainDialog::ShowControls() {
   const ConfigControls controls = config_.Controls();
-  OscillatorButton(controls.oscillator)->setChecked(true);
+  oscillators_->button(static_cast<int>(controls.oscillator))->setChecked(true);
   ui_->powerUpTimerBox->setChecked(controls.power_up_timer);
   ui_->watchdogTimerBox->setChecked(controls.watchdog_timer);
   ui_->brownOutResetBox->setChecked(controls.brown_out_reset);

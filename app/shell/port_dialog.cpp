@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QButtonGroup>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,6 +20,17 @@
 #include "ui_port_dialog.h"
 
 namespace corvane {
+namespace {
+
+// The template's radio button whose control id is `id`.
+QRadioButton* RadioById(const QWidget* dialog, int id) {
+  for (QRadioButton* radio : dialog->findChildren<QRadioButton*>()) {
+    if (radio->property("controlId").toInt() == id) return radio;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 PortDialog::PortDialog(MainDialog& main_window, QWidget* parent)
     : QDialog(parent), ui_(new Ui::PortDialog), main_window_(main_window) {
@@ -27,10 +39,11 @@ PortDialog::PortDialog(MainDialog& main_window, QWidget* parent)
   ListOtherPorts(main_window_.GetPortAddress());
   FinishTemplateDialog(this);
 
+  ports_ = new QButtonGroup(this);
   for (const PortEntry& entry : kPortTable) {
-    connect(RadioFor(PortControlId(entry.address)), &QRadioButton::clicked, this,
-            &PortDialog::OnPortRadioClicked);
+    ports_->addButton(RadioById(this, PortControlId(entry.address)), entry.index);
   }
+  connect(ports_, &QButtonGroup::idClicked, this, &PortDialog::OnPortRadioClicked);
   connect(ui_->otherPorts, &QListWidget::itemSelectionChanged, this,
           &PortDialog::OnOtherPortChosen);
   connect(ui_->applyButton, &QPushButton::clicked, this, &PortDialog::ApplyPort);
@@ -56,13 +69,6 @@ void PortDialog::ShowTimingCount(std::int32_t timing) {
 
 PortDialog::~PortDialog() = default;
 
-QRadioButton* PortDialog::RadioFor(int control_id) const {
-  for (QRadioButton* radio : findChildren<QRadioButton*>()) {
-    if (radio->property("controlId").toInt() == control_id) return radio;
-  }
-  return nullptr;
-}
-
 // The ports beyond the five that the scan finds, and the one in force when it is such a port and
 // the scan no longer finds it (a card gone, a driver not loaded): the user sees what is in force.
 // With none, the list stays hidden and the dialog keeps the template's size; with some it grows
@@ -87,20 +93,17 @@ void PortDialog::ListOtherPorts(int in_force) {
 }
 
 void PortDialog::UncheckRadios() {
-  for (const PortEntry& entry : kPortTable) {
-    QRadioButton* radio = RadioFor(PortControlId(entry.address));
-    // Automatic exclusivity keeps one button of a group checked; none is, for a listed port.
-    radio->setAutoExclusive(false);
-    radio->setChecked(false);
-    radio->setAutoExclusive(true);
-  }
+  // An exclusive group keeps one button checked; none is, for a listed port.
+  ports_->setExclusive(false);
+  for (QAbstractButton* radio : ports_->buttons()) radio->setChecked(false);
+  ports_->setExclusive(true);
 }
 
 // Checks the address's radio button (the others uncheck) or selects its row of the list, and
 // makes it the pending port.
 void PortDialog::CheckPortRadio(int address) {
   if (const PortEntry* entry = FindPort(address); entry != nullptr) {
-    RadioFor(PortControlId(entry->address))->setChecked(true);
+    ports_->button(entry->index)->setChecked(true);
     const QSignalBlocker quiet(ui_->otherPorts);
     ui_->otherPorts->clearSelection();
     pending_port_ = entry->address;
@@ -123,15 +126,12 @@ void PortDialog::OnPortRadioClicked() {
     CheckPortRadio(pending_port_);
     return;
   }
-  for (const PortEntry& entry : kPortTable) {
-    if (RadioFor(PortControlId(entry.address))->isChecked()) {
-      const QSignalBlocker quiet(ui_->otherPorts);
-      ui_->otherPorts->clearSelection();
-      pending_port_ = entry.address;
-      port_index_ = entry.index;
-      return;
-    }
-  }
+  const int checked = ports_->checkedId();
+  if (checked < 0) return;
+  const QSignalBlocker quiet(ui_->otherPorts);
+  ui_->otherPorts->clearSelection();
+  pending_port_ = PortForIndex(checked);
+  port_index_ = checked;
 }
 
 void PortDialog::OnOtherPortChosen() {

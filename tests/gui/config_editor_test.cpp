@@ -71,6 +71,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigClickTest,
                                            ClickCase{"ClickHSAgain", 1004, 0x3F32, " FCC8 h "}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each radio button stands for its oscillator both ways: a click sets bits 1..0 to its value
+// whatever was checked before, and a part's word read back checks that button and no other.
+TEST(ConfigEditorTest, EachOscillatorButtonSetsItsBitsAndAReadBackChecksIt) {
+  const struct {
+    int id;
+    const char* text;  // with its mnemonic
+    std::int32_t bits;
+  } oscillators[] = {{1004, "&HS", 2}, {1005, "&XT", 1}, {1006, "&RC", 3}, {1007, "&LP", 0}};
+  for (const auto& read : oscillators) {
+    SCOPED_TRACE(read.text);
+    corvane_tests::TestPart part;
+    corvane_tests::SimDevice& device = part.device();
+    // Watchdog on, power-up timer off: the rest of the word must stay through every click.
+    const std::int32_t programmed = 0x3F3C | read.bits;
+    device.WriterInit(kPort);
+    device.WriterModeSet(kPort);
+    ASSERT_EQ(device.ConfigWrite(kPort, programmed, corvane_tests::kTestTiming), kWriterOk);
+    device.WriterInit(kPort);
+
+    auto main = Open(device);
+    QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
+    ASSERT_EQ(main->GetConfigWord(), programmed);
+    ExpectShown(main.get(), {read.id, {false, true, false, false}});
+    EXPECT_EQ(Text(Control<QRadioButton>(main.get(), read.id)), read.text);
+
+    for (const auto& clicked : oscillators) {
+      QTest::mouseClick(Control<QRadioButton>(main.get(), clicked.id), Qt::LeftButton);
+      EXPECT_EQ(main->GetConfigWord(), 0x3F3C | clicked.bits) << "after " << clicked.text;
+      ExpectShown(main.get(), {clicked.id, {false, true, false, false}});
+    }
+  }
+}
+
 TEST(ConfigEditorTest, ReadBackOfAnErasedPartGivesRCAndAllOptionsButPowerUpTimer) {
   corvane_tests::TestPart part;
   auto main = Open(part.device());
