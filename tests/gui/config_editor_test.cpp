@@ -28,6 +28,14 @@ std::unique_ptr<MainDialog> Open(Device& device) {
   return main;
 }
 
+// The part on `device` holding the configuration word `word`, switched off again.
+void ProgramConfig(corvane_tests::SimDevice& device, std::int32_t word) {
+  device.WriterInit(kPort);
+  device.WriterModeSet(kPort);
+  ASSERT_EQ(device.ConfigWrite(kPort, word, corvane_tests::kTestTiming), kWriterOk);
+  device.WriterInit(kPort);
+}
+
 // What the editor's controls show: radio id, then the four boxes.
 struct Shown {
   int radio;
@@ -85,10 +93,7 @@ TEST(ConfigEditorTest, EachOscillatorButtonSetsItsBitsAndAReadBackChecksIt) {
     corvane_tests::SimDevice& device = part.device();
     // Watchdog on, power-up timer off: the rest of the word must stay through every click.
     const std::int32_t programmed = 0x3F3C | read.bits;
-    device.WriterInit(kPort);
-    device.WriterModeSet(kPort);
-    ASSERT_EQ(device.ConfigWrite(kPort, programmed, corvane_tests::kTestTiming), kWriterOk);
-    device.WriterInit(kPort);
+    ASSERT_NO_FATAL_FAILURE(ProgramConfig(device, programmed));
 
     auto main = Open(device);
     QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
@@ -120,10 +125,7 @@ TEST(ConfigEditorTest, ReadBackTakesTheProgrammedWordAndLaterClicksChangeOneBit)
   corvane_tests::SimDevice& device = part.device();
   // XT, watchdog and parity check on, power-up timer off, brown-out reset off.
   const std::int32_t programmed = 0x3FBD;
-  device.WriterInit(kPort);
-  device.WriterModeSet(kPort);
-  ASSERT_EQ(device.ConfigWrite(kPort, programmed, corvane_tests::kTestTiming), kWriterOk);
-  device.WriterInit(kPort);
+  ASSERT_NO_FATAL_FAILURE(ProgramConfig(device, programmed));
 
   auto main = Open(device);
   QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
@@ -156,10 +158,7 @@ TEST_P(CodeProtectTest, ReadBackSaysWhetherThePartIsProtectedBesideTheWord) {
   corvane_tests::TestPart part;
   corvane_tests::SimDevice& device = part.device();
   if (c.programmed != 0x3FFF) {
-    device.WriterInit(kPort);
-    device.WriterModeSet(kPort);
-    ASSERT_EQ(device.ConfigWrite(kPort, c.programmed, corvane_tests::kTestTiming), kWriterOk);
-    device.WriterInit(kPort);
+    ASSERT_NO_FATAL_FAILURE(ProgramConfig(device, c.programmed));
   }
   auto main = Open(device);
   auto* label = Control<QLabel>(main.get(), 1020);
