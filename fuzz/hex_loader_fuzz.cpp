@@ -172,15 +172,15 @@ void CheckAgainstReference(const HexLoader& loader, std::string_view file) {
             "an image word is not the file's word");
     if (word == kNoWord) continue;
     Require(word <= 0x3FFF, "the loader took a program word wider than 14 bits");
-    Require(a < kPartWords, "the loader took a word beyond the part");
+    Require(a < 2048, "the loader took a word beyond the part");
     highest = a;
   }
   Require(image.highestAddress == highest, "highestAddress is not the file's highest word");
   Require(image.dataStored == (highest != 0 || image.words[0] != kNoWord),
           "dataStored does not say whether the file gives a word");
-  for (int i = 0; i < kIdWordCount; ++i) {
+  for (int i = 0; i < 4; ++i) {
     Require(image.idWords[static_cast<std::size_t>(i)] ==
-                ref.Word(static_cast<std::uint64_t>(kIdWordsAddress + i)),
+                ref.Word(static_cast<std::uint64_t>(0x2000 + i)),
             "an ID word is not the file's");
   }
   Require(image.configWord == ref.Word(kConfigWordAddress),
@@ -232,7 +232,7 @@ void CheckOutcome(const HexLoader& loader, const ReportText& report) {
   }
   Require(report == kDialogText, "a load without error changed the report text");
   Require(image.dataStored || image.highestAddress == 0, "highestAddress without a word stored");
-  Require(image.highestAddress < kPartWords, "a load without error reaches past the part");
+  Require(image.highestAddress < 2048, "a load without error reaches past the part");
   for (int a = image.highestAddress + 1; a < kImageWords; ++a) {
     Require(image.words[static_cast<std::size_t>(a)] == kNoWord,
             "a load without error left a word above highestAddress");

@@ -1,22 +1,12 @@
 #include "terminal_view.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+
+#include "part_description.h"
 
 namespace corvane::cli {
-
-volatile std::sig_atomic_t stopSignal = 0;
-
-void SleepUntilSignal(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (stopSignal == 0 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 10)));
-  }
-}
 
 namespace {
 int stdoutError = 0;  // the errno of the first flush of stdout that failed
@@ -40,17 +30,19 @@ TerminalView::TerminalView(bool quiet, bool progress) : quiet_(quiet), progress_
 
 void TerminalView::ShowProgress(int position) {
   if (!progress_ || quiet_) return;
-  // A run goes 0..2047 once per pass; the bar going back to 0 starts the verify pass.
+  // A run goes over the program words once per pass; the bar going back to 0 starts the verify
+  // pass.
   if (position < last_drawn_ && position == 0) ++pass_;
   constexpr int kWidth = 40;
-  const int filled = (position + 1) * kWidth / 2048;
-  if (position == last_drawn_ || (position % 16 != 0 && position != 2047)) {
+  constexpr int kLast = corvlink::kPart.last_program_address();
+  const int filled = (position + 1) * kWidth / corvlink::kPart.program_words;
+  if (position == last_drawn_ || (position % 16 != 0 && position != kLast)) {
     last_drawn_ = position;
     return;
   }
   last_drawn_ = position;
-  std::fprintf(stderr, "\r pass %d [%.*s%*s] %4d/2047", pass_, filled,
-               "########################################", kWidth - filled, "", position);
+  std::fprintf(stderr, "\r pass %d [%.*s%*s] %4d/%d", pass_, filled,
+               "########################################", kWidth - filled, "", position, kLast);
   std::fflush(stderr);
   bar_shown_ = true;
 }

@@ -3,19 +3,13 @@
 // no bar, and its heading and report only when it failed, on stderr.
 #pragma once
 
-#include <csignal>
 #include <string>
 #include <string_view>
 
 #include "run_view.h"
+#include "stop_signals.h"
 
 namespace corvane::cli {
-
-// The signal that asked the run to stop (SIGINT, SIGTERM, SIGHUP), or 0.
-extern volatile std::sig_atomic_t stopSignal;
-
-// Sleeps `ms` milliseconds in short steps, so a stop signal ends the wait early.
-void SleepUntilSignal(int ms);
 
 // Flushes stdout and tells whether everything written to it arrived (not a full disk, a closed
 // pipe, /dev/full): `status` when it did; else, on stderr, why not, and the usage-error status 2,

@@ -11,8 +11,6 @@ namespace corvane {
 
 class BlankCheck {
  public:
-  static constexpr int kLastAddress = 2047;
-
   // The dialog's set-up: the report line shows the dialog's title text, the bar stands at 0.
   BlankCheck(RunView& view, int port, std::int32_t timing, Device& device = LibraryDevice());
 

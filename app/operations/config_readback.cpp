@@ -1,5 +1,6 @@
 #include "config_readback.h"
 
+#include <bit>
 #include <cstdio>
 
 #include "face.h"
@@ -7,6 +8,8 @@
 #include "text_catalogue.h"
 
 namespace corvane {
+
+using corvlink::kPart;
 
 RunOutcome ReadBackConfig(int port, std::int32_t timing, ConfigWord& word, RunView& view,
                           std::int32_t* read_out, Device& device) {
@@ -34,7 +37,9 @@ void ShowNoPart(RunView& view, std::int32_t config_read) {
   view.ShowHeading(texts::kReadErrHeading);
   std::snprintf(text, sizeof text, texts::Tr(texts::kNoPartReportFormat).c_str(), value);
   view.ShowReport(text);
-  std::snprintf(text, sizeof text, texts::Tr(texts::kNoPartDetailFormat).c_str(), value);
+  constexpr auto kOnes = static_cast<unsigned>(kPart.config_read_as_one_bits);
+  std::snprintf(text, sizeof text, texts::Tr(texts::kNoPartDetailFormat).c_str(), value,
+                static_cast<int>(std::bit_width(kOnes)) - 1, std::countr_zero(kOnes));
   view.ShowDetail(text);
 }
 

@@ -17,11 +17,14 @@ namespace corvane {
 RunOutcome ReadBackConfig(int port, std::int32_t timing, ConfigWord& word, RunView& view,
                           std::int32_t* read = nullptr, Device& device = LibraryDevice());
 
-// A part reads its configuration word's bits 1..0 as 1 whatever it holds, so a word read with
-// either of them 0 came from no part: the adapter's input line is stuck (no part in the socket,
-// no adapter). An erased part (0xFFFF) always passes; a line stuck the other way reads 0xFFFF
-// too and cannot be told from an erased part by the values alone.
-constexpr bool PartAnswered(std::int32_t config_read) { return (config_read & 3) == 3; }
+// A part reads its configuration word's bits 1..0 (config_read_as_one_bits) as 1 whatever it
+// holds, so a word read with either of them 0 came from no part: the adapter's input line is stuck
+// (no part in the socket, no adapter). An erased part (0xFFFF) always passes; a line stuck the
+// other way reads 0xFFFF too and cannot be told from an erased part by the values alone.
+constexpr bool PartAnswered(std::int32_t config_read) {
+  constexpr std::int32_t kOnes = corvlink::kPart.config_read_as_one_bits;
+  return (config_read & kOnes) == kOnes;
+}
 
 // Shows a configuration word that no part gives: "Read Err Report", the short report with the
 // word read, and the detail.

@@ -7,6 +7,8 @@
 #include "text_catalogue.h"
 
 namespace corvane {
+
+using corvlink::kPart;
 namespace {
 
 // The bit of each option box, and whether a tick sets it (the power-up timer's is inverted:
@@ -123,12 +125,12 @@ bool ConfigControls::ticked(ConfigOption option) const {
 }
 
 ConfigWord ConfigWord::FromReadBack(std::int32_t read) {
-  // Same as ((read >> 2) & 0x00CF) | 0x3F30: bits 0..3, 6 and 7 from the part.
-  return ConfigWord(((read & 0x033C) | 0xFCC0) >> 2);
+  // The oscillator and option bits from the part, the code-protect bits set.
+  return ConfigWord(DecodeWord(read) | kPart.code_protect_bits);
 }
 
 std::optional<ConfigWord> ConfigWord::FromFile(std::int32_t word) {
-  if (word < 0 || word > 0x3FFF || (word & kFixedBits) != kFixedBits) return std::nullopt;
+  if (!kPart.fits_word(word) || kPart.code_protected(word)) return std::nullopt;
   return ConfigWord(word);
 }
 

@@ -1,6 +1,6 @@
 // The configuration word as the main window's editor holds it: the oscillator in bits 1..0, four
-// option bits, and bits 4, 5 and 8..13 always set. The editor's controls and the word always
-// agree; this type is the word, and tells which controls it implies.
+// option bits, and the part's code-protect bits (4, 5 and 8..13) always set. The editor's controls
+// and the word always agree; this type is the word, and tells which controls it implies.
 #pragma once
 
 #include <array>
@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "part_description.h"
 
 namespace corvane {
 
@@ -50,17 +52,13 @@ struct ConfigControls {
 
 class ConfigWord {
  public:
-  // HS, power-up timer on, watchdog, brown-out reset and parity check off.
-  static constexpr std::int32_t kDefaultWord = 0x3F32;
-  // Bits 4, 5 and 8..13: no control sets them, and they stay 1.
-  static constexpr std::int32_t kFixedBits = 0x3F30;
-
-  // The word at every start of the program.
+  // The word at every start of the program: the part's default (HS, power-up timer on, watchdog,
+  // brown-out reset and parity check off).
   constexpr ConfigWord() = default;
 
   // The word taken from what ConfigRead gives (data in bits 15..2, parity in bits 1..0): the
-  // part's oscillator and option bits, the fixed bits set whatever the part holds, the parity
-  // dropped.
+  // part's oscillator and option bits, the code-protect bits set whatever the part holds (no
+  // control sets them), the parity dropped.
   static ConfigWord FromReadBack(std::int32_t read);
   // A program file's own word (__CONFIG), when the editor can hold it as it is: 14 bits with no
   // code-protect bit cleared. None for any other, which the editor must never change unsaid.
@@ -90,26 +88,25 @@ class ConfigWord {
  private:
   explicit constexpr ConfigWord(std::int32_t word) : word_(word) {}
 
-  std::int32_t word_ = kDefaultWord;
+  std::int32_t word_ = corvlink::kPart.default_config;
 };
 
 // The command-line tool's report of a word, one line with its newline:
 // "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on wdt=off boden=off parity=off".
 std::string DescribeConfigWord(const ConfigWord& word);
 
-// The editor's fixed bits 4, 5 and 8..13 are the code-protect bits: any of them 0 protects the
-// program memory, for good on a one-time-programmable part.
-inline constexpr std::int32_t kCodeProtectBits = ConfigWord::kFixedBits;
-constexpr bool CodeProtected(std::int32_t word) {
-  return (word & kCodeProtectBits) != kCodeProtectBits;
-}
+// Any of the part's code-protect bits 0 protects the program memory, for good on a
+// one-time-programmable part.
+constexpr bool CodeProtected(std::int32_t word) { return corvlink::kPart.code_protected(word); }
 
 // Any 14-bit word's options, as the command-line tool names them:
 // "osc=HS pwrt=on wdt=off boden=off parity=off code-protect=off".
 std::string DescribeOptions(std::int32_t word);
 
 // The 14 bits of a word as the part gives it (data in bits 15..2, parity in bits 1..0).
-constexpr std::int32_t DecodeWord(std::int32_t read) { return (read >> 2) & 0x3FFF; }
+constexpr std::int32_t DecodeWord(std::int32_t read) {
+  return (read >> 2) & corvlink::kPart.word_mask;
+}
 
 // The command-line tool's report of a configuration word read back, one line with its newline:
 // DescribeConfigWord's line of the word as the editor takes it (FromReadBack), then the 14 bits

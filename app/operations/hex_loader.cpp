@@ -15,6 +15,9 @@
 #include "text_catalogue.h"
 
 namespace corvane {
+
+using corvlink::kPart;
+
 namespace {
 
 constexpr std::size_t kLongestLine = 254;  // the 255th character without a line end is an error
@@ -252,8 +255,8 @@ void HexLoader::LoadHexBytes(std::string_view bytes, ReportText& report) {
   // A file of the end record alone programs nothing but the configuration word; a file that
   // only gives words above the image has no program.
   if (!image_.dataStored && above_image_seen_) Fail(texts::kNoData2);
-  // The part has 2048 program words; the image itself reaches to 8191.
-  if (image_.highestAddress >= kPartWords) Fail(texts::kTooMuchData2);
+  // The image reaches to 8191, beyond the part's program words.
+  if (image_.highestAddress >= kPart.program_words) Fail(texts::kTooMuchData2);
 
   bytes_ = {};
   report_ = nullptr;
@@ -424,7 +427,7 @@ void HexLoader::StoreData(std::int64_t byte_address, const unsigned char* data, 
     given_[at] = true;
     // The erased word is what the part holds where the file gives nothing.
     if (value == kNoWord) continue;
-    if (value > 0x3FFF) {
+    if (!kPart.fits_word(value)) {
       FailOnLine(texts::kWordTooWideFormat);
       return;
     }
@@ -438,10 +441,10 @@ void HexLoader::StoreData(std::int64_t byte_address, const unsigned char* data, 
 // are kept beside the image as the file gives them, anything else there is skipped.
 void HexLoader::NoteAboveImage(std::int64_t word_address, std::int32_t value) {
   above_image_seen_ = true;
-  if (word_address == kConfigWordAddress) {
+  if (word_address == kPart.config_address) {
     image_.configWord = value;
-  } else if (word_address >= kIdWordsAddress && word_address < kIdWordsAddress + kIdWordCount) {
-    image_.idWords[static_cast<std::size_t>(word_address - kIdWordsAddress)] = value;
+  } else if (word_address >= kPart.id_address && word_address <= kPart.last_id_address()) {
+    image_.idWords[static_cast<std::size_t>(word_address - kPart.id_address)] = value;
   }
 }
 

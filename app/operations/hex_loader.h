@@ -11,17 +11,16 @@
 #include <unordered_set>
 #include <vector>
 
+#include "part_description.h"
 #include "report_line_text.h"
 
 namespace corvane {
 
 inline constexpr int kImageWords = 8192;         // word addresses 0..8191
-inline constexpr int kPartWords = 2048;          // the part's program memory, 0..2047
 inline constexpr std::int32_t kNoWord = 0xFFFF;  // erased: a word the file does not give
-// Words of the configuration area, above the image: the four ID words and the configuration word.
-inline constexpr int kIdWordsAddress = 0x2000;  // byte address 0x4000
-inline constexpr int kIdWordCount = 4;
-inline constexpr int kConfigWordAddress = 0x2007;  // byte address 0x400E
+// The part's program memory, its ID words and its configuration word are kPart's; the
+// configuration word's address goes by this name in the command-line tool too.
+inline constexpr int kConfigWordAddress = corvlink::kPart.config_address;
 
 struct ProgramImage {
   // Entry n is the word at word address n, 0x0000..0xFFFF exactly as the file gives it.
@@ -34,7 +33,7 @@ struct ProgramImage {
   // Words the file gives above the image, noted beside it as the file gives them: the
   // configuration word (word 0x2007) and the ID words (0x2000..0x2003).
   std::optional<std::int32_t> configWord;
-  std::array<std::optional<std::int32_t>, kIdWordCount> idWords;
+  std::array<std::optional<std::int32_t>, corvlink::kPart.id_count> idWords;
 };
 
 // The largest program file taken: 1 MiB. A whole PIC16C715 file with one word on each line

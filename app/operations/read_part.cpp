@@ -18,14 +18,16 @@
 #include "whole_file.h"
 
 namespace corvane {
+
+using corvlink::kPart;
 namespace {
 
 // The temporary of the file being written: .NAME.read-... beside it.
 constexpr const char* kTemporaryTag = ".read-";
 
 // Byte addresses in the file: 2 x word address.
-constexpr std::uint32_t kConfigByteAddress = 2 * kConfigWordAddress;
-constexpr std::uint32_t kIdByteAddress = 2 * kIdWordsAddress;
+constexpr std::uint32_t kConfigByteAddress = kPart.byte_address(kPart.config_address);
+constexpr std::uint32_t kIdByteAddress = kPart.byte_address(kPart.id_address);
 
 // `format` filled in with `args`, however long they are (paths).
 template <typename... Args>
@@ -56,8 +58,9 @@ void AppendWords(std::string& out, std::uint32_t base, const std::int32_t* words
       ++a;
     }
     corvlink::AppendHexRecord(
-        out, 0x00, static_cast<std::uint16_t>(base + static_cast<std::uint32_t>(start) * 2), data,
-        n);
+        out, 0x00,
+        static_cast<std::uint16_t>(base + static_cast<std::uint32_t>(kPart.byte_address(start))),
+        data, n);
   }
 }
 
@@ -132,7 +135,7 @@ RunOutcome ReadPart::Read() {
 
   device_.WriterInit(port_);
   device_.WriterModeSet(port_);
-  for (int a = 0; a <= kLastAddress; ++a) {
+  for (int a = 0; a <= kPart.last_program_address(); ++a) {
     if (view_.StopRequested()) {
       device_.WriterInit(port_);
       return RunOutcome::kInterrupted;

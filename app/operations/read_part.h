@@ -1,4 +1,4 @@
-// Reads a whole part (program words 0..2047, the four ID words and the configuration word) into an
+// Reads a whole part (the program words, the ID words and the configuration word) into an
 // Intel HEX file that the loader, gpasm's users and other tools read.
 #pragma once
 
@@ -12,11 +12,20 @@
 
 namespace corvane {
 
+// N words as an erased part gives them.
+template <std::size_t N>
+constexpr std::array<std::int32_t, N> ErasedWords() {
+  std::array<std::int32_t, N> words{};
+  words.fill(kNoWord);
+  return words;
+}
+
 struct PartContents {
-  std::array<std::int32_t, kPartWords> words{};  // 16-bit words as read, parity bits included
-  std::int32_t config = 0xFFFF;                  // the configuration word as read
-  // The ID words 0x2000..0x2003 as read.
-  std::array<std::int32_t, kIdWordCount> ids{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+  // 16-bit words as read, parity bits included.
+  std::array<std::int32_t, corvlink::kPart.program_words> words{};
+  std::int32_t config = 0xFFFF;  // the configuration word as read
+  // The ID words as read.
+  std::array<std::int32_t, corvlink::kPart.id_count> ids = ErasedWords<corvlink::kPart.id_count>();
 };
 
 // INHX32 text as gpasm writes it: the 14-bit words (the word read without its two parity bits),
@@ -29,8 +38,6 @@ std::string FormatHex(const PartContents& part);
 
 class ReadPart {
  public:
-  static constexpr int kLastAddress = 2047;
-
   ReadPart(RunView& view, int port, std::int32_t timing, std::string path, bool overwrite,
            Device& device = LibraryDevice());
 

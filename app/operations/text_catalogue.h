@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "part_description.h"
 #include "report_line_text.h"
 
 // Marks a text for Qt Linguist's lupdate; the text itself stays as it is.
@@ -89,6 +90,8 @@ inline constexpr char kOddCountFormat[] =
 inline constexpr char kWordTwiceFormat[] =
     QT_TRANSLATE_NOOP("corvane::texts", "[アドレス重複 %d行目]");
 // The record on line %d gives a program word wider than 14 bits (0xFFFF, the erased word, aside).
+// The width is written out: the report line holds 39 bytes, and the dialogs size it for a %d of
+// six digits, so a second %d would not fit. WordTooWideNamesThePartsBits below keeps it the part's.
 inline constexpr char kWordTooWideFormat[] =
     QT_TRANSLATE_NOOP("corvane::texts", "[14ビット超 %d行目]");
 // The program file is larger than any program file of the part can be: its size in KiB, rounded
@@ -246,10 +249,11 @@ inline constexpr char kReadErrHeading[] = "Read Err Report";
 // "No answer": the configuration word as read (bits 1..0 not both 1: no part drove the line).
 inline constexpr char kNoPartReportFormat[] =
     QT_TRANSLATE_NOOP("corvane::texts", "[Config  %04Xh: 応答なし]");
-// The detail behind it: the word read, why no part gives it, what to do.
+// The detail behind it: the word read, why no part gives it (the highest and the lowest of the bits
+// the part reads as 1, 1..0), what to do.
 inline constexpr char kNoPartDetailFormat[] = QT_TRANSLATE_NOOP(
     "corvane::texts",
-    "コンフィグワードの読み出し値は %04Xh ですが、PIC は必ずビット 1..0 を 1 で返します: "
+    "コンフィグワードの読み出し値は %04Xh ですが、PIC は必ずビット %d..%d を 1 で返します: "
     "PIC が応答していません。アダプタのソケットに PIC を入れ、ケーブルと電源を確認してください");
 
 // ---------------------------------------------------------------------------------------------
@@ -308,5 +312,14 @@ static_assert(FitsReportLine(kFileMissing) && FitsReportLine(kBlankCheckOk) &&
               FilledFitsReportLine(kPortErrorCodeFormat) && FitsReportLine(kReadFileExists) &&
               FitsReportLine(kReadFileUnwritable) && FitsReportLine(kReadErrHeading) &&
               FilledFitsReportLine(kNoPartReportFormat));
+
+// The too-wide word's report gives the part's word width in two digits.
+constexpr bool WordTooWideNamesThePartsBits() {
+  const std::string_view text = kWordTooWideFormat;
+  const int bits = corvlink::kPart.word_bits();
+  return bits >= 10 && bits <= 99 && text.size() > 3 && text[0] == '[' &&
+         text[1] == '0' + bits / 10 && text[2] == '0' + bits % 10;
+}
+static_assert(WordTooWideNamesThePartsBits());
 
 }  // namespace corvane::texts

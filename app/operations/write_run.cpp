@@ -16,6 +16,8 @@
 #include "text_catalogue.h"
 
 namespace corvane {
+
+using corvlink::kPart;
 namespace {
 
 void RealSleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -55,7 +57,7 @@ std::string ListedPartWord(std::int32_t read) {
 // Beside a word report: the file's and the part's words as the listing shows them.
 std::string ListingDetail(int address, std::int32_t file_word, std::int32_t read) {
   char text[128];
-  if (address == kConfigWordAddress) {
+  if (address == kPart.config_address) {
     std::snprintf(text, sizeof text, texts::kListingConfigFormat, ListedFileWord(file_word).c_str(),
                   ListedPartWord(read).c_str());
   } else {
@@ -181,7 +183,7 @@ WriteRun::Step WriteRun::Stop(RunPhase phase, int address) {
 }
 
 // Whether a cell that holds `cell` can still take the file's `word` (pulses only clear bits);
-// when not, shows what the write would report at `address` after its 25 tries. A word the file
+// when not, shows what the write would report at `address` after its tries. A word the file
 // leaves empty (`why` says how) is never programmed: the cell must be erased already.
 bool WriteRun::CellTakes(int address, std::int32_t cell, std::int32_t word, std::string_view why) {
   if (word == kNoWord) {
@@ -203,19 +205,19 @@ bool WriteRun::CellTakes(int address, std::int32_t cell, std::int32_t word, std:
 }
 
 // Reads only, the whole part: a pulse can clear a cell's bits but never set one, so a word whose
-// 1 bits the part lacks would fail after 25 pulses anyway, and a word the file leaves empty keeps
-// whatever the part holds (a gap then fails the verify; above the file's last word the old code
-// would stay unseen). Told before the first pulse, the part keeps what it holds. The report for a
-// word the file gives is the one the write would give at that word: the cell AND the wanted word
-// is what it would read after the tries; for an empty word it is the erased word wanted and the
-// cell.
+// 1 bits the part lacks would fail after all its pulses anyway, and a word the file leaves empty
+// keeps whatever the part holds (a gap then fails the verify; above the file's last word the old
+// code would stay unseen). Told before the first pulse, the part keeps what it holds. The report
+// for a word the file gives is the one the write would give at that word: the cell AND the wanted
+// word is what it would read after the tries; for an empty word it is the erased word wanted and
+// the cell.
 //
 // In the order the write programs them: the program words, the ID words (those the write leaves
 // alone must be erased), the configuration word.
 WriteRun::Step WriteRun::Precheck() {
   const ProgramImage& image = loader_.image();
   const int last_given = image.dataStored ? image.highestAddress : -1;
-  for (int a = 0; a <= kLastAddress; ++a) {
+  for (int a = 0; a <= kPart.last_program_address(); ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, a);
     const std::int32_t word = a <= last_given ? image.words[a] : kNoWord;
     const std::string_view why =
@@ -225,26 +227,26 @@ WriteRun::Step WriteRun::Precheck() {
     }
   }
   // Load Configuration reaches the ID words from wherever the counter stands.
-  if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, kIdWordsAddress);
+  if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, kPart.id_address);
   device_.IdAddressSet(setup_.port, setup_.timing);
-  for (int i = 0; i < kIdWordCount; ++i) {
+  for (int i = 0; i < kPart.id_count; ++i) {
     const std::int32_t word = id_words_ ? IdWord(i) : kNoWord;
-    if (!CellTakes(kIdWordsAddress + i, device_.RomCodeRead(setup_.port, setup_.timing), word,
+    if (!CellTakes(kPart.id_address + i, device_.RomCodeRead(setup_.port, setup_.timing), word,
                    id_words_ ? texts::kPrecheckInGap : texts::kPrecheckIdLeftOut)) {
       return Step::kFailed;
     }
   }
   Reenter();
   if (ConfigWordInRun()) {
-    if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, kConfigWordAddress);
-    // The part reads the configuration word's bits 1..0 as 1 whatever it holds.
-    const std::int32_t wanted = encoded_config_word_ | 3;
+    if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, kPart.config_address);
+    // The part reads some bits of the configuration word as 1 whatever it holds.
+    const std::int32_t wanted = encoded_config_word_ | kPart.config_read_as_one_bits;
     const std::int32_t cell = device_.ConfigRead(setup_.port, setup_.timing);
     const std::int32_t after = cell & wanted;
     if (after != wanted) {
       report_text_.Set(ConfigReport(encoded_config_word_, after));
-      view_.ShowDetail(PrecheckDetail(kConfigWordAddress, wanted, cell, after) + "; " +
-                       ListingDetail(kConfigWordAddress, setup_.config_word, cell));
+      view_.ShowDetail(PrecheckDetail(kPart.config_address, wanted, cell, after) + "; " +
+                       ListingDetail(kPart.config_address, setup_.config_word, cell));
       Fail(texts::kWriteErrHeading);
       return Step::kFailed;
     }
@@ -266,7 +268,7 @@ WriteRun::Step WriteRun::ProgramWord(int address, std::int32_t word) {
 
 WriteRun::Step WriteRun::Program() {
   const ProgramImage& image = loader_.image();
-  for (int a = 0; a <= kLastAddress; ++a) {
+  for (int a = 0; a <= kPart.last_program_address(); ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kProgramming, a);
     if (a <= image.highestAddress && ProgramWord(a, image.words[a]) != Step::kGoOn) {
       return Step::kFailed;
@@ -278,11 +280,11 @@ WriteRun::Step WriteRun::Program() {
 
 WriteRun::Step WriteRun::ProgramConfig() {
   if (!ConfigWordInRun()) return Step::kGoOn;
-  if (view_.StopRequested()) return Stop(RunPhase::kConfigWord, kConfigWordAddress);
+  if (view_.StopRequested()) return Stop(RunPhase::kConfigWord, kPart.config_address);
   const int r = device_.ConfigWrite(setup_.port, setup_.config_word, setup_.timing);
   if (r != kWriterOk) {
     report_text_.Set(ConfigReport(encoded_config_word_, r));
-    view_.ShowDetail(ListingDetail(kConfigWordAddress, setup_.config_word, r));
+    view_.ShowDetail(ListingDetail(kPart.config_address, setup_.config_word, r));
     Fail(texts::kWriteErrHeading);
     return Step::kFailed;
   }
@@ -303,7 +305,7 @@ WriteRun::Step WriteRun::VerifyWord(int address, std::int32_t word) {
 WriteRun::Step WriteRun::Verify() {
   const ProgramImage& image = loader_.image();
   Progress(0);
-  for (int a = 0; a <= kLastAddress; ++a) {
+  for (int a = 0; a <= kPart.last_program_address(); ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kVerifying, a);
     if (a <= image.highestAddress && VerifyWord(a, image.words[a]) != Step::kGoOn) {
       return Step::kFailed;
@@ -327,8 +329,8 @@ void WriteRun::Reenter() {
 WriteRun::Step WriteRun::ProgramIds() {
   if (!id_words_) return Step::kGoOn;
   device_.IdAddressSet(setup_.port, setup_.timing);
-  for (int i = 0; i < kIdWordCount; ++i) {
-    if (ProgramWord(kIdWordsAddress + i, IdWord(i)) != Step::kGoOn) return Step::kFailed;
+  for (int i = 0; i < kPart.id_count; ++i) {
+    if (ProgramWord(kPart.id_address + i, IdWord(i)) != Step::kGoOn) return Step::kFailed;
   }
   Reenter();
   return Step::kGoOn;
@@ -339,8 +341,8 @@ WriteRun::Step WriteRun::VerifyIds() {
   if (!id_words_) return Step::kGoOn;
   Reenter();
   device_.IdAddressSet(setup_.port, setup_.timing);
-  for (int i = 0; i < kIdWordCount; ++i) {
-    if (VerifyWord(kIdWordsAddress + i, IdWord(i)) != Step::kGoOn) return Step::kFailed;
+  for (int i = 0; i < kPart.id_count; ++i) {
+    if (VerifyWord(kPart.id_address + i, IdWord(i)) != Step::kGoOn) return Step::kFailed;
   }
   return Step::kGoOn;
 }
@@ -349,11 +351,11 @@ WriteRun::Step WriteRun::VerifyIds() {
 // both sides before comparing.
 WriteRun::Step WriteRun::VerifyConfig() {
   if (!ConfigWordInRun()) return Step::kGoOn;
-  if (view_.StopRequested()) return Stop(RunPhase::kVerifying, kConfigWordAddress);
-  const int r = device_.ConfigRead(setup_.port, setup_.timing) | 3;
-  if (r != (encoded_config_word_ | 3)) {
+  if (view_.StopRequested()) return Stop(RunPhase::kVerifying, kPart.config_address);
+  const int r = device_.ConfigRead(setup_.port, setup_.timing) | kPart.config_read_as_one_bits;
+  if (r != (encoded_config_word_ | kPart.config_read_as_one_bits)) {
     report_text_.Set(ConfigReport(encoded_config_word_, r));
-    view_.ShowDetail(ListingDetail(kConfigWordAddress, setup_.config_word, r));
+    view_.ShowDetail(ListingDetail(kPart.config_address, setup_.config_word, r));
     Fail(texts::kVerifyErrHeading);
     return Step::kFailed;
   }

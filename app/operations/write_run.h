@@ -18,8 +18,8 @@ namespace corvane {
 struct WriteSetup {
   int port = 0x378;
   std::int32_t timing = 0;
-  std::int32_t config_word = 0x3F32;  // 14 bits as edited; encoded here
-  std::string image_path;             // kept whole: a cut path names another file
+  std::int32_t config_word = corvlink::kPart.default_config;  // 14 bits as edited; encoded here
+  std::string image_path;  // kept whole: a cut path names another file
   // The power cycle's pause, in milliseconds; a real sleep unless a test or a front end that
   // must stay responsive gives its own.
   std::function<void(int)> sleep;
@@ -28,7 +28,7 @@ struct WriteSetup {
   // a 0 (an EPROM cell that a pulse cannot set again), or when the part holds anything but erased
   // cells where the file leaves a word empty (a gap, above its last word, an ID word the run does
   // not program). The refusal names the first such word; for a word the file gives, as the write
-  // would report it after its 25 tries.
+  // would report it after its tries.
   bool precheck = false;
   // The program file loaded already (the command-line tool loads it once to look at its
   // configuration word and for standard input): the run takes this image and never opens
@@ -46,7 +46,6 @@ struct StopPoint {
 
 class WriteRun {
  public:
-  static constexpr int kLastAddress = 2047;
   static constexpr int kPowerCycleMs = 1000;
 
   // The dialog's set-up: tells whether the file can be opened, shows the short name or that the

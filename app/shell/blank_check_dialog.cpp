@@ -1,5 +1,6 @@
 #include "blank_check_dialog.h"
 
+#include "part_description.h"
 #include "report_lines.h"
 #include "shell_setup.h"
 #include "text_fit.h"
@@ -11,7 +12,7 @@ BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, Device& device
   ui_->setupUi(this);
   SetShownTexts(ui_->reportLine, texts::BlankCheckReportTexts());
   FinishTemplateDialog(this);
-  ui_->progressBar->setRange(0, BlankCheck::kLastAddress);
+  ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
   ui_->progressBar->setValue(0);
 
   connect(ui_->startButton, &QPushButton::clicked, this, &BlankCheckDialog::StartCheck);

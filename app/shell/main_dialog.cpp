@@ -57,7 +57,7 @@ FileExtras LookAtFile(const std::string& path) {
   if (loader->errorFlag()) return extras;
   extras.loaded = true;
   const ProgramImage& image = loader->image();
-  if (image.configWord && *image.configWord >= 0 && *image.configWord <= 0x3FFF) {
+  if (image.configWord && corvlink::kPart.fits_word(*image.configWord)) {
     extras.config_word = *image.configWord;
   }
   for (const auto& id : image.idWords) extras.has_ids = extras.has_ids || id.has_value();

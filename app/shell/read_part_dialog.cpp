@@ -3,13 +3,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
 
+#include "part_description.h"
 #include "report_lines.h"
 #include "shell_setup.h"
 #include "short_name.h"
+#include "sim_part_files.h"
 #include "text_catalogue.h"
 #include "text_fit.h"
 #include "ui_read_part_dialog.h"
@@ -32,23 +31,11 @@ QString SaveWholeFile(const QString& path, const QByteArray& text) {
 }
 
 bool IsSimulatedPartsFile(const std::string& path) {
-  const char* port = std::getenv("CORVLINK_PORT");
-  if (port == nullptr || std::strncmp(port, "sim:", 4) != 0) return false;
-  const std::string setting = port + 4;
-  const std::filesystem::path part = setting.substr(0, setting.find(','));
-  const auto same = [](const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code error;
-    if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
-      return std::filesystem::equivalent(a, b, error);
-    }
-    const auto where_a = std::filesystem::weakly_canonical(a, error);
-    const auto where_b = std::filesystem::weakly_canonical(b, error);
-    return !error && where_a == where_b;
-  };
+  const auto part = SimPartFile(std::getenv("CORVLINK_PORT"));
+  if (!part) return false;
   // Nor its lock beside the file it resolves to: replaced, it would let a second program in.
-  std::error_code error;
-  const auto lock = std::filesystem::weakly_canonical(part, error).string() + ".lock";
-  return same(part, path) || (!error && same(lock, path));
+  const auto lock = SimLockFile(*part);
+  return SameFile(*part, path) || (lock && SameFile(*lock, path));
 }
 
 ReadPartDialog::ReadPartDialog(int port, std::int32_t timing, std::string path, Device& device,
@@ -58,7 +45,7 @@ ReadPartDialog::ReadPartDialog(int port, std::int32_t timing, std::string path, 
   SetShownTexts(ui_->headingLine, texts::kReadHeadings);
   SetShownTexts(ui_->reportLine, texts::ReadReportTexts());
   FinishTemplateDialog(this);
-  ui_->progressBar->setRange(0, ReadPart::kLastAddress);
+  ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
 
   connect(ui_->startButton, &QPushButton::clicked, this, &ReadPartDialog::StartRead);
   connect(ui_->finishButton, &QPushButton::clicked, this, &ReadPartDialog::reject);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "hex_loader.h"
+#include "part_description.h"
 #include "report_line_text.h"
 #include "report_lines.h"
 #include "shell_setup.h"
@@ -20,7 +21,7 @@ std::optional<std::int32_t> FileConfigWord(const std::string& path) {
   loader->LoadHexFile(path.c_str(), unused);
   if (loader->errorFlag() != 0) return std::nullopt;
   const std::optional<std::int32_t>& word = loader->image().configWord;
-  if (!word || *word < 0 || *word > 0x3FFF) return std::nullopt;
+  if (!word || !corvlink::kPart.fits_word(*word)) return std::nullopt;
   return *word;
 }
 
@@ -38,7 +39,7 @@ VerifyDialog::VerifyDialog(int port, std::int32_t timing, std::int32_t editor_wo
   // Sized for the longer of its two texts before the dialog is fitted.
   ui_->configSourceLabel->setText(from_file.size() >= from_editor.size() ? from_file : from_editor);
   FinishTemplateDialog(this);
-  ui_->progressBar->setRange(0, WriteRun::kLastAddress);
+  ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
 
   connect(ui_->startButton, &QPushButton::clicked, this, &VerifyDialog::StartVerify);
   connect(ui_->finishButton, &QPushButton::clicked, this, &VerifyDialog::reject);

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QString>
 
+#include "part_description.h"
 #include "report_lines.h"
 #include "shell_setup.h"
 #include "text_fit.h"
@@ -42,7 +43,7 @@ WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word
   ui_->idWordsBox->setChecked(choices.file_has_ids);
   FinishTemplateDialog(this);
   template_height_ = height();
-  ui_->progressBar->setRange(0, WriteRun::kLastAddress);
+  ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
   ui_->progressBar->setValue(0);
 
   connect(ui_->startButton, &QPushButton::clicked, this, &WriteDialog::StartRun);

@@ -464,10 +464,6 @@ Write with this word?</translation>
         <translation>[Config  %04Xh: no part answers]</translation>
     </message>
     <message>
-        <source>コンフィグワードの読み出し値は %04Xh ですが、PIC は必ずビット 1..0 を 1 で返します: PIC が応答していません。アダプタのソケットに PIC を入れ、ケーブルと電源を確認してください</source>
-        <translation>the configuration word read %04Xh, but a part always reads its bits 1..0 as 1: no part answered; put a part in the adapter&apos;s socket and check the adapter&apos;s cable and supply</translation>
-    </message>
-    <message>
         <source>ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾝ</source>
         <translation>Code protect on</translation>
     </message>
@@ -530,6 +526,10 @@ Write with this word?</translation>
     <message>
         <source>[端末です]</source>
         <translation>[A terminal, not a file]</translation>
+    </message>
+    <message>
+        <source>コンフィグワードの読み出し値は %04Xh ですが、PIC は必ずビット %d..%d を 1 で返します: PIC が応答していません。アダプタのソケットに PIC を入れ、ケーブルと電源を確認してください</source>
+        <translation>the configuration word read %04Xh, but a part always reads its bits %d..%d as 1: no part answered; put a part in the adapter&apos;s socket and check the adapter&apos;s cable and supply</translation>
     </message>
 </context>
 </TS>

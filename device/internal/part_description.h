@@ -36,6 +36,17 @@ struct PartDescription {
 
   constexpr int last_program_address() const { return program_words - 1; }
   constexpr int last_id_address() const { return id_address + id_count - 1; }
+  // The configuration area's words from the first ID word to the configuration word, those
+  // between them included (the part has no cells there).
+  constexpr int config_area_words() const { return config_address - id_address + 1; }
+  // The bits of a word: word_mask holds them from bit 0 up.
+  constexpr int word_bits() const {
+    int bits = 0;
+    while (bits < 31 && ((word_mask >> bits) & 1) != 0) ++bits;
+    return bits;
+  }
+  // Whether a value is a word of the part: no bit outside word_mask (so none negative).
+  constexpr bool fits_word(std::int32_t value) const { return (value & ~word_mask) == 0; }
   // Intel HEX files give each word at twice its address, low byte first.
   constexpr int byte_address(int word_address) const { return 2 * word_address; }
   constexpr bool code_protected(std::int32_t config) const {
@@ -57,6 +68,19 @@ inline constexpr PartDescription kPic16c715{
     .code_protect_bits = 0x3F30,
     .config_read_as_one_bits = 0x0003,
 };
+
+// What holds for any description: a default word the part can take that protects nothing, the
+// code-protect bits inside the word, bits read as 1 only among the line word's two parity bits,
+// the ID words below the configuration word and both above the program memory.
+constexpr bool Consistent(const PartDescription& part) {
+  return part.word_mask > 0 && part.fits_word(part.default_config) &&
+         !part.code_protected(part.default_config) && part.fits_word(part.code_protect_bits) &&
+         (part.config_read_as_one_bits & ~0x3) == 0 && part.program_words > 0 &&
+         part.program_words <= part.id_address && part.id_count > 0 &&
+         part.last_id_address() < part.config_address && part.tries > 0 &&
+         part.overprogram_factor >= 0 && part.config_overprogram_pulses > 0;
+}
+static_assert(Consistent(kPic16c715));
 
 // The one part of this build.
 inline constexpr const PartDescription& kPart = kPic16c715;

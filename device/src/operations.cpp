@@ -22,10 +22,11 @@ std::int32_t ProgrammingSpan(std::int32_t timing, std::int32_t t) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(span, INT32_MIN, INT32_MAX));
 }
 
-// Seven increments from the start of the configuration area reach the configuration word.
+// Load Configuration puts the counter at the first ID word; increments from there reach the
+// configuration word.
 void GoToConfigurationWord(PortBackend& io, std::int32_t port, std::int32_t t) {
   sig::LoadConfiguration(io, port, 0xFFFF, t);
-  for (int i = 0; i < 7; ++i) sig::IncrementAddress(io, port, t);
+  for (int i = kPart.id_address; i < kPart.config_address; ++i) sig::IncrementAddress(io, port, t);
 }
 
 // One program cycle: load, pulse for the undivided timing count. The part programs from the last
@@ -65,13 +66,13 @@ std::int32_t RomCodeWrite(PortBackend& io, std::int32_t mode, std::int32_t port,
   if (word != 0xFFFF) {
     const std::int32_t encoded = MakeParity(word);
     const std::int32_t mask = mode == 1 ? 0xFFFC : 0xFFFF;
-    for (int attempt = 1; attempt <= kTries; ++attempt) {
+    for (int attempt = 1; attempt <= kPart.tries; ++attempt) {
       result = ProgramOnce(io, port, encoded, timing, t);
       if ((result & mask) == (encoded & mask)) {
-        // Overprogramming: the word took `attempt` pulses to read back; three times as many more
-        // make it hold over the part's life. They need no read-back.
+        // Overprogramming: the word took `attempt` pulses to read back; the part's factor times as
+        // many more make it hold over the part's life. They need no read-back.
         if (algorithm == Algorithm::kOverprogram) {
-          for (int extra = 0; extra < kOverprogramFactor * attempt; ++extra) {
+          for (int extra = 0; extra < kPart.overprogram_factor * attempt; ++extra) {
             ProgramCycle(io, port, encoded, timing, t);
           }
         }
@@ -91,24 +92,24 @@ std::int32_t RomCodeRead(PortBackend& io, std::int32_t port, std::int32_t timing
   return v;
 }
 
-// The part reads its configuration word's bits 1..0 as 1 whatever was loaded, so the write
-// succeeds when the encoded word comes back with both of them set.
+// The part reads some bits of its encoded configuration word as 1 whatever was loaded (its
+// config_read_as_one_bits), so the write succeeds when the word comes back with them set.
 std::int32_t ConfigWrite(PortBackend& io, std::int32_t port, std::int32_t config,
                          std::int32_t timing, Algorithm algorithm) {
   const std::int32_t t = BitWait(timing);
   const std::int32_t encoded = MakeParity(config);
-  const std::int32_t expected = encoded | 3;
+  const std::int32_t expected = encoded | kPart.config_read_as_one_bits;
   GoToConfigurationWord(io, port, t);
   if (algorithm == Algorithm::kOverprogram) {
-    // The configuration word gets its 100 pulses before it is read back at all.
-    for (int pulse = 0; pulse < kConfigOverprogramPulses; ++pulse) {
+    // The configuration word gets all its pulses before it is read back at all.
+    for (int pulse = 0; pulse < kPart.config_overprogram_pulses; ++pulse) {
       ProgramCycle(io, port, encoded, timing, t);
     }
     const std::int32_t v = sig::ReadData(io, port, t);
     return v == expected ? kOk : v;
   }
   std::int32_t v = 0;
-  for (int attempt = 1; attempt <= kTries; ++attempt) {
+  for (int attempt = 1; attempt <= kPart.tries; ++attempt) {
     v = ProgramOnce(io, port, encoded, timing, t);
     if (v == expected) return kOk;
   }
@@ -121,8 +122,8 @@ std::int32_t ConfigRead(PortBackend& io, std::int32_t port, std::int32_t timing)
   return sig::ReadData(io, port, t);
 }
 
-// Load Configuration puts the counter at the start of the configuration area, where the four ID
-// words lie, whatever it held before; the data it loads is never programmed by itself.
+// Load Configuration puts the counter at the start of the configuration area, where the ID words
+// lie, whatever it held before; the data it loads is never programmed by itself.
 void IdAddressSet(PortBackend& io, std::int32_t port, std::int32_t timing) {
   sig::LoadConfiguration(io, port, 0xFFFF, BitWait(timing));
 }

@@ -4,23 +4,22 @@
 
 #include <cstdint>
 
+#include "part_description.h"
 #include "port_backend.h"
 
 namespace corvlink::operations {
 
 inline constexpr std::int32_t kOk = 0xFFFFF;
-inline constexpr int kTries = 25;
 
-// How a word is programmed.
+// How a word is programmed (the counts are the part's: tries, overprogram_factor,
+// config_overprogram_pulses).
 enum class Algorithm {
-  kPlain,  // up to 25 tries, each a pulse and a read-back, until the word reads back
+  kPlain,  // up to the part's tries, each a pulse and a read-back, until the word reads back
   // Microchip's EPROM programming algorithm for these parts, for data retention: a program
-  // word that read back after N tries gets 3N more pulses with the same data; the configuration
-  // word gets 100 pulses, then its one read-back.
+  // word that read back after N tries gets overprogram_factor x N more pulses with the same data;
+  // the configuration word gets its config_overprogram_pulses, then its one read-back.
   kOverprogram,
 };
-inline constexpr int kOverprogramFactor = 3;
-inline constexpr int kConfigOverprogramPulses = 100;
 
 std::int32_t MakeParity(std::int32_t word);
 std::int32_t ElseCheck(PortBackend& io, std::int32_t port, std::int32_t timing);

@@ -193,8 +193,12 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"TooShort", ":0000\r\n", 1, "too short"},
         RejectCase{"CountDisagrees", ":03000000D348E2\r\n", 1, "bad length"},
         RejectCase{"BadChecksum", "\r\n:02000000D348E4\r\n:00000001FF\r\n", 2, "bad checksum 0xE4"},
-        RejectCase{"PastProgramMemory", ":02100000FFFFF0\r\n:00000001FF\r\n", 1, "0x1000"},
-        RejectCase{"PastConfigurationArea", ":02401000FFFFB0\r\n:00000001FF\r\n", 1, "0x4010"},
+        RejectCase{"PastProgramMemory", ":02100000FFFFF0\r\n:00000001FF\r\n", 1,
+                   "0x1000 lies outside the part's memory (program bytes 0x0000..0x0FFF, "
+                   "configuration bytes 0x4000..0x400F)"},
+        RejectCase{"PastConfigurationArea", ":02401000FFFFB0\r\n:00000001FF\r\n", 1,
+                   "0x4010 lies outside the part's memory (program bytes 0x0000..0x0FFF, "
+                   "configuration bytes 0x4000..0x400F)"},
         RejectCase{"ExtendedAddressOutside", ":020000040001F9\r\n:02000000D348E3\r\n", 2,
                    "0x10000"},
         RejectCase{"SegmentOutside", ":020000021000EC\r\n:02000000D348E3\r\n", 2, "0x10000"},

@@ -146,7 +146,7 @@ TEST(ConfigWriteOnSim, OverprogrammingGivesTheConfigurationWord100Pulses) {
   Enter(part);
   EXPECT_EQ(ops::ConfigWrite(part, kPort, 0x3F32, 20, ops::Algorithm::kOverprogram), kOk);
   EXPECT_EQ(part.pulse_count(), 100);
-  EXPECT_EQ(part.ReadWord(SimMemory::kConfigWord), 0xFCCB);
+  EXPECT_EQ(part.ReadWord(0x2007), 0xFCCB);
 }
 
 // From anywhere in program memory, the word operations then walk the four ID words.
@@ -163,7 +163,7 @@ TEST(IdWordsOnSim, AreReachedFromProgramMemoryAndWrittenAndReadLikeProgramWords)
   EXPECT_EQ(part.ReadWord(0x2001), ops::MakeParity(2));
   EXPECT_EQ(part.ReadWord(0x2002), 0xFFFF);
   EXPECT_EQ(part.ReadWord(0x2003), 0xFFFD);
-  EXPECT_EQ(part.ReadWord(SimMemory::kConfigWord), 0xFFFF);  // untouched
+  EXPECT_EQ(part.ReadWord(0x2007), 0xFFFF);  // untouched
   Enter(part);
   ops::IdAddressSet(part, kPort, 10);
   EXPECT_EQ(ops::RomCodeRead(part, kPort, 10), ops::MakeParity(1));

@@ -37,9 +37,9 @@ void Enter(SimPart& part, int port = kPort) {
 void GoTo(SimPart& part, int address) {
   Enter(part);
   int from = 0;
-  if (address >= SimMemory::kConfigBase) {
+  if (address >= 0x2000) {
     sig::LoadConfiguration(part, kPort, 0xFFFF, 0);
-    from = SimMemory::kConfigBase;
+    from = 0x2000;
   }
   for (int a = from; a < address; ++a) sig::IncrementAddress(part, kPort, 0);
   ASSERT_EQ(part.address(), address);

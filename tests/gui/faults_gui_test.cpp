@@ -202,8 +202,8 @@ class CloseWhen {
 struct PhaseWatch {
   bool programmed = false;
   bool Verifying(int position) {
-    if (position == WriteRun::kLastAddress) programmed = true;
-    return programmed && position >= 100 && position < WriteRun::kLastAddress;
+    if (position == 2047) programmed = true;
+    return programmed && position >= 100 && position < 2047;
   }
 };
 
@@ -240,7 +240,7 @@ TEST_P(FaultCloseWriteDialogTest, RunStopsWithThePartOffAndItsFileWhole) {
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_FALSE(headings->contains("File Name (Write Ok)")) << headings->join(" | ").toStdString();
-  EXPECT_LT(Control<QProgressBar>(&dialog, kBarId)->value(), WriteRun::kLastAddress);
+  EXPECT_LT(Control<QProgressBar>(&dialog, kBarId)->value(), 2047);
 
   const QByteArray trace = ReadAll(part.trace());
   EXPECT_TRUE(trace.endsWith("W 0378 34\n")) << trace.right(200).toStdString();
@@ -290,7 +290,7 @@ TEST(FaultCloseBlankCheckTest, CheckStopsWithThePartOffAndItsFileWhole) {
   EXPECT_TRUE(closer.visible_after_close());
   EXPECT_EQ(dialog.outcome(), RunOutcome::kInterrupted);
   EXPECT_FALSE(dialog.isVisible());
-  EXPECT_LT(Control<QProgressBar>(&dialog, kBarId)->value(), BlankCheck::kLastAddress);
+  EXPECT_LT(Control<QProgressBar>(&dialog, kBarId)->value(), 2047);
   // Neither a verdict on the part nor an error: the check did not finish.
   EXPECT_EQ(*reports, QStringList{"ブランクチェック"}) << reports->join(" | ").toStdString();
 

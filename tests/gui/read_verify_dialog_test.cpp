@@ -51,7 +51,7 @@ constexpr int kBarId = 1015;
 constexpr int kHeadingId = 1018;
 constexpr int kSourceId = 1020;
 constexpr std::int32_t kConfig = 0x3FFD;  // XT, watchdog on, power-up timer off
-constexpr std::int32_t kIds[kIdWordCount] = {0x0001, 0x0002, 0x0003, 0x3FF4};
+constexpr std::int32_t kIds[4] = {0x0001, 0x0002, 0x0003, 0x3FF4};
 
 // Word a of the test programs: distinct 14-bit values, none the erased 0xFFFF.
 std::int32_t ImageWord(int a) { return (a * 0x0123 + 0x0042) & 0x3FFF; }
@@ -182,9 +182,9 @@ TEST(ReadPartDialogTest, ReadWritesEveryWordOfThePartAndSwitchesItOff) {
   const ProgramImage& image = loader->image();
   EXPECT_EQ(image.highestAddress, kWords - 1);
   for (int a = 0; a < kWords; ++a) ASSERT_EQ(image.words[a], ImageWord(a)) << "word " << a;
-  for (int a = kWords; a < kPartWords; ++a) ASSERT_EQ(image.words[a], kNoWord) << "word " << a;
+  for (int a = kWords; a < 2048; ++a) ASSERT_EQ(image.words[a], kNoWord) << "word " << a;
   EXPECT_EQ(image.configWord, kConfig);
-  for (int i = 0; i < kIdWordCount; ++i) EXPECT_EQ(image.idWords[i], kIds[i]) << "ID " << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(image.idWords[i], kIds[i]) << "ID " << i;
   // Nothing but the part's file, its trace and the file read: no temporary file stays.
   EXPECT_EQ(Entries(part.part().parent_path()), "part.hex | read back.hex | trace.txt");
 }

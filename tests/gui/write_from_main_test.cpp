@@ -255,7 +255,7 @@ TEST_F(WriteFromMainTest, AProtectingFileWordIsRefusedUnlessTheUserConfirmsIt) {
   auto main = Open();
   Choose(main.get(), ProgramFile("cp.hex", {{0, 0x2805}, {0x2007, kProtecting}}));
   // The editor cannot make such a word and does not take it.
-  EXPECT_EQ(main->GetConfigWord(), ConfigWord::kDefaultWord);
+  EXPECT_EQ(main->GetConfigWord(), 0x3F32);
   EXPECT_EQ(EditorSource(main.get()), "ﾌｧｲﾙ:保護");
 
   // No: the write dialog does not open, and the part is not touched.
@@ -321,7 +321,7 @@ TEST_F(WriteFromMainTest, APathBoxNamingNoProgramFileLeavesTheEditorAlone) {
   auto main = Open();
   for (const QString& path : {fifo, large}) {
     Control<QLineEdit>(main.get(), 1000)->setText(path);
-    EXPECT_EQ(main->GetConfigWord(), ConfigWord::kDefaultWord) << Utf8(path);
+    EXPECT_EQ(main->GetConfigWord(), 0x3F32) << Utf8(path);
     EXPECT_EQ(main->config_source(), ConfigSource::kDefault);
     EXPECT_EQ(EditorSource(main.get()), "");
   }

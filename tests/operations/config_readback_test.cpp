@@ -2,6 +2,8 @@
 // no part gives, or a port that cannot be driven, leaves the word as it was and says why.
 #include <corvlink.h>
 
+#include <cstdio>
+
 #include "config_readback.h"
 #include "sim_fixture.h"
 #include "text_catalogue.h"
@@ -63,6 +65,40 @@ INSTANTIATE_TEST_SUITE_P(
         // Every bit reads 1: an empty adapter that cannot be told from an erased part.
         ReadBackCase{"InputStuckHigh", ",input=0", -1, RunOutcome::kSucceeded, 0x3FFF, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct AnswerCase {
+  std::int32_t read;
+  bool answered;
+};
+
+class PartAnsweredTest : public ::testing::TestWithParam<AnswerCase> {};
+
+// Only a word with both of bits 1..0 set can come from a part.
+TEST_P(PartAnsweredTest, NeedsBothBitsThePartReadsAsOne) {
+  EXPECT_EQ(PartAnswered(GetParam().read), GetParam().answered) << std::hex << GetParam().read;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, PartAnsweredTest,
+                         ::testing::Values(AnswerCase{0xFFFF, true}, AnswerCase{0x0003, true},
+                                           AnswerCase{0xFCCB, true}, AnswerCase{0xFFFE, false},
+                                           AnswerCase{0xFFFD, false}, AnswerCase{0xFCC8, false},
+                                           AnswerCase{0x0000, false}));
+
+// The word read and the bits a part reads as 1 stand in the detail, in the user's words.
+TEST(ShowNoPartTest, NamesTheWordReadAndTheBitsAPartAlwaysSets) {
+  for (const std::int32_t read : {0x0000, 0xFCC9, 0x12345}) {
+    RecordingView view;
+    ShowNoPart(view, read);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(read & 0xFFFF));
+    EXPECT_EQ(view.heading, "Read Err Report");
+    EXPECT_EQ(view.report, std::string("[Config  ") + hex + "h: 応答なし]");
+    EXPECT_EQ(view.detail, std::string("コンフィグワードの読み出し値は ") + hex +
+                               "h ですが、PIC は必ずビット 1..0 を 1 で返します: PIC が応答して"
+                               "いません。アダプタのソケットに PIC を入れ、ケーブルと電源を確認"
+                               "してください");
+  }
+}
 
 TEST(ReadBackPortTest, APortThatCannotBeDrivenMakesNoDeviceCallAndKeepsTheWord) {
   corvane_tests::SimDevice device("sim:/nonexistent-folder/part.hex", "");

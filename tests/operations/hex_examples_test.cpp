@@ -146,7 +146,7 @@ TEST_P(HexExample, LoadsWordForWordAsReferenceReads) {
     if (address < 2 * kImageWords) highest = std::max(highest, address / 2);
   }
   EXPECT_EQ(loader->image().highestAddress, highest);
-  EXPECT_LT(highest, kPartWords);
+  EXPECT_LT(highest, 2048);
 
   int given = 0;
   for (int a = 0; a < kImageWords; ++a) {

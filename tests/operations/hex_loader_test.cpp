@@ -89,7 +89,7 @@ void ExpectOutcome(const HexLoader& loader, const ReportText& report, const Load
     ASSERT_EQ(words[a], expected) << "word address " << a;
   }
   EXPECT_EQ(loader.image().configWord, c.config);
-  for (int i = 0; i < kIdWordCount; ++i) {
+  for (int i = 0; i < 4; ++i) {
     const auto it = c.ids.find(i);
     EXPECT_EQ(loader.image().idWords[i],
               it == c.ids.end() ? std::nullopt : std::optional<std::int32_t>(it->second))

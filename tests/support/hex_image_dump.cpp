@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   for (int a = 0; a < kImageWords; ++a) {
     if (image.words[a] != kNoWord) std::printf("word %X %X\n", a, image.words[a]);
   }
-  for (int i = 0; i < kIdWordCount; ++i) {
+  for (int i = 0; i < 4; ++i) {
     if (image.idWords[i]) std::printf("id %X %X\n", i, *image.idWords[i]);
   }
   if (image.configWord) std::printf("config %X\n", *image.configWord);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "../port_backend.h"
-#include "../port_setting.h"
 #include "../trace.h"
+#include "port_setting.h"
 
 namespace corvlink {
 

@@ -83,10 +83,13 @@ bool WriteAll(int fd, const std::string& text) {
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
 #endif
 
-constexpr std::uint32_t kProgramBytes = SimMemory::kProgramWords * 2;  // 0x0000..0x0FFF
-constexpr std::uint32_t kConfigByteBase = SimMemory::kConfigBase * 2;  // 0x4000
-constexpr std::uint32_t kConfigBytes = SimMemory::kConfigWords * 2;    // ..0x400F
-// Far larger than any listing of 2056 words; keeps a wrong FILE (a disk image, say) out of memory.
+// The part's memory as byte addresses: the program words from 0, the configuration area from the
+// first ID word to the configuration word.
+constexpr std::uint32_t kProgramBytes = kPart.byte_address(kPart.program_words);
+constexpr std::uint32_t kConfigByteBase = kPart.byte_address(kPart.id_address);
+constexpr std::uint32_t kConfigBytes = kPart.byte_address(kPart.config_area_words());
+// Far larger than any listing of the part's words; keeps a wrong FILE (a disk image, say) out of
+// memory.
 constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
 
 int HexDigit(char c) {
@@ -122,7 +125,8 @@ void AppendWords(std::string& out, int first_word, int count, const SimMemory& m
         data.push_back(static_cast<std::uint8_t>(word >> 8));
         ++w;
       }
-      AppendHexRecord(out, 0x00, static_cast<std::uint16_t>((first_word + block + start) * 2),
+      AppendHexRecord(out, 0x00,
+                      static_cast<std::uint16_t>(kPart.byte_address(first_word + block + start)),
                       data.data(), data.size());
     }
   }
@@ -193,10 +197,12 @@ SimHexParse ParseSimHex(std::string_view text) {
             word = static_cast<int>(address / 2);
           } else {
             return fail("data at byte address " + HexText(address, 4) +
-                        " lies outside the part's memory (program bytes 0x0000..0x0FFF, "
-                        "configuration bytes 0x4000..0x400F)");
+                        " lies outside the part's memory (program bytes " + HexText(0, 4) + ".." +
+                        HexText(kProgramBytes - 1, 4) + ", configuration bytes " +
+                        HexText(kConfigByteBase, 4) + ".." +
+                        HexText(kConfigByteBase + kConfigBytes - 1, 4) + ")");
           }
-          if (!SimMemory::Implemented(word)) continue;  // 0x2004..0x2006: no cells
+          if (!SimMemory::Implemented(word)) continue;  // between the ID and configuration words
           std::uint16_t& cell = memory.Cell(word);
           cell = (address & 1) == 0 ? static_cast<std::uint16_t>((cell & 0xFF00) | data[i])
                                     : static_cast<std::uint16_t>((cell & 0x00FF) | data[i] << 8);
@@ -227,8 +233,8 @@ std::string FormatSimHex(const SimMemory& memory) {
   std::string out;
   const std::uint8_t upper[] = {0x00, 0x00};
   AppendHexRecord(out, 0x04, 0, upper, sizeof upper);
-  AppendWords(out, 0, SimMemory::kProgramWords, memory);
-  AppendWords(out, SimMemory::kConfigBase, SimMemory::kConfigWords, memory);
+  AppendWords(out, 0, kPart.program_words, memory);
+  AppendWords(out, kPart.id_address, kPart.config_area_words(), memory);
   AppendHexRecord(out, 0x01, 0, nullptr, 0);
   return out;
 }

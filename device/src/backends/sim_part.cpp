@@ -187,7 +187,7 @@ void SimPart::Execute(int code) {
   }
   switch (code) {
     case signalling::kLoadConfiguration:
-      address_ = SimMemory::kConfigBase;
+      address_ = kPart.id_address;
       serial_ = Serial::kLoadFrame;
       frame_start_bad_ = false;
       break;
@@ -249,7 +249,8 @@ void SimPart::EndPulse() {
 void SimPart::Program(int address, std::uint16_t data) {
   std::uint16_t& cell = memory_.Cell(address);
   std::uint16_t to_clear = static_cast<std::uint16_t>(cell & ~data);
-  if (address == SimMemory::kConfigWord) to_clear &= 0xFFFC;  // bits 1..0 are no cells
+  // The configuration word's bits that read as 1 are no cells.
+  if (address == kPart.config_address) to_clear &= ~kPart.config_read_as_one_bits;
   if (to_clear == 0) return;
   std::uint16_t cleared = to_clear;
   if (pulses_needed_ > 1) {
@@ -301,7 +302,9 @@ void SimPart::SetCell(int address, std::uint16_t value) {
 std::uint16_t SimPart::ReadWord(int address) const {
   if (!SimMemory::Implemented(address)) return 0x0000;
   const std::uint16_t cell = memory_.Cell(address);
-  return address == SimMemory::kConfigWord ? static_cast<std::uint16_t>(cell | 3) : cell;
+  return address == kPart.config_address
+             ? static_cast<std::uint16_t>(cell | kPart.config_read_as_one_bits)
+             : cell;
 }
 
 void SimPart::Fault(const std::string& what) {

@@ -10,8 +10,8 @@
 // The address counter has 14 bits. Program space 0x0000..0x1FFF wraps within itself (0x1FFF steps
 // to 0x0000), and the configuration area 0x2000..0x3FFF does too (0x3FFF steps to 0x2000): as on
 // the chip, only leaving programming mode brings the counter back from the configuration area.
-// Of these the part implements program words 0..2047, the ID words 0x2000..0x2003 and the
-// configuration word 0x2007; every other address reads 0x0000 and takes no programming.
+// Of these the part implements what its description (kPart) gives: the program words, the ID
+// words and the configuration word; every other address reads 0x0000 and takes no programming.
 #pragma once
 
 #include <array>
@@ -21,17 +21,14 @@
 #include <unordered_map>
 
 #include "../port_backend.h"
-#include "../port_setting.h"
 #include "../trace.h"
+#include "part_description.h"
+#include "port_setting.h"
 
 namespace corvlink {
 
 // The part's cells. Encoded words as the part holds them, 0xFFFF when erased.
 struct SimMemory {
-  static constexpr int kProgramWords = 2048;
-  static constexpr int kConfigBase = 0x2000;
-  static constexpr int kConfigWords = 8;  // 0x2000..0x2007, of which 0x2004..0x2006 are absent
-  static constexpr int kConfigWord = 0x2007;
   static constexpr std::uint16_t kErased = 0xFFFF;
 
   SimMemory() {
@@ -41,22 +38,25 @@ struct SimMemory {
 
   // Whether the part has a cell at this word address.
   static bool Implemented(int address) {
-    return (address >= 0 && address < kProgramWords) ||
-           (address >= kConfigBase && address < kConfigBase + 4) || address == kConfigWord;
+    return (address >= 0 && address < kPart.program_words) ||
+           (address >= kPart.id_address && address <= kPart.last_id_address()) ||
+           address == kPart.config_address;
   }
 
   // The cell at an implemented address.
   std::uint16_t& Cell(int address) {
-    return address < kProgramWords ? program[address] : config[address - kConfigBase];
+    return address < kPart.program_words ? program[address] : config[address - kPart.id_address];
   }
   std::uint16_t Cell(int address) const {
-    return address < kProgramWords ? program[address] : config[address - kConfigBase];
+    return address < kPart.program_words ? program[address] : config[address - kPart.id_address];
   }
 
   bool operator==(const SimMemory&) const = default;
 
-  std::array<std::uint16_t, kProgramWords> program;
-  std::array<std::uint16_t, kConfigWords> config;  // 0x2004..0x2006 stay erased, unused
+  std::array<std::uint16_t, kPart.program_words> program;
+  // The configuration area from the first ID word to the configuration word; the words between
+  // the ID words and the configuration word stay erased, unused.
+  std::array<std::uint16_t, kPart.config_area_words()> config;
 };
 
 class SimPart final : public PortBackend {

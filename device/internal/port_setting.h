@@ -1,20 +1,55 @@
-#include "port_setting.h"
+// CORVLINK_PORT: which backend drives the port, read once per process by the library, and by the
+// command-line tool to know the simulated part's file before it drives anything.
+//
+// - unset or "auto": ppdev on the /dev/parportN whose base address is the port in use, else direct
+// - "direct": x86 port I/O through ioperm/outb/inb
+// - "ppdev:DEVICE": the Linux parport device DEVICE, whatever port address the caller passes
+// - "sim:FILE[,OPTION]...": the simulated adapter and part, its memory kept in FILE; options
+//   pulses=N (N >= 1), input=0, input=1, realtime, minpulse=US (US >= 0)
+#pragma once
 
 #include <charconv>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace corvlink {
-namespace {
 
-constexpr std::string_view kForms =
+struct SimOptions {
+  int pulses = 1;         // programming pulses a cell needs before its new value reads back
+  int input = -1;         // -1: the part drives the input bit; 0 or 1: the bit always reads that
+  bool realtime = false;  // waits spin for real instead of being only counted
+  int min_pulse_us = 0;   // a programming pulse shorter than this leaves the cell as it was; 0 off
+};
+
+struct PortSetting {
+  enum class Kind { kAuto, kDirect, kPpdev, kSim };
+  Kind kind = Kind::kAuto;
+  std::string path;  // the ppdev device or the simulated part's file
+  SimOptions sim;
+
+  // Whether the backend's waits take real time: every backend's but a simulated part's without
+  // `realtime`, whose waits are only counted.
+  bool WaitsTakeTime() const { return kind != Kind::kSim || sim.realtime; }
+};
+
+struct ParsedPortSetting {
+  std::optional<PortSetting> setting;
+  std::string error;  // when setting is empty: what is wrong, and the accepted forms
+};
+
+namespace port_setting_detail {
+
+inline constexpr std::string_view kForms =
     "accepted forms: auto, direct, ppdev:DEVICE (e.g. ppdev:/dev/parport0), "
     "sim:FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US]";
 
-ParsedPortSetting Error(std::string what) {
+inline ParsedPortSetting Error(std::string what) {
   return {std::nullopt, "CORVLINK_PORT " + what + "; " + std::string(kForms)};
 }
 
-bool ParseAtLeast(std::string_view text, int least, int& out) {
+inline bool ParseAtLeast(std::string_view text, int least, int& out) {
   int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || value < least) return false;
@@ -22,7 +57,7 @@ bool ParseAtLeast(std::string_view text, int least, int& out) {
   return true;
 }
 
-ParsedPortSetting ParseSim(std::string_view rest, const std::string& whole) {
+inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whole) {
   PortSetting s;
   s.kind = PortSetting::Kind::kSim;
   const auto comma = rest.find(',');
@@ -54,9 +89,11 @@ ParsedPortSetting ParseSim(std::string_view rest, const std::string& whole) {
   return {s, {}};
 }
 
-}  // namespace
+}  // namespace port_setting_detail
 
-ParsedPortSetting ParsePortSetting(const char* value) {
+// `value` is the variable's text, or nullptr when it is unset.
+inline ParsedPortSetting ParsePortSetting(const char* value) {
+  using namespace port_setting_detail;
   if (value == nullptr) return {PortSetting{}, {}};
   const std::string whole(value);
   const std::string_view v(whole);

@@ -1,0 +1,167 @@
+#include "command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <array>
+
+#include "commands.h"
+#include "corvane_version.h"
+#include "part_description.h"
+#include "part_text.h"
+#include "port_option.h"
+#include "port_table.h"
+
+namespace corvane::cli {
+namespace {
+
+using corvlink::kPart;
+
+std::string Address(int address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(address));
+  return text;
+}
+
+// FILE and the configuration word's options, for write (`write`) and for verify.
+void DeclareProgramFile(CLI::App& sub, WriteRequest& w, bool write) {
+  sub.add_option("FILE", w.file, "Intel HEX file (CR LF or LF line ends), or - for standard input")
+      ->required();
+  sub.add_flag("--rs-mode", w.rs_mode, "Rs-Mode: compare without the parity bits");
+  sub.add_flag("--config-bits", w.config_bits,
+               "the Config box: with --rs-mode, program and verify the configuration word too");
+  auto* config = sub.add_option("--config", w.config_text,
+                                "configuration word, " + std::to_string(WordBits()) +
+                                    " bits (default " + Hex4(kPart.default_config) + ")");
+  const auto on_off = CLI::IsMember({"on", "off"}, CLI::ignore_case);
+  sub.add_option("--osc", w.osc, "oscillator")
+      ->transform(CLI::IsMember({"HS", "XT", "RC", "LP"}, CLI::ignore_case))
+      ->excludes(config);
+  sub.add_option("--pwrt", w.pwrt, "power-up timer")->check(on_off)->excludes(config);
+  sub.add_option("--wdt", w.wdt, "watchdog timer")->check(on_off)->excludes(config);
+  sub.add_option("--boden", w.boden, "brown-out reset")->check(on_off)->excludes(config);
+  auto* parity =
+      sub.add_option("--parity", w.parity, "parity check")->check(on_off)->excludes(config);
+  sub.add_flag("--config-from-file", w.config_from_file,
+               "take the configuration word from FILE (word " + Hex4(kPart.config_address) +
+                   ", byte address " + Hex4(kPart.byte_address(kPart.config_address)) +
+                   ") instead of --config or the option flags; an error if FILE has none")
+      ->excludes(config)
+      ->excludes("--osc")
+      ->excludes("--pwrt")
+      ->excludes("--wdt")
+      ->excludes("--boden")
+      ->excludes(parity);
+  sub.add_flag("--ids-from-file", w.ids_from_file,
+               write ? "program and verify FILE's four ID words too (word addresses " +
+                           IdWordRange() + ", byte addresses " + IdByteRange() +
+                           "); an error if FILE has none"
+                     : "compare FILE's four ID words too (word addresses " + IdWordRange() +
+                           "); an error if FILE has none");
+  if (!write) return;
+  sub.add_flag("--code-protect", w.code_protect,
+               "allow a configuration word that turns code protection on (any of bits " +
+                   BitList(kPart.code_protect_bits) +
+                   " clear): permanent on a one-time-programmable part");
+  sub.add_flag("--no-precheck", w.no_precheck,
+               "skip the pre-write check, which reads the whole part first and refuses, before "
+               "any programming pulse, a part whose cells hold a 0 where FILE needs a 1, or "
+               "anything but erased cells where FILE leaves a word empty");
+}
+
+void DeclareWrite(CLI::App& sub, Options& o) {
+  DeclareProgramFile(sub, o.write, true);
+  sub.add_flag("--overprogram", o.write.overprogram,
+               "the datasheet's EPROM algorithm: a word that took N pulses gets " +
+                   std::to_string(kPart.overprogram_factor) + "N more, the configuration word " +
+                   std::to_string(kPart.config_overprogram_pulses));
+}
+
+void DeclareVerify(CLI::App& sub, Options& o) { DeclareProgramFile(sub, o.write, false); }
+
+void DeclareNothing(CLI::App&, Options&) {}
+
+void DeclareRead(CLI::App& sub, Options& o) {
+  sub.add_option("FILE", o.read_file, "Intel HEX file to write")->required();
+  sub.add_flag("--force", o.force, "overwrite FILE if it exists");
+}
+
+void DeclareLineTest(CLI::App& sub, Options& o) {
+  sub.add_option("--step-ms", o.step_ms, "hold each state N ms instead of waiting for Enter")
+      ->check(CLI::Range(0, 3600000));
+}
+
+void DeclarePorts(CLI::App& sub, Options& o) {
+  sub.add_option("--root", o.root,
+                 "look under DIR instead of / or CORVANE_PORTS_ROOT (a copy of the tree)")
+      ->group("");
+}
+
+constexpr std::array<Subcommand, 7> kSubcommands = {{
+    {"write", "write FILE to the part and verify it", DeclareWrite, RunWrite},
+    {"verify", "verify the part against FILE without writing", DeclareVerify, RunVerify},
+    {"blank-check", "check that the part is erased", DeclareNothing, RunBlankCheck},
+    {"read-config", "read the configuration word back", DeclareNothing, RunReadConfig},
+    {"read", "read the part into an Intel HEX file", DeclareRead, RunRead},
+    {"line-test",
+     "set the adapter's lines one state at a time, to measure them; reads the input in each",
+     DeclareLineTest, RunLineTest},
+    {"ports", "list this machine's parallel ports and the CORVLINK_PORT and --port for each",
+     DeclarePorts, RunPorts},
+}};
+
+void DeclareGlobalOptions(CLI::App& app, Options& o) {
+  app.add_option("--port", o.port_text,
+                 "port address: " + PortAddressList() +
+                     ", or the base address of a port that `ports` lists, driven through ppdev "
+                     "(default: the desktop program's setting, else " +
+                     Address(kDefaultPort) + ")");
+  app.add_option("--timing", o.timing,
+                 "TimingCount that stands for 100 us (default " +
+                     std::to_string(kFixedTimingCount) +
+                     "; waits are timed on the clock either way); 0: no waits, for the simulated "
+                     "part only")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--sim", o.sim,
+                 "drive a simulated part: FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US]");
+  app.add_flag("-q,--quiet", o.quiet,
+               "print nothing on stdout; a failed run's heading and report still go to stderr");
+  app.add_flag("-v,--verbose", o.verbose, "say what is used: port, backend, TimingCount");
+}
+
+}  // namespace
+
+std::span<const Subcommand> Subcommands() { return kSubcommands; }
+
+ParsedCommandLine ParseCommandLine(int argc, char** argv, Options& o) {
+  CLI::App app{
+      std::string("corvane-cli: programs, verifies, blank-checks and reads ") + kPart.name +
+          " parts in a parallel-port adapter.\nExit status: 0 success, 1 the run reported a "
+          "failure, 2 usage error or a port "
+          "that cannot be driven, 128+N stopped by signal N.\nThe port backend comes from "
+          "CORVLINK_PORT (auto, direct, ppdev:DEVICE, sim:FILE[,OPTION]...); --sim SETTING is "
+          "CORVLINK_PORT=sim:SETTING.",
+      "corvane-cli"};
+  app.set_version_flag("--version", std::string("corvane-cli " CORVANE_VERSION));
+  app.require_subcommand(1);
+  app.fallthrough();
+  DeclareGlobalOptions(app, o);
+
+  std::array<CLI::App*, kSubcommands.size()> commands{};
+  for (std::size_t i = 0; i < kSubcommands.size(); ++i) {
+    const Subcommand& row = kSubcommands[i];
+    commands[i] = app.add_subcommand(std::string(row.name), std::string(row.help));
+    row.declare(*commands[i], o);
+  }
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return {nullptr, code == 0 ? 0 : kExitUsage};
+  }
+  for (std::size_t i = 0; i < kSubcommands.size(); ++i) {
+    if (commands[i]->parsed()) return {&kSubcommands[i], 0};
+  }
+  return {nullptr, kExitUsage};
+}
+
+}  // namespace corvane::cli

@@ -1,0 +1,57 @@
+// corvane-cli's command line: the global options, and a table of subcommands, one row each with
+// its name, its help, the options it takes and the function that runs it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "write_plan.h"
+
+namespace CLI {
+class App;
+}  // namespace CLI
+
+namespace corvane::cli {
+
+struct BackendChoice;
+
+struct Options {
+  std::string port_text;
+  std::optional<std::int32_t> timing;
+  std::string sim;
+  bool quiet = false;
+  bool verbose = false;
+  // write / verify
+  WriteRequest write;
+  // read
+  std::string read_file;
+  bool force = false;
+  // line-test / ports
+  int step_ms = -1;
+  std::string root;
+};
+
+struct Subcommand {
+  std::string_view name;
+  std::string_view help;
+  // Declares the options it takes on its own CLI11 command, bound to `o`.
+  void (*declare)(CLI::App& command, Options& o);
+  // Runs it; the exit status.
+  int (*run)(const Options& o, const BackendChoice& backend);
+};
+
+// Every subcommand, in the order the help lists them.
+std::span<const Subcommand> Subcommands();
+
+struct ParsedCommandLine {
+  const Subcommand* command = nullptr;  // the subcommand given; none when the parse ended it
+  int status = 0;                       // without a command: 0 after --help or --version, else 2
+};
+
+// Parses argv into `o`. Help, the version and CLI11's usage errors are printed here.
+ParsedCommandLine ParseCommandLine(int argc, char** argv, Options& o);
+
+}  // namespace corvane::cli

@@ -1,0 +1,215 @@
+#include "commands.h"
+
+#include <corvlink.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "blank_check.h"
+#include "config_readback.h"
+#include "config_word.h"
+#include "device.h"
+#include "diagnostics.h"
+#include "file_guards.h"
+#include "parallel_ports.h"
+#include "port_check.h"
+#include "port_option.h"
+#include "port_table.h"
+#include "read_part.h"
+#include "stop_signals.h"
+#include "stored_port.h"
+#include "terminal_view.h"
+
+namespace corvane::cli {
+namespace {
+
+// The port of --port or the settings, with --sim applied, or nothing after a usage error.
+std::optional<int> ChoosePort(const Options& o) {
+  if (!o.sim.empty()) setenv("CORVLINK_PORT", ("sim:" + o.sim).c_str(), 1);
+  if (o.port_text.empty()) return StoredPort();
+  if (const auto port = ParsePort(o.port_text)) return *port;
+  std::fprintf(stderr, "corvane-cli: %s\n", PortRefusal(o.port_text).c_str());
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<RunContext> Prepare(const Options& o, const BackendChoice& backend, int& status) {
+  RunContext c{kDefaultPort, kFixedTimingCount};
+  if (const auto port = ChoosePort(o)) {
+    c.port = *port;
+  } else {
+    status = kExitUsage;
+    return std::nullopt;
+  }
+  if (o.timing) c.timing = *o.timing;
+  // A setting that does not parse drives nothing: the run's port check says why.
+  if (c.timing == 0 && backend.RealPort()) {
+    std::fprintf(stderr,
+                 "corvane-cli: --timing 0 makes waits and programming pulses of no length, which "
+                 "never program a real part; it is for the simulated part (--sim) only\n");
+    status = kExitUsage;
+    return std::nullopt;
+  }
+  WriterTimingSet(c.timing);
+  if (o.verbose) {
+    const char* setting = std::getenv("CORVLINK_PORT");
+    std::fprintf(stderr, "corvane-cli: port 0x%X, TimingCount %d, CORVLINK_PORT=%s\n", c.port,
+                 c.timing, setting != nullptr ? setting : "(unset: auto)");
+    if (c.timing == 0) {
+      std::fprintf(stderr, "corvane-cli: --timing 0: no waits at all\n");
+    } else if (backend.WaitsCounted()) {
+      std::fprintf(stderr,
+                   "corvane-cli: TimingCount %s, no calibration, %d counts = 100 us; this "
+                   "simulated part only counts its waits, they take no time (,realtime makes "
+                   "them last)\n",
+                   o.timing ? "from --timing" : "fixed", c.timing);
+    } else {
+      std::fprintf(stderr,
+                   "corvane-cli: TimingCount %s, no calibration: waits run on the monotonic "
+                   "clock, %d counts = 100 us\n",
+                   o.timing ? "from --timing" : "fixed", c.timing);
+    }
+  }
+  return c;
+}
+
+int ExitFor(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::kSucceeded:
+      return 0;
+    case RunOutcome::kPortError:
+      return kExitUsage;
+    case RunOutcome::kInterrupted:
+      return StopStatus();
+    case RunOutcome::kFailed:
+    case RunOutcome::kNotRun:
+      break;
+  }
+  return kExitFailed;
+}
+
+int AfterRun(int port, int status) {
+  if ((status != 0 && status != kExitFailed) || !LibraryPortOpened()) return status;
+  char reason[2048];
+  if (WriterPortOpen(port, reason, sizeof reason) == kPortOpenOk) return status;
+  std::fprintf(stderr, "corvane-cli: %s\n", reason);
+  return kExitUsage;
+}
+
+std::shared_ptr<const HexLoader> LoadProgram(const std::string& file) {
+  auto loader = std::make_shared<HexLoader>();
+  ReportText scratch;
+  if (file == "-") {
+    loader->LoadHexStream(STDIN_FILENO, scratch);
+  } else {
+    loader->LoadHexFile(file.c_str(), scratch);
+  }
+  // Why a file cannot be opened or read, or what it is instead of a file, in the system's words.
+  if (!loader->reason().empty()) {
+    std::fprintf(stderr, "corvane-cli: %s: %s\n", file == "-" ? "standard input" : file.c_str(),
+                 loader->reason().c_str());
+  }
+  return loader;
+}
+
+// "corvane-cli: 2049 programming pulses: shortest ... us, median ... us, p99 ... us, longest ...
+// us"; on a simulated part that only counts its waits, the count alone: its pulses take no time,
+// and figures of a few nanoseconds would read as pulses far too short.
+void PrintPulses(bool counted_waits) {
+  const int count = WriterPulseStat(kPulseCount);
+  if (count <= 0) {
+    std::fprintf(stderr, "corvane-cli: no programming pulses\n");
+    return;
+  }
+  if (counted_waits) {
+    std::fprintf(stderr,
+                 "corvane-cli: %d programming pulses, not timed: this simulated part takes no "
+                 "time for its waits (,realtime makes them last)\n",
+                 count);
+    return;
+  }
+  const auto us = [](int figure) { return WriterPulseStat(figure) / 1000.0; };
+  std::fprintf(stderr,
+               "corvane-cli: %d programming pulses: shortest %.2f us, median %.2f us, p99 %.2f us, "
+               "longest %.2f us\n",
+               count, us(kPulseShortest), us(kPulseMedian), us(kPulseP99), us(kPulseLongest));
+}
+
+int RunBlankCheck(const Options& o, const BackendChoice& backend) {
+  int status = 0;
+  const auto c = Prepare(o, backend, status);
+  if (!c) return status;
+  TerminalView view(o.quiet, isatty(STDERR_FILENO) == 1);
+  BlankCheck check(view, c->port, c->timing);
+  const RunOutcome outcome = check.StartCheck();
+  view.PrintOutcome(outcome == RunOutcome::kSucceeded);
+  if (outcome == RunOutcome::kInterrupted) ReportReadStop();
+  return AfterRun(c->port, ExitFor(outcome));
+}
+
+int RunReadConfig(const Options& o, const BackendChoice& backend) {
+  int status = 0;
+  const auto c = Prepare(o, backend, status);
+  if (!c) return status;
+  TerminalView view(o.quiet, false);
+  ConfigWord word;
+  std::int32_t read = kNoWord;
+  const RunOutcome outcome = ReadBackConfig(c->port, c->timing, word, view, &read);
+  if (outcome != RunOutcome::kSucceeded) {
+    view.PrintOutcome(false);
+    return AfterRun(c->port, ExitFor(outcome));
+  }
+  if (!o.quiet) {
+    std::printf("Config Reg = [%s]\n%s", word.Caption().c_str(), DescribeReadBack(read).c_str());
+  }
+  return AfterRun(c->port, 0);
+}
+
+int RunRead(const Options& o, const BackendChoice& backend) {
+  // Neither the simulated part's own file nor its lock file beside it: the part rewrites the one
+  // at every power-off, and the other replaced would let a second program in.
+  if (const auto sim = backend.SimFile()) {
+    for (const std::string& clash :
+         {SimFileClash(*sim, o.read_file, "the file it reads the part into"),
+          SimLockClash(*sim, o.read_file)}) {
+      if (clash.empty()) continue;
+      std::fprintf(stderr, "corvane-cli: %s\n", clash.c_str());
+      return kExitUsage;
+    }
+  }
+  int status = 0;
+  const auto c = Prepare(o, backend, status);
+  if (!c) return status;
+  TerminalView view(o.quiet, isatty(STDERR_FILENO) == 1);
+  ReadPart read(view, c->port, c->timing, o.read_file, o.force);
+  const RunOutcome outcome = read.Start();
+  view.PrintOutcome(outcome == RunOutcome::kSucceeded);
+  if (outcome == RunOutcome::kInterrupted) ReportReadStop();
+  return AfterRun(c->port, ExitFor(outcome));
+}
+
+// line-test needs no TimingCount: it makes no pause of the protocol.
+int RunLineTest(const Options& o, const BackendChoice&) {
+  const auto port = ChoosePort(o);
+  if (!port) return kExitUsage;
+  if (o.verbose) {
+    const char* setting = std::getenv("CORVLINK_PORT");
+    std::fprintf(stderr, "corvane-cli: port 0x%X, CORVLINK_PORT=%s\n", *port,
+                 setting != nullptr ? setting : "(unset: auto)");
+  }
+  const PortCheck check = CheckPort(*port);
+  if (!check.ok()) {
+    std::fprintf(stderr, "corvane-cli: %s\n", check.reason.c_str());
+    return kExitUsage;
+  }
+  return AfterRun(*port, LineTest(*port, o.step_ms));
+}
+
+int RunPorts(const Options& o, const BackendChoice&) {
+  return ListPorts(o.root.empty() ? PortScanRoot() : o.root);
+}
+
+}  // namespace corvane::cli

@@ -1,0 +1,23 @@
+// --port: the five addresses of the port table, or the base address of a port beyond them that
+// the library drives through ppdev; and the texts that list them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace corvane::cli {
+
+// "0x278, 0x378, 0x3BC, 0x40 or 0x140": every address of the port table.
+std::string PortAddressList();
+
+// "0x278, 0x378, 0x3BC (DOS/V), 0x40, 0x140 (PC9801)": the same, each machine's after its own.
+std::string PortAddressListByMachine();
+
+// One of the five, or the base address of a port that `ports` lists as driven through ppdev
+// (found under the scan root). None for anything else.
+std::optional<int> ParsePort(const std::string& text);
+
+// Why --port `text` is refused, and what it takes.
+std::string PortRefusal(const std::string& text);
+
+}  // namespace corvane::cli

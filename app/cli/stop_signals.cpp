@@ -1,0 +1,101 @@
+#include "stop_signals.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "part_description.h"
+#include "part_text.h"
+
+namespace corvane::cli {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+namespace {
+
+void OnSignal(int sig) {
+  if (stopSignal == 0) stopSignal = sig;
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe must not end the run with the part switched on
+}
+
+void SleepUntilSignal(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (stopSignal == 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 10)));
+  }
+}
+
+const char* SignalName(int sig) {
+  switch (sig) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
+}
+
+int StopStatus() { return 128 + (stopSignal != 0 ? stopSignal : SIGINT); }
+
+void ReportStop(const StopPoint& stop, bool verify_only) {
+  const std::string where = stop.address == corvlink::kPart.config_address
+                                ? std::string("the configuration word")
+                                : "word " + Hex4(stop.address);
+  const char* name = SignalName(stopSignal);
+  switch (stop.phase) {
+    case RunPhase::kPrecheck:
+      std::fprintf(stderr,
+                   "corvane-cli: stopped by %s at %s of the pre-write check; the part was "
+                   "switched off, nothing was programmed\n",
+                   name, where.c_str());
+      return;
+    case RunPhase::kProgramming:
+    case RunPhase::kConfigWord:
+      std::fprintf(stderr,
+                   "corvane-cli: stopped by %s at %s while programming; the part was switched "
+                   "off and may be partly programmed\n",
+                   name, where.c_str());
+      return;
+    case RunPhase::kPowerCycle:
+      std::fprintf(stderr,
+                   "corvane-cli: stopped by %s at the power cycle after programming; the part "
+                   "was switched off and may be partly programmed: it was not verified\n",
+                   name);
+      return;
+    case RunPhase::kVerifying:
+    case RunPhase::kNotStarted:
+      break;
+  }
+  std::fprintf(stderr,
+               "corvane-cli: stopped by %s at %s while verifying; the part was switched off%s\n",
+               name, where.c_str(),
+               verify_only ? ", nothing was programmed"
+                           : " and may be partly programmed: it was not verified to the end");
+}
+
+void ReportReadStop() {
+  std::fprintf(stderr, "corvane-cli: stopped by %s; the part was switched off\n",
+               SignalName(stopSignal));
+}
+
+void ReportLoadStop() {
+  std::fprintf(stderr,
+               "corvane-cli: stopped by %s while reading the program file; the part "
+               "was not touched\n",
+               SignalName(stopSignal));
+}
+
+}  // namespace corvane::cli

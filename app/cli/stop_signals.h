@@ -1,0 +1,35 @@
+// The signals that stop a run (SIGINT, SIGTERM, SIGHUP) and what corvane-cli says on stderr of a
+// run they stopped: where it was, and what that left on the part.
+#pragma once
+
+#include <csignal>
+
+#include "write_run.h"
+
+namespace corvane::cli {
+
+// The signal that asked the run to stop (SIGINT, SIGTERM, SIGHUP), or 0.
+extern volatile std::sig_atomic_t stopSignal;
+
+// The first of SIGINT, SIGTERM and SIGHUP to come is noted in stopSignal, and the runs look at it
+// between steps; SIGPIPE is ignored, so a closed pipe cannot end a run with the part switched on.
+void InstallSignalHandlers();
+
+// Sleeps `ms` milliseconds in short steps, so a stop signal ends the wait early.
+void SleepUntilSignal(int ms);
+
+// "SIGINT", "SIGTERM", "SIGHUP", or "a signal".
+const char* SignalName(int sig);
+
+// The exit status of a run the noted signal stopped: 128 + N (SIGINT's when none is noted).
+int StopStatus();
+
+// What a stopped write or verify left on the part.
+void ReportStop(const StopPoint& stop, bool verify_only);
+// A blank check or read that stopped: it only reads, and the part is off.
+void ReportReadStop();
+// A signal while the program file was read (a FIFO that waits for its writer): the part was not
+// touched.
+void ReportLoadStop();
+
+}  // namespace corvane::cli

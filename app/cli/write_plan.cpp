@@ -1,0 +1,208 @@
+#include "write_plan.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include "config_word.h"
+#include "file_guards.h"
+#include "part_description.h"
+#include "part_text.h"
+
+namespace corvane::cli {
+namespace {
+
+using corvlink::kPart;
+
+bool AnyOptionFlag(const WriteRequest& r) {
+  return !r.osc.empty() || !r.pwrt.empty() || !r.wdt.empty() || !r.boden.empty() ||
+         !r.parity.empty();
+}
+
+// "0x2007, byte address 0x400E": where a HEX file gives the configuration word.
+std::string ConfigWordPlace() {
+  return Hex4(kPart.config_address) + ", byte address " +
+         Hex4(kPart.byte_address(kPart.config_address));
+}
+
+struct Chosen {
+  std::int32_t word = kPart.default_config;
+  ConfigFrom from = ConfigFrom::kDefault;
+  std::string error;
+};
+
+// One on/off flag into `choice`, or why not.
+std::string OnOff(const char* flag, const std::string& text, std::optional<bool>& choice) {
+  if (text.empty()) return {};
+  choice = ParseOnOff(text);
+  if (choice) return {};
+  return std::string("--") + flag + " " + text + ": give on or off";
+}
+
+// The word of --config, or of the editor's controls applied to the default word as their clicks
+// would; nothing chosen leaves the default.
+Chosen ChosenConfig(const WriteRequest& r) {
+  Chosen chosen;
+  if (!r.config_text.empty()) {
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(r.config_text.c_str(), &end, 0);
+    if (end == r.config_text.c_str() || *end != '\0' || errno != 0 || value < 0 ||
+        value > kPart.word_mask) {
+      chosen.error = "--config " + r.config_text + ": give a " + std::to_string(WordBits()) +
+                     "-bit word, " + Hex4(0) + ".." + Hex4(kPart.word_mask);
+      return chosen;
+    }
+    chosen.word = static_cast<std::int32_t>(value);
+    chosen.from = ConfigFrom::kConfigWord;
+    return chosen;
+  }
+  ConfigChoices choices;
+  if (!r.osc.empty()) {
+    choices.oscillator = ParseOscillatorName(r.osc);
+    if (!choices.oscillator) {
+      chosen.error = "--osc " + r.osc + ": give HS, XT, RC or LP";
+      return chosen;
+    }
+  }
+  for (std::string error :
+       {OnOff("pwrt", r.pwrt, choices.power_up_timer), OnOff("wdt", r.wdt, choices.watchdog_timer),
+        OnOff("boden", r.boden, choices.brown_out_reset),
+        OnOff("parity", r.parity, choices.parity_check)}) {
+    if (!error.empty()) {
+      chosen.error = std::move(error);
+      return chosen;
+    }
+  }
+  chosen.word = choices.ApplyTo().word();
+  if (AnyOptionFlag(r)) chosen.from = ConfigFrom::kOptionFlags;
+  return chosen;
+}
+
+bool HasIdWords(const ProgramImage& image) {
+  for (const auto& id : image.idWords) {
+    if (id) return true;
+  }
+  return false;
+}
+
+bool ConfigInRun(const WriteRequest& r) { return !r.rs_mode || r.config_bits; }
+
+}  // namespace
+
+std::string CheckBeforeLoad(const WriteRequest& request,
+                            const std::optional<std::filesystem::path>& sim_file) {
+  if (request.config_from_file && (!request.config_text.empty() || AnyOptionFlag(request))) {
+    return "--config-from-file takes the configuration word from the file: leave out --config "
+           "and the option flags";
+  }
+  if (!request.config_text.empty() && AnyOptionFlag(request)) {
+    return "--config gives the whole configuration word: leave out --osc, --pwrt, --wdt, "
+           "--boden and --parity";
+  }
+  if (Chosen chosen = ChosenConfig(request); !chosen.error.empty()) return chosen.error;
+  if (request.config_bits && !request.rs_mode) {
+    return "--config-bits is the Config box: it needs --rs-mode";
+  }
+  if (request.config_from_file && !ConfigInRun(request)) {
+    return "--config-from-file: with --rs-mode the configuration word is left alone; add "
+           "--config-bits to program it";
+  }
+  // Standard input is read into memory before the part is touched: the part's file cannot be
+  // overwritten through it.
+  if (sim_file && request.file != "-") {
+    return SimFileClash(*sim_file, request.file, "the program file");
+  }
+  return {};
+}
+
+PlanResult MakeWritePlan(const WriteRequest& request,
+                         const std::optional<std::filesystem::path>& sim_file,
+                         std::shared_ptr<const HexLoader> loaded) {
+  PlanResult result;
+  result.error = CheckBeforeLoad(request, sim_file);
+  if (!result.error.empty()) return result;
+
+  WritePlan plan;
+  plan.verify_only = request.verify_only;
+  plan.file = request.file;
+  const Chosen chosen = ChosenConfig(request);
+  plan.config_word = chosen.word;
+  plan.config_from = chosen.from;
+  plan.config_in_run = ConfigInRun(request);
+  plan.rs_mode = request.rs_mode;
+  plan.config_bits = request.config_bits;
+  plan.guards.apart_from_sim_file = sim_file.has_value() && request.file != "-";
+
+  // A file that did not load is told by the run itself, without a device call: nothing of it is
+  // looked at here.
+  const bool file_loaded = loaded != nullptr && loaded->errorFlag() == 0;
+  const char* const verb = request.verify_only ? "compared" : "programmed";
+  if (file_loaded && plan.config_in_run) {
+    const std::optional<std::int32_t>& in_file = loaded->image().configWord;
+    if (request.config_from_file) {
+      if (!in_file) {
+        result.error = request.file + " holds no configuration word (word " + ConfigWordPlace() +
+                       "); give it with --config or the option flags instead of "
+                       "--config-from-file";
+        return result;
+      }
+      if (*in_file > kPart.word_mask) {
+        result.error = request.file + ": its configuration word " + Hex4(*in_file) + " is no " +
+                       std::to_string(WordBits()) +
+                       "-bit word; give it with --config instead of --config-from-file";
+        return result;
+      }
+      plan.config_word = *in_file;
+      plan.config_from = ConfigFrom::kFile;
+    } else if (in_file && (*in_file & kPart.word_mask) != chosen.word) {
+      const std::int32_t word = *in_file & kPart.word_mask;
+      result.warning = "warning: " + request.file + " holds the configuration word " + Hex4(word) +
+                       " (" + DescribeOptions(word) + "), but " + Hex4(chosen.word) + " (" +
+                       DescribeOptions(chosen.word) + ") is " + verb +
+                       "; --config-from-file takes the file's word";
+    }
+  }
+  if (request.ids_from_file && file_loaded) {
+    if (!HasIdWords(loaded->image())) {
+      result.error = request.file + " holds no ID words (word addresses " + IdWordRange() +
+                     ", byte addresses " + IdByteRange() +
+                     ", as __IDLOCS writes them); leave out --ids-from-file";
+      return result;
+    }
+    plan.guards.id_words_in_file = true;
+  }
+  if (!request.verify_only && plan.config_in_run && kPart.code_protected(plan.config_word)) {
+    if (!request.code_protect) {
+      result.error = "the configuration word " + Hex4(plan.config_word) + " (" +
+                     DescribeOptions(plan.config_word) +
+                     ") turns code protection on, and on a one-time-programmable part that is "
+                     "permanent: the part can never be read back or verified again. Give "
+                     "--code-protect to program it anyway";
+      return result;
+    }
+    plan.guards.code_protection_allowed = true;
+  }
+
+  plan.id_words = request.ids_from_file;
+  plan.overprogram = !request.verify_only && request.overprogram;
+  plan.precheck = !request.verify_only && !request.no_precheck;
+  plan.loaded = std::move(loaded);
+  result.plan = std::move(plan);
+  return result;
+}
+
+WriteSetup WritePlan::Setup(int port, std::int32_t timing, std::function<void(int)> sleep) const {
+  WriteSetup setup{port, timing, config_word, file, std::move(sleep)};
+  setup.precheck = precheck;
+  setup.loaded = loaded;
+  return setup;
+}
+
+void WritePlan::Apply(WriteRun& run) const {
+  run.OnModeBoxClicked(rs_mode, config_bits);
+  run.SetOverprogram(overprogram);
+  run.SetIdWords(id_words);
+}
+
+}  // namespace corvane::cli
