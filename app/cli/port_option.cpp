@@ -35,15 +35,6 @@ std::optional<long> ParseNumber(const std::string& text) {
 
 }  // namespace
 
-std::string PortAddressList() {
-  std::string list;
-  for (std::size_t i = 0; i < kPortTable.size(); ++i) {
-    if (i != 0) list += i + 1 == kPortTable.size() ? " or " : ", ";
-    list += Address(kPortTable[i].address);
-  }
-  return list;
-}
-
 std::string PortAddressListByMachine() {
   std::string list;
   for (std::size_t i = 0; i < kPortTable.size(); ++i) {

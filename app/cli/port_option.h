@@ -7,10 +7,8 @@
 
 namespace corvane::cli {
 
-// "0x278, 0x378, 0x3BC, 0x40 or 0x140": every address of the port table.
-std::string PortAddressList();
-
-// "0x278, 0x378, 0x3BC (DOS/V), 0x40, 0x140 (PC9801)": the same, each machine's after its own.
+// "0x278, 0x378, 0x3BC (DOS/V), 0x40, 0x140 (PC9801)": every address of the port table, each
+// machine's after its own (PortAddressList of port_table.h lists them without).
 std::string PortAddressListByMachine();
 
 // One of the five, or the base address of a port that `ports` lists as driven through ppdev

@@ -251,9 +251,8 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
         out << "  CORVLINK_PORT unset (auto) drives it through " << dev << " with --port " << port
             << "; the desktop program's port dialog lists it as " << PortLabel(p) << "\n";
       }
-      out << "  direct I/O never drives " << port
-          << ": it is not one of the adapter's addresses (0x278, 0x378, 0x3BC, 0x40, 0x140), "
-             "so only ppdev reaches it\n";
+      out << "  direct I/O never drives " << port << ": it is not one of the adapter's addresses ("
+          << PortAddressList(", ") << "), so only ppdev reaches it\n";
     }
   }
   for (const UnboundCard& card : scan.unbound) {

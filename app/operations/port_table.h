@@ -5,7 +5,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <string>
 #include <string_view>
+
+#include "hex_text.h"
 
 namespace corvane {
 
@@ -32,6 +36,17 @@ constexpr int PortForIndex(int index) {
     if (e.index == index) return e.address;
   }
   return kDefaultPort;
+}
+
+// The five addresses as the messages name them, in the table's order: "0x278, 0x378, 0x3BC, 0x40
+// or 0x140", with `last` before the last of them.
+inline std::string PortAddressList(std::string_view last = " or ") {
+  std::string list;
+  for (std::size_t i = 0; i < kPortTable.size(); ++i) {
+    if (i > 0) list += i + 1 == kPortTable.size() ? last : ", ";
+    list += corvlink::HexText(static_cast<unsigned long>(kPortTable[i].address));
+  }
+  return list;
 }
 
 // The table's row for an address, or nullptr.

@@ -1,45 +1,19 @@
 #include "control_ids.h"
 
+#include <algorithm>
 #include <array>
+
+#include "port_table.h"
 
 namespace corvane {
 namespace {
 
-struct PortControl {
-  int address;
-  int control_id;
-};
-
-constexpr std::array<PortControl, 5> kPortControls = {{
-    {0x278, 1004},
-    {0x378, 1005},
-    {0x3BC, 1006},
-    {0x40, 1007},
-    {0x140, 1020},
-}};
+// The port dialog's radio buttons, row for row of kPortTable: the template's ids.
+constexpr std::array<int, kPortTable.size()> kPortRadioIds = {1004, 1005, 1006, 1007, 1020};
+static_assert(std::find(kPortRadioIds.begin(), kPortRadioIds.end(), 0) == kPortRadioIds.end(),
+              "a radio button for every row of the port table");
 
 }  // namespace
-
-int OscillatorControlId(Oscillator osc) {
-  switch (osc) {
-    case Oscillator::kHS:
-      return kOscHsId;
-    case Oscillator::kXT:
-      return kOscXtId;
-    case Oscillator::kRC:
-      return kOscRcId;
-    case Oscillator::kLP:
-      return kOscLpId;
-  }
-  return kOscHsId;
-}
-
-std::optional<Oscillator> OscillatorFromControlId(int id) {
-  for (const Oscillator osc : kOscillators) {
-    if (OscillatorControlId(osc) == id) return osc;
-  }
-  return std::nullopt;
-}
 
 int OptionControlId(ConfigOption option) {
   switch (option) {
@@ -55,15 +29,9 @@ int OptionControlId(ConfigOption option) {
   return kPowerUpTimerId;
 }
 
-void ClickOscillatorControl(ConfigWord& word, int checked_id) {
-  if (const auto osc = OscillatorFromControlId(checked_id)) word.ClickOscillator(*osc);
-}
-
 int PortControlId(int address) {
-  for (const PortControl& p : kPortControls) {
-    if (p.address == address) return p.control_id;
-  }
-  return 0;
+  const PortEntry* entry = FindPort(address);
+  return entry == nullptr ? 0 : kPortRadioIds[static_cast<std::size_t>(entry - kPortTable.data())];
 }
 
 }  // namespace corvane

@@ -1,9 +1,8 @@
-// The control ids of the desktop program's widgets that the code looks up: the main window's
-// configuration editor and the port dialog's radio buttons. The .ui templates carry the same
-// numbers in each widget's "controlId" property.
+// The control ids of the desktop program's widgets: the main window's configuration editor and the
+// port dialog's radio buttons. The .ui templates carry the same numbers in each widget's
+// "controlId" property, by which the port dialog finds its radio buttons and the tests find every
+// control.
 #pragma once
-
-#include <optional>
 
 #include "config_word.h"
 
@@ -22,15 +21,7 @@ inline constexpr int kConfigButtonId = 1019;
 // Beside the configuration button: whether the part read back is code-protected.
 inline constexpr int kCodeProtectLabelId = 1020;
 
-// The radio button of an oscillator, and the oscillator of a radio button (none for another id,
-// e.g. when no button is checked).
-int OscillatorControlId(Oscillator osc);
-std::optional<Oscillator> OscillatorFromControlId(int id);
 int OptionControlId(ConfigOption option);
-
-// A click of the radio button `checked_id`, as the editor sees it; an id that is no oscillator's
-// (no button checked) leaves the word alone.
-void ClickOscillatorControl(ConfigWord& word, int checked_id);
 
 // The radio button of the port dialog that shows a port address of kPortTable (port_table.h);
 // 0 for an address that is not in the table.

@@ -12,16 +12,18 @@
 
 #include "corvane_version.h"
 #include "end_signals.h"
+#include "port_table.h"
 #include "set_id_check.h"
 #include "writer_app.h"
 
 namespace {
 
+// %1: the five addresses of the port table.
 const char kDescription[] =
     "Corvane programs, verifies and blank-checks PIC16C715 parts in a bit-banged programming\n"
     "adapter on a PC parallel port; corvane-cli does the same from the command line.\n"
     "\n"
-    "The port is the Port dialog's choice (0x278, 0x378, 0x3BC, 0x40 or 0x140, or a card at\n"
+    "The port is the Port dialog's choice (%1, or a card at\n"
     "another address that the dialog lists, such as parport1 0xD010), driven through the backend\n"
     "that CORVLINK_PORT names: auto (the default: ppdev on the /dev/parportN at that address,\n"
     "else direct I/O, which drives only the DOS/V addresses), direct, ppdev:DEVICE, or\n"
@@ -37,7 +39,8 @@ std::optional<int> AnswerInformationOptions(int argc, char** argv) {
   QCommandLineParser parser;
   // -platform and -reverse are Qt's options, not bundles of one-letter ones (-v among them).
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  parser.setApplicationDescription(QString::fromUtf8(kDescription));
+  parser.setApplicationDescription(
+      QString::fromUtf8(kDescription).arg(QString::fromStdString(corvane::PortAddressList())));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                 QStringLiteral("Print this help and exit."));
   const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},

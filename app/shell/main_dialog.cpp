@@ -1,6 +1,7 @@
 #include "main_dialog.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QKeyEvent>
@@ -16,16 +17,14 @@
 #include "blank_check_dialog.h"
 #include "calibration.h"
 #include "config_readback.h"
-#include "control_ids.h"
 #include "face.h"
 #include "hex_loader.h"
 #include "my_file.h"
 #include "port_dialog.h"
-#include "port_table.h"
-#include "profile.h"
 #include "read_part_dialog.h"
 #include "report_lines.h"
 #include "run_view.h"
+#include "settings_keys.h"
 #include "shell_setup.h"
 #include "text_catalogue.h"
 #include "text_fit.h"
@@ -99,10 +98,12 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
   connect(ui_->portButton, &QPushButton::clicked, this, &MainDialog::OpenPortDialog);
   connect(ui_->configButton, &QPushButton::clicked, this, &MainDialog::ReadBackConfig);
   connect(ui_->finishButton, &QPushButton::clicked, this, &QDialog::reject);
-  for (Oscillator osc : kOscillators) {
-    connect(OscillatorButton(osc), &QAbstractButton::clicked, this,
-            &MainDialog::OnOscillatorClicked);
-  }
+  oscillators_ = new QButtonGroup(this);
+  oscillators_->addButton(ui_->oscHs, static_cast<int>(Oscillator::kHS));
+  oscillators_->addButton(ui_->oscXt, static_cast<int>(Oscillator::kXT));
+  oscillators_->addButton(ui_->oscRc, static_cast<int>(Oscillator::kRC));
+  oscillators_->addButton(ui_->oscLp, static_cast<int>(Oscillator::kLP));
+  connect(oscillators_, &QButtonGroup::idClicked, this, &MainDialog::OnOscillatorClicked);
   for (QAbstractButton* box : {static_cast<QAbstractButton*>(ui_->powerUpTimerBox),
                                static_cast<QAbstractButton*>(ui_->watchdogTimerBox),
                                static_cast<QAbstractButton*>(ui_->brownOutResetBox),
@@ -135,10 +136,9 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
   // The rest of the set-up, in this order, before the window shows.
   ui_->writeButton->setEnabled(false);
   SetDefaultConfig();
-  const int index = GetProfileInt(kProfileSection, kParallelPortValue, kNoPortChosen);
-  const int address = GetProfileInt(kProfileSection, kParallelPortAddressValue, 0);
-  context_.port_address = StoredPortAddress(index, address);
-  if (NoPortStored(index, address)) {
+  const Settings settings;
+  context_.port_address = settings.Port();
+  if (settings.NoPortApplied()) {
     // The main window is not shown yet: the port dialog stands on the screen alone.
     PortDialog dialog(*this);
     dialog.exec();
@@ -192,7 +192,7 @@ void MainDialog::ChooseFile() {
   context_.image_path = path.toStdString();
   ui_->writeButton->setEnabled(true);
   TakeFileConfig(context_.image_path, true);
-  WriteProfileString(kProfileSection, kOpenDirNameValue, DirectoryPart(path));
+  Settings().SetOpenDirName(DirectoryPart(path));
 }
 
 // The path box changes with every key typed: a file's word is taken once when its path appears,
@@ -317,27 +317,12 @@ void MainDialog::OpenVerifyDialog() {
   dialog.exec();
 }
 
-QAbstractButton* MainDialog::OscillatorButton(Oscillator osc) const {
-  switch (osc) {
-    case Oscillator::kHS:
-      return ui_->oscHs;
-    case Oscillator::kXT:
-      return ui_->oscXt;
-    case Oscillator::kRC:
-      return ui_->oscRc;
-    case Oscillator::kLP:
-      break;
-  }
-  return ui_->oscLp;
-}
-
+// The checked button's oscillator (the one just clicked); with none checked the word stays.
 void MainDialog::OnOscillatorClicked() {
-  int checked = 0;
-  for (Oscillator osc : kOscillators) {
-    if (OscillatorButton(osc)->isChecked()) checked = OscillatorControlId(osc);
-  }
   const ConfigWord before = config_;
-  ClickOscillatorControl(config_, checked);
+  if (const int checked = oscillators_->checkedId(); checked >= 0) {
+    config_.ClickOscillator(static_cast<Oscillator>(checked));
+  }
   if (!(config_ == before)) config_source_ = ConfigSource::kEditor;
   ShowConfigWord();
   ShowCodeProtection(std::nullopt);
@@ -361,8 +346,6 @@ void MainDialog::SetDefaultConfig() {
 }
 
 void MainDialog::ShowConfigWord() {
-  context_.config_word = config_.word();
-  context_.encoded_config_word = config_.encoded();
   ui_->configButton->setText(QString::fromStdString(config_.Caption()));
   // The encoded word on the button; the 14 bits as __CONFIG and the listing give them beside it.
   ui_->configButton->setToolTip(QStringLiteral("__CONFIG %1").arg(Listed(config_.word())));
@@ -371,7 +354,7 @@ void MainDialog::ShowConfigWord() {
 // Setting the controls from the program runs no click handler: clicked() is not emitted.
 void MainDialog::ShowControls() {
   const ConfigControls controls = config_.Controls();
-  OscillatorButton(controls.oscillator)->setChecked(true);
+  oscillators_->button(static_cast<int>(controls.oscillator))->setChecked(true);
   ui_->powerUpTimerBox->setChecked(controls.power_up_timer);
   ui_->watchdogTimerBox->setChecked(controls.watchdog_timer);
   ui_->brownOutResetBox->setChecked(controls.brown_out_reset);

@@ -16,6 +16,7 @@
 #include "device.h"
 
 class QAbstractButton;
+class QButtonGroup;
 class QMenu;
 
 namespace Ui {
@@ -27,9 +28,8 @@ namespace corvane {
 class MyFile;
 
 // What every device operation of the program works with.
+// The configuration word is the editor's (config()), not a copy.
 struct WriterContext {
-  std::int32_t config_word = corvlink::kPart.default_config;  // 14 bits as edited; never saved
-  std::int32_t encoded_config_word = 0;                       // shown on the configuration button
   int port_address = 0x378;
   std::string image_path;  // UTF-8, kept whole: a cut path names another file
   std::int32_t timing_count = 0;
@@ -56,7 +56,7 @@ class MainDialog : public QDialog {
   ~MainDialog() override;
 
   // The WriterContext, for the dialogs this window opens.
-  std::int32_t GetConfigWord() const { return context_.config_word; }
+  std::int32_t GetConfigWord() const { return config_.word(); }
   const std::string& GetImagePath() const { return context_.image_path; }
   // Waits for the calibration if it still runs.
   std::int32_t GetTimingCount();
@@ -109,13 +109,14 @@ class MainDialog : public QDialog {
   // Beside the configuration button: whether the part read back protects its program (`read`
   // as ConfigRead gave it); nothing once the word is edited or no part answered.
   void ShowCodeProtection(std::optional<std::int32_t> read);
-  QAbstractButton* OscillatorButton(Oscillator osc) const;
   void TakeTimingCount();
 
   std::unique_ptr<Ui::MainDialog> ui_;
   Device& device_;
   WriterContext context_;
   ConfigWord config_;
+  // The oscillator's radio buttons, each with its Oscillator as its id.
+  QButtonGroup* oscillators_;
   ConfigSource config_source_ = ConfigSource::kDefault;
   // The file whose word the editor took, and the protecting word of the path box's file (which
   // the editor cannot hold), if any.

@@ -4,7 +4,7 @@
 #include <QHeaderView>
 #include <QTreeView>
 
-#include "profile.h"
+#include "settings_keys.h"
 
 namespace corvane {
 
@@ -32,7 +32,7 @@ MyFile::MyFile(const QString& current, QWidget* parent) : QFileDialog(parent) {
   }
   selectNameFilter(Filters().front());
   // Kept whole: a cut directory names another one. Empty leaves the start to the file dialog.
-  const QString dir = GetProfileString(kProfileSection, kOpenDirNameValue, QString());
+  const QString dir = Settings().OpenDirName();
   if (!dir.isEmpty()) setDirectory(dir);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QButtonGroup>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,13 +13,24 @@
 #include "main_dialog.h"
 #include "parallel_ports.h"
 #include "port_table.h"
-#include "profile.h"
 #include "report_lines.h"
+#include "settings_keys.h"
 #include "shell_setup.h"
 #include "text_fit.h"
 #include "ui_port_dialog.h"
 
 namespace corvane {
+namespace {
+
+// The template's radio button whose control id is `id`.
+QRadioButton* RadioById(const QWidget* dialog, int id) {
+  for (QRadioButton* radio : dialog->findChildren<QRadioButton*>()) {
+    if (radio->property("controlId").toInt() == id) return radio;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 PortDialog::PortDialog(MainDialog& main_window, QWidget* parent)
     : QDialog(parent), ui_(new Ui::PortDialog), main_window_(main_window) {
@@ -27,10 +39,11 @@ PortDialog::PortDialog(MainDialog& main_window, QWidget* parent)
   ListOtherPorts(main_window_.GetPortAddress());
   FinishTemplateDialog(this);
 
+  ports_ = new QButtonGroup(this);
   for (const PortEntry& entry : kPortTable) {
-    connect(RadioFor(PortControlId(entry.address)), &QRadioButton::clicked, this,
-            &PortDialog::OnPortRadioClicked);
+    ports_->addButton(RadioById(this, PortControlId(entry.address)), entry.index);
   }
+  connect(ports_, &QButtonGroup::idClicked, this, &PortDialog::OnPortRadioClicked);
   connect(ui_->otherPorts, &QListWidget::itemSelectionChanged, this,
           &PortDialog::OnOtherPortChosen);
   connect(ui_->applyButton, &QPushButton::clicked, this, &PortDialog::ApplyPort);
@@ -56,13 +69,6 @@ void PortDialog::ShowTimingCount(std::int32_t timing) {
 
 PortDialog::~PortDialog() = default;
 
-QRadioButton* PortDialog::RadioFor(int control_id) const {
-  for (QRadioButton* radio : findChildren<QRadioButton*>()) {
-    if (radio->property("controlId").toInt() == control_id) return radio;
-  }
-  return nullptr;
-}
-
 // The ports beyond the five that the scan finds, and the one in force when it is such a port and
 // the scan no longer finds it (a card gone, a driver not loaded): the user sees what is in force.
 // With none, the list stays hidden and the dialog keeps the template's size; with some it grows
@@ -87,20 +93,17 @@ void PortDialog::ListOtherPorts(int in_force) {
 }
 
 void PortDialog::UncheckRadios() {
-  for (const PortEntry& entry : kPortTable) {
-    QRadioButton* radio = RadioFor(PortControlId(entry.address));
-    // Automatic exclusivity keeps one button of a group checked; none is, for a listed port.
-    radio->setAutoExclusive(false);
-    radio->setChecked(false);
-    radio->setAutoExclusive(true);
-  }
+  // An exclusive group keeps one button checked; none is, for a listed port.
+  ports_->setExclusive(false);
+  for (QAbstractButton* radio : ports_->buttons()) radio->setChecked(false);
+  ports_->setExclusive(true);
 }
 
 // Checks the address's radio button (the others uncheck) or selects its row of the list, and
 // makes it the pending port.
 void PortDialog::CheckPortRadio(int address) {
   if (const PortEntry* entry = FindPort(address); entry != nullptr) {
-    RadioFor(PortControlId(entry->address))->setChecked(true);
+    ports_->button(entry->index)->setChecked(true);
     const QSignalBlocker quiet(ui_->otherPorts);
     ui_->otherPorts->clearSelection();
     pending_port_ = entry->address;
@@ -123,15 +126,12 @@ void PortDialog::OnPortRadioClicked() {
     CheckPortRadio(pending_port_);
     return;
   }
-  for (const PortEntry& entry : kPortTable) {
-    if (RadioFor(PortControlId(entry.address))->isChecked()) {
-      const QSignalBlocker quiet(ui_->otherPorts);
-      ui_->otherPorts->clearSelection();
-      pending_port_ = entry.address;
-      port_index_ = entry.index;
-      return;
-    }
-  }
+  const int checked = ports_->checkedId();
+  if (checked < 0) return;
+  const QSignalBlocker quiet(ui_->otherPorts);
+  ui_->otherPorts->clearSelection();
+  pending_port_ = PortForIndex(checked);
+  port_index_ = checked;
 }
 
 void PortDialog::OnOtherPortChosen() {
@@ -151,16 +151,11 @@ void PortDialog::OnOtherPortChosen() {
   port_index_ = 0;
 }
 
-// A port of the five is stored as its index, as ever, and clears the address of a port beyond
-// them; a port beyond them is stored by its address, and the index keeps what it held.
+// The main window takes the pending port, and the settings keep it for the next start (a port of
+// the five as its index, one beyond them by its address: Settings::StorePort).
 void PortDialog::ApplyPort() {
   main_window_.SetPortAddress(pending_port_);
-  if (port_index_ != 0) {
-    WriteProfileInt(kProfileSection, kParallelPortValue, port_index_);
-    RemoveProfileValue(kProfileSection, kParallelPortAddressValue);
-  } else {
-    WriteProfileInt(kProfileSection, kParallelPortAddressValue, pending_port_);
-  }
+  Settings().StorePort(pending_port_);
   ui_->applyButton->setEnabled(false);
   changes_allowed_ = false;
 }

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-class QRadioButton;
+class QButtonGroup;
 
 namespace Ui {
 class PortDialog;
@@ -48,10 +48,11 @@ class PortDialog : public QDialog {
   void ShowTimingCount(std::int32_t timing);
   void UncheckRadios();
   void ListOtherPorts(int in_force);
-  QRadioButton* RadioFor(int control_id) const;
 
   std::unique_ptr<Ui::PortDialog> ui_;
   MainDialog& main_window_;
+  // The radio buttons of the five, each with its port's index (kPortTable) as its id.
+  QButtonGroup* ports_;
   std::vector<OtherPort> other_ports_;
   int pending_port_ = 0;
   int port_index_ = 0;

@@ -1,3 +1,11 @@
+// Why a fitter and not Qt's layouts: the dialogs keep their templates' geometry on purpose. Every
+// control stands where its template puts it (dialog units at 1.5 px each), so the windows look,
+// and Tab and the arrow keys move, as the templates drew them. Fixed places do not grow with a
+// text, though: the other face's words, a fallback font wider than the template's, the widest
+// value a report line can show. So this grows a control just as far as its widest text needs and
+// moves what stands to its right, and does nothing else; each of its steps (the row separation,
+// the right-aligned, centred and left-aligned growth, the push buttons of one column, the right
+// edges that end together) changes some dialog's geometry in one face or the other.
 #include "text_fit.h"
 
 #include <QAbstractButton>
@@ -112,7 +120,8 @@ QStringList ShownTexts(const QWidget* line) {
   return shown;
 }
 
-// `format` with every conversion filled with `digit`: "%04X" four of them, "%d" kTimingDigits.
+// `format` with every conversion filled with `digit`: "%04X" four of them, "%d" kTimingDigits (the
+// catalogue's texts have no other number); any other conversion is measured as it is written.
 QString Filled(const QString& format, QChar digit) {
   QString text;
   for (qsizetype i = 0; i < format.size(); ++i) {
@@ -121,14 +130,12 @@ QString Filled(const QString& format, QChar digit) {
       continue;
     }
     qsizetype end = i + 1;
-    while (end < format.size() && (format[end].isDigit() || format[end] == '-')) ++end;
+    while (end < format.size() && format[end].isDigit()) ++end;
     const QChar conversion = end < format.size() ? format[end] : QChar();
-    if (conversion == 'X' || conversion == 'x') {
+    if (conversion == 'X') {
       text += QString(4, digit);
-    } else if (conversion == 'd' || conversion == 'u') {
+    } else if (conversion == 'd') {
       text += QString(kTimingDigits, digit.isDigit() ? digit : QChar('8'));
-    } else if (conversion == '%') {
-      text += '%';
     } else {
       text += format.mid(i, end - i + 1);
     }
@@ -139,7 +146,7 @@ QString Filled(const QString& format, QChar digit) {
 
 // A format's widest text in `metrics`: every conversion filled with one digit, the digit that makes
 // the text widest; "%04X" takes four, "%d" six (a TimingCount is at most 858993; the same "%d"
-// fills the port error code of kPortErrorCodeFormat), "%%" is a percent sign.
+// fills the port error code of kPortErrorCodeFormat).
 QString WidestText(const QString& format, const QFontMetrics& metrics) {
   if (!format.contains('%')) return format;
   // Each digit in turn, measured in the whole text: advances of single letters round, so the

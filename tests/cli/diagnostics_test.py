@@ -190,9 +190,15 @@ class DiagnosticsTest(SimPartCase):
         open(os.path.join(root, "dev/parport1"), "w").close()
         conf = os.path.join(self.env["XDG_CONFIG_HOME"], "Quendrel", "Corvane.conf")
         os.makedirs(os.path.dirname(conf))
+        # Read as the desktop program reads it: a number longer than 32 bits is none at all,
+        # not its low half (1, and 0xD010).
         for stored, port in (("Parallel%20Port=3\nParallel%20Port%20Address=53264\n", "D010"),
                              ("Parallel%20Port=3\nParallel%20Port%20Address=0\n", "03BC"),
-                             ("Parallel%20Port=3\nParallel%20Port%20Address=888\n", "03BC")):
+                             ("Parallel%20Port=3\nParallel%20Port%20Address=888\n", "03BC"),
+                             ("Parallel%20Port=4294967297\n", "0378"),
+                             ("Parallel%20Port=3\nParallel%20Port%20Address=4295020560\n",
+                              "03BC"),
+                             ("Parallel%20Port=1abc\n", "0378")):
             with open(conf, "w") as f:
                 f.write("[ConFig%20Data]\n" + stored)
             if os.path.exists(self.trace):

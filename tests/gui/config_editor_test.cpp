@@ -11,7 +11,6 @@
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "operations/sim_device.h"
-#include "profile.h"
 
 namespace corvane {
 namespace {
@@ -23,10 +22,18 @@ constexpr int kPort = 0x378;
 
 std::unique_ptr<MainDialog> Open(Device& device) {
   corvane_tests::ClearSettings();
-  WriteProfileInt(kProfileSection, kParallelPortValue, 2);
+  corvane_tests::StoreSetting("Parallel Port", 2);
   auto main = std::make_unique<MainDialog>(device, [] { return corvane_tests::kTestTiming; });
   main->show();
   return main;
+}
+
+// The part on `device` holding the configuration word `word`, switched off again.
+void ProgramConfig(corvane_tests::SimDevice& device, std::int32_t word) {
+  device.WriterInit(kPort);
+  device.WriterModeSet(kPort);
+  ASSERT_EQ(device.ConfigWrite(kPort, word, corvane_tests::kTestTiming), kWriterOk);
+  device.WriterInit(kPort);
 }
 
 // What the editor's controls show: radio id, then the four boxes.
@@ -72,6 +79,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigClickTest,
                                            ClickCase{"ClickHSAgain", 1004, 0x3F32, " FCC8 h "}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each radio button stands for its oscillator both ways: a click sets bits 1..0 to its value
+// whatever was checked before, and a part's word read back checks that button and no other.
+TEST(ConfigEditorTest, EachOscillatorButtonSetsItsBitsAndAReadBackChecksIt) {
+  const struct {
+    int id;
+    const char* text;  // with its mnemonic
+    std::int32_t bits;
+  } oscillators[] = {{1004, "&HS", 2}, {1005, "&XT", 1}, {1006, "&RC", 3}, {1007, "&LP", 0}};
+  for (const auto& read : oscillators) {
+    SCOPED_TRACE(read.text);
+    corvane_tests::TestPart part;
+    corvane_tests::SimDevice& device = part.device();
+    // Watchdog on, power-up timer off: the rest of the word must stay through every click.
+    const std::int32_t programmed = 0x3F3C | read.bits;
+    ASSERT_NO_FATAL_FAILURE(ProgramConfig(device, programmed));
+
+    auto main = Open(device);
+    QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
+    ASSERT_EQ(main->GetConfigWord(), programmed);
+    ExpectShown(main.get(), {read.id, {false, true, false, false}});
+    EXPECT_EQ(Text(Control<QRadioButton>(main.get(), read.id)), read.text);
+
+    for (const auto& clicked : oscillators) {
+      QTest::mouseClick(Control<QRadioButton>(main.get(), clicked.id), Qt::LeftButton);
+      EXPECT_EQ(main->GetConfigWord(), 0x3F3C | clicked.bits) << "after " << clicked.text;
+      ExpectShown(main.get(), {clicked.id, {false, true, false, false}});
+    }
+  }
+}
+
 TEST(ConfigEditorTest, ReadBackOfAnErasedPartGivesRCAndAllOptionsButPowerUpTimer) {
   corvane_tests::TestPart part;
   auto main = Open(part.device());
@@ -88,10 +125,7 @@ TEST(ConfigEditorTest, ReadBackTakesTheProgrammedWordAndLaterClicksChangeOneBit)
   corvane_tests::SimDevice& device = part.device();
   // XT, watchdog and parity check on, power-up timer off, brown-out reset off.
   const std::int32_t programmed = 0x3FBD;
-  device.WriterInit(kPort);
-  device.WriterModeSet(kPort);
-  ASSERT_EQ(device.ConfigWrite(kPort, programmed, corvane_tests::kTestTiming), kWriterOk);
-  device.WriterInit(kPort);
+  ASSERT_NO_FATAL_FAILURE(ProgramConfig(device, programmed));
 
   auto main = Open(device);
   QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
@@ -124,10 +158,7 @@ TEST_P(CodeProtectTest, ReadBackSaysWhetherThePartIsProtectedBesideTheWord) {
   corvane_tests::TestPart part;
   corvane_tests::SimDevice& device = part.device();
   if (c.programmed != 0x3FFF) {
-    device.WriterInit(kPort);
-    device.WriterModeSet(kPort);
-    ASSERT_EQ(device.ConfigWrite(kPort, c.programmed, corvane_tests::kTestTiming), kWriterOk);
-    device.WriterInit(kPort);
+    ASSERT_NO_FATAL_FAILURE(ProgramConfig(device, c.programmed));
   }
   auto main = Open(device);
   auto* label = Control<QLabel>(main.get(), 1020);

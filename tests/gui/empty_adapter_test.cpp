@@ -9,7 +9,6 @@
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "operations/sim_device.h"
-#include "profile.h"
 #include "text_catalogue.h"
 
 namespace corvane {
@@ -34,7 +33,7 @@ TEST_P(EmptyAdapterTest, ReadBackLeavesTheEditorAsItWasAndTellsWhyAtOnce) {
   // An adapter without a part, whose input line reads 0 on every bit.
   corvane_tests::TestPart adapter(",input=1");
   corvane_tests::ClearSettings();
-  WriteProfileInt(kProfileSection, kParallelPortValue, 2);
+  corvane_tests::StoreSetting("Parallel Port", 2);
   MainDialog main(adapter.device(), [] { return corvane_tests::kTestTiming; });
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main));

@@ -22,7 +22,6 @@
 #include "instance_guard.h"
 #include "main_dialog.h"
 #include "operations/sim_device.h"
-#include "profile.h"
 #include "run_dialog.h"
 #include "writer_app.h"
 
@@ -104,7 +103,7 @@ class CloseForSignalTest : public ::testing::TestWithParam<OpenCase> {
  protected:
   void SetUp() override {
     corvane_tests::ClearSettings();
-    WriteProfileInt(kProfileSection, kParallelPortValue, 2);  // no port dialog at the start
+    corvane_tests::StoreSetting("Parallel Port", 2);  // no port dialog at the start
   }
 };
 
@@ -157,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloseForSignalTest, ::testing::ValuesIn(kOpenCas
 // this executable raises one in this test only.
 TEST(EndSignalsTest, SigtermDuringAWriteEndsTheFirstCopyWith143AndThePartOff) {
   corvane_tests::ClearSettings();
-  WriteProfileInt(kProfileSection, kParallelPortValue, 2);
+  corvane_tests::StoreSetting("Parallel Port", 2);
   constexpr int kWords = 1500;
   const auto word = [](int a) { return (a * 0x123 + 0x42) & 0x3FFF; };
   std::string program = corvane_tests::Record(4, 0, {0, 0});

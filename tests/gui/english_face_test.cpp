@@ -15,7 +15,6 @@
 #include "main_dialog.h"
 #include "operations/sim_device.h"
 #include "port_dialog.h"
-#include "profile.h"
 #include "read_part_dialog.h"
 #include "report_lines.h"
 #include "verify_dialog.h"
@@ -50,7 +49,7 @@ class FaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     corvane_tests::ClearSettings();
-    WriteProfileInt(kProfileSection, kParallelPortValue, 2);
+    corvane_tests::StoreSetting("Parallel Port", 2);
     InstallFace(Language::kEnglish);
   }
   void TearDown() override { InstallFace(Language::kJapanese); }

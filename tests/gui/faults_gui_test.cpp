@@ -35,7 +35,6 @@
 #include "my_file.h"
 #include "operations/sim_device.h"
 #include "port_table.h"
-#include "profile.h"
 #include "write_dialog.h"
 
 namespace corvane {

@@ -64,10 +64,24 @@ void CancelModalWaits() {
   }
 }
 
-void ClearSettings() {
-  QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quendrel"),
-            QCoreApplication::applicationName())
-      .clear();
+namespace {
+
+// Spelled out, not taken from the program: a renamed key or file would be a test failure.
+QSettings ProgramSettings() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quendrel"),
+                   QCoreApplication::applicationName());
+}
+
+}  // namespace
+
+void ClearSettings() { ProgramSettings().clear(); }
+
+QVariant StoredSetting(const QString& key, const QVariant& absent) {
+  return ProgramSettings().value("ConFig Data/" + key, absent);
+}
+
+void StoreSetting(const QString& key, const QVariant& value) {
+  ProgramSettings().setValue("ConFig Data/" + key, value);
 }
 
 QString Text(const QWidget* control) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,10 @@ void CancelModalWaits();
 
 // Fresh settings for this test, whatever ran before in the same process.
 void ClearSettings();
+// A value of the program's settings ("Parallel Port" ...) as its file holds it, by the key the
+// next start reads (`absent` when there is none), and one put there as a start finds it.
+QVariant StoredSetting(const QString& key, const QVariant& absent = {});
+void StoreSetting(const QString& key, const QVariant& value);
 
 QString Text(const QWidget* control);  // a line edit's, button's or label's text
 // The control's text once it reads `expected`, or as it reads after 5 s of events: for a text that

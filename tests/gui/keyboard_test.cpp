@@ -22,7 +22,6 @@
 #include "operations/sim_device.h"
 #include "port_dialog.h"
 #include "port_table.h"
-#include "profile.h"
 #include "read_part_dialog.h"
 #include "verify_dialog.h"
 #include "write_dialog.h"
@@ -77,7 +76,7 @@ class KeyboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     corvane_tests::ClearSettings();
-    WriteProfileInt(kProfileSection, kParallelPortValue, 2);  // 0x378, no port dialog at start
+    corvane_tests::StoreSetting("Parallel Port", 2);  // 0x378, no port dialog at start
     main_ = std::make_unique<MainDialog>(part_.device(), [] { return corvane_tests::kTestTiming; });
   }
   void TearDown() override { InstallFace(Language::kJapanese); }
@@ -190,7 +189,7 @@ TEST_F(KeyboardTest, PortChosenAndAppliedByKeyboardAlone) {
   ASSERT_EQ(QApplication::focusWidget(), corvane_tests::ControlById(&dialog, 1));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
   EXPECT_EQ(main_->GetPortAddress(), 0x3BC);
-  EXPECT_EQ(GetProfileInt(kProfileSection, kParallelPortValue, -1), 3);
+  EXPECT_EQ(corvane_tests::StoredSetting("Parallel Port", -1).toInt(), 3);
 }
 
 // Push buttons, and the main window's editor, carry one mnemonic each, different within a

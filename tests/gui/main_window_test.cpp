@@ -29,7 +29,6 @@
 #include "operations/sim_device.h"
 #include "port_dialog.h"
 #include "port_table.h"
-#include "profile.h"
 #include "shell_setup.h"
 
 namespace corvane {
@@ -42,7 +41,7 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     corvane_tests::ClearSettings();
-    WriteProfileInt(kProfileSection, kParallelPortValue, 2);  // no port dialog at start
+    corvane_tests::StoreSetting("Parallel Port", 2);  // no port dialog at start
   }
 
   std::unique_ptr<MainDialog> Open() {
@@ -140,7 +139,7 @@ TEST_F(MainWindowTest, FileDialogStartsAtThePathBoxsFile) {
   const QString hex = corvane_tests::WriteFile("cur/ｂ/prog.hex", ":00000001FF\n");
   const QString text = corvane_tests::WriteFile("cur/notes.txt", "x");
   const QString stored = corvane_tests::WriteFile("stored/x.hex", ":00000001FF\n");
-  WriteProfileString(kProfileSection, kOpenDirNameValue, QFileInfo(stored).absolutePath() + "/");
+  corvane_tests::StoreSetting("Open Dir Name", QFileInfo(stored).absolutePath() + "/");
   const struct {
     QString current;
     QString folder;
@@ -239,7 +238,7 @@ TEST_F(MainWindowTest, ChosenFileFillsPathAndItsDirectoryIsRememberedForTheNextD
   EXPECT_EQ(Text(Control<QLineEdit>(main.get(), 1000)), answer);
   EXPECT_EQ(main->GetImagePath(), answer.toStdString());
   EXPECT_TRUE(Control<QPushButton>(main.get(), 1002)->isEnabled());
-  const QString stored = GetProfileString(kProfileSection, kOpenDirNameValue, "(none)");
+  const QString stored = corvane_tests::StoredSetting("Open Dir Name", "(none)").toString();
   EXPECT_EQ(stored, corvane_tests::ProcessFolder() + "/hex files/ａ/");
 
   // Cancelled: nothing changes.
@@ -247,7 +246,7 @@ TEST_F(MainWindowTest, ChosenFileFillsPathAndItsDirectoryIsRememberedForTheNextD
   QTest::mouseClick(Control<QPushButton>(main.get(), 1001), Qt::LeftButton);
   EXPECT_EQ(Text(Control<QLineEdit>(main.get(), 1000)),
             corvane_tests::ProcessFolder() + "/hex files/ａ/blink.hex");
-  EXPECT_EQ(GetProfileString(kProfileSection, kOpenDirNameValue, "(none)"), stored);
+  EXPECT_EQ(corvane_tests::StoredSetting("Open Dir Name", "(none)").toString(), stored);
   ASSERT_EQ(seen_directories.size(), 2);
   EXPECT_EQ(seen_directories[1] + "/", stored);
 }
@@ -357,7 +356,7 @@ TEST(MainWindowPortTest, StoredIndexGivesThePortWithoutTheDialog) {
   for (const auto& [index, port] : cases) {
     corvane_tests::TestPart part("", /*traced=*/true);
     corvane_tests::ClearSettings();
-    WriteProfileInt(kProfileSection, kParallelPortValue, index);
+    corvane_tests::StoreSetting("Parallel Port", index);
     bool dialog_shown = false;
     // Should a dialog come up after all, close it so the test fails instead of hanging.
     corvane_tests::WhenModalOpens([&](QDialog* dialog) {
@@ -368,7 +367,7 @@ TEST(MainWindowPortTest, StoredIndexGivesThePortWithoutTheDialog) {
     QTest::qWait(30);
     EXPECT_EQ(main.GetPortAddress(), port) << index;
     EXPECT_FALSE(dialog_shown) << index;
-    EXPECT_EQ(GetProfileInt(kProfileSection, kParallelPortValue, 99), index);
+    EXPECT_EQ(corvane_tests::StoredSetting("Parallel Port", 99).toInt(), index);
     // The idle byte, the part unpowered, on that port's data register and no other.
     char idle[16];
     std::snprintf(idle, sizeof idle, "W %04X 34\n", static_cast<unsigned>(port));
@@ -417,7 +416,7 @@ TEST_P(FirstStartTest, PortDialogComesBeforeTheMainWindow) {
   EXPECT_FALSE(main_visible_then);
   EXPECT_EQ(checked_then, "0378h(DOS/V)");
   EXPECT_EQ(main.GetPortAddress(), c.port);
-  EXPECT_EQ(GetProfileInt(kProfileSection, kParallelPortValue, -1), c.stored_index);
+  EXPECT_EQ(corvane_tests::StoredSetting("Parallel Port", -1).toInt(), c.stored_index);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FirstStartTest,

@@ -23,7 +23,6 @@
 #include "operations/sim_device.h"
 #include "port_dialog.h"
 #include "port_table.h"
-#include "profile.h"
 
 namespace corvane {
 namespace {
@@ -36,7 +35,7 @@ class PortDialogTest : public ::testing::Test {
   // A main window started with the stored index `index` (never 15: no dialog at start).
   void StartWith(int index) {
     corvane_tests::ClearSettings();
-    WriteProfileInt(kProfileSection, kParallelPortValue, index);
+    corvane_tests::StoreSetting("Parallel Port", index);
     main_ = std::make_unique<MainDialog>(part_.device(), [] { return corvane_tests::kTestTiming; });
     dialog_ = std::make_unique<PortDialog>(*main_);
     dialog_->show();
@@ -57,7 +56,7 @@ class PortDialogTest : public ::testing::Test {
     return checked;
   }
 
-  int Stored() const { return GetProfileInt(kProfileSection, kParallelPortValue, -1); }
+  int Stored() const { return corvane_tests::StoredSetting("Parallel Port", -1).toInt(); }
 
   corvane_tests::TestPart part_;  // outlives the main window
   std::unique_ptr<MainDialog> main_;
@@ -151,7 +150,7 @@ class OtherPortTest : public PortDialogTest {
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, rect.center());
   }
   int StoredAddress() const {
-    return GetProfileInt(kProfileSection, kParallelPortAddressValue, -1);
+    return corvane_tests::StoredSetting("Parallel Port Address", -1).toInt();
   }
 };
 
@@ -403,8 +402,8 @@ TEST_F(OtherPortTest, AfterApplyNeitherTheListNorTheButtonsMoveAwayFromTheApplie
 TEST_F(OtherPortTest, AStoredCardTheScanNoLongerFindsIsShownInForce) {
   const corvane_tests::FakePorts ports(/*card=*/false);
   corvane_tests::ClearSettings();
-  WriteProfileInt(kProfileSection, kParallelPortValue, 1);
-  WriteProfileInt(kProfileSection, kParallelPortAddressValue, 0xE000);
+  corvane_tests::StoreSetting("Parallel Port", 1);
+  corvane_tests::StoreSetting("Parallel Port Address", 0xE000);
   main_ = std::make_unique<MainDialog>(part_.device(), [] { return corvane_tests::kTestTiming; });
   EXPECT_EQ(main_->GetPortAddress(), 0xE000) << "never another port in its stead";
   dialog_ = std::make_unique<PortDialog>(*main_);

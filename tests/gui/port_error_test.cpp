@@ -12,7 +12,6 @@
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "operations/sim_device.h"
-#include "profile.h"
 #include "write_dialog.h"
 
 namespace corvane {
@@ -62,7 +61,7 @@ TEST_F(PortErrorTest, BlankCheckShowsTheShortReasonAndTheWholeOneAsToolTip) {
 
 TEST_F(PortErrorTest, ReadBackLeavesTheEditorAndTellsWhyOnTheButton) {
   corvane_tests::ClearSettings();
-  WriteProfileInt(kProfileSection, kParallelPortValue, 2);
+  corvane_tests::StoreSetting("Parallel Port", 2);
   MainDialog main(device(), [] { return corvane_tests::kTestTiming; });
   main.show();
   QTest::mouseClick(Control<QCheckBox>(&main, 1009), Qt::LeftButton);

@@ -32,7 +32,6 @@
 #include "main_dialog.h"
 #include "my_file.h"
 #include "operations/sim_device.h"
-#include "profile.h"
 #include "read_part_dialog.h"
 #include "report_line_text.h"
 #include "verify_dialog.h"
@@ -472,7 +471,7 @@ class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     corvane_tests::ClearSettings();
-    WriteProfileInt(kProfileSection, kParallelPortValue, 2);
+    corvane_tests::StoreSetting("Parallel Port", 2);
   }
   std::unique_ptr<MainDialog> Open() {
     auto main =

@@ -25,7 +25,6 @@
 #include "main_dialog.h"
 #include "operations/sim_device.h"
 #include "port_dialog.h"
-#include "profile.h"
 #include "read_part_dialog.h"
 #include "report_lines.h"
 #include "shell_setup.h"
@@ -177,7 +176,7 @@ class TextFitTest : public ::testing::TestWithParam<std::tuple<DialogCase, Langu
   void SetUp() override {
     InstallFace(std::get<1>(GetParam()));
     corvane_tests::ClearSettings();
-    WriteProfileInt(kProfileSection, kParallelPortValue, 2);
+    corvane_tests::StoreSetting("Parallel Port", 2);
     main_ = std::make_unique<MainDialog>(part_.device(), [] { return corvane_tests::kTestTiming; });
     if (Case().open) dialog_ = Case().open(*main_, part_.device());
   }

@@ -19,7 +19,6 @@
 #include "main_dialog.h"
 #include "my_file.h"
 #include "operations/sim_fixture.h"
-#include "profile.h"
 #include "write_dialog.h"
 
 namespace corvane {
@@ -43,7 +42,7 @@ class WriteFromMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
     corvane_tests::ClearSettings();
-    WriteProfileInt(kProfileSection, kParallelPortValue, 2);  // no port dialog at start
+    corvane_tests::StoreSetting("Parallel Port", 2);  // no port dialog at start
   }
 
   std::unique_ptr<MainDialog> Open() {

@@ -286,7 +286,8 @@ TEST_F(FakeTree, SaysWhichSettingDrivesEachPort) {
       "  CORVLINK_PORT=ppdev:/dev/parport1 drives it with any --port but 0x40\n"
       "  CORVLINK_PORT unset (auto) drives it through /dev/parport1 with --port 0xD010; the "
       "desktop program's port dialog lists it as parport1 0xD010\n"
-      "  direct I/O never drives 0xD010: it is not one of the adapter's addresses",
+      "  direct I/O never drives 0xD010: it is not one of the adapter's addresses (0x278, 0x378, "
+      "0x3BC, 0x40, 0x140), so only ppdev reaches it\n",
       "parport2: base address 0x278\n"
       "  /dev/parport2 missing: load ppdev (sudo modprobe ppdev)\n"
       "  CORVLINK_PORT=direct drives it with --port 0x278",

@@ -36,6 +36,12 @@ TEST(PortTable, StoredIndexGivesThePortAndAnythingElse0x378) {
   EXPECT_EQ(FindPort(0x379), nullptr);
 }
 
+// As the desktop program's --help and the ports listing name them.
+TEST(PortTable, TheFiveAddressesAreListedInTheTablesOrder) {
+  EXPECT_EQ(PortAddressList(), "0x278, 0x378, 0x3BC, 0x40 or 0x140");
+  EXPECT_EQ(PortAddressList(", "), "0x278, 0x378, 0x3BC, 0x40, 0x140");
+}
+
 TEST(PortTable, AStoredAddressBeyondTheFiveWinsOverTheIndexAndNothingElseDoes) {
   struct Case {
     int index;
