@@ -14,12 +14,12 @@
 #include <QJsonValue>
 #include <QString>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <regex>
 #include <string_view>
 
 namespace corvane {
@@ -99,19 +99,24 @@ bool TakeLine(const QJsonObject& object, JournalHistory& history, std::string& w
   return true;
 }
 
-// The serial a cut line still shows whole, unless it also shows that it was given back.
+// The serial a cut line still shows whole ("serial":N followed by the next key or the object's
+// end, so that a number the cut went through is not taken), unless it also shows that it was given
+// back. The journal's own writer puts no blanks between its keys and values.
 std::optional<std::uint64_t> CutSerial(const std::string& cut) {
-  static const std::regex serial(R"re("serial"\s*:\s*([0-9]+)\s*[,}])re");
-  static const std::regex given_back(R"re("serial_used"\s*:\s*false)re");
-  std::smatch match;
-  if (!std::regex_search(cut, match, serial) || std::regex_search(cut, given_back)) {
+  if (cut.find("\"serial_used\":false") != std::string::npos) return std::nullopt;
+  constexpr std::string_view kKey = "\"serial\":";
+  const std::size_t at = cut.find(kKey);
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t digits = at + kKey.size();
+  const std::size_t end = cut.find_first_not_of("0123456789", digits);
+  if (end == std::string::npos || end == digits || end - digits > 19 ||
+      (cut[end] != ',' && cut[end] != '}')) {
     return std::nullopt;
   }
-  try {
-    return std::stoull(match[1].str());
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  std::uint64_t value = 0;
+  const auto [ptr, error] = std::from_chars(cut.data() + digits, cut.data() + end, value);
+  if (error != std::errc() || ptr != cut.data() + end) return std::nullopt;
+  return value;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

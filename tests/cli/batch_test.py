@@ -118,7 +118,8 @@ class BatchTest(SimPartCase):
             self.assertEqual(line["sha256"], digest)
             self.assertEqual(line["config"], "0x3F32")
             self.assertEqual(line["ids"], ["0x%04X" % w for w in id_words(line["serial"]).values()])
-            self.assertIsInstance(line["seconds"], float)
+            self.assertIsInstance(line["seconds"], (int, float))  # 0 for a part refused at once
+            self.assertGreaterEqual(line["seconds"], 0)
             self.assertEqual(line["pulses"]["count"] > 0, line["serial_used"])
         self.assertEqual(lines[2]["report"][0], "Write Err Report")
         self.assert_no_serial_twice(lines)
@@ -156,6 +157,28 @@ class BatchTest(SimPartCase):
         self.assertEqual(lines[0]["report"], ["Verify Err Report",
                                               "[0002h]-[FFFFh - %04Xh]" % parity(0x0123)])
         self.assert_part_holds(2, id_words(8))
+
+    def test_parts_that_never_answer(self):
+        # An adapter with no part: its input line stays at one level. Read as zeros the pre-write
+        # check refuses each part before a pulse, and the serial stays; read as erased cells no
+        # word ever takes, and each part uses its serial up.
+        for option, outcome, summary in (
+                (",input=1", "refused", "2 parts: 0 ok, 2 refused (part 1: Write Err Report, "
+                 "part 2: Write Err Report), no serial used"),
+                (",input=0", "failed", "2 parts: 0 ok, 2 failed (part 1: Write Err Report, "
+                 "part 2: Write Err Report), serials 0x0005-0x0006")):
+            journal = os.path.join(self.dir, "silent%s.jsonl" % option[-1])
+            r = self.batch("--serial-into", "ids", "--serial", "5", "--journal", journal,
+                           answers="\n\n", sim=self.parts + option)
+            self.assertEqual(r.returncode, 1, r.stderr)
+            self.assertEqual(r.stdout.splitlines()[-1], summary)
+            lines = self.journal_lines(journal)
+            self.assertEqual([line["outcome"] for line in lines], [outcome, outcome])
+            used = outcome == "failed"
+            self.assertEqual([line["serial"] for line in lines], [5, 6] if used else [5, 5])
+            self.assertEqual([line["serial_used"] for line in lines], [used, used])
+            for name in os.listdir(os.path.join(self.dir, "parts")):
+                os.remove(os.path.join(self.dir, "parts", name))
 
     def test_sigint_in_the_middle_of_a_part_then_the_batch_goes_on(self):
         # Parts that take real time: the programming pulses, the bit waits and the power cycle.
