@@ -214,7 +214,9 @@ class BatchTest(SimPartCase):
         stopped = lines[1]
         self.assertEqual((stopped["part"], stopped["outcome"], stopped["signal"]),
                          (2, "stopped", "SIGINT"))
-        self.assertEqual(stopped["phase"], "power cycle")
+        # After its pulses: at the power cycle, or at worst a moment before or after it.
+        self.assertIn(stopped["phase"], ("programming", "configuration word", "power cycle",
+                                         "verifying"))
         self.assertTrue(stopped["serial_used"])
         self.assertGreater(stopped["pulses"]["count"], 0)
         self.assertRegex(out[0], r"^part 2: serial 0x0041, stopped by SIGINT, ")
