@@ -85,7 +85,8 @@ class BatchRunTest : public ::testing::Test {
   void Preset(int n, const std::map<int, int>& cells) { Spit(Part(n).part(), HexOfWords(cells)); }
   std::map<int, int> Cells(int n) { return WordsOfHex(Slurp(Part(n).part())); }
 
-  BatchSetup Setup(const std::map<int, int>& program = kProgram) {
+  // Not "Setup", which gtest's Test declares to catch a misspelt SetUp: clang warns of hiding it.
+  BatchSetup SetupFor(const std::map<int, int>& program = kProgram) {
     BatchSetup s;
     s.write = WriteSetup{kPort, 0, 0x3F32, "prog.hex", [](int) {}};
     s.write.precheck = true;
@@ -133,7 +134,7 @@ class BatchRunTest : public ::testing::Test {
 
 TEST_F(BatchRunTest, EachPartGetsTheProgramAndItsOwnSerialInTheIdWords) {
   ScriptedConsole console({"", "", ""});
-  BatchSetup setup = Setup();
+  BatchSetup setup = SetupFor();
   setup.serials = Serials("ids", 0x12AE);
   EXPECT_EQ(RunBatch(console, std::move(setup)), 0);
   EXPECT_EQ(console.asked, (std::vector<int>{1, 2, 3, 4}));  // the fourth answered by the end
@@ -167,7 +168,7 @@ TEST_F(BatchRunTest, ARetlwTableCarriesTheSerialInPlaceOfItsPlaceholders) {
   program[0x11] = 0x3400;
   program[0x12] = 0x3400;
   ScriptedConsole console({"", ""});
-  BatchSetup setup = Setup(program);
+  BatchSetup setup = SetupFor(program);
   setup.serials = Serials("retlw:0x10:3", 0xA0B0FF, 2);
   EXPECT_EQ(RunBatch(console, std::move(setup)), 0);
   ExpectHolds(1, {{0x10, 0x34A0}, {0x11, 0x34B0}, {0x12, 0x34FF}});
@@ -178,7 +179,7 @@ TEST_F(BatchRunTest, ARetlwTableCarriesTheSerialInPlaceOfItsPlaceholders) {
 TEST_F(BatchRunTest, APartHoldingOtherDataIsRefusedAndGivesItsSerialBack) {
   Preset(2, {{3, Parity(0x0123)}});  // in the file's gap: another program's word
   ScriptedConsole console({"", "", ""});
-  BatchSetup setup = Setup();
+  BatchSetup setup = SetupFor();
   setup.serials = Serials("ids", 1);
   EXPECT_EQ(RunBatch(console, std::move(setup)), 1);
   EXPECT_EQ(Cells(2), (std::map<int, int>{{3, Parity(0x0123)}}));        // no pulse: as it was
@@ -200,7 +201,7 @@ TEST_F(BatchRunTest, APartHoldingOtherDataIsRefusedAndGivesItsSerialBack) {
 TEST_F(BatchRunTest, APartThatFailsVerifyUsesItsSerialUp) {
   Preset(1, {{3, Parity(0x0123)}});
   ScriptedConsole console({"", ""});
-  BatchSetup setup = Setup();
+  BatchSetup setup = SetupFor();
   setup.write.precheck = false;  // programs it anyway: the gap's word fails the verify
   setup.serials = Serials("ids", 0x100);
   EXPECT_EQ(RunBatch(console, std::move(setup)), 1);
@@ -218,14 +219,14 @@ TEST_F(BatchRunTest, CountEndsAfterThatManyPartsThatWroteOkAndQEndsAtOnce) {
   Preset(1, {{3, Parity(0x0123)}});
   {
     ScriptedConsole console({"", "", "", "", ""});
-    BatchSetup setup = Setup();
+    BatchSetup setup = SetupFor();
     setup.count = 2;
     EXPECT_EQ(RunBatch(console, std::move(setup)), 1);
     EXPECT_EQ(console.asked, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(console.lines.back(), "3 parts: 2 ok, 1 refused (part 1: Write Err Report)");
   }
   ScriptedConsole console({" q \r", ""});
-  EXPECT_EQ(RunBatch(console, Setup()), 0);
+  EXPECT_EQ(RunBatch(console, SetupFor()), 0);
   EXPECT_EQ(console.asked, (std::vector<int>{4}));  // goes on after the journal's last part
   EXPECT_EQ(console.lines, (std::vector<std::string>{"0 parts: 0 ok"}));
   EXPECT_EQ(JournalLines().size(), 3u);
@@ -250,7 +251,7 @@ TEST_F(BatchRunTest, AStopInTheMiddleOfAPartIsJournalledAndTheNextBatchGoesOn) {
     console.stop_part = 2;
     console.stop_after_steps = c.steps;
     console.stop_with = SIGTERM;
-    BatchSetup setup = Setup();
+    BatchSetup setup = SetupFor();
     setup.serials = Serials("ids", 10);
     EXPECT_EQ(RunBatch(console, setup), 128 + SIGTERM);
     EXPECT_EQ(console.asked, (std::vector<int>{1, 2}));
@@ -268,7 +269,7 @@ TEST_F(BatchRunTest, AStopInTheMiddleOfAPartIsJournalledAndTheNextBatchGoesOn) {
     }
 
     ScriptedConsole again({""});
-    BatchSetup resumed = Setup();
+    BatchSetup resumed = SetupFor();
     resumed.serials = Serials("ids", std::nullopt);
     EXPECT_EQ(RunBatch(again, resumed), 0);
     EXPECT_EQ(again.asked, (std::vector<int>{3, 4}));
@@ -284,7 +285,7 @@ TEST_F(BatchRunTest, AStopInTheMiddleOfAPartIsJournalledAndTheNextBatchGoesOn) {
 TEST_F(BatchRunTest, ASerialTheJournalUsedIsNeverGivenAgain) {
   {
     ScriptedConsole console({"", ""});
-    BatchSetup setup = Setup();
+    BatchSetup setup = SetupFor();
     setup.serials = Serials("ids", 20, 5);  // 20, 25
     ASSERT_EQ(RunBatch(console, setup), 0);
   }
@@ -297,7 +298,7 @@ TEST_F(BatchRunTest, ASerialTheJournalUsedIsNeverGivenAgain) {
         ReuseCase{21, 5, nullptr}, ReuseCase{26, 1, nullptr}}) {
     SCOPED_TRACE(c.start);
     ScriptedConsole console({"q"});
-    BatchSetup setup = Setup();
+    BatchSetup setup = SetupFor();
     setup.serials = Serials("ids", c.start, c.step);
     const int status = RunBatch(console, setup);
     if (c.named == nullptr) {
@@ -330,7 +331,7 @@ TEST_F(BatchRunTest, UsageErrorsComeBeforeAnyPart) {
         UsageCase{"ids twice", kProgram, "ids", 1, true, "--ids-from-file"}}) {
     SCOPED_TRACE(c.label);
     ScriptedConsole console({""});
-    BatchSetup setup = Setup(c.program);
+    BatchSetup setup = SetupFor(c.program);
     setup.serials = Serials(c.layout, c.start);
     setup.ids_from_file = c.ids_from_file;
     EXPECT_EQ(RunBatch(console, setup), 2);
@@ -344,7 +345,7 @@ TEST_F(BatchRunTest, UsageErrorsComeBeforeAnyPart) {
 
 TEST_F(BatchRunTest, ABatchWithoutSerialsJournalsNullAndAJournalWithSerialsWantsThem) {
   ScriptedConsole console({""});
-  EXPECT_EQ(RunBatch(console, Setup()), 0);
+  EXPECT_EQ(RunBatch(console, SetupFor()), 0);
   ASSERT_EQ(JournalLines().size(), 1u);
   EXPECT_TRUE(JournalLines()[0].value("serial").isNull());
   EXPECT_TRUE(JournalLines()[0].value("ids").isNull());
@@ -352,11 +353,11 @@ TEST_F(BatchRunTest, ABatchWithoutSerialsJournalsNullAndAJournalWithSerialsWants
 
   std::filesystem::remove(journal_path_);
   ScriptedConsole with({""});
-  BatchSetup setup = Setup();
+  BatchSetup setup = SetupFor();
   setup.serials = Serials("ids", 3);
   ASSERT_EQ(RunBatch(with, setup), 0);
   ScriptedConsole without({""});
-  EXPECT_EQ(RunBatch(without, Setup()), 2);
+  EXPECT_EQ(RunBatch(without, SetupFor()), 2);
   EXPECT_TRUE(without.asked.empty());
 }
 
@@ -376,7 +377,7 @@ TEST_F(BatchRunTest, APartThatNeverAnswersIsToldAndTheBatchGoesOn) {
     std::filesystem::remove(journal_path_);
     parts_.push_back(std::make_unique<TestPart>(c.options));
     ScriptedConsole console({"", ""});
-    BatchSetup setup = Setup();
+    BatchSetup setup = SetupFor();
     setup.serials = Serials("ids", 1);
     EXPECT_EQ(RunBatch(console, setup), 1);
     const auto journal = JournalLines();
