@@ -128,7 +128,7 @@ class BatchTest(SimPartCase):
         program = self.copy(os.path.join(EXAMPLES, "serial_table.hex"), "serial_table.hex")
         self.program = program
         r = self.batch("--serial-into", "retlw:0x400:2", "--serial", "4660", "--serial-step",
-                       "0x100", answers="\n\nq\n", program=program)
+                       "0x100", "--bit-wait", "1", answers="\n\nq\n", program=program)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stdout.splitlines()[-1], "2 parts: 2 ok, serials 0x1234-0x1334")
         for n, serial in ((1, 0x1234), (2, 0x1334)):
@@ -137,6 +137,7 @@ class BatchTest(SimPartCase):
         lines = self.journal_lines(os.path.join(self.dir, "serial_table.journal.jsonl"))
         self.assertEqual([line["serial"] for line in lines], [0x1234, 0x1334])
         self.assertEqual([line["ids"] for line in lines], [None, None])
+        self.assertEqual([line["bit_wait_us"] for line in lines], [1, 1])
 
     def test_a_part_that_fails_verify_uses_its_serial_up(self):
         # Word 2 lies in blink's gap (between its GOTO at 0 and its code from 4): left alone by
