@@ -313,6 +313,18 @@ TEST_F(BatchRunTest, ASerialTheJournalUsedIsNeverGivenAgain) {
   EXPECT_EQ(JournalLines().size(), 2u);
 }
 
+TEST_F(BatchRunTest, ABatchWhoseSerialsRunOutEndsBeforeThePartThatWouldGetNone) {
+  ScriptedConsole console({"", "", "", ""});
+  BatchSetup setup = SetupFor();
+  setup.serials = Serials("ids", 0xFFFE);
+  EXPECT_EQ(RunBatch(console, setup), 0);
+  EXPECT_EQ(console.asked, (std::vector<int>{1, 2}));
+  EXPECT_EQ(console.lines.back(), "2 parts: 2 ok, serials 0xFFFE-0xFFFF");
+  ASSERT_FALSE(console.notes.empty());
+  EXPECT_NE(console.notes.back().find("the batch ends"), std::string::npos) << console.notes.back();
+  EXPECT_EQ(JournalLines().size(), 2u);
+}
+
 TEST_F(BatchRunTest, UsageErrorsComeBeforeAnyPart) {
   std::map<int, int> program = kProgram;
   program[0x11] = 0x2805;  // a GOTO in the serial's table
