@@ -389,7 +389,12 @@ int BatchRun::Run() {
     }
     if (console_.StopSignal() != 0) break;
     const std::optional<std::string> answer = console_.Ask(number);
-    if (console_.StopSignal() != 0 || !answer) break;
+    if (const int signal = console_.StopSignal(); signal != 0) {
+      console_.Note("stopped by " + SignalName(signal) + " while waiting for part " +
+                    std::to_string(number) + "; no part was being written");
+      break;
+    }
+    if (!answer) break;
     const std::string word = Trimmed(*answer);
     if (word == "q" || word == "Q") break;
 

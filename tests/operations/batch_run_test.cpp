@@ -37,6 +37,10 @@ class ScriptedConsole final : public BatchConsole {
   std::optional<std::string> Ask(int number) override {
     asked.push_back(number);
     current_part_ = number;
+    if (number == stop_at_ask) {
+      signal_ = stop_with;
+      return std::nullopt;
+    }
     if (answers_.empty()) return std::nullopt;
     std::string answer = answers_.front();
     answers_.pop_front();
@@ -52,6 +56,7 @@ class ScriptedConsole final : public BatchConsole {
   std::vector<int> asked;
   std::vector<std::string> lines, notes;
   int stop_part = 0, stop_after_steps = 0, stop_with = SIGINT;
+  int stop_at_ask = 0;  // a signal while waiting for that part's answer
 
  private:
   std::deque<std::string> answers_;
@@ -280,6 +285,21 @@ TEST_F(BatchRunTest, AStopInTheMiddleOfAPartIsJournalledAndTheNextBatchGoesOn) {
     EXPECT_EQ(journal[2].value("serial").toInteger(), next);
     ExpectHolds(3, {{0x2000, 0}, {0x2001, 0}, {0x2002, 0}, {0x2003, next}});
   }
+}
+
+TEST_F(BatchRunTest, AStopWhileWaitingForAPartEndsTheBatchWithItsSummary) {
+  ScriptedConsole console({"", "", ""});
+  console.stop_at_ask = 2;
+  console.stop_with = SIGHUP;
+  BatchSetup setup = SetupFor();
+  setup.serials = Serials("ids", 1);
+  EXPECT_EQ(RunBatch(console, setup), 128 + SIGHUP);
+  EXPECT_EQ(console.asked, (std::vector<int>{1, 2}));
+  EXPECT_EQ(JournalLines().size(), 1u);  // no line for a part never begun
+  EXPECT_EQ(console.lines.back(), "1 part: 1 ok, serial 0x0001");
+  ASSERT_FALSE(console.notes.empty());
+  EXPECT_NE(console.notes.back().find("SIGHUP while waiting for part 2"), std::string::npos)
+      << console.notes.back();
 }
 
 TEST_F(BatchRunTest, ASerialTheJournalUsedIsNeverGivenAgain) {
