@@ -77,6 +77,27 @@ void DeclareWrite(CLI::App& sub, Options& o) {
 
 void DeclareVerify(CLI::App& sub, Options& o) { DeclareProgramFile(sub, o.write, false); }
 
+void DeclareBatch(CLI::App& sub, Options& o) {
+  DeclareWrite(sub, o);
+  // Standard input gives the answers: the file comes by its name.
+  sub.get_option("FILE")->description("Intel HEX file (CR LF or LF line ends)");
+  BatchRequest& b = o.batch;
+  sub.add_option("--count", b.count, "end after N parts that wrote Ok")->check(CLI::PositiveNumber);
+  sub.add_option("--serial", b.serial,
+                 "the first part's serial number, decimal or 0x hex (default: after the "
+                 "journal's last used serial, else 1)");
+  sub.add_option("--serial-step", b.serial_step,
+                 "add N for each part that used its serial (default 1)");
+  sub.add_option("--serial-into", b.serial_into,
+                 "where the serial goes: ids (the " + std::to_string(kPart.id_count) +
+                     " ID words, 4 bits each) or retlw:ADDR:N (N RETLW words from word ADDR, "
+                     "most significant byte first, which the program file leaves empty or holds "
+                     "RETLW in)");
+  sub.add_option("--journal", b.journal,
+                 "the journal, JSON Lines, one line per part (default: FILE's stem with "
+                 ".journal.jsonl beside it); an existing one goes on after its last part");
+}
+
 void DeclareNothing(CLI::App&, Options&) {}
 
 void DeclareRead(CLI::App& sub, Options& o) {
@@ -95,8 +116,12 @@ void DeclarePorts(CLI::App& sub, Options& o) {
       ->group("");
 }
 
-constexpr std::array<Subcommand, 7> kSubcommands = {{
+constexpr std::array<Subcommand, 8> kSubcommands = {{
     {"write", "write FILE to the part and verify it", DeclareWrite, RunWrite},
+    {"batch",
+     "write FILE to part after part, each with its serial number, asking on stderr before each "
+     "(Enter goes on, q or the end of stdin ends) and keeping a journal",
+     DeclareBatch, RunBatch},
     {"verify", "verify the part against FILE without writing", DeclareVerify, RunVerify},
     {"blank-check", "check that the part is erased", DeclareNothing, RunBlankCheck},
     {"read-config", "read the configuration word back", DeclareNothing, RunReadConfig},

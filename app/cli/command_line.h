@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "batch_plan.h"
 #include "write_plan.h"
 
 namespace CLI {
@@ -25,8 +26,9 @@ struct Options {
   std::string sim;
   bool quiet = false;
   bool verbose = false;
-  // write / verify
+  // write / verify / batch
   WriteRequest write;
+  BatchRequest batch;
   // read
   std::string read_file;
   bool force = false;

@@ -28,6 +28,7 @@ inline constexpr std::int32_t kFixedTimingCount = 10000;
 // The commands of the subcommand table: each takes the parsed options and the port setting the
 // library will read, and gives the exit status.
 int RunWrite(const Options& o, const BackendChoice& backend);
+int RunBatch(const Options& o, const BackendChoice& backend);  // batch_command.cpp
 int RunVerify(const Options& o, const BackendChoice& backend);
 int RunBlankCheck(const Options& o, const BackendChoice& backend);
 int RunReadConfig(const Options& o, const BackendChoice& backend);

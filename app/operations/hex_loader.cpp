@@ -168,6 +168,19 @@ void HexLoader::ClearImage() {
   image_.idWords.fill(std::nullopt);
 }
 
+void HexLoader::PlaceWord(int word_address, std::int32_t word) {
+  if (word_address >= 0 && word_address < kImageWords) {
+    image_.words[static_cast<std::size_t>(word_address)] = word;
+    if (word != kNoWord) {
+      image_.highestAddress =
+          image_.dataStored ? std::max(image_.highestAddress, word_address) : word_address;
+      image_.dataStored = true;
+    }
+  } else if (word_address >= kPart.id_address && word_address <= kPart.last_id_address()) {
+    image_.idWords[static_cast<std::size_t>(word_address - kPart.id_address)] = word;
+  }
+}
+
 std::int32_t HexLoader::ParseHexDigits(std::string_view text) {
   std::int32_t value = 0;
   for (std::size_t i = 0; i < text.size() && i < 4; ++i) {

@@ -89,6 +89,12 @@ class HexLoader {
   // Sets every entry to 0xFFFF and forgets the words noted above the image.
   void ClearImage();
 
+  // Puts `word` into the loaded image as a record of the file would have given it: a word of the
+  // image (highestAddress and dataStored follow), or an ID word (kPart's id_address ..
+  // last_id_address()). Any other address is left alone. A batch's serial number
+  // goes into each part's image this way.
+  void PlaceWord(int word_address, std::int32_t word);
+
   // The value of the hex number at the start of `text`: at most 4 digits, either case; any other
   // character ends it (0 if the first is no digit). Never fails.
   static std::int32_t ParseHexDigits(std::string_view text);

@@ -257,6 +257,26 @@ inline constexpr char kNoPartDetailFormat[] = QT_TRANSLATE_NOOP(
     "PIC が応答していません。アダプタのソケットに PIC を入れ、ケーブルと電源を確認してください");
 
 // ---------------------------------------------------------------------------------------------
+// A batch of parts (the command-line tool's batch): the question before each part, one line per
+// part, the summary at the end.
+// ---------------------------------------------------------------------------------------------
+
+// The part's number; asked on stderr, answered with a line on stdin.
+inline constexpr char kBatchAskFormat[] =
+    "part %d: insert it and press Enter (q Enter ends the batch)";
+// Part number, serial ("0x0003", "0x0003 (given back)", "none"), outcome ("ok", "refused",
+// "failed", "stopped by SIGINT"), seconds.
+inline constexpr char kBatchPartFormat[] = "part %d: serial %s, %s, %.2f s";
+// The summary: parts, "part" or "parts", the parts that wrote Ok ...
+inline constexpr char kBatchSummaryFormat[] = "%d %s: %d ok";
+// ... then for each other outcome its count, name and parts ("part 7: Verify Err Report") ...
+inline constexpr char kBatchSummaryOutcomeFormat[] = ", %d %s (%s)";
+// ... and the serials used: the first and the last, the one, or none.
+inline constexpr char kBatchSummarySerialsFormat[] = ", serials %s-%s";
+inline constexpr char kBatchSummarySerialFormat[] = ", serial %s";
+inline constexpr char kBatchSummaryNoSerial[] = ", no serial used";
+
+// ---------------------------------------------------------------------------------------------
 // Every message above fits a report line whole.
 // ---------------------------------------------------------------------------------------------
 

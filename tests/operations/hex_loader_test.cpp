@@ -416,6 +416,49 @@ TEST(HexLoader, EachLoadStartsAfresh) {
   EXPECT_FALSE(loader->image().idWords[0].has_value());
 }
 
+// A word put in after the load stands as a record would have given it: above the file's last word
+// it moves highestAddress, in an empty image it is the first, in the ID words it is noted there.
+TEST(HexLoader, PlacedWordsStandAsTheFileWouldHaveGivenThem) {
+  struct PlaceCase {
+    std::string file;
+    int address;
+    std::int32_t word;
+    std::int32_t highest;
+    bool stored;
+  };
+  const std::string two_words = ":040000000528FFFFD1\r\n"s + kEnd;  // word 0, word 1 erased
+  for (const PlaceCase& c :
+       {PlaceCase{two_words, 0x400, 0x3412, 0x400, true},
+        PlaceCase{two_words, 0x001, 0x3412, 1, true}, PlaceCase{two_words, 0x001, 0xFFFF, 0, true},
+        PlaceCase{std::string(kEnd), 0x010, 0x3400, 0x010, true},
+        PlaceCase{std::string(kEnd), 0x010, 0xFFFF, 0, false},
+        PlaceCase{two_words, 0x2002, 0x0005, 0, true}}) {
+    SCOPED_TRACE(c.address);
+    HexLoader loader;
+    ReportText report;
+    loader.LoadHexBytes(c.file, report);
+    ASSERT_EQ(loader.errorFlag(), 0) << report.view();
+    loader.PlaceWord(c.address, c.word);
+    EXPECT_EQ(loader.image().highestAddress, c.highest);
+    EXPECT_EQ(loader.image().dataStored, c.stored);
+    if (c.address >= corvlink::kPart.id_address) {
+      EXPECT_EQ(
+          loader.image().idWords[static_cast<std::size_t>(c.address - corvlink::kPart.id_address)],
+          c.word);
+    } else {
+      EXPECT_EQ(loader.image().words[static_cast<std::size_t>(c.address)], c.word);
+    }
+  }
+  // Beyond the image and the ID words: nothing changes.
+  HexLoader loader;
+  ReportText report;
+  loader.LoadHexBytes(two_words, report);
+  loader.PlaceWord(0x2007, 0x0000);
+  loader.PlaceWord(-1, 0x0000);
+  EXPECT_FALSE(loader.image().configWord.has_value());
+  EXPECT_EQ(loader.image().highestAddress, 0);
+}
+
 // A file that opens and then fails to read: /proc/self/mem is a regular file whose first page
 // is never mapped, so its read fails with EIO.
 TEST(HexLoader, ReadFailureIsReadError) {

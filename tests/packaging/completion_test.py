@@ -60,11 +60,12 @@ class CompletionTest(unittest.TestCase):
 
     def test_words_before_a_subcommand(self):
         subcommands = help_subcommands(CLI)
-        self.assertEqual(set(subcommands), {"write", "verify", "blank-check", "read-config",
-                                            "read", "line-test", "ports"})
+        self.assertEqual(set(subcommands), {"write", "batch", "verify", "blank-check",
+                                            "read-config", "read", "line-test", "ports"})
         cases = [
             (("",), subcommands),
-            (("b",), ["blank-check"]),
+            (("b",), ["batch", "blank-check"]),
+            (("bl",), ["blank-check"]),
             (("read",), ["read-config", "read"]),
             (("-",), help_options(CLI)),
             (("--s",), ["--sim"]),
@@ -100,6 +101,10 @@ class CompletionTest(unittest.TestCase):
             (("--timing", ""), []),
             (("line-test", "--step-ms", ""), []),
             (("write", "--config", ""), []),
+            # The batch's numbers and layouts are the user's own.
+            (("batch", "--serial-into", ""), []),
+            (("batch", "--serial", ""), []),
+            (("batch", "--count", ""), []),
         ]
         for words, expected in cases:
             with self.subTest(words=words):
@@ -115,6 +120,8 @@ class CompletionTest(unittest.TestCase):
             (("write", "--rs-mode", "bli"), ["blink.hex"]),
             (("--sim", "part.hex", "verify", "--osc", "HS", "p"), ["parts"]),
             (("read", "--force", "n"), ["notes.txt"]),
+            (("batch", "--serial-into", "ids", "bli"), ["blink.hex"]),
+            (("batch", "--journal", "n"), ["notes.txt"]),
             # No FILE: nothing to offer.
             (("blank-check", ""), []),
             (("ports", ""), []),

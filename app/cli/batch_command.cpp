@@ -1,0 +1,189 @@
+// corvane-cli batch: the write plan of its options and a batch run (batch_run.h) on the terminal:
+// the question on stderr, the answers from stdin, the account on stdout, a part file of its own
+// for each part of a simulated batch.
+#include <corvlink.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "batch_plan.h"
+#include "commands.h"
+#include "device.h"
+#include "file_guards.h"
+#include "part_description.h"
+#include "sim_part_files.h"
+#include "stop_signals.h"
+#include "text_catalogue.h"
+#include "write_plan.h"
+
+namespace corvane::cli {
+namespace {
+
+// The question on stderr, the answers from stdin, the account on stdout; a progress bar on stderr
+// while it is a terminal.
+class TerminalConsole final : public BatchConsole {
+ public:
+  TerminalConsole() : bar_(isatty(STDERR_FILENO) == 1) {}
+
+  std::optional<std::string> Ask(int number) override {
+    EndBar();
+    std::fprintf(stderr, texts::kBatchAskFormat, number);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    return ReadLine();
+  }
+  void Line(std::string_view text) override {
+    EndBar();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+  void Note(std::string_view text) override {
+    EndBar();
+    std::fprintf(stderr, "corvane-cli: %.*s\n", static_cast<int>(text.size()), text.data());
+  }
+  void Progress(int position) override {
+    constexpr int kLast = corvlink::kPart.last_program_address();
+    if (!bar_ || (position % 64 != 0 && position != kLast)) return;
+    constexpr int kWidth = 40;
+    const int filled = (position + 1) * kWidth / corvlink::kPart.program_words;
+    std::fprintf(stderr, "\r [%.*s%*s] %4d/%d", filled, "########################################",
+                 kWidth - filled, "", position, kLast);
+    std::fflush(stderr);
+    bar_shown_ = true;
+  }
+  int StopSignal() override { return stopSignal; }
+
+ private:
+  void EndBar() {
+    if (!bar_shown_) return;
+    std::fputc('\n', stderr);
+    bar_shown_ = false;
+  }
+
+  // One line of stdin, read in short polls so that a signal ends the wait at once; nothing at the
+  // end of the input (a line cut by it included: its Enter never came) or on a signal.
+  std::optional<std::string> ReadLine() {
+    std::string line;
+    for (;;) {
+      if (stopSignal != 0) return std::nullopt;
+      pollfd fd{STDIN_FILENO, POLLIN, 0};
+      const int ready = ::poll(&fd, 1, 100);
+      if (stopSignal != 0) return std::nullopt;
+      if (ready < 0 && errno != EINTR) return std::nullopt;
+      if (ready <= 0) continue;
+      char c = 0;
+      const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+      if (n == 0) return std::nullopt;
+      if (n < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        return std::nullopt;
+      }
+      if (c == '\n') return line;
+      if (line.size() < 4096) line += c;
+    }
+  }
+
+  bool bar_;
+  bool bar_shown_ = false;
+};
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "corvane-cli: %s\n", why.c_str());
+  return kExitUsage;
+}
+
+}  // namespace
+
+int RunBatch(const Options& o, const BackendChoice& backend) {
+  WriteRequest request = o.write;
+  request.verify_only = false;
+  if (request.file == "-") {
+    return Usage(
+        "batch reads its answers (Enter, q) from standard input: give the program file by its "
+        "name");
+  }
+  const SerialChoice serials = ChooseSerials(o.batch);
+  if (!serials.error.empty()) return Usage(serials.error);
+  const std::optional<std::filesystem::path> sim_file = backend.SimFile();
+  if (const std::string refusal = CheckBeforeLoad(request, sim_file); !refusal.empty()) {
+    return Usage(refusal);
+  }
+  // The journal is written after every part: never the program file, nor a part's own files.
+  const std::string journal =
+      o.batch.journal.empty() ? DefaultJournalPath(request.file) : o.batch.journal;
+  if (SameFile(journal, request.file)) {
+    return Usage("--journal " + journal +
+                 " is the program file; give the journal a file of its own");
+  }
+  if (sim_file) {
+    for (const std::string& clash :
+         {SimFileClash(*sim_file, journal, "the journal"), SimLockClash(*sim_file, journal)}) {
+      if (!clash.empty()) return Usage(clash);
+    }
+  }
+  const std::string setting = backend.text.value_or("");
+  for (const auto& [file, role] :
+       {std::pair{request.file, "the program file"}, std::pair{journal, "the journal"}}) {
+    if (const auto part = PartOfFile(setting, file)) {
+      return Usage(file + " is the file of part " + std::to_string(*part) + "'s simulated part (" +
+                   setting + "); that part would overwrite " + role +
+                   ". Give the simulated parts files of their own");
+    }
+  }
+
+  // The file read once: each part is written from its bytes, and the journal gives their SHA-256.
+  ProgramFileRead read = ReadProgramFile(request.file.c_str());
+  if (!read.reason.empty()) {
+    std::fprintf(stderr, "corvane-cli: %s: %s\n", request.file.c_str(), read.reason.c_str());
+  }
+  if (stopSignal != 0) {
+    ReportLoadStop();
+    return StopStatus();
+  }
+  if (read.status != ProgramFileRead::Status::kRead) {
+    std::printf("%s\n%s\n", texts::kFileErrHeading, read.message.c_str());
+    return kExitFailed;
+  }
+  auto loaded = std::make_shared<HexLoader>();
+  ReportText scratch;
+  loaded->LoadHexBytes(read.bytes, scratch);
+  const PlanResult planned = MakeWritePlan(request, sim_file, loaded);
+  if (!planned.warning.empty()) std::fprintf(stderr, "corvane-cli: %s\n", planned.warning.c_str());
+  if (!planned.plan) return Usage(planned.error);
+  const WritePlan& plan = *planned.plan;
+
+  int status = 0;
+  const auto c = Prepare(o, backend, status);
+  if (!c) return status;
+  BatchSetup setup;
+  setup.write = plan.Setup(c->port, c->timing, SleepUntilSignal);
+  setup.file_bytes = std::move(read.bytes);
+  setup.rs_mode = plan.rs_mode;
+  setup.config_bits = plan.config_bits;
+  setup.overprogram = plan.overprogram;
+  setup.ids_from_file = plan.id_words;
+  setup.serials = serials.plan;
+  setup.count = o.batch.count;
+  setup.pulses_timed = !backend.WaitsCounted();
+  setup.bit_wait_us = o.bit_wait;
+
+  TerminalConsole console;
+  Journal book;
+  std::string error;
+  if (!book.Open(journal, error)) return Usage(error);
+  const bool part_files = PartFiles(setting);
+  PartDevice devices = [&](int number) -> Device& {
+    // Each part a simulated part of its own; the one before it is off and saved already.
+    Device& device = LibraryDevice();
+    if (part_files) device.WriterPortSelect(PartSetting(setting, number).c_str());
+    return device;
+  };
+  BatchRun batch(console, book, std::move(setup), devices);
+  return batch.Run();
+}
+
+}  // namespace corvane::cli

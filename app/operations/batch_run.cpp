@@ -1,0 +1,435 @@
+#include "batch_run.h"
+
+#include <corvlink.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "text_catalogue.h"
+
+namespace corvane {
+namespace {
+
+// Where a stopped run was, as the journal names it.
+const char* PhaseName(RunPhase phase) {
+  switch (phase) {
+    case RunPhase::kPrecheck:
+      return "pre-write check";
+    case RunPhase::kProgramming:
+      return "programming";
+    case RunPhase::kConfigWord:
+      return "configuration word";
+    case RunPhase::kPowerCycle:
+      return "power cycle";
+    case RunPhase::kVerifying:
+      return "verifying";
+    case RunPhase::kNotStarted:
+      break;
+  }
+  return "start";
+}
+
+const char* OutcomeName(PartOutcome outcome) {
+  switch (outcome) {
+    case PartOutcome::kOk:
+      return "ok";
+    case PartOutcome::kRefused:
+      return "refused";
+    case PartOutcome::kFailed:
+      return "failed";
+    case PartOutcome::kStopped:
+      break;
+  }
+  return "stopped";
+}
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::string Format(const char* format, auto... values) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+// What a part's run shows, kept for the batch's account; the progress goes on to the console.
+class PartView final : public RunView {
+ public:
+  explicit PartView(BatchConsole& console) : console_(console) {}
+  void ShowHeading(std::string_view text) override { heading = text; }
+  void ShowReport(std::string_view text) override { report = text; }
+  void ShowDetail(std::string_view text) override { detail = text; }
+  void ShowConfigDisplay(std::string_view) override {}
+  void ShowProgress(int position) override { console_.Progress(position); }
+  void EnableControl(RunControl, bool) override {}
+  void CheckControl(RunControl, bool) override {}
+  bool StopRequested() override { return console_.StopSignal() != 0; }
+
+  std::string heading, report, detail;
+
+ private:
+  BatchConsole& console_;
+};
+
+// Whether the run got as far as its first programming pulse, from what it tells: a refusal, a
+// file or a port that stopped it at the start, or a stop before the first word gave none.
+bool ReachedProgramming(RunOutcome outcome, const WriteRun& run) {
+  if (run.precheck_refused()) return false;
+  switch (outcome) {
+    case RunOutcome::kSucceeded:
+      return true;
+    case RunOutcome::kFailed:
+      return run.loader().errorFlag() == 0;
+    case RunOutcome::kInterrupted: {
+      const StopPoint& stop = run.stop_point();
+      if (stop.phase == RunPhase::kProgramming) return stop.address > 0;
+      return stop.phase != RunPhase::kPrecheck && stop.phase != RunPhase::kNotStarted;
+    }
+    case RunOutcome::kPortError:
+      // A port that fails during the run: told after the run's last call.
+      return run.stop_point().phase != RunPhase::kNotStarted || run.progress_position() > 0;
+    case RunOutcome::kNotRun:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string SignalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      break;
+  }
+  return "signal " + std::to_string(signal);
+}
+
+BatchRun::BatchRun(BatchConsole& console, Journal& journal, BatchSetup setup, PartDevice devices)
+    : console_(console),
+      journal_(journal),
+      setup_(std::move(setup)),
+      devices_(std::move(devices)) {}
+
+std::string BatchRun::SerialText(std::uint64_t serial) const {
+  return FormatSerial(setup_.serials->layout, serial);
+}
+
+std::optional<int> BatchRun::Prepare() {
+  const std::string& file = setup_.write.image_path;
+  HexLoader base;
+  ReportText report;
+  base.LoadHexBytes(setup_.file_bytes, report);
+  if (base.errorFlag() != 0) {
+    console_.Line(texts::kFileErrHeading);
+    console_.Line(base.message());
+    return kExitFailed;
+  }
+  const JournalHistory& history = journal_.history();
+  if (setup_.serials) {
+    const SerialPlan& plan = *setup_.serials;
+    const SerialLayout& layout = plan.layout;
+    if (layout.kind == SerialLayout::Kind::kIds && setup_.ids_from_file) {
+      console_.Note(
+          "--serial-into ids puts the serial into the ID words, which --ids-from-file takes from "
+          "the file: leave out one of them");
+      return kExitUsage;
+    }
+    if (const std::string conflict = LayoutConflict(layout, base.image()); !conflict.empty()) {
+      console_.Note(file + ": " + conflict);
+      return kExitUsage;
+    }
+    if (plan.step == 0) {
+      console_.Note("--serial-step 0 would give every part the same serial");
+      return kExitUsage;
+    }
+    std::uint64_t start = 1;
+    if (plan.start) {
+      start = *plan.start;
+    } else if (history.last_used_serial) {
+      start = *history.last_used_serial + plan.step;
+      if (start < *history.last_used_serial) start = layout.Largest() + 1;  // wrapped: none fits
+    } else if (history.given_back_serial) {
+      start = *history.given_back_serial;
+    }
+    // The serials this batch can give: start, start + step, ... up to the layout's largest.
+    for (std::uint64_t used : history.used_serials) {
+      if (used >= start && used <= layout.Largest() && (used - start) % plan.step == 0) {
+        console_.Note(journal_.path() + " used the serial " + SerialText(used) +
+                      " already: a batch from " + SerialText(start) + " in steps of " +
+                      std::to_string(plan.step) + " would give it again; give --serial past " +
+                      "the journal's serials");
+        return kExitUsage;
+      }
+    }
+    if (start > layout.Largest()) {
+      console_.Note(Format("the serial %s does not fit --serial-into %s, which holds up to %s",
+                           plan.start
+                               ? Format("0x%llX", static_cast<unsigned long long>(start)).c_str()
+                               : "after the journal's last",
+                           layout.Name().c_str(), SerialText(layout.Largest()).c_str()));
+      return kExitUsage;
+    }
+    next_serial_ = start;
+  } else if (history.any_serial) {
+    console_.Note(journal_.path() +
+                  " gives its parts serial numbers: give --serial-into (and --serial, if not to "
+                  "go on after the journal's last) to go on with them, or another --journal");
+    return kExitUsage;
+  }
+  sha256_ = Sha256Hex(setup_.file_bytes);
+  if (journal_.existed() && history.lines > 0 && !history.last_sha256.empty() &&
+      history.last_sha256 != sha256_) {
+    console_.Note("warning: " + file + " is not the file of the journal's last part (its SHA-256 " +
+                  "differs)");
+  }
+  std::string error;
+  if (!journal_.Begin(error)) {
+    console_.Note(error);
+    return kExitUsage;
+  }
+  // The journal, named at the start, and where the batch goes on.
+  std::string where = Format("journal %s", journal_.path().c_str());
+  if (!journal_.existed()) {
+    where += " (new)";
+  } else {
+    where += Format(" (%d parts so far)", history.lines);
+  }
+  where += Format(": part %d", history.last_part + 1);
+  if (setup_.serials) where += ", serial " + SerialText(next_serial_);
+  where += Format(" next; serials into %s",
+                  setup_.serials ? setup_.serials->layout.Name().c_str() : "none");
+  console_.Note(where);
+  if (history.cut_last_line) {
+    std::string cut = journal_.path() +
+                      ": its last line is cut (written as the power failed?): kept as it is, not "
+                      "counted";
+    if (history.cut_serial) {
+      cut +=
+          "; the serial it shows, " +
+          (setup_.serials ? SerialText(*history.cut_serial) : std::to_string(*history.cut_serial)) +
+          ", is taken as used";
+    }
+    console_.Note(cut);
+  }
+  return std::nullopt;
+}
+
+PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial) {
+  PartResult result;
+  result.number = number;
+  result.serial = serial;
+
+  auto loader = std::make_shared<HexLoader>();
+  ReportText scratch;
+  loader->LoadHexBytes(setup_.file_bytes, scratch);
+  const bool serial_ids = setup_.serials && setup_.serials->layout.kind == SerialLayout::Kind::kIds;
+  if (serial) {
+    for (const auto& [address, word] : SerialWords(setup_.serials->layout, *serial)) {
+      loader->PlaceWord(address, word);
+    }
+  }
+
+  Device& device = devices_(number);
+  device.WriterPulseStat(kPulseClear);
+  PartView view(console_);
+  WriteSetup write = setup_.write;
+  write.loaded = loader;
+  const std::string time = UtcTimeNow();
+  const auto began = std::chrono::steady_clock::now();
+  WriteRun run(view, std::move(write), device);
+  run.OnModeBoxClicked(setup_.rs_mode, setup_.config_bits);
+  run.SetOverprogram(setup_.overprogram);
+  const bool id_words = setup_.ids_from_file || serial_ids;
+  run.SetIdWords(id_words);
+  const RunOutcome outcome = run.StartRun();
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+
+  PulseFigures pulses;
+  pulses.count = device.WriterPulseStat(kPulseCount);
+  pulses.timed = setup_.pulses_timed;
+  if (pulses.timed && pulses.count > 0) {
+    pulses.shortest_us = device.WriterPulseStat(kPulseShortest) / 1000.0;
+    pulses.median_us = device.WriterPulseStat(kPulseMedian) / 1000.0;
+    pulses.p99_us = device.WriterPulseStat(kPulseP99) / 1000.0;
+    pulses.longest_us = device.WriterPulseStat(kPulseLongest) / 1000.0;
+  }
+  // A serial is used up by the first pulse given with it, whatever comes after.
+  result.serial_used = serial && (pulses.count > 0 || ReachedProgramming(outcome, run));
+
+  JournalEntry entry;
+  entry.time = time;
+  entry.part = number;
+  entry.serial = serial;
+  entry.serial_used = result.serial_used;
+  entry.file = setup_.write.image_path;
+  entry.sha256 = sha256_;
+  entry.config = setup_.write.config_word;
+  if (id_words) {
+    std::array<std::int32_t, corvlink::kPart.id_count> ids{};
+    for (int i = 0; i < corvlink::kPart.id_count; ++i) {
+      ids[static_cast<std::size_t>(i)] =
+          loader->image().idWords[static_cast<std::size_t>(i)].value_or(kNoWord);
+    }
+    entry.ids = ids;
+  }
+  if (outcome == RunOutcome::kSucceeded) {
+    result.outcome = PartOutcome::kOk;
+  } else if (outcome == RunOutcome::kInterrupted) {
+    result.outcome = PartOutcome::kStopped;
+    stop_signal_ = console_.StopSignal() != 0 ? console_.StopSignal() : SIGINT;
+    entry.signal = SignalName(stop_signal_);
+    entry.phase = PhaseName(run.stop_point().phase);
+    if (run.stop_point().phase != RunPhase::kPowerCycle) entry.stop_word = run.stop_point().address;
+  } else {
+    result.outcome = run.precheck_refused() ? PartOutcome::kRefused : PartOutcome::kFailed;
+    result.heading = view.heading;
+    result.report = view.report;
+    result.detail = view.detail;
+    entry.report = {view.heading, view.report};
+    entry.detail = view.detail;
+  }
+  entry.outcome = OutcomeName(result.outcome);
+  entry.seconds = result.seconds;
+  entry.pulses = pulses;
+  entry.bit_wait_us = setup_.bit_wait_us;
+  journal_error_.clear();
+  if (!journal_.Append(entry, journal_error_) && journal_error_.empty()) {
+    journal_error_ = journal_.path() + ": cannot write the journal";
+  }
+  return result;
+}
+
+std::string BatchRun::PartLine(const PartResult& part) const {
+  std::string serial = "none";
+  if (part.serial) {
+    serial = SerialText(*part.serial);
+    if (!part.serial_used) serial += " (given back)";
+  }
+  std::string outcome = OutcomeName(part.outcome);
+  if (part.outcome == PartOutcome::kStopped) outcome += " by " + SignalName(stop_signal_);
+  return Format(texts::kBatchPartFormat, part.number, serial.c_str(), outcome.c_str(),
+                part.seconds);
+}
+
+std::string BatchRun::Summary() const {
+  int ok = 0;
+  std::string failed, refused, stopped;
+  int failed_count = 0, refused_count = 0, stopped_count = 0;
+  std::optional<std::uint64_t> first_serial, last_serial;
+  for (const PartResult& part : parts_) {
+    const auto note = [&part](std::string& list, int& count, const std::string& why) {
+      list += (count++ == 0 ? "" : ", ") + Format("part %d: %s", part.number, why.c_str());
+    };
+    switch (part.outcome) {
+      case PartOutcome::kOk:
+        ++ok;
+        break;
+      case PartOutcome::kFailed:
+        note(failed, failed_count, part.heading);
+        break;
+      case PartOutcome::kRefused:
+        note(refused, refused_count, part.heading);
+        break;
+      case PartOutcome::kStopped:
+        note(stopped, stopped_count, SignalName(stop_signal_));
+        break;
+    }
+    if (part.serial && part.serial_used) {
+      if (!first_serial) first_serial = part.serial;
+      last_serial = part.serial;
+    }
+  }
+  const int total = static_cast<int>(parts_.size());
+  std::string text = Format(texts::kBatchSummaryFormat, total, total == 1 ? "part" : "parts", ok);
+  const auto outcome = [&text](int count, PartOutcome kind, const std::string& parts) {
+    if (count > 0) {
+      text += Format(texts::kBatchSummaryOutcomeFormat, count, OutcomeName(kind), parts.c_str());
+    }
+  };
+  outcome(failed_count, PartOutcome::kFailed, failed);
+  outcome(refused_count, PartOutcome::kRefused, refused);
+  outcome(stopped_count, PartOutcome::kStopped, stopped);
+  if (setup_.serials) {
+    if (!first_serial) {
+      text += texts::kBatchSummaryNoSerial;
+    } else if (*first_serial == *last_serial) {
+      text += Format(texts::kBatchSummarySerialFormat, SerialText(*first_serial).c_str());
+    } else {
+      text += Format(texts::kBatchSummarySerialsFormat, SerialText(*first_serial).c_str(),
+                     SerialText(*last_serial).c_str());
+    }
+  }
+  return text;
+}
+
+int BatchRun::Run() {
+  if (const auto status = Prepare()) return *status;
+  const SerialPlan* serials = setup_.serials ? &*setup_.serials : nullptr;
+  int number = journal_.history().last_part + 1;
+  int ok = 0;
+  bool journal_failed = false;
+  for (;;) {
+    if (setup_.count && ok >= *setup_.count) break;
+    if (serials && next_serial_ > serials->layout.Largest()) {
+      console_.Note("the next serial does not fit --serial-into " + serials->layout.Name() +
+                    " (up to " + SerialText(serials->layout.Largest()) + "): the batch ends");
+      break;
+    }
+    if (console_.StopSignal() != 0) break;
+    const std::optional<std::string> answer = console_.Ask(number);
+    if (const int signal = console_.StopSignal(); signal != 0) {
+      console_.Note("stopped by " + SignalName(signal) + " while waiting for part " +
+                    std::to_string(number) + "; no part was being written");
+      break;
+    }
+    if (!answer) break;
+    const std::string word = Trimmed(*answer);
+    if (word == "q" || word == "Q") break;
+
+    const std::optional<std::uint64_t> serial =
+        serials ? std::optional<std::uint64_t>(next_serial_) : std::nullopt;
+    PartResult part = RunPart(number, serial);
+    parts_.push_back(part);
+    console_.Line(PartLine(part));
+    if (part.outcome == PartOutcome::kRefused || part.outcome == PartOutcome::kFailed) {
+      if (!part.heading.empty()) console_.Line("  " + part.heading);
+      if (!part.report.empty()) console_.Line("  " + part.report);
+      if (!part.detail.empty()) console_.Note(part.detail);
+    }
+    if (!journal_error_.empty()) {
+      console_.Note(journal_error_ + "; the batch ends: part " + std::to_string(number) +
+                    " is told above only");
+      journal_failed = true;
+      break;
+    }
+    if (part.outcome == PartOutcome::kOk) ++ok;
+    if (part.serial_used) {
+      const std::uint64_t next = next_serial_ + serials->step;
+      next_serial_ = next < next_serial_ ? serials->layout.Largest() + 1 : next;
+    }
+    ++number;
+    if (part.outcome == PartOutcome::kStopped) break;
+  }
+  if (stop_signal_ == 0) stop_signal_ = console_.StopSignal();
+  console_.Line(Summary());
+  if (stop_signal_ != 0) return 128 + stop_signal_;
+  if (journal_failed) return kExitUsage;
+  for (const PartResult& part : parts_) {
+    if (part.outcome != PartOutcome::kOk) return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace corvane

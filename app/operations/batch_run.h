@@ -1,0 +1,112 @@
+// Production programming: part after part written with one file, each with a serial number of its
+// own, each told on a line and kept in the journal before the next part is asked for. Each part is
+// exactly a write (WriteRun: the pre-write check, programming, verify, the part switched off on
+// every path); the batch only asks for the parts, gives out the serials and keeps the account.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device.h"
+#include "journal.h"
+#include "serial_layout.h"
+#include "write_run.h"
+
+namespace corvane {
+
+// The serial numbers of a batch.
+struct SerialPlan {
+  SerialLayout layout;
+  // The first serial of this batch; without it the journal's next, else 1.
+  std::optional<std::uint64_t> start;
+  std::uint64_t step = 1;
+};
+
+struct BatchSetup {
+  // Each part's write: port, timing, configuration word, the file's name (for the report line and
+  // the journal), the power cycle's sleep, the pre-write check. `loaded` is made for each part.
+  WriteSetup write;
+  std::string file_bytes;  // the program file, read once
+  bool rs_mode = false;
+  bool config_bits = false;
+  bool overprogram = false;
+  bool ids_from_file = false;
+  std::optional<SerialPlan> serials;
+  std::optional<int> count;  // ends after this many parts that wrote Ok
+  int bit_wait_us = 10;
+  bool pulses_timed = true;  // false on a simulated part that only counts its waits
+};
+
+// Where the batch asks, tells and hears of a stop: the terminal for the command-line tool.
+class BatchConsole {
+ public:
+  virtual ~BatchConsole() = default;
+  // Asks for part `number` and waits for one line of the answer: nothing at the end of the input,
+  // or when a stop was asked for while waiting.
+  virtual std::optional<std::string> Ask(int number) = 0;
+  virtual void Line(std::string_view text) = 0;  // the batch's account (stdout)
+  virtual void Note(std::string_view text) = 0;  // what the user should know besides (stderr)
+  virtual void Progress(int /*position*/) {}
+  // The signal that asks the batch to stop, 0 while none did.
+  virtual int StopSignal() { return 0; }
+};
+
+// The device each part is written through: part `number`'s.
+using PartDevice = std::function<Device&(int number)>;
+
+enum class PartOutcome { kOk, kRefused, kFailed, kStopped };
+
+// One part as the batch tells it.
+struct PartResult {
+  int number = 0;
+  std::optional<std::uint64_t> serial;
+  bool serial_used = false;
+  PartOutcome outcome = PartOutcome::kFailed;
+  std::string heading, report, detail;
+  double seconds = 0;
+};
+
+class BatchRun {
+ public:
+  static constexpr int kExitOk = 0;
+  static constexpr int kExitFailed = 1;
+  static constexpr int kExitUsage = 2;
+
+  BatchRun(BatchConsole& console, Journal& journal, BatchSetup setup, PartDevice devices);
+
+  // The whole batch; the exit status: 0 every part wrote Ok, 1 a part did not (or the file does
+  // not load), 2 a usage error before any part or a journal that could not be written, 128 + N
+  // stopped by signal N.
+  int Run();
+
+  // The parts of this batch, in order.
+  const std::vector<PartResult>& parts() const { return parts_; }
+
+ private:
+  // The checks before any part: the file, the serial's words, the first serial; the status to end
+  // with, or nothing to go on.
+  std::optional<int> Prepare();
+  PartResult RunPart(int number, std::optional<std::uint64_t> serial);
+  std::string SerialText(std::uint64_t serial) const;
+  std::string PartLine(const PartResult& part) const;
+  std::string Summary() const;
+
+  BatchConsole& console_;
+  Journal& journal_;
+  BatchSetup setup_;
+  PartDevice devices_;
+  std::string sha256_;
+  std::uint64_t next_serial_ = 1;
+  std::vector<PartResult> parts_;
+  int stop_signal_ = 0;
+  std::string journal_error_;  // why the last part's line could not be written
+};
+
+// "SIGINT", "SIGTERM", "SIGHUP", or "signal N".
+std::string SignalName(int signal);
+
+}  // namespace corvane

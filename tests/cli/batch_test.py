@@ -1,0 +1,331 @@
+#!/usr/bin/env python3
+"""corvane-cli batch end to end: part after part on simulated parts of their own, driven through
+stdin; each part's file judged with Python's intelhex, the journal read line by line, a stop in the
+middle of a part and a batch that goes on after it.
+
+usage: batch_test.py CORVANE_CLI EXAMPLES_DIR
+"""
+import hashlib
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+from intelhex import IntelHex
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from corvane_tests import SimPartCase, hex_text, parity  # noqa: E402
+
+CLI = None
+EXAMPLES = None
+
+
+def cells(path):
+    """The part's cells by word address (16-bit encoded words), read with intelhex."""
+    ih = IntelHex(path)
+    return {a // 2: ih[a] | (ih[a + 1] << 8) for a in ih.addresses() if a % 2 == 0}
+
+
+def file_words(path):
+    """A program file's 14-bit words by word address, read with intelhex."""
+    ih = IntelHex(path)
+    return {a // 2: ih[a] | (ih[a + 1] << 8) for a in ih.addresses() if a % 2 == 0}
+
+
+def id_words(serial):
+    """The four ID words of a 16-bit serial, 4 bits each, most significant first."""
+    return {0x2000 + i: (serial >> (12 - 4 * i)) & 0xF for i in range(4)}
+
+
+class BatchTest(SimPartCase):
+    prefix = "corvane_batch_"
+
+    def setUp(self):
+        super().setUp()
+        os.mkdir(os.path.join(self.dir, "parts"))
+        self.parts = os.path.join(self.dir, "parts", "part-{n}.hex")
+        self.program = self.copy(os.path.join(EXAMPLES, "blink.hex"), "blink.hex")
+        self.journal = os.path.join(self.dir, "blink.journal.jsonl")
+
+    def copy(self, source, name):
+        with open(source, "rb") as f:
+            return self.put(name, f.read())
+
+    def part_file(self, n):
+        return self.parts.replace("{n}", str(n))
+
+    def batch(self, *args, answers="", sim=None, program=None):
+        return self.run_cli("batch", *(list(args) + [program or self.program]),
+                            sim=sim or self.parts, input=answers)
+
+    def run_cli(self, *args, sim=None, timing="0", input=""):
+        return subprocess.run(self.cli_command(*args, sim=sim, timing=timing), env=self.env,
+                              input=input, capture_output=True, text=True, timeout=120)
+
+    def journal_lines(self, path=None):
+        with open(path or self.journal) as f:
+            return [json.loads(line) for line in f]
+
+    def assert_part_holds(self, n, extra):
+        """Part n holds the program, the configuration word and `extra` (14-bit words), nothing
+        else."""
+        expected = {a: parity(w) for a, w in file_words(self.program).items() if a < 2048}
+        expected.update({a: parity(w) for a, w in extra.items()})
+        got = cells(self.part_file(n))
+        self.assertEqual(got.pop(0x2007) | 3, parity(0x3F32) | 3, n)
+        self.assertEqual(got, expected, "part %d" % n)
+
+    def assert_no_serial_twice(self, lines):
+        used = [line["serial"] for line in lines if line["serial_used"]]
+        self.assertEqual(len(used), len(set(used)), used)
+
+    def test_parts_get_the_program_and_their_serial_and_a_refused_part_gives_it_back(self):
+        # Part 3 already holds another program's word where blink leaves a gap.
+        self.put(os.path.join("parts", "part-3.hex"), hex_text({0x10: parity(0x0123)}))
+        r = self.batch("--serial-into", "ids", "--serial", "0x00FE", "--count", "4",
+                       answers="\n" * 10)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        out = r.stdout.splitlines()
+        self.assertRegex(out[0], r"^part 1: serial 0x00FE, ok, \d+\.\d\d s$")
+        self.assertRegex(out[1], r"^part 2: serial 0x00FF, ok, ")
+        self.assertRegex(out[2], r"^part 3: serial 0x0100 \(given back\), refused, ")
+        self.assertEqual(out[3], "  Write Err Report")
+        self.assertRegex(out[5], r"^part 4: serial 0x0100, ok, ")
+        self.assertRegex(out[6], r"^part 5: serial 0x0101, ok, ")
+        self.assertEqual(out[7], "5 parts: 4 ok, 1 refused (part 3: Write Err Report), "
+                         "serials 0x00FE-0x0101")
+        self.assertEqual(len(out), 8)
+        self.assertIn("journal " + self.journal + " (new)", r.stderr)
+        self.assertEqual(r.stderr.count("insert it and press Enter (q Enter ends the batch)"), 5)
+        for n, serial in ((1, 0xFE), (2, 0xFF), (4, 0x100), (5, 0x101)):
+            self.assert_part_holds(n, id_words(serial))
+        self.assertEqual(cells(self.part_file(3)), {0x10: parity(0x0123)})  # no pulse given
+        lines = self.journal_lines()
+        self.assertEqual([line["part"] for line in lines], [1, 2, 3, 4, 5])
+        self.assertEqual([line["serial"] for line in lines], [0xFE, 0xFF, 0x100, 0x100, 0x101])
+        self.assertEqual([line["outcome"] for line in lines],
+                         ["ok", "ok", "refused", "ok", "ok"])
+        self.assertEqual([line["serial_used"] for line in lines], [True, True, False, True, True])
+        with open(self.program, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        for line in lines:
+            self.assertRegex(line["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
+            self.assertEqual(line["file"], self.program)
+            self.assertEqual(line["sha256"], digest)
+            self.assertEqual(line["config"], "0x3F32")
+            self.assertEqual(line["ids"], ["0x%04X" % w for w in id_words(line["serial"]).values()])
+            self.assertIsInstance(line["seconds"], (int, float))  # 0 for a part refused at once
+            self.assertGreaterEqual(line["seconds"], 0)
+            self.assertEqual(line["pulses"]["count"] > 0, line["serial_used"])
+        self.assertEqual(lines[2]["report"][0], "Write Err Report")
+        self.assert_no_serial_twice(lines)
+
+    def test_a_retlw_table_takes_the_serial_and_firmware_finds_it_there(self):
+        program = self.copy(os.path.join(EXAMPLES, "serial_table.hex"), "serial_table.hex")
+        self.program = program
+        r = self.batch("--serial-into", "retlw:0x400:2", "--serial", "4660", "--serial-step",
+                       "0x100", "--bit-wait", "1", answers="\n\nq\n", program=program)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.splitlines()[-1], "2 parts: 2 ok, serials 0x1234-0x1334")
+        for n, serial in ((1, 0x1234), (2, 0x1334)):
+            self.assert_part_holds(n, {0x400: 0x3400 | serial >> 8, 0x401: 0x3400 | serial & 0xFF})
+        self.assertFalse(os.path.exists(self.part_file(3)))
+        lines = self.journal_lines(os.path.join(self.dir, "serial_table.journal.jsonl"))
+        self.assertEqual([line["serial"] for line in lines], [0x1234, 0x1334])
+        self.assertEqual([line["ids"] for line in lines], [None, None])
+        self.assertEqual([line["bit_wait_us"] for line in lines], [1, 1])
+
+    def test_a_part_that_fails_verify_uses_its_serial_up(self):
+        # Word 2 lies in blink's gap (between its GOTO at 0 and its code from 4): left alone by
+        # the programming, it fails the verify.
+        self.put(os.path.join("parts", "part-1.hex"), hex_text({2: parity(0x0123)}))
+        r = self.batch("--serial-into", "ids", "--serial", "7", "--no-precheck",
+                       answers="\n\n")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        out = r.stdout.splitlines()
+        self.assertRegex(out[0], r"^part 1: serial 0x0007, failed, ")
+        self.assertEqual(out[1], "  Verify Err Report")
+        self.assertEqual(out[2], "  [0002h]-[FFFFh - %04Xh]" % parity(0x0123))
+        self.assertRegex(out[3], r"^part 2: serial 0x0008, ok, ")
+        self.assertEqual(out[4], "2 parts: 1 ok, 1 failed (part 1: Verify Err Report), "
+                         "serials 0x0007-0x0008")
+        lines = self.journal_lines()
+        self.assertEqual((lines[0]["outcome"], lines[0]["serial_used"]), ("failed", True))
+        self.assertEqual(lines[0]["report"], ["Verify Err Report",
+                                              "[0002h]-[FFFFh - %04Xh]" % parity(0x0123)])
+        self.assert_part_holds(2, id_words(8))
+
+    def test_parts_that_never_answer(self):
+        # An adapter with no part: its input line stays at one level. Read as zeros the pre-write
+        # check refuses each part before a pulse, and the serial stays; read as erased cells no
+        # word ever takes, and each part uses its serial up.
+        for option, outcome, summary in (
+                (",input=1", "refused", "2 parts: 0 ok, 2 refused (part 1: Write Err Report, "
+                 "part 2: Write Err Report), no serial used"),
+                (",input=0", "failed", "2 parts: 0 ok, 2 failed (part 1: Write Err Report, "
+                 "part 2: Write Err Report), serials 0x0005-0x0006")):
+            journal = os.path.join(self.dir, "silent%s.jsonl" % option[-1])
+            r = self.batch("--serial-into", "ids", "--serial", "5", "--journal", journal,
+                           answers="\n\n", sim=self.parts + option)
+            self.assertEqual(r.returncode, 1, r.stderr)
+            self.assertEqual(r.stdout.splitlines()[-1], summary)
+            lines = self.journal_lines(journal)
+            self.assertEqual([line["outcome"] for line in lines], [outcome, outcome])
+            used = outcome == "failed"
+            self.assertEqual([line["serial"] for line in lines], [5, 6] if used else [5, 5])
+            self.assertEqual([line["serial_used"] for line in lines], [used, used])
+            for name in os.listdir(os.path.join(self.dir, "parts")):
+                os.remove(os.path.join(self.dir, "parts", name))
+
+    def test_sigint_in_the_middle_of_a_part_then_the_batch_goes_on(self):
+        # Parts that take real time: the programming pulses, the bit waits and the power cycle.
+        sim = self.parts + ",realtime"
+        command = self.cli_command("batch", "--serial-into", "ids", "--serial", "0x40",
+                                   self.program, sim=sim, timing=None)
+        p = subprocess.Popen(command, env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+        try:
+            p.stdin.write("\n")
+            p.stdin.flush()
+            first = p.stdout.readline()
+            self.assertRegex(first, r"^part 1: serial 0x0040, ok, ")
+            # A part of blink is the pre-write check (the whole part read), programming and
+            # verifying its 28 words (a few ms) and the 1 s power cycle between them: the signal
+            # comes in the middle of part 2's power cycle, after its pulses.
+            seconds = float(re.search(r"ok, (\d+\.\d+) s$", first).group(1))
+            p.stdin.write("\n")
+            p.stdin.flush()
+            time.sleep(seconds - 0.5)
+            p.send_signal(signal.SIGINT)
+            out, err = p.communicate(timeout=60)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.assertEqual(p.returncode, 128 + signal.SIGINT, err)
+        out = out.splitlines()
+        self.assertRegex(out[0], r"^part 2: serial 0x0041(?: \(given back\))?, stopped by SIGINT, ")
+        self.assertRegex(out[1], r"^2 parts: 1 ok, 1 stopped \(part 2: SIGINT\), serials? 0x0040")
+        lines = self.journal_lines()
+        self.assertEqual(len(lines), 2)
+        stopped = lines[1]
+        self.assertEqual((stopped["part"], stopped["outcome"], stopped["signal"]),
+                         (2, "stopped", "SIGINT"))
+        # After its pulses: at the power cycle, or at worst a moment before or after it.
+        self.assertIn(stopped["phase"], ("programming", "configuration word", "power cycle",
+                                         "verifying"))
+        self.assertTrue(stopped["serial_used"])
+        self.assertGreater(stopped["pulses"]["count"], 0)
+        self.assertRegex(out[0], r"^part 2: serial 0x0041, stopped by SIGINT, ")
+        # The part was switched off and saved: its file is whole and holds what was programmed.
+        self.assert_part_holds(2, id_words(0x41))
+
+        # Started again on the same journal: part 3, and the next serial.
+        r = self.batch("--serial-into", "ids", answers="\nq\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        following = 0x42 if stopped["serial_used"] else 0x41
+        self.assertRegex(r.stdout.splitlines()[0], r"^part 3: serial 0x%04X, ok, " % following)
+        self.assertIn("(2 parts so far): part 3, serial 0x%04X next" % following, r.stderr)
+        self.assert_part_holds(3, id_words(following))
+        lines = self.journal_lines()
+        self.assertEqual([line["part"] for line in lines], [1, 2, 3])
+        self.assert_no_serial_twice(lines)
+
+    def test_resuming_refuses_a_serial_the_journal_used(self):
+        r = self.batch("--serial-into", "ids", "--serial", "10", answers="\n\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(self.journal, "rb") as f:
+            before = f.read()
+        for start, named in (("10", "0x000A"), ("5", "0x000A"), ("0xB", "0x000B")):
+            r = self.batch("--serial-into", "ids", "--serial", start, answers="\n")
+            self.assertEqual(r.returncode, 2, (start, r.stderr))
+            self.assertIn(named, r.stderr)
+            self.assertEqual(r.stdout, "")
+            self.assertNotIn("insert it", r.stderr)
+        with open(self.journal, "rb") as f:
+            self.assertEqual(f.read(), before)
+        self.assertFalse(os.path.exists(self.part_file(3)))
+        r = self.batch("--serial-into", "ids", "--serial", "12", answers="\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertRegex(r.stdout, r"^part 3: serial 0x000C, ok, ")
+
+    def test_a_cut_last_line_is_reported_kept_and_not_counted(self):
+        r = self.batch("--serial-into", "ids", "--serial", "1", answers="\n\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(self.journal, "rb") as f:
+            whole = f.read()
+        first, second = whole.splitlines(True)
+        cut = first + second[:len(second) // 3]  # the power failed as part 2's line was written
+        with open(self.journal, "wb") as f:
+            f.write(cut)
+        r = self.batch("--serial-into", "ids", answers="\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("its last line is cut", r.stderr)
+        self.assertRegex(r.stdout, r"^part 2: serial 0x0002, ok, ")  # part 2 is not counted
+        with open(self.journal, "rb") as f:
+            after = f.read()
+        self.assertTrue(after.startswith(cut), after)
+        self.assertEqual(json.loads(after.splitlines()[-1])["part"], 2)
+        # The journal stays one that a batch goes on with.
+        r = self.batch("--serial-into", "ids", answers="q\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("(2 parts so far): part 3, serial 0x0003 next", r.stderr)
+
+    def test_a_file_that_is_not_a_journal_is_refused_untouched(self):
+        for text in ("not json\n", '{"part": 1, "outcome": "ok"}\nnot json\n', "[]\n"):
+            with open(self.journal, "w") as f:
+                f.write(text)
+            r = self.batch("--serial-into", "ids", answers="\n")
+            self.assertEqual(r.returncode, 2, (text, r.stderr))
+            self.assertIn(self.journal, r.stderr)
+            with open(self.journal) as f:
+                self.assertEqual(f.read(), text)
+            self.assertEqual(os.listdir(os.path.join(self.dir, "parts")), [])
+
+    def test_usage_errors_touch_no_part_and_make_no_journal(self):
+        table = self.copy(os.path.join(EXAMPLES, "serial_table.hex"), "serial_table.hex")
+        cases = [
+            (["--serial-into", "ids", "--serial", "0x10000"], self.program, "0xFFFF"),
+            (["--serial-into", "retlw:0x3FF:2"], table, "0x03FF"),  # the table's ADDWF PCL
+            (["--serial-into", "retlw:0x400:1", "--serial", "256"], table, "0x00FF"),
+            (["--serial-into", "retlw:0x7FF:2"], table, "--serial-into"),
+            (["--serial", "3"], self.program, "--serial-into"),
+            (["--serial-into", "ids", "--serial-step", "0"], self.program, "--serial-step"),
+            (["--serial-into", "ids", "--ids-from-file"], self.program, "--ids-from-file"),
+            (["--journal", self.program], self.program, "program file"),
+            (["--count", "0"], self.program, "--count"),
+        ]
+        for args, program, named in cases:
+            r = self.batch(*args, answers="\n", program=program)
+            self.assertEqual(r.returncode, 2, (args, r.stdout, r.stderr))
+            self.assertIn(named, r.stderr, args)
+            self.assertEqual(os.listdir(os.path.join(self.dir, "parts")), [], args)
+            self.assertFalse(os.path.exists(self.journal), args)
+            self.assertFalse(os.path.exists(os.path.join(self.dir,
+                                                         "serial_table.journal.jsonl")), args)
+        r = self.run_cli("batch", "-", sim=self.parts, input="\n")
+        self.assertEqual(r.returncode, 2)
+        # The program file as a part's own file: that part would overwrite it.
+        r = self.batch(sim=os.path.join(self.dir, "blin{n}.hex"), answers="\n",
+                       program=self.put("blin7.hex", hex_text({0: 0x2805})))
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("part 7", r.stderr)
+
+    def test_the_end_of_input_and_q_end_the_batch_with_a_summary(self):
+        for answers in ("", "q\n", "Q\n\n", "\n"):
+            r = self.batch("--journal", os.path.join(self.dir, "j%d.jsonl" % len(answers)),
+                           answers=answers, sim=os.path.join(self.dir, "p%d-{n}.hex" % len(answers)))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            parts = 1 if answers == "\n" else 0
+            self.assertEqual(r.stdout.splitlines()[-1],
+                             "%d part%s: %d ok" % (parts, "" if parts == 1 else "s", parts))
+
+
+if __name__ == "__main__":
+    CLI, EXAMPLES = sys.argv[1], sys.argv[2]
+    SimPartCase.cli = CLI
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,0 +1,426 @@
+// The batch on simulated parts, one part file for each part: what each part holds, its serial,
+// the lines and the journal, refusals that give the serial back, failures that use it up, a stop
+// in the middle of a part and a batch that goes on after it.
+#include "batch_run.h"
+
+#include <corvlink.h>
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <csignal>
+#include <deque>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "sim_fixture.h"
+
+namespace corvane {
+namespace {
+
+using corvane_tests::HexOfWords;
+using corvane_tests::Slurp;
+using corvane_tests::Spit;
+using corvane_tests::TempFolder;
+using corvane_tests::TestPart;
+using corvane_tests::WordsOfHex;
+
+// Answers from a script, then the end of the input; a stop signal after so many progress steps of
+// the part it is armed for.
+class ScriptedConsole final : public BatchConsole {
+ public:
+  explicit ScriptedConsole(std::vector<std::string> answers)
+      : answers_(answers.begin(), answers.end()) {}
+
+  std::optional<std::string> Ask(int number) override {
+    asked.push_back(number);
+    current_part_ = number;
+    if (number == stop_at_ask) {
+      signal_ = stop_with;
+      return std::nullopt;
+    }
+    if (answers_.empty()) return std::nullopt;
+    std::string answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+  }
+  void Line(std::string_view text) override { lines.emplace_back(text); }
+  void Note(std::string_view text) override { notes.emplace_back(text); }
+  void Progress(int) override {
+    if (current_part_ == stop_part && ++steps_ == stop_after_steps) signal_ = stop_with;
+  }
+  int StopSignal() override { return signal_; }
+
+  std::vector<int> asked;
+  std::vector<std::string> lines, notes;
+  int stop_part = 0, stop_after_steps = 0, stop_with = SIGINT;
+  int stop_at_ask = 0;  // a signal while waiting for that part's answer
+
+ private:
+  std::deque<std::string> answers_;
+  int current_part_ = 0;
+  int steps_ = 0;
+  int signal_ = 0;
+};
+
+constexpr int kPort = 0x378;
+// A small program: GOTO 0 at word 0 and a few words, with a gap at word 3.
+const std::map<int, int> kProgram = {{0, 0x2805}, {1, 0x0064}, {2, 0x3000}, {4, 0x0008}};
+
+int Parity(int word) {
+  int even = 0, odd = 0;
+  for (int b = 0; b < 14; b += 2) even += (word >> b) & 1;
+  for (int b = 1; b < 14; b += 2) odd += (word >> b) & 1;
+  return ((word & 0x3FFF) << 2) | (even % 2 ? 1 : 0) | (odd % 2 ? 0 : 2);
+}
+
+class BatchRunTest : public ::testing::Test {
+ protected:
+  // Part n's simulated part, made when the batch first asks for it.
+  TestPart& Part(int n) {
+    while (static_cast<int>(parts_.size()) < n) parts_.push_back(std::make_unique<TestPart>());
+    return *parts_[static_cast<std::size_t>(n - 1)];
+  }
+  PartDevice Devices() {
+    return [this](int n) -> Device& { return Part(n).device(); };
+  }
+  // Part n with these cells (encoded words) before the batch reaches it.
+  void Preset(int n, const std::map<int, int>& cells) { Spit(Part(n).part(), HexOfWords(cells)); }
+  std::map<int, int> Cells(int n) { return WordsOfHex(Slurp(Part(n).part())); }
+
+  // Not "Setup", which gtest's Test declares to catch a misspelt SetUp: clang warns of hiding it.
+  BatchSetup SetupFor(const std::map<int, int>& program = kProgram) {
+    BatchSetup s;
+    s.write = WriteSetup{kPort, 0, 0x3F32, "prog.hex", [](int) {}};
+    s.write.precheck = true;
+    s.file_bytes = HexOfWords(program);
+    return s;
+  }
+  static SerialPlan Serials(const char* layout, std::optional<std::uint64_t> start,
+                            std::uint64_t step = 1) {
+    return {*ParseSerialLayout(layout).layout, start, step};
+  }
+
+  int RunBatch(ScriptedConsole& console, BatchSetup setup) {
+    Journal journal;
+    std::string error;
+    EXPECT_TRUE(journal.Open(journal_path_, error)) << error;
+    BatchRun batch(console, journal, std::move(setup), Devices());
+    return batch.Run();
+  }
+
+  std::vector<QJsonObject> JournalLines() {
+    std::vector<QJsonObject> objects;
+    std::istringstream in(Slurp(journal_path_));
+    for (std::string line; std::getline(in, line);) {
+      objects.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
+    }
+    return objects;
+  }
+
+  // The part holds the program, the configuration word and nothing else but `extra`.
+  void ExpectHolds(int n, const std::map<int, int>& extra) {
+    std::map<int, int> expected;
+    for (const auto& [a, w] : kProgram) expected[a] = Parity(w);
+    for (const auto& [a, w] : extra) expected[a] = Parity(w);
+    std::map<int, int> cells = Cells(n);
+    ASSERT_EQ(cells.count(0x2007), 1u) << n;
+    EXPECT_EQ(cells[0x2007] | 3, Parity(0x3F32) | 3) << n;
+    cells.erase(0x2007);
+    EXPECT_EQ(cells, expected) << "part " << n;
+  }
+
+  std::vector<std::unique_ptr<TestPart>> parts_;
+  TempFolder folder_{"batch"};
+  std::string journal_path_ = folder_ / "prog.journal.jsonl";
+};
+
+TEST_F(BatchRunTest, EachPartGetsTheProgramAndItsOwnSerialInTheIdWords) {
+  ScriptedConsole console({"", "", ""});
+  BatchSetup setup = SetupFor();
+  setup.serials = Serials("ids", 0x12AE);
+  EXPECT_EQ(RunBatch(console, std::move(setup)), 0);
+  EXPECT_EQ(console.asked, (std::vector<int>{1, 2, 3, 4}));  // the fourth answered by the end
+  for (int n = 1; n <= 3; ++n) {
+    const int serial = 0x12AE + n - 1;
+    ExpectHolds(n, {{0x2000, serial >> 12},
+                    {0x2001, (serial >> 8) & 0xF},
+                    {0x2002, (serial >> 4) & 0xF},
+                    {0x2003, serial & 0xF}});
+  }
+  const auto journal = JournalLines();
+  ASSERT_EQ(journal.size(), 3u);
+  for (int n = 1; n <= 3; ++n) {
+    const QJsonObject& line = journal[static_cast<std::size_t>(n - 1)];
+    EXPECT_EQ(line.value("part").toInteger(), n);
+    EXPECT_EQ(line.value("serial").toInteger(), 0x12AE + n - 1);
+    EXPECT_TRUE(line.value("serial_used").toBool());
+    EXPECT_EQ(line.value("outcome").toString(), "ok");
+    EXPECT_EQ(line.value("sha256").toString().toStdString(), Sha256Hex(HexOfWords(kProgram)));
+    EXPECT_GT(line.value("pulses").toObject().value("count").toInt(), 0);
+  }
+  ASSERT_EQ(console.lines.size(), 4u);
+  EXPECT_EQ(console.lines[0].rfind("part 1: serial 0x12AE, ok, ", 0), 0u) << console.lines[0];
+  EXPECT_EQ(console.lines[2].rfind("part 3: serial 0x12B0, ok, ", 0), 0u) << console.lines[2];
+  EXPECT_EQ(console.lines[3], "3 parts: 3 ok, serials 0x12AE-0x12B0");
+}
+
+TEST_F(BatchRunTest, ARetlwTableCarriesTheSerialInPlaceOfItsPlaceholders) {
+  std::map<int, int> program = kProgram;
+  program[0x10] = 0x3400;  // RETLW 0 placeholders, as the firmware's table is assembled
+  program[0x11] = 0x3400;
+  program[0x12] = 0x3400;
+  ScriptedConsole console({"", ""});
+  BatchSetup setup = SetupFor(program);
+  setup.serials = Serials("retlw:0x10:3", 0xA0B0FF, 2);
+  EXPECT_EQ(RunBatch(console, std::move(setup)), 0);
+  ExpectHolds(1, {{0x10, 0x34A0}, {0x11, 0x34B0}, {0x12, 0x34FF}});
+  ExpectHolds(2, {{0x10, 0x34A0}, {0x11, 0x34B1}, {0x12, 0x3401}});
+  EXPECT_EQ(console.lines.back(), "2 parts: 2 ok, serials 0xA0B0FF-0xA0B101");
+}
+
+TEST_F(BatchRunTest, APartHoldingOtherDataIsRefusedAndGivesItsSerialBack) {
+  Preset(2, {{3, Parity(0x0123)}});  // in the file's gap: another program's word
+  ScriptedConsole console({"", "", ""});
+  BatchSetup setup = SetupFor();
+  setup.serials = Serials("ids", 1);
+  EXPECT_EQ(RunBatch(console, std::move(setup)), 1);
+  EXPECT_EQ(Cells(2), (std::map<int, int>{{3, Parity(0x0123)}}));        // no pulse: as it was
+  ExpectHolds(3, {{0x2000, 0}, {0x2001, 0}, {0x2002, 0}, {0x2003, 2}});  // serial 2 again
+  const auto journal = JournalLines();
+  ASSERT_EQ(journal.size(), 3u);
+  EXPECT_EQ(journal[1].value("outcome").toString(), "refused");
+  EXPECT_EQ(journal[1].value("serial").toInteger(), 2);
+  EXPECT_FALSE(journal[1].value("serial_used").toBool());
+  EXPECT_EQ(journal[1].value("pulses").toObject().value("count").toInt(), 0);
+  EXPECT_EQ(journal[2].value("serial").toInteger(), 2);
+  EXPECT_EQ(console.lines[1].rfind("part 2: serial 0x0002 (given back), refused, ", 0), 0u)
+      << console.lines[1];
+  EXPECT_EQ(console.lines[2], "  Write Err Report");  // the run's report lines below it
+  EXPECT_EQ(console.lines.back(),
+            "3 parts: 2 ok, 1 refused (part 2: Write Err Report), serials 0x0001-0x0002");
+}
+
+TEST_F(BatchRunTest, APartThatFailsVerifyUsesItsSerialUp) {
+  Preset(1, {{3, Parity(0x0123)}});
+  ScriptedConsole console({"", ""});
+  BatchSetup setup = SetupFor();
+  setup.write.precheck = false;  // programs it anyway: the gap's word fails the verify
+  setup.serials = Serials("ids", 0x100);
+  EXPECT_EQ(RunBatch(console, std::move(setup)), 1);
+  const auto journal = JournalLines();
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].value("outcome").toString(), "failed");
+  EXPECT_TRUE(journal[0].value("serial_used").toBool());
+  EXPECT_EQ(journal[0].value("report").toArray().at(0).toString(), "Verify Err Report");
+  EXPECT_EQ(journal[1].value("serial").toInteger(), 0x101);
+  EXPECT_EQ(console.lines.back(),
+            "2 parts: 1 ok, 1 failed (part 1: Verify Err Report), serials 0x0100-0x0101");
+}
+
+TEST_F(BatchRunTest, CountEndsAfterThatManyPartsThatWroteOkAndQEndsAtOnce) {
+  Preset(1, {{3, Parity(0x0123)}});
+  {
+    ScriptedConsole console({"", "", "", "", ""});
+    BatchSetup setup = SetupFor();
+    setup.count = 2;
+    EXPECT_EQ(RunBatch(console, std::move(setup)), 1);
+    EXPECT_EQ(console.asked, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(console.lines.back(), "3 parts: 2 ok, 1 refused (part 1: Write Err Report)");
+  }
+  ScriptedConsole console({" q \r", ""});
+  EXPECT_EQ(RunBatch(console, SetupFor()), 0);
+  EXPECT_EQ(console.asked, (std::vector<int>{4}));  // goes on after the journal's last part
+  EXPECT_EQ(console.lines, (std::vector<std::string>{"0 parts: 0 ok"}));
+  EXPECT_EQ(JournalLines().size(), 3u);
+}
+
+// Stops in every phase of a part's write; each time the part is off, its line says where, and a
+// batch started again goes on with the next part and the next serial when a pulse was given.
+TEST_F(BatchRunTest, AStopInTheMiddleOfAPartIsJournalledAndTheNextBatchGoesOn) {
+  struct StopCase {
+    int steps;  // progress steps of part 2 before the signal
+    const char* phase;
+    bool used;
+  };
+  // The run's set-up shows the bar at 0; the pre-write check moves it not at all, programming once
+  // a word (after the word), the verify again from 0.
+  for (const StopCase& c : {StopCase{1, "pre-write check", false}, StopCase{2, "programming", true},
+                            StopCase{1 + 2048 + 3, "verifying", true}}) {
+    SCOPED_TRACE(c.phase);
+    parts_.clear();
+    std::filesystem::remove(journal_path_);
+    ScriptedConsole console({"", "", "", ""});
+    console.stop_part = 2;
+    console.stop_after_steps = c.steps;
+    console.stop_with = SIGTERM;
+    BatchSetup setup = SetupFor();
+    setup.serials = Serials("ids", 10);
+    EXPECT_EQ(RunBatch(console, setup), 128 + SIGTERM);
+    EXPECT_EQ(console.asked, (std::vector<int>{1, 2}));
+    auto journal = JournalLines();
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[1].value("outcome").toString(), "stopped");
+    EXPECT_EQ(journal[1].value("signal").toString(), "SIGTERM");
+    EXPECT_EQ(journal[1].value("phase").toString(), c.phase);
+    EXPECT_EQ(journal[1].value("serial_used").toBool(), c.used);
+    EXPECT_EQ(console.lines.back(),
+              c.used ? "2 parts: 1 ok, 1 stopped (part 2: SIGTERM), serials 0x000A-0x000B"
+                     : "2 parts: 1 ok, 1 stopped (part 2: SIGTERM), serial 0x000A");
+    if (!c.used) {
+      EXPECT_TRUE(Cells(2).empty());  // nothing programmed
+    }
+
+    ScriptedConsole again({""});
+    BatchSetup resumed = SetupFor();
+    resumed.serials = Serials("ids", std::nullopt);
+    EXPECT_EQ(RunBatch(again, resumed), 0);
+    EXPECT_EQ(again.asked, (std::vector<int>{3, 4}));
+    journal = JournalLines();
+    ASSERT_EQ(journal.size(), 3u);
+    EXPECT_EQ(journal[2].value("part").toInteger(), 3);
+    const int next = c.used ? 12 : 11;
+    EXPECT_EQ(journal[2].value("serial").toInteger(), next);
+    ExpectHolds(3, {{0x2000, 0}, {0x2001, 0}, {0x2002, 0}, {0x2003, next}});
+  }
+}
+
+TEST_F(BatchRunTest, AStopWhileWaitingForAPartEndsTheBatchWithItsSummary) {
+  ScriptedConsole console({"", "", ""});
+  console.stop_at_ask = 2;
+  console.stop_with = SIGHUP;
+  BatchSetup setup = SetupFor();
+  setup.serials = Serials("ids", 1);
+  EXPECT_EQ(RunBatch(console, setup), 128 + SIGHUP);
+  EXPECT_EQ(console.asked, (std::vector<int>{1, 2}));
+  EXPECT_EQ(JournalLines().size(), 1u);  // no line for a part never begun
+  EXPECT_EQ(console.lines.back(), "1 part: 1 ok, serial 0x0001");
+  ASSERT_FALSE(console.notes.empty());
+  EXPECT_NE(console.notes.back().find("SIGHUP while waiting for part 2"), std::string::npos)
+      << console.notes.back();
+}
+
+TEST_F(BatchRunTest, ASerialTheJournalUsedIsNeverGivenAgain) {
+  {
+    ScriptedConsole console({"", ""});
+    BatchSetup setup = SetupFor();
+    setup.serials = Serials("ids", 20, 5);  // 20, 25
+    ASSERT_EQ(RunBatch(console, setup), 0);
+  }
+  struct ReuseCase {
+    std::uint64_t start, step;
+    const char* named;  // the serial the refusal names, or none when the batch may go on
+  };
+  for (const ReuseCase& c :
+       {ReuseCase{20, 1, "0x0014"}, ReuseCase{5, 5, "0x0014"}, ReuseCase{21, 2, "0x0019"},
+        ReuseCase{21, 5, nullptr}, ReuseCase{26, 1, nullptr}}) {
+    SCOPED_TRACE(c.start);
+    ScriptedConsole console({"q"});
+    BatchSetup setup = SetupFor();
+    setup.serials = Serials("ids", c.start, c.step);
+    const int status = RunBatch(console, setup);
+    if (c.named == nullptr) {
+      EXPECT_EQ(status, 0);
+      continue;
+    }
+    EXPECT_EQ(status, 2);
+    EXPECT_TRUE(console.asked.empty());
+    ASSERT_FALSE(console.notes.empty());
+    EXPECT_NE(console.notes.back().find(c.named), std::string::npos) << console.notes.back();
+  }
+  EXPECT_EQ(JournalLines().size(), 2u);
+}
+
+TEST_F(BatchRunTest, ABatchWhoseSerialsRunOutEndsBeforeThePartThatWouldGetNone) {
+  ScriptedConsole console({"", "", "", ""});
+  BatchSetup setup = SetupFor();
+  setup.serials = Serials("ids", 0xFFFE);
+  EXPECT_EQ(RunBatch(console, setup), 0);
+  EXPECT_EQ(console.asked, (std::vector<int>{1, 2}));
+  EXPECT_EQ(console.lines.back(), "2 parts: 2 ok, serials 0xFFFE-0xFFFF");
+  ASSERT_FALSE(console.notes.empty());
+  EXPECT_NE(console.notes.back().find("the batch ends"), std::string::npos) << console.notes.back();
+  EXPECT_EQ(JournalLines().size(), 2u);
+}
+
+TEST_F(BatchRunTest, UsageErrorsComeBeforeAnyPart) {
+  std::map<int, int> program = kProgram;
+  program[0x11] = 0x2805;  // a GOTO in the serial's table
+  struct UsageCase {
+    const char* label;
+    std::map<int, int> program;
+    const char* layout;
+    std::uint64_t start;
+    bool ids_from_file;
+    const char* named;
+  };
+  for (const UsageCase& c :
+       {UsageCase{"table holds code", program, "retlw:0x10:2", 1, false, "0x0011"},
+        UsageCase{"serial too wide", kProgram, "ids", 0x10000, false, "0xFFFF"},
+        UsageCase{"too wide for the table", kProgram, "retlw:0x10:1", 0x100, false, "0x00FF"},
+        UsageCase{"ids twice", kProgram, "ids", 1, true, "--ids-from-file"}}) {
+    SCOPED_TRACE(c.label);
+    ScriptedConsole console({""});
+    BatchSetup setup = SetupFor(c.program);
+    setup.serials = Serials(c.layout, c.start);
+    setup.ids_from_file = c.ids_from_file;
+    EXPECT_EQ(RunBatch(console, setup), 2);
+    EXPECT_TRUE(console.asked.empty());
+    ASSERT_FALSE(console.notes.empty());
+    EXPECT_NE(console.notes.back().find(c.named), std::string::npos) << console.notes.back();
+    EXPECT_FALSE(std::filesystem::exists(journal_path_));
+    EXPECT_TRUE(parts_.empty());  // no part was reached
+  }
+}
+
+TEST_F(BatchRunTest, ABatchWithoutSerialsJournalsNullAndAJournalWithSerialsWantsThem) {
+  ScriptedConsole console({""});
+  EXPECT_EQ(RunBatch(console, SetupFor()), 0);
+  ASSERT_EQ(JournalLines().size(), 1u);
+  EXPECT_TRUE(JournalLines()[0].value("serial").isNull());
+  EXPECT_TRUE(JournalLines()[0].value("ids").isNull());
+  EXPECT_EQ(console.lines[0].rfind("part 1: serial none, ok, ", 0), 0u) << console.lines[0];
+
+  std::filesystem::remove(journal_path_);
+  ScriptedConsole with({""});
+  BatchSetup setup = SetupFor();
+  setup.serials = Serials("ids", 3);
+  ASSERT_EQ(RunBatch(with, setup), 0);
+  ScriptedConsole without({""});
+  EXPECT_EQ(RunBatch(without, SetupFor()), 2);
+  EXPECT_TRUE(without.asked.empty());
+}
+
+// An adapter with no part in it: the input line stays at one level. Read as a part that holds
+// zeros, the pre-write check refuses it before any pulse; read as erased cells, the words never
+// take and the serial is used up. Either way the batch goes on with the next part.
+TEST_F(BatchRunTest, APartThatNeverAnswersIsToldAndTheBatchGoesOn) {
+  struct SilentCase {
+    const char* options;
+    const char* outcome;
+    bool used;
+  };
+  for (const SilentCase& c :
+       {SilentCase{",input=1", "refused", false}, SilentCase{",input=0", "failed", true}}) {
+    SCOPED_TRACE(c.options);
+    parts_.clear();
+    std::filesystem::remove(journal_path_);
+    parts_.push_back(std::make_unique<TestPart>(c.options));
+    ScriptedConsole console({"", ""});
+    BatchSetup setup = SetupFor();
+    setup.serials = Serials("ids", 1);
+    EXPECT_EQ(RunBatch(console, setup), 1);
+    const auto journal = JournalLines();
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[0].value("outcome").toString(), c.outcome);
+    EXPECT_EQ(journal[0].value("serial_used").toBool(), c.used);
+    EXPECT_EQ(journal[0].value("pulses").toObject().value("count").toInt() > 0, c.used);
+    EXPECT_EQ(journal[1].value("outcome").toString(), "ok");
+    EXPECT_EQ(journal[1].value("serial").toInteger(), c.used ? 2 : 1);
+  }
+}
+
+}  // namespace
+}  // namespace corvane
