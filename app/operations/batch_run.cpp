@@ -223,6 +223,33 @@ std::optional<int> BatchRun::Prepare() {
     }
     console_.Note(cut);
   }
+  if (history.unfinished_part) {
+    // The batch before this one ended during a part without a word: the part gets its line now,
+    // its serial used, since it may have been programmed.
+    JournalEntry entry;
+    entry.time = history.unfinished_time;
+    entry.part = *history.unfinished_part;
+    entry.serial = history.unfinished_serial;
+    entry.serial_used = history.unfinished_serial.has_value();
+    entry.file = setup_.write.image_path;
+    entry.sha256 = sha256_;
+    entry.config = setup_.write.config_word;
+    entry.outcome = OutcomeName(PartOutcome::kStopped);
+    entry.phase = "unknown";
+    entry.detail =
+        "the batch ended during this part without a word (a power loss or a kill): the part may "
+        "be partly programmed and was not verified";
+    entry.bit_wait_us = setup_.bit_wait_us;
+    std::string note = Format("part %d", entry.part);
+    if (entry.serial) note += " (serial " + SerialText(*entry.serial) + ")";
+    note += " was begun and never ended (a power loss or a kill?): journaled as stopped";
+    if (entry.serial) note += ", its serial used";
+    console_.Note(note + "; set that part aside or check it with verify");
+    if (!journal_.Append(entry, error)) {
+      console_.Note(error);
+      return kExitUsage;
+    }
+  }
   return std::nullopt;
 }
 
@@ -400,6 +427,12 @@ int BatchRun::Run() {
 
     const std::optional<std::uint64_t> serial =
         serials ? std::optional<std::uint64_t>(next_serial_) : std::nullopt;
+    std::string noted;
+    if (!journal_.BeginPart(number, serial, UtcTimeNow(), noted)) {
+      console_.Note(noted + "; the batch ends before part " + std::to_string(number));
+      journal_failed = true;
+      break;
+    }
     PartResult part = RunPart(number, serial);
     parts_.push_back(part);
     console_.Line(PartLine(part));

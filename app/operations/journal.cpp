@@ -129,6 +129,17 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// The folder of `path` flushed to the disk: a name made or removed in it stays so.
+void SyncFolder(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
 }  // namespace
 
 Journal::~Journal() {
@@ -196,6 +207,7 @@ bool Journal::Open(const std::string& path, std::string& error) {
     if (errno == ENOENT) {
       existed_ = false;
       history_ = {};
+      ReadNote();
       return true;
     }
     error = SystemError(path, "cannot open the journal", errno);
@@ -242,7 +254,85 @@ bool Journal::Open(const std::string& path, std::string& error) {
   }
   fd_ = fd;
   existed_ = true;
+  ReadNote();
   return true;
+}
+
+std::string Journal::NotePath(const std::string& journal_path) { return journal_path + ".part"; }
+
+// The note of a part in progress that a batch left: taken when it names a part after the
+// journal's last (a note that names a part with a line was left between the line and its
+// removal). A note cut as it was written was written before its part was touched: no part.
+void Journal::ReadNote() {
+  const std::string note = NotePath(path_);
+  const int fd = ::open(note.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat st {};
+  std::string text;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < 4096) {
+    text.resize(static_cast<std::size_t>(st.st_size));
+    const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  }
+  ::close(fd);
+  std::string why;
+  const auto object = ParseLine(text, why);
+  if (!object) return;
+  const qint64 part = object->value("part").toInteger(-1);
+  if (part <= history_.last_part || part > 1000000000) return;
+  history_.unfinished_part = static_cast<int>(part);
+  history_.unfinished_time = object->value("time").toString().toStdString();
+  history_.last_part = static_cast<int>(part);
+  const qint64 serial = object->value("serial").toInteger(-1);
+  if (serial >= 0) {
+    history_.unfinished_serial = static_cast<std::uint64_t>(serial);
+    history_.used_serials.push_back(static_cast<std::uint64_t>(serial));
+    history_.last_used_serial = static_cast<std::uint64_t>(serial);
+    history_.given_back_serial.reset();
+    history_.any_serial = true;
+  }
+}
+
+bool Journal::BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
+                        std::string& error) {
+  const std::string note = NotePath(path_);
+  QJsonObject object;
+  object.insert("part", part);
+  object.insert("serial",
+                serial ? QJsonValue(static_cast<qint64>(*serial)) : QJsonValue(QJsonValue::Null));
+  object.insert("time", QString::fromStdString(time));
+  const std::string bytes =
+      QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
+  // Whatever stands at the note's name (a note already taken into the journal, a planted link)
+  // goes: the note is always a new file of this process's.
+  if (::unlink(note.c_str()) != 0 && errno != ENOENT) {
+    error = SystemError(note, "cannot replace the note of the part in progress", errno);
+    return false;
+  }
+  const int fd = ::open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = SystemError(note, "cannot note the part in progress", errno);
+    return false;
+  }
+  bool written = WriteAll(fd, bytes);
+  int synced = 0;
+  do {
+    synced = ::fsync(fd);
+  } while (synced != 0 && errno == EINTR);
+  written = written && synced == 0;
+  const int e = errno;
+  ::close(fd);
+  if (!written) {
+    error = SystemError(note, "cannot note the part in progress", e != 0 ? e : EIO);
+    ::unlink(note.c_str());
+    return false;
+  }
+  SyncFolder(path_);
+  return true;
+}
+
+void Journal::RemoveNote() {
+  if (::unlink(NotePath(path_).c_str()) == 0) SyncFolder(path_);
 }
 
 bool Journal::Create(std::string& error) {
@@ -259,13 +349,7 @@ bool Journal::Create(std::string& error) {
   }
   fd_ = fd;
   // The new name is on the disk too, not only the lines behind it.
-  std::filesystem::path folder = std::filesystem::path(path_).parent_path();
-  if (folder.empty()) folder = ".";
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  SyncFolder(path_);
   return true;
 }
 
@@ -292,6 +376,7 @@ bool Journal::Append(JournalEntry entry, std::string& error) {
     return false;
   }
   first_append_ = false;
+  RemoveNote();
   return true;
 }
 

@@ -61,6 +61,11 @@ struct JournalHistory {
   bool cut_last_line = false;
   std::optional<std::uint64_t> cut_serial;  // the serial the cut line still shows
   bool ends_without_line_end = false;       // a whole last line without its line end
+  // A part that was begun and has no line: the batch ended during it without a word (a power
+  // loss, a kill). Its serial, if it had one, is among the used ones: it may have been programmed.
+  std::optional<int> unfinished_part;
+  std::optional<std::uint64_t> unfinished_serial;
+  std::string unfinished_time;
 };
 
 class Journal {
@@ -83,9 +88,19 @@ class Journal {
   // Makes a new journal (an existing one is open already), before the first part is asked for.
   bool Begin(std::string& error);
 
-  // Appends one line and flushes it to the disk (fsync; a new journal's folder too). False, with
-  // why, when it could not be written whole.
+  // Notes on the disk, before the part is touched, that part `part` begins with `serial`: a batch
+  // that ends during the part without a word (a power loss, a kill) leaves the note, and the
+  // next batch on the journal writes the part's line from it and never gives its serial again.
+  // The note is a file of its own beside the journal (NotePath), removed by the part's Append.
+  bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
+                 std::string& error);
+
+  // Appends one line and flushes it to the disk (fsync; a new journal's folder too), then
+  // removes the note of the part in progress. False, with why, when it could not be written whole.
   bool Append(JournalEntry entry, std::string& error);
+
+  // The note of the part in progress: JOURNAL.part.
+  static std::string NotePath(const std::string& journal_path);
 
   // The entry's line as the journal holds it, without the line end.
   static std::string Line(const JournalEntry& entry);
@@ -95,6 +110,8 @@ class Journal {
 
  private:
   bool Create(std::string& error);
+  void ReadNote();
+  void RemoveNote();
 
   std::string path_;
   int fd_ = -1;

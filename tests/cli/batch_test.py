@@ -235,6 +235,47 @@ class BatchTest(SimPartCase):
         self.assertEqual([line["part"] for line in lines], [1, 2, 3])
         self.assert_no_serial_twice(lines)
 
+    def test_a_batch_killed_during_a_part_never_gives_its_serial_again(self):
+        # SIGKILL stands for a power loss: no handler runs, no line is written for the part.
+        sim = self.parts + ",realtime"
+        command = self.cli_command("batch", "--serial-into", "ids", "--serial", "0x60",
+                                   self.program, sim=sim, timing=None)
+        p = subprocess.Popen(command, env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+        try:
+            p.stdin.write("\n")
+            p.stdin.flush()
+            first = p.stdout.readline()
+            self.assertRegex(first, r"^part 1: serial 0x0060, ok, ")
+            seconds = float(re.search(r"ok, (\d+\.\d+) s$", first).group(1))
+            p.stdin.write("\n")
+            p.stdin.flush()
+            time.sleep(seconds - 0.5)  # part 2 is at its power cycle, after its pulses
+            p.kill()
+            p.communicate(timeout=60)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.assertEqual([line["part"] for line in self.journal_lines()], [1])
+        self.assertTrue(os.path.exists(self.journal + ".part"))
+
+        r = self.batch("--serial-into", "ids", answers="\nq\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("part 2 (serial 0x0061) was begun and never ended", r.stderr)
+        self.assertRegex(r.stdout.splitlines()[0], r"^part 3: serial 0x0062, ok, ")
+        lines = self.journal_lines()
+        self.assertEqual([(line["part"], line["serial"], line["outcome"]) for line in lines],
+                         [(1, 0x60, "ok"), (2, 0x61, "stopped"), (3, 0x62, "ok")])
+        self.assertEqual(lines[1]["phase"], "unknown")
+        self.assertTrue(lines[1]["serial_used"])
+        self.assert_no_serial_twice(lines)
+        self.assertFalse(os.path.exists(self.journal + ".part"))
+        # --serial that would give the lost part's serial again is refused.
+        r = self.batch("--serial-into", "ids", "--serial", "0x61", answers="\n")
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("used the serial 0x0061", r.stderr)
+
     def test_resuming_refuses_a_serial_the_journal_used(self):
         r = self.batch("--serial-into", "ids", "--serial", "10", answers="\n\n")
         self.assertEqual(r.returncode, 0, r.stderr)

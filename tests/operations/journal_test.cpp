@@ -129,6 +129,51 @@ TEST_F(JournalTest, AnExistingJournalGoesOnAfterItsLastPartAndLastUsedSerial) {
   EXPECT_FALSE(h.cut_last_line);
 }
 
+// A part begun is noted before it is touched; its line removes the note. A note left behind (the
+// batch ended during the part without a word) names a part with no line: its serial is used.
+TEST_F(JournalTest, APartBegunAndNeverEndedKeepsItsSerialUsed) {
+  {
+    Journal journal;
+    std::string error;
+    ASSERT_TRUE(journal.Open(Path(), error));
+    ASSERT_TRUE(journal.BeginPart(1, 7, "2026-12-20T17:40:12Z", error)) << error;
+    EXPECT_TRUE(std::filesystem::exists(Journal::NotePath(Path())));
+    ASSERT_TRUE(journal.Append(Entry(1, 7, true), error));
+    EXPECT_FALSE(std::filesystem::exists(Journal::NotePath(Path())));
+    ASSERT_TRUE(journal.BeginPart(2, 8, "2026-12-20T17:40:20Z", error)) << error;
+  }  // ends during part 2
+  Journal again;
+  std::string error;
+  ASSERT_TRUE(again.Open(Path(), error)) << error;
+  const JournalHistory& h = again.history();
+  EXPECT_EQ(h.lines, 1);
+  EXPECT_EQ(h.unfinished_part, 2);
+  EXPECT_EQ(h.unfinished_serial, 8u);
+  EXPECT_EQ(h.unfinished_time, "2026-12-20T17:40:20Z");
+  EXPECT_EQ(h.last_part, 2);
+  EXPECT_EQ(h.last_used_serial, 8u);
+  EXPECT_EQ(h.used_serials, (std::vector<std::uint64_t>{7, 8}));
+}
+
+TEST_F(JournalTest, ANoteOfAPartThatHasItsLineOrIsCutNamesNoPart) {
+  {
+    Journal journal;
+    std::string error;
+    ASSERT_TRUE(journal.Open(Path(), error));
+    ASSERT_TRUE(journal.Append(Entry(1, 7, true), error));
+  }
+  for (const std::string note : {std::string(R"({"part":1,"serial":7,"time":"x"})"),
+                                 std::string(R"({"part":2,"ser)")}) {
+    Spit(Journal::NotePath(Path()), note);
+    Journal again;
+    std::string error;
+    ASSERT_TRUE(again.Open(Path(), error)) << error;
+    EXPECT_FALSE(again.history().unfinished_part) << note;
+    EXPECT_EQ(again.history().last_part, 1) << note;
+    EXPECT_EQ(again.history().used_serials, (std::vector<std::uint64_t>{7})) << note;
+  }
+}
+
 TEST_F(JournalTest, ASecondBatchOnTheSameJournalIsRefused) {
   Journal first;
   std::string error;
