@@ -6,6 +6,7 @@ program stops does not end it before the part is off.
 
 usage: x11_signals_test.py CORVANE
 """
+import glob
 import os
 import signal
 import subprocess
@@ -50,6 +51,27 @@ class X11SignalsTest(X11Session):
         self.assertEqual(beyond, [], "words programmed out of order")
         return n
 
+    def wait_until_taken(self, program, sig):
+        """Waits until the program has taken SIG, pending neither for the process nor for any of
+        its threads. Two signals pending at once are taken lowest number first, whichever was
+        sent first: on a busy machine a second signal sent soon after would come first."""
+        bit = 1 << (sig - 1)
+        end = time.monotonic() + 10
+        while True:
+            pending = 0
+            for path in glob.glob("/proc/%d/task/*/status" % program.pid):
+                try:
+                    with open(path) as f:
+                        for line in f:
+                            if line.startswith(("SigPnd:", "ShdPnd:")):
+                                pending |= int(line.split()[1], 16)
+                except OSError:  # the thread has ended
+                    pass
+            if not pending & bit:
+                return
+            self.assertLess(time.monotonic(), end, "the program did not take " + sig.name)
+            time.sleep(0.001)
+
     def wait_for_programming(self):
         """Waits until the trace shows programming pulses: past the pre-write check, which reads
         the whole part first. The trace reaches its file a buffer at a time, a few hundred words
@@ -75,7 +97,7 @@ class X11SignalsTest(X11Session):
                 self.wait_for_programming()
                 program.send_signal(sig)
                 if second is not None:
-                    time.sleep(0.002)
+                    self.wait_until_taken(program, sig)
                     program.send_signal(second)
                 self.assertEqual(self.ended(program), 128 + sig)
                 self.assert_off_and_unlocked()
