@@ -162,7 +162,7 @@ TEST_F(JournalTest, ANoteOfAPartThatHasItsLineOrIsCutNamesNoPart) {
     ASSERT_TRUE(journal.Open(Path(), error));
     ASSERT_TRUE(journal.Append(Entry(1, 7, true), error));
   }
-  for (const std::string note :
+  for (const std::string& note :
        {std::string(R"({"part":1,"serial":7,"time":"x"})"), std::string(R"({"part":2,"ser)")}) {
     Spit(Journal::NotePath(Path()), note);
     Journal again;
