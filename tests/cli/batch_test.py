@@ -8,7 +8,6 @@ usage: batch_test.py CORVANE_CLI EXAMPLES_DIR
 import hashlib
 import json
 import os
-import re
 import signal
 import subprocess
 import sys
@@ -78,6 +77,12 @@ class BatchTest(SimPartCase):
         got = cells(self.part_file(n))
         self.assertEqual(got.pop(0x2007) | 3, parity(0x3F32) | 3, n)
         self.assertEqual(got, expected, "part %d" % n)
+
+    def wait_for_file(self, path, seconds=60):
+        deadline = time.monotonic() + seconds
+        while not os.path.exists(path):
+            self.assertLess(time.monotonic(), deadline, "%s never appeared" % path)
+            time.sleep(0.005)
 
     def assert_no_serial_twice(self, lines):
         used = [line["serial"] for line in lines if line["serial_used"]]
@@ -193,13 +198,14 @@ class BatchTest(SimPartCase):
             p.stdin.flush()
             first = p.stdout.readline()
             self.assertRegex(first, r"^part 1: serial 0x0040, ok, ")
-            # A part of blink is the pre-write check (the whole part read), programming and
-            # verifying its 28 words (a few ms) and the 1 s power cycle between them: the signal
-            # comes in the middle of part 2's power cycle, after its pulses.
-            seconds = float(re.search(r"ok, (\d+\.\d+) s$", first).group(1))
+            # A part of blink is the pre-write check (the whole part read), programming its 28
+            # words and the ID words, the 1 s power cycle, the verify. The simulated part saves
+            # its memory whenever it is switched off with words programmed: part 2's file appears
+            # once its pulses were given (before its ID words, or at its power cycle), and the
+            # signal comes then, whatever the machine's load.
             p.stdin.write("\n")
             p.stdin.flush()
-            time.sleep(seconds - 0.5)
+            self.wait_for_file(self.part_file(2))
             p.send_signal(signal.SIGINT)
             out, err = p.communicate(timeout=60)
         finally:
@@ -247,10 +253,9 @@ class BatchTest(SimPartCase):
             p.stdin.flush()
             first = p.stdout.readline()
             self.assertRegex(first, r"^part 1: serial 0x0060, ok, ")
-            seconds = float(re.search(r"ok, (\d+\.\d+) s$", first).group(1))
             p.stdin.write("\n")
             p.stdin.flush()
-            time.sleep(seconds - 0.5)  # part 2 is at its power cycle, after its pulses
+            self.wait_for_file(self.part_file(2))  # part 2's pulses were given (see above)
             p.kill()
             p.communicate(timeout=60)
         finally:

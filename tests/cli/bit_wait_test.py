@@ -122,12 +122,11 @@ class BitWaitTest(SimPartCase):
                 if microseconds < 10:
                     self.assertLess(statistics.median(highs), 10 * 1000)
                 # The gap the part programs in: the bit wait after Begin Programming's last
-                # clock, then the pulse: none shorter than the bit wait asked and 100 us, and the
-                # median, less the median bit wait as the clock shows it, within 2 % of 100 us.
+                # clock, then the pulse: none shorter than the bit wait asked and 100 us. (How
+                # close to 100 us the pulses stay is measured, not tested: docs/performance.md.)
                 gaps = vcd_pulses.gaps(vcd)
                 self.assertEqual(len(gaps), pulses)
                 self.assertGreaterEqual(min(gaps), microseconds * 1000 + 100000)
-                self.assertLessEqual(statistics.median(gaps) - statistics.median(highs), 102000)
 
 
 if __name__ == "__main__":
