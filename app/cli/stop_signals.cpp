@@ -7,6 +7,7 @@
 
 #include "part_description.h"
 #include "part_text.h"
+#include "signal_name.h"
 
 namespace corvane::cli {
 
@@ -35,45 +36,32 @@ void SleepUntilSignal(int ms) {
   }
 }
 
-const char* SignalName(int sig) {
-  switch (sig) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGHUP:
-      return "SIGHUP";
-    default:
-      return "a signal";
-  }
-}
-
 int StopStatus() { return 128 + (stopSignal != 0 ? stopSignal : SIGINT); }
 
 void ReportStop(const StopPoint& stop, bool verify_only) {
   const std::string where = stop.address == corvlink::kPart.config_address
                                 ? std::string("the configuration word")
                                 : "word " + Hex4(stop.address);
-  const char* name = SignalName(stopSignal);
+  const std::string name = SignalName(stopSignal);
   switch (stop.phase) {
     case RunPhase::kPrecheck:
       std::fprintf(stderr,
                    "corvane-cli: stopped by %s at %s of the pre-write check; the part was "
                    "switched off, nothing was programmed\n",
-                   name, where.c_str());
+                   name.c_str(), where.c_str());
       return;
     case RunPhase::kProgramming:
     case RunPhase::kConfigWord:
       std::fprintf(stderr,
                    "corvane-cli: stopped by %s at %s while programming; the part was switched "
                    "off and may be partly programmed\n",
-                   name, where.c_str());
+                   name.c_str(), where.c_str());
       return;
     case RunPhase::kPowerCycle:
       std::fprintf(stderr,
                    "corvane-cli: stopped by %s at the power cycle after programming; the part "
                    "was switched off and may be partly programmed: it was not verified\n",
-                   name);
+                   name.c_str());
       return;
     case RunPhase::kVerifying:
     case RunPhase::kNotStarted:
@@ -81,21 +69,21 @@ void ReportStop(const StopPoint& stop, bool verify_only) {
   }
   std::fprintf(stderr,
                "corvane-cli: stopped by %s at %s while verifying; the part was switched off%s\n",
-               name, where.c_str(),
+               name.c_str(), where.c_str(),
                verify_only ? ", nothing was programmed"
                            : " and may be partly programmed: it was not verified to the end");
 }
 
 void ReportReadStop() {
   std::fprintf(stderr, "corvane-cli: stopped by %s; the part was switched off\n",
-               SignalName(stopSignal));
+               SignalName(stopSignal).c_str());
 }
 
 void ReportLoadStop() {
   std::fprintf(stderr,
                "corvane-cli: stopped by %s while reading the program file; the part "
                "was not touched\n",
-               SignalName(stopSignal));
+               SignalName(stopSignal).c_str());
 }
 
 }  // namespace corvane::cli

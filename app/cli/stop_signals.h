@@ -18,9 +18,6 @@ void InstallSignalHandlers();
 // Sleeps `ms` milliseconds in short steps, so a stop signal ends the wait early.
 void SleepUntilSignal(int ms);
 
-// "SIGINT", "SIGTERM", "SIGHUP", or "a signal".
-const char* SignalName(int sig);
-
 // The exit status of a run the noted signal stopped: 128 + N (SIGINT's when none is noted).
 int StopStatus();
 

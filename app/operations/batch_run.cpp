@@ -102,20 +102,6 @@ bool ReachedProgramming(RunOutcome outcome, const WriteRun& run) {
 
 }  // namespace
 
-std::string SignalName(int signal) {
-  switch (signal) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGHUP:
-      return "SIGHUP";
-    default:
-      break;
-  }
-  return "signal " + std::to_string(signal);
-}
-
 BatchRun::BatchRun(BatchConsole& console, Journal& journal, BatchSetup setup, PartDevice devices)
     : console_(console),
       journal_(journal),

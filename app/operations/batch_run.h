@@ -14,6 +14,7 @@
 #include "device.h"
 #include "journal.h"
 #include "serial_layout.h"
+#include "signal_name.h"
 #include "write_run.h"
 
 namespace corvane {
@@ -105,8 +106,5 @@ class BatchRun {
   int stop_signal_ = 0;
   std::string journal_error_;  // why the last part's line could not be written
 };
-
-// "SIGINT", "SIGTERM", "SIGHUP", or "signal N".
-std::string SignalName(int signal);
 
 }  // namespace corvane

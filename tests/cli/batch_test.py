@@ -186,33 +186,38 @@ class BatchTest(SimPartCase):
             for name in os.listdir(os.path.join(self.dir, "parts")):
                 os.remove(os.path.join(self.dir, "parts", name))
 
-    def test_sigint_in_the_middle_of_a_part_then_the_batch_goes_on(self):
-        # Parts that take real time: the programming pulses, the bit waits and the power cycle.
-        sim = self.parts + ",realtime"
-        command = self.cli_command("batch", "--serial-into", "ids", "--serial", "0x40",
-                                   self.program, sim=sim, timing=None)
+    def stop_in_part_2(self, serial, stop):
+        """A batch on parts that take real time (the pulses, the bit waits, the power cycle):
+        part 1 written, then `stop(process)` once part 2's pulses were given; stdout, stderr and
+        the exit status.
+
+        A part of blink is the pre-write check (the whole part read), programming its 28 words and
+        the ID words, the 1 s power cycle, the verify. The simulated part saves its memory
+        whenever it is switched off with words programmed: part 2's file appears once its pulses
+        were given (before its ID words, or at its power cycle), whatever the machine's load."""
+        command = self.cli_command("batch", "--serial-into", "ids", "--serial", "0x%X" % serial,
+                                   self.program, sim=self.parts + ",realtime", timing=None)
         p = subprocess.Popen(command, env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True)
         try:
             p.stdin.write("\n")
             p.stdin.flush()
             first = p.stdout.readline()
-            self.assertRegex(first, r"^part 1: serial 0x0040, ok, ")
-            # A part of blink is the pre-write check (the whole part read), programming its 28
-            # words and the ID words, the 1 s power cycle, the verify. The simulated part saves
-            # its memory whenever it is switched off with words programmed: part 2's file appears
-            # once its pulses were given (before its ID words, or at its power cycle), and the
-            # signal comes then, whatever the machine's load.
+            self.assertRegex(first, r"^part 1: serial 0x%04X, ok, " % serial)
             p.stdin.write("\n")
             p.stdin.flush()
             self.wait_for_file(self.part_file(2))
-            p.send_signal(signal.SIGINT)
+            stop(p)
             out, err = p.communicate(timeout=60)
         finally:
             if p.poll() is None:
                 p.kill()
                 p.wait()
-        self.assertEqual(p.returncode, 128 + signal.SIGINT, err)
+        return out, err, p.returncode
+
+    def test_sigint_in_the_middle_of_a_part_then_the_batch_goes_on(self):
+        out, err, status = self.stop_in_part_2(0x40, lambda p: p.send_signal(signal.SIGINT))
+        self.assertEqual(status, 128 + signal.SIGINT, err)
         out = out.splitlines()
         self.assertRegex(out[0], r"^part 2: serial 0x0041(?: \(given back\))?, stopped by SIGINT, ")
         self.assertRegex(out[1], r"^2 parts: 1 ok, 1 stopped \(part 2: SIGINT\), serials? 0x0040")
@@ -243,25 +248,7 @@ class BatchTest(SimPartCase):
 
     def test_a_batch_killed_during_a_part_never_gives_its_serial_again(self):
         # SIGKILL stands for a power loss: no handler runs, no line is written for the part.
-        sim = self.parts + ",realtime"
-        command = self.cli_command("batch", "--serial-into", "ids", "--serial", "0x60",
-                                   self.program, sim=sim, timing=None)
-        p = subprocess.Popen(command, env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, text=True)
-        try:
-            p.stdin.write("\n")
-            p.stdin.flush()
-            first = p.stdout.readline()
-            self.assertRegex(first, r"^part 1: serial 0x0060, ok, ")
-            p.stdin.write("\n")
-            p.stdin.flush()
-            self.wait_for_file(self.part_file(2))  # part 2's pulses were given (see above)
-            p.kill()
-            p.communicate(timeout=60)
-        finally:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
+        self.stop_in_part_2(0x60, lambda p: p.kill())
         self.assertEqual([line["part"] for line in self.journal_lines()], [1])
         self.assertTrue(os.path.exists(self.journal + ".part"))
 
