@@ -232,8 +232,16 @@ class BatchTest(SimPartCase):
         self.assertTrue(stopped["serial_used"])
         self.assertGreater(stopped["pulses"]["count"], 0)
         self.assertRegex(out[0], r"^part 2: serial 0x0041, stopped by SIGINT, ")
-        # The part was switched off and saved: its file is whole and holds what was programmed.
-        self.assert_part_holds(2, id_words(0x41))
+        # The part was switched off and saved: its file holds the program words, and of the ID
+        # words and the configuration word those it reached before the stop, nothing else.
+        expected = {a: parity(w) for a, w in file_words(self.program).items() if a < 2048}
+        expected.update({a: parity(w) for a, w in id_words(0x41).items()})
+        got = cells(self.part_file(2))
+        if 0x2007 in got:
+            self.assertEqual(got.pop(0x2007) | 3, parity(0x3F32) | 3)
+        self.assertEqual({a: w for a, w in got.items() if a < 2048},
+                         {a: w for a, w in expected.items() if a < 2048})
+        self.assertLessEqual(got.items(), expected.items())
 
         # Started again on the same journal: part 3, and the next serial.
         r = self.batch("--serial-into", "ids", answers="\nq\n")
