@@ -202,8 +202,17 @@ bool Journal::ReadHistory(const std::string& text, JournalHistory& history, std:
 
 bool Journal::Open(const std::string& path, std::string& error) {
   path_ = path;
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  // Never through a symbolic link: one planted where the journal goes would steer every line
+  // into a file of somebody else's choosing.
+  const int fd =
+      ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
+    if (errno == ELOOP) {
+      error = path +
+              ": the journal is a symbolic link; give the file it stands for as --journal, or "
+              "remove the link";
+      return false;
+    }
     if (errno == ENOENT) {
       existed_ = false;
       history_ = {};

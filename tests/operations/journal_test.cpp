@@ -291,6 +291,21 @@ TEST_F(JournalTest, AJournalThatIsNoRegularFileIsRefused) {
   }
 }
 
+// A link planted where the journal goes, to an empty file or to none: refused, nothing written.
+TEST_F(JournalTest, AJournalThatIsASymbolicLinkIsRefusedAndItsTargetUntouched) {
+  Spit(Path("victim"), "");
+  std::filesystem::create_symlink(Path("victim"), Path("linked.jsonl"));
+  std::filesystem::create_symlink(Path("nowhere"), Path("dangling.jsonl"));
+  for (const char* name : {"linked.jsonl", "dangling.jsonl"}) {
+    Journal journal;
+    std::string error;
+    EXPECT_FALSE(journal.Open(Path(name), error)) << name;
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+  }
+  EXPECT_EQ(Slurp(Path("victim")), "");
+  EXPECT_FALSE(std::filesystem::exists(Path("nowhere")));
+}
+
 TEST_F(JournalTest, AnEmptyJournalIsANewOne) {
   Spit(Path(), "");
   Journal journal;
