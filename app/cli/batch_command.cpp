@@ -2,10 +2,8 @@
 // the question on stderr, the answers from stdin, the account on stdout, a part file of its own
 // for each part of a simulated batch.
 #include <corvlink.h>
-#include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -64,27 +62,11 @@ class TerminalConsole final : public BatchConsole {
     bar_shown_ = false;
   }
 
-  // One line of stdin, read in short polls so that a signal ends the wait at once; nothing at the
-  // end of the input (a line cut by it included: its Enter never came) or on a signal.
-  std::optional<std::string> ReadLine() {
+  // One line of stdin; nothing at the end of the input or on a signal.
+  static std::optional<std::string> ReadLine() {
     std::string line;
-    for (;;) {
-      if (stopSignal != 0) return std::nullopt;
-      pollfd fd{STDIN_FILENO, POLLIN, 0};
-      const int ready = ::poll(&fd, 1, 100);
-      if (stopSignal != 0) return std::nullopt;
-      if (ready < 0 && errno != EINTR) return std::nullopt;
-      if (ready <= 0) continue;
-      char c = 0;
-      const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-      if (n == 0) return std::nullopt;
-      if (n < 0) {
-        if (errno == EINTR || errno == EAGAIN) continue;
-        return std::nullopt;
-      }
-      if (c == '\n') return line;
-      if (line.size() < 4096) line += c;
-    }
+    if (ReadStdinLine(line) != StdinLine::kLine) return std::nullopt;
+    return line;
   }
 
   bool bar_;

@@ -1,17 +1,16 @@
 #include "diagnostics.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "line_test.h"
 #include "parallel_ports.h"
+#include "stop_signals.h"
 #include "terminal_view.h"
 
 namespace corvane::cli {
@@ -19,27 +18,18 @@ namespace {
 
 enum class Wait { kNext, kEndOfInput, kSignal };
 
-// Waits for a line on stdin in short polls, so that a signal ends the wait at once (the handlers
-// do not restart system calls, but a poll timeout also catches a signal that came in between).
+// Waits for Enter on stdin; a signal ends the wait at once.
 Wait WaitForEnter() {
-  for (;;) {
-    if (stopSignal != 0) return Wait::kSignal;
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
-    const int ready = ::poll(&fd, 1, 100);
-    // A signal and the end of the input can come together (a parent that signals, then closes
-    // the pipe): the signal was handled on the way back from poll, and it wins.
-    if (stopSignal != 0) return Wait::kSignal;
-    if (ready < 0 && errno != EINTR) return Wait::kEndOfInput;
-    if (ready <= 0) continue;
-    char c = 0;
-    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-    if (n == 0) return stopSignal != 0 ? Wait::kSignal : Wait::kEndOfInput;
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
+  std::string line;
+  switch (ReadStdinLine(line)) {
+    case StdinLine::kLine:
+      return Wait::kNext;
+    case StdinLine::kEndOfInput:
       return Wait::kEndOfInput;
-    }
-    if (c == '\n') return stopSignal != 0 ? Wait::kSignal : Wait::kNext;
+    case StdinLine::kSignal:
+      break;
   }
+  return Wait::kSignal;
 }
 
 Wait WaitFor(int ms) {

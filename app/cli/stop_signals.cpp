@@ -1,6 +1,10 @@
 #include "stop_signals.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -27,6 +31,27 @@ void InstallSignalHandlers() {
   sigemptyset(&action.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe must not end the run with the part switched on
+}
+
+StdinLine ReadStdinLine(std::string& line) {
+  line.clear();
+  for (;;) {
+    if (stopSignal != 0) return StdinLine::kSignal;
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&fd, 1, 100);
+    if (stopSignal != 0) return StdinLine::kSignal;
+    if (ready < 0 && errno != EINTR) return StdinLine::kEndOfInput;
+    if (ready <= 0) continue;
+    char c = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n == 0) return stopSignal != 0 ? StdinLine::kSignal : StdinLine::kEndOfInput;
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return StdinLine::kEndOfInput;
+    }
+    if (c == '\n') return stopSignal != 0 ? StdinLine::kSignal : StdinLine::kLine;
+    if (line.size() < 4096) line += c;
+  }
 }
 
 void SleepUntilSignal(int ms) {

@@ -2,6 +2,8 @@
 // run they stopped: where it was, and what that left on the part.
 #pragma once
 
+#include <string>
+
 #include <csignal>
 
 #include "write_run.h"
@@ -14,6 +16,14 @@ extern volatile std::sig_atomic_t stopSignal;
 // The first of SIGINT, SIGTERM and SIGHUP to come is noted in stopSignal, and the runs look at it
 // between steps; SIGPIPE is ignored, so a closed pipe cannot end a run with the part switched on.
 void InstallSignalHandlers();
+
+// One line of stdin, read in short polls so that a stop signal ends the wait at once (the
+// handlers do not restart system calls, and a poll timeout also catches a signal that came in
+// between): its text without the line end in `line` (at most 4096 bytes kept). A signal wins over
+// the end of the input when both come (a parent that signals, then closes the pipe); a line cut
+// by the end of the input is no line: its Enter never came.
+enum class StdinLine { kLine, kEndOfInput, kSignal };
+StdinLine ReadStdinLine(std::string& line);
 
 // Sleeps `ms` milliseconds in short steps, so a stop signal ends the wait early.
 void SleepUntilSignal(int ms);
