@@ -14,20 +14,22 @@
 #include "part_description.h"
 #include "sim_part_files.h"
 #include "stop_signals.h"
+#include "terminal_view.h"
 #include "text_catalogue.h"
 #include "write_plan.h"
 
 namespace corvane::cli {
 namespace {
 
-// The question on stderr, the answers from stdin, the account on stdout; a progress bar on stderr
-// while it is a terminal.
+// The question on stderr, the answers from stdin, the account on stdout; each part's progress
+// bar on stderr, as a write draws it, while stderr is a terminal.
 class TerminalConsole final : public BatchConsole {
  public:
-  TerminalConsole() : bar_(isatty(STDERR_FILENO) == 1) {}
+  TerminalConsole() : tty_(isatty(STDERR_FILENO) == 1) {}
 
   std::optional<std::string> Ask(int number) override {
     EndBar();
+    bar_.emplace(false, tty_);  // the next part's passes count from 1
     std::fprintf(stderr, texts::kBatchAskFormat, number);
     std::fputc('\n', stderr);
     std::fflush(stderr);
@@ -44,22 +46,13 @@ class TerminalConsole final : public BatchConsole {
     std::fprintf(stderr, "corvane-cli: %.*s\n", static_cast<int>(text.size()), text.data());
   }
   void Progress(int position) override {
-    constexpr int kLast = corvlink::kPart.last_program_address();
-    if (!bar_ || (position % 64 != 0 && position != kLast)) return;
-    constexpr int kWidth = 40;
-    const int filled = (position + 1) * kWidth / corvlink::kPart.program_words;
-    std::fprintf(stderr, "\r [%.*s%*s] %4d/%d", filled, "########################################",
-                 kWidth - filled, "", position, kLast);
-    std::fflush(stderr);
-    bar_shown_ = true;
+    if (bar_) bar_->ShowProgress(position);
   }
   int StopSignal() override { return stopSignal; }
 
  private:
   void EndBar() {
-    if (!bar_shown_) return;
-    std::fputc('\n', stderr);
-    bar_shown_ = false;
+    if (bar_) bar_->EndBar();
   }
 
   // One line of stdin; nothing at the end of the input or on a signal.
@@ -69,8 +62,8 @@ class TerminalConsole final : public BatchConsole {
     return line;
   }
 
-  bool bar_;
-  bool bar_shown_ = false;
+  bool tty_;
+  std::optional<TerminalView> bar_;
 };
 
 int Usage(const std::string& why) {

@@ -38,9 +38,10 @@ class TerminalView final : public RunView {
   const std::string& report() const { return report_; }
   const std::string& config_display() const { return config_display_; }
 
- private:
+  // Ends a progress bar shown, so that the next text starts a line of its own.
   void EndBar();
 
+ private:
   bool quiet_;
   bool progress_;
   bool bar_shown_ = false;
