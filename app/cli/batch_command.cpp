@@ -101,14 +101,6 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
     }
   }
   const std::string setting = backend.text.value_or("");
-  for (const auto& [file, role] :
-       {std::pair{request.file, "the program file"}, std::pair{journal, "the journal"}}) {
-    if (const auto part = PartOfFile(setting, file)) {
-      return Usage(file + " is the file of part " + std::to_string(*part) + "'s simulated part (" +
-                   setting + "); that part would overwrite " + role +
-                   ". Give the simulated parts files of their own");
-    }
-  }
 
   // The file read once: each part is written from its bytes, and the journal gives their SHA-256.
   ProgramFileRead read = ReadProgramFile(request.file.c_str());
@@ -150,6 +142,18 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   Journal book;
   std::string error;
   if (!book.Open(journal, error)) return Usage(error);
+  // Every part this batch may reach, with a {n} in any folder of its file's name.
+  const int first_part = book.history().last_part + 1;
+  for (const auto& [file, role] :
+       {std::pair{request.file, "the program file"}, std::pair{journal, "the journal"},
+        std::pair{Journal::NotePath(journal), "the journal's note of the part in progress"}}) {
+    if (const auto part = PartOfFile(setting, file, first_part)) {
+      return Usage(file + " is the " + (part->lock_file ? "lock file" : "file") + " of part " +
+                   std::to_string(part->part) + "'s simulated part (" + setting +
+                   "); that part would overwrite " + role +
+                   ". Give the simulated parts files of their own");
+    }
+  }
   const bool part_files = PartFiles(setting);
   PartDevice devices = [&](int number) -> Device& {
     // Each part a simulated part of its own; the one before it is off and saved already.

@@ -1,7 +1,12 @@
 #include "batch_plan.h"
 
 #include <filesystem>
+#include <set>
 #include <system_error>
+#include <vector>
+
+#include "journal.h"
+#include "sim_part_files.h"
 
 namespace corvane::cli {
 namespace {
@@ -14,6 +19,31 @@ std::optional<std::string> SimFileText(const std::string& setting) {
   if (setting.compare(0, kSim.size(), kSim) != 0) return std::nullopt;
   const std::string rest = setting.substr(kSim.size());
   return rest.substr(0, rest.find(','));
+}
+
+// `text` with every {n} replaced by `number`.
+std::string Numbered(std::string text, const std::string& number) {
+  for (std::size_t at = text.find(kPartNumber); at != std::string::npos;
+       at = text.find(kPartNumber, at + number.size())) {
+    text.replace(at, kPartNumber.size(), number);
+  }
+  return text;
+}
+
+// The part number that makes the path component `pattern` (holding {n}) the name `name`, as a
+// part's file name is made (decimal, no leading zero); else nothing.
+std::optional<int> NumberOfName(const std::string& pattern, const std::string& name) {
+  const std::size_t at = pattern.find(kPartNumber);
+  if (name.compare(0, at, pattern, 0, at) != 0) return std::nullopt;
+  for (std::size_t length = 1; length <= 10 && at + length <= name.size(); ++length) {
+    const std::string digits = name.substr(at, length);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) break;
+    if (digits[0] == '0') break;
+    const long long number = std::stoll(digits);
+    if (number > kLargestPart) break;
+    if (Numbered(pattern, digits) == name) return static_cast<int>(number);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -56,37 +86,66 @@ bool PartFiles(const std::string& setting) {
 
 std::string PartSetting(const std::string& setting, int number) {
   if (!PartFiles(setting)) return setting;
-  std::string part = setting;
-  part.replace(part.find(kPartNumber), kPartNumber.size(), std::to_string(number));
-  return part;
+  const std::size_t end = setting.find(',', kSim.size());
+  const std::size_t length = end == std::string::npos ? setting.size() : end;
+  return Numbered(setting.substr(0, length), std::to_string(number)) + setting.substr(length);
 }
 
-std::optional<int> PartOfFile(const std::string& setting, const std::string& file) {
-  const auto name = SimFileText(setting);
-  if (!name) return std::nullopt;
-  const std::filesystem::path pattern(*name);
-  const std::string leaf = pattern.filename().string();
-  const std::size_t at = leaf.find(kPartNumber);
-  if (at == std::string::npos) return std::nullopt;
+std::optional<PartFileMatch> PartOfFile(const std::string& setting, const std::string& file,
+                                        int first_part) {
+  if (!PartFiles(setting)) return std::nullopt;
+  const std::filesystem::path pattern(*SimFileText(setting));
+  // The folder up to the first component with {n}: the part numbers are those of the names in it
+  // that the component makes, and that of `file`'s own place there (it may not be made yet).
+  std::filesystem::path folder;
+  std::string component;
+  for (const std::filesystem::path& piece : pattern) {
+    if (piece.string().find(kPartNumber) != std::string::npos) {
+      component = piece.string();
+      break;
+    }
+    folder /= piece;
+  }
+  if (folder.empty()) folder = ".";
+  std::set<int> numbers;
   std::error_code error;
-  const std::filesystem::path where = std::filesystem::weakly_canonical(file, error);
-  if (error) return std::nullopt;
-  const std::filesystem::path folder = std::filesystem::weakly_canonical(
-      pattern.parent_path().empty() ? std::filesystem::path(".") : pattern.parent_path(), error);
-  if (error || where.parent_path() != folder) return std::nullopt;
-  const std::string prefix = leaf.substr(0, at);
-  const std::string suffix = leaf.substr(at + kPartNumber.size());
-  const std::string got = where.filename().string();
-  if (got.size() <= prefix.size() + suffix.size() || got.compare(0, prefix.size(), prefix) != 0 ||
-      got.compare(got.size() - suffix.size(), suffix.size(), suffix) != 0) {
-    return std::nullopt;
+  for (auto entry = std::filesystem::directory_iterator(folder, error);
+       !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    if (const auto n = NumberOfName(component, entry->path().filename().string())) {
+      numbers.insert(*n);
+    }
   }
-  const std::string digits = got.substr(prefix.size(), got.size() - prefix.size() - suffix.size());
-  if (digits.size() > 9 || digits[0] == '0' ||
-      digits.find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
+  const std::filesystem::path place = std::filesystem::weakly_canonical(file, error);
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
+  if (!error) {
+    auto inside = place.begin();
+    bool below = true;
+    for (const std::filesystem::path& piece : resolved) {
+      if (inside == place.end() || *inside != piece) {
+        below = false;
+        break;
+      }
+      ++inside;
+    }
+    if (below && inside != place.end()) {
+      std::string name = inside->string();
+      if (const auto n = NumberOfName(component, name)) numbers.insert(*n);
+      // A part's lock file, when `file` is the last component's place.
+      constexpr std::string_view kLock = ".lock";
+      if (name.size() > kLock.size() && name.ends_with(kLock)) {
+        name.resize(name.size() - kLock.size());
+        if (const auto n = NumberOfName(component, name)) numbers.insert(*n);
+      }
+    }
   }
-  return std::stoi(digits);
+  for (const int n : numbers) {
+    if (n < first_part) continue;
+    const std::filesystem::path part_file = Numbered(pattern.string(), std::to_string(n));
+    if (SameFile(part_file, file)) return PartFileMatch{n, false};
+    const auto lock = SimLockFile(part_file);
+    if (lock && SameFile(*lock, file)) return PartFileMatch{n, true};
+  }
+  return std::nullopt;
 }
 
 }  // namespace corvane::cli

@@ -34,9 +34,16 @@ std::string PartSetting(const std::string& setting, int number);
 // Whether the setting names each part a file of its own.
 bool PartFiles(const std::string& setting);
 
-// Whether `file` is the file of some part of a simulated batch whose setting's file name holds
-// {n} in its last component: that part's number, else nothing. The same file under any spelling
-// (./, .., a folder's link) is found.
-std::optional<int> PartOfFile(const std::string& setting, const std::string& file);
+// Whether `file` is the file of a part of a simulated batch whose setting's file name holds {n}
+// (in any of its components, folders too), or that file's lock file, for a part from
+// `first_part` up to the highest a journal holds: the lowest such part's number, else nothing.
+// The same file by device and inode where both exist (a hard link, a link to a folder, any
+// spelling), else the same place once resolved (a file not made yet).
+struct PartFileMatch {
+  int part = 0;
+  bool lock_file = false;  // the part's lock file, not its memory
+};
+std::optional<PartFileMatch> PartOfFile(const std::string& setting, const std::string& file,
+                                        int first_part = 1);
 
 }  // namespace corvane::cli

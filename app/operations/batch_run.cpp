@@ -112,6 +112,11 @@ std::string BatchRun::SerialText(std::uint64_t serial) const {
   return FormatSerial(setup_.serials->layout, serial);
 }
 
+std::optional<std::int32_t> BatchRun::ConfigWritten() const {
+  if (setup_.rs_mode && !setup_.config_bits) return std::nullopt;  // Rs-Mode leaves it alone
+  return setup_.write.config_word;
+}
+
 std::optional<int> BatchRun::Prepare() {
   const std::string& file = setup_.write.image_path;
   HexLoader base;
@@ -219,7 +224,7 @@ std::optional<int> BatchRun::Prepare() {
     entry.serial_used = history.unfinished_serial.has_value();
     entry.file = setup_.write.image_path;
     entry.sha256 = sha256_;
-    entry.config = setup_.write.config_word;
+    entry.config = history.unfinished_config_noted ? history.unfinished_config : ConfigWritten();
     entry.outcome = OutcomeName(PartOutcome::kStopped);
     entry.phase = "unknown";
     entry.detail =
@@ -235,6 +240,12 @@ std::optional<int> BatchRun::Prepare() {
       console_.Note(error);
       return kExitUsage;
     }
+  }
+  if (history.last_part >= kLargestPart) {
+    console_.Note(Format("%s holds part %d, the highest part number a journal holds: start a new "
+                         "journal (--journal) for the next parts",
+                         journal_.path().c_str(), history.last_part));
+    return kExitUsage;
   }
   return std::nullopt;
 }
@@ -288,7 +299,7 @@ PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial) {
   entry.serial_used = result.serial_used;
   entry.file = setup_.write.image_path;
   entry.sha256 = sha256_;
-  entry.config = setup_.write.config_word;
+  entry.config = ConfigWritten();
   if (id_words) {
     std::array<std::int32_t, corvlink::kPart.id_count> ids{};
     for (int i = 0; i < corvlink::kPart.id_count; ++i) {
@@ -400,6 +411,12 @@ int BatchRun::Run() {
                     " (up to " + SerialText(serials->layout.Largest()) + "): the batch ends");
       break;
     }
+    if (number > kLargestPart) {
+      console_.Note(Format("part %d would pass the highest part number a journal holds (%d): the "
+                           "batch ends; start a new journal (--journal) for the next parts",
+                           number, kLargestPart));
+      break;
+    }
     if (console_.StopSignal() != 0) break;
     const std::optional<std::string> answer = console_.Ask(number);
     if (const int signal = console_.StopSignal(); signal != 0) {
@@ -414,7 +431,7 @@ int BatchRun::Run() {
     const std::optional<std::uint64_t> serial =
         serials ? std::optional<std::uint64_t>(next_serial_) : std::nullopt;
     std::string noted;
-    if (!journal_.BeginPart(number, serial, UtcTimeNow(), noted)) {
+    if (!journal_.BeginPart(number, serial, UtcTimeNow(), ConfigWritten(), noted)) {
       console_.Note(noted + "; the batch ends before part " + std::to_string(number));
       journal_failed = true;
       break;

@@ -91,6 +91,8 @@ class BatchRun {
   // The checks before any part: the file, the serial's words, the first serial; the status to end
   // with, or nothing to go on.
   std::optional<int> Prepare();
+  // The configuration word each part gets: none in Rs-Mode without its configuration bits.
+  std::optional<std::int32_t> ConfigWritten() const;
   PartResult RunPart(int number, std::optional<std::uint64_t> serial);
   std::string SerialText(std::uint64_t serial) const;
   std::string PartLine(const PartResult& part) const;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -27,6 +28,8 @@ namespace {
 
 // A journal larger than this is no journal of parts (a line is some 600 bytes).
 constexpr off_t kLargestJournal = off_t{256} << 20;
+// A note is some 80 bytes; anything this large is no note.
+constexpr std::size_t kLargestNote = 1024;
 
 std::string SystemError(const std::string& path, const char* what, int error) {
   return path + ": " + what + ": " + std::strerror(error);
@@ -64,7 +67,7 @@ std::optional<QJsonObject> ParseLine(std::string_view line, std::string& why) {
 // A whole line's part: its number and serial. False, with why, when it is no part of a journal.
 bool TakeLine(const QJsonObject& object, JournalHistory& history, std::string& why) {
   const qint64 part = object.value("part").toInteger(-1);
-  if (part < 1 || part > 1000000000) {
+  if (part < 1 || part > kLargestPart) {
     why = "it has no part number";
     return false;
   }
@@ -139,6 +142,97 @@ void SyncFolder(const std::string& path) {
     ::close(dir);
   }
 }
+
+
+// What a note says: the part begun, its serial, when, and its configuration word when the note
+// tells it.
+struct NoteFields {
+  int part = 0;
+  std::optional<std::uint64_t> serial;
+  std::string time;
+  bool config_noted = false;
+  std::optional<std::int32_t> config;
+};
+
+// The note in `text`, or nothing when it is no note: one line with its line end, one JSON object
+// of the note's keys alone, a part number a journal can hold.
+std::optional<NoteFields> ParseNote(const std::string& text) {
+  if (text.empty() || text.size() > kLargestNote || text.find('\n') != text.size() - 1) {
+    return std::nullopt;
+  }
+  std::string why;
+  const auto object = ParseLine(std::string_view(text).substr(0, text.size() - 1), why);
+  if (!object) return std::nullopt;
+  for (auto key = object->begin(); key != object->end(); ++key) {
+    if (key.key() != "part" && key.key() != "serial" && key.key() != "time" &&
+        key.key() != "config") {
+      return std::nullopt;
+    }
+  }
+  NoteFields note;
+  const QJsonValue part = object->value("part");
+  const qint64 number = part.isDouble() ? part.toInteger(-1) : -1;
+  if (number < 1 || number > kLargestPart || !object->value("time").isString()) {
+    return std::nullopt;
+  }
+  note.part = static_cast<int>(number);
+  note.time = object->value("time").toString().toStdString();
+  const QJsonValue serial = object->value("serial");
+  if (serial.isDouble()) {
+    const qint64 value = serial.toInteger(-1);
+    if (value < 0) return std::nullopt;
+    note.serial = static_cast<std::uint64_t>(value);
+  } else if (!serial.isNull()) {
+    return std::nullopt;
+  }
+  if (object->contains("config")) {
+    const QJsonValue config = object->value("config");
+    note.config_noted = true;
+    if (config.isString()) {
+      bool ok = false;
+      const int word = config.toString().toInt(&ok, 16);
+      if (!ok || !config.toString().startsWith("0x") || word < 0 || word > 0xFFFF) {
+        return std::nullopt;
+      }
+      note.config = word;
+    } else if (!config.isNull()) {
+      return std::nullopt;
+    }
+  }
+  return note;
+}
+
+// The text of the small regular file at `path`, not through a link; false when there is none, or
+// it is something else.
+bool ReadSmallFile(const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool read = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::size_t>(st.st_size) <= kLargestNote) {
+    text.assign(static_cast<std::size_t>(st.st_size), '\0');
+    ssize_t n = 0;
+    do {
+      n = ::pread(fd, text.data(), text.size(), 0);
+    } while (n < 0 && errno == EINTR);
+    read = n >= 0;
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  }
+  ::close(fd);
+  return read;
+}
+
+bool SyncFile(int fd) {
+  int synced = 0;
+  do {
+    synced = ::fsync(fd);
+  } while (synced != 0 && errno == EINTR);
+  return synced == 0;
+}
+
+// The errors that say the file system keeps no extended attributes.
+bool NoAttributes(int error) { return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS; }
 
 }  // namespace
 
@@ -216,7 +310,7 @@ bool Journal::Open(const std::string& path, std::string& error) {
     if (errno == ENOENT) {
       existed_ = false;
       history_ = {};
-      ReadNote();
+      ReadNotes();
       return true;
     }
     error = SystemError(path, "cannot open the journal", errno);
@@ -263,85 +357,129 @@ bool Journal::Open(const std::string& path, std::string& error) {
   }
   fd_ = fd;
   existed_ = true;
-  ReadNote();
+  ReadNotes();
   return true;
 }
 
 std::string Journal::NotePath(const std::string& journal_path) { return journal_path + ".part"; }
 
-// The note of a part in progress that a batch left: taken when it names a part after the
-// journal's last (a note that names a part with a line was left between the line and its
-// removal). A note cut as it was written was written before its part was touched: no part.
-void Journal::ReadNote() {
-  const std::string note = NotePath(path_);
-  const int fd = ::open(note.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return;
-  struct stat st {};
-  std::string text;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < 4096) {
-    text.resize(static_cast<std::size_t>(st.st_size));
-    const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
-    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+bool Journal::IsNote(const std::string& text) { return ParseNote(text).has_value(); }
+
+// The notes of a part in progress that a batch left: the one on the journal file, and one in the
+// file beside it (where the file system keeps no attributes, or an older program noted its part).
+void Journal::ReadNotes() {
+  if (fd_ >= 0) {
+    char bytes[kLargestNote];
+    const ssize_t n = ::fgetxattr(fd_, kNoteAttribute, bytes, sizeof bytes);
+    if (n > 0) {
+      note_attribute_ = true;
+      TakeNote(std::string(bytes, static_cast<std::size_t>(n)));
+    }
   }
-  ::close(fd);
-  std::string why;
-  const auto object = ParseLine(text, why);
-  if (!object) return;
-  const qint64 part = object->value("part").toInteger(-1);
-  if (part <= history_.last_part || part > 1000000000) return;
-  history_.unfinished_part = static_cast<int>(part);
-  history_.unfinished_time = object->value("time").toString().toStdString();
-  history_.last_part = static_cast<int>(part);
-  const qint64 serial = object->value("serial").toInteger(-1);
-  if (serial >= 0) {
-    history_.unfinished_serial = static_cast<std::uint64_t>(serial);
-    history_.used_serials.push_back(static_cast<std::uint64_t>(serial));
-    history_.last_used_serial = static_cast<std::uint64_t>(serial);
+  std::string text;
+  if (ReadSmallFile(NotePath(path_), text) && IsNote(text)) {
+    note_file_ = true;
+    TakeNote(text);
+  }
+}
+
+// A note is taken when it names a part after the journal's last (a note that names a part with a
+// line was left between the line and its removal).
+void Journal::TakeNote(const std::string& text) {
+  const auto note = ParseNote(text);
+  if (!note || note->part <= history_.last_part) return;
+  history_.unfinished_part = note->part;
+  history_.unfinished_time = note->time;
+  history_.unfinished_config_noted = note->config_noted;
+  history_.unfinished_config = note->config;
+  history_.last_part = note->part;
+  history_.unfinished_serial = note->serial;
+  if (note->serial) {
+    history_.used_serials.push_back(*note->serial);
+    history_.last_used_serial = note->serial;
     history_.given_back_serial.reset();
     history_.any_serial = true;
   }
 }
 
 bool Journal::BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
-                        std::string& error) {
-  const std::string note = NotePath(path_);
+                        std::optional<std::int32_t> config, std::string& error) {
+  if (!Begin(error)) return false;
   QJsonObject object;
   object.insert("part", part);
   object.insert("serial",
                 serial ? QJsonValue(static_cast<qint64>(*serial)) : QJsonValue(QJsonValue::Null));
   object.insert("time", QString::fromStdString(time));
+  object.insert("config", config ? QJsonValue(Word(*config)) : QJsonValue(QJsonValue::Null));
   const std::string bytes =
       QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
-  // Whatever stands at the note's name (a note already taken into the journal, a planted link)
-  // goes: the note is always a new file of this process's.
-  if (::unlink(note.c_str()) != 0 && errno != ENOENT) {
-    error = SystemError(note, "cannot replace the note of the part in progress", errno);
-    return false;
+  if (note_in_attribute_) {
+    if (::fsetxattr(fd_, kNoteAttribute, bytes.data(), bytes.size(), 0) == 0) {
+      note_attribute_ = true;
+      if (!SyncFile(fd_)) {
+        error = SystemError(path_, "cannot note the part in progress", errno);
+        return false;
+      }
+      // A note an earlier batch left beside the journal was taken already: it goes.
+      if (note_file_) RemoveNote();
+      note_attribute_ = true;
+      return true;
+    }
+    if (!NoAttributes(errno)) {
+      error = SystemError(path_, "cannot note the part in progress on the journal", errno);
+      return false;
+    }
   }
-  const int fd = ::open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return WriteNoteFile(bytes, error);
+}
+
+// The note as the file beside the journal: made whole under a new name of its own and renamed
+// over the note's name, which may hold only a note (never another file replaced).
+bool Journal::WriteNoteFile(const std::string& bytes, std::string& error) {
+  const std::string note = NotePath(path_);
+  struct stat st {};
+  if (::lstat(note.c_str(), &st) == 0) {
+    std::string text;
+    if (!ReadSmallFile(note, text) || !IsNote(text)) {
+      error = note +
+              ": the journal's note of the part in progress goes here, but this file is no such "
+              "note; move it away (it was left as it is)";
+      return false;
+    }
+  }
+  const std::filesystem::path where(note);
+  std::string temp = (where.parent_path() / ("." + where.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     error = SystemError(note, "cannot note the part in progress", errno);
     return false;
   }
-  bool written = WriteAll(fd, bytes);
-  int synced = 0;
-  do {
-    synced = ::fsync(fd);
-  } while (synced != 0 && errno == EINTR);
-  written = written && synced == 0;
+  const bool written = WriteAll(fd, bytes) && SyncFile(fd);
   const int e = errno;
   ::close(fd);
-  if (!written) {
-    error = SystemError(note, "cannot note the part in progress", e != 0 ? e : EIO);
-    ::unlink(note.c_str());
+  if (!written || ::rename(temp.c_str(), note.c_str()) != 0) {
+    error = SystemError(note, "cannot note the part in progress", written ? errno : e);
+    ::unlink(temp.c_str());
     return false;
   }
+  note_file_ = true;
   SyncFolder(path_);
   return true;
 }
 
 void Journal::RemoveNote() {
-  if (::unlink(NotePath(path_).c_str()) == 0) SyncFolder(path_);
+  if (note_attribute_ && fd_ >= 0) {
+    // A note left behind names a part with a line: never taken again.
+    ::fremovexattr(fd_, kNoteAttribute);
+  }
+  if (note_file_) {
+    const std::string note = NotePath(path_);
+    std::string text;
+    if (ReadSmallFile(note, text) && IsNote(text) && ::unlink(note.c_str()) == 0) {
+      SyncFolder(path_);
+    }
+    note_file_ = false;
+  }
 }
 
 bool Journal::Create(std::string& error) {
@@ -398,7 +536,8 @@ std::string Journal::Line(const JournalEntry& entry) {
   object.insert("serial_used", entry.serial_used);
   object.insert("file", QString::fromStdString(entry.file));
   object.insert("sha256", QString::fromStdString(entry.sha256));
-  object.insert("config", Word(entry.config));
+  object.insert("config",
+                entry.config ? QJsonValue(Word(*entry.config)) : QJsonValue(QJsonValue::Null));
   if (entry.ids) {
     QJsonArray ids;
     for (std::int32_t word : *entry.ids) ids.append(Word(word));

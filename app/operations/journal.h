@@ -14,6 +14,10 @@
 
 namespace corvane {
 
+// The highest part number a journal holds. A batch that reaches it ends before the next part: a
+// line it could not read back is never written.
+inline constexpr int kLargestPart = 1000000000;
+
 // The programming pulses of one part, as the library measured them.
 struct PulseFigures {
   int count = 0;
@@ -30,7 +34,7 @@ struct JournalEntry {
   bool serial_used = false;
   std::string file;    // the program file as given
   std::string sha256;  // of its bytes, lower-case hex
-  std::int32_t config = 0;
+  std::optional<std::int32_t> config;  // the configuration word programmed; none in Rs-Mode
   std::optional<std::array<std::int32_t, corvlink::kPart.id_count>> ids;  // the ID words, if any
   std::string outcome;              // "ok", "refused", "failed", "stopped"
   std::vector<std::string> report;  // the run's report lines, when not ok
@@ -66,6 +70,10 @@ struct JournalHistory {
   std::optional<int> unfinished_part;
   std::optional<std::uint64_t> unfinished_serial;
   std::string unfinished_time;
+  // Whether the note says what the part's configuration word was to be (a note of an older
+  // program does not), and that word: none when the batch was not to write it.
+  bool unfinished_config_noted = false;
+  std::optional<std::int32_t> unfinished_config;
 };
 
 class Journal {
@@ -88,19 +96,35 @@ class Journal {
   // Makes a new journal (an existing one is open already), before the first part is asked for.
   bool Begin(std::string& error);
 
-  // Notes on the disk, before the part is touched, that part `part` begins with `serial`: a batch
-  // that ends during the part without a word (a power loss, a kill) leaves the note, and the
-  // next batch on the journal writes the part's line from it and never gives its serial again.
-  // The note is a file of its own beside the journal (NotePath), removed by the part's Append.
+  // Notes on the disk, before the part is touched, that part `part` begins with `serial` and is
+  // to get the configuration word `config` (none: not written): a batch that ends during the part
+  // without a word (a power loss, a kill) leaves the note, and the next batch on the journal
+  // writes the part's line from it and never gives its serial again. The note belongs to the
+  // journal file itself (an extended attribute, kNoteAttribute, flushed with the file), so that
+  // every name of the file finds it: a hard link, a renamed journal, a folder reached through a
+  // link. Where the file system keeps no extended attributes it is the file NotePath beside the
+  // journal. The part's Append removes it. Makes the journal first when it is new.
   bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
-                 std::string& error);
+                 std::optional<std::int32_t> config, std::string& error);
 
   // Appends one line and flushes it to the disk (fsync; a new journal's folder too), then
   // removes the note of the part in progress. False, with why, when it could not be written whole.
   bool Append(JournalEntry entry, std::string& error);
 
-  // The note of the part in progress: JOURNAL.part.
+  // The note of the part in progress as a file beside the journal, JOURNAL.part: where the file
+  // system keeps no extended attributes, and where an older program of this kind noted its parts
+  // (read, and removed once taken, when it holds a note).
   static std::string NotePath(const std::string& journal_path);
+  // The extended attribute that holds the note on the journal file.
+  static constexpr const char* kNoteAttribute = "user.corvane.part_in_progress";
+
+  // Whether `text` is a note of a part in progress as BeginPart writes it (one line, one JSON
+  // object of the note's keys alone): only such a file is ever read as a note or replaced.
+  static bool IsNote(const std::string& text);
+
+  // Whether the note goes into the journal file's extended attribute (true, the default, where the
+  // file system keeps them) or always into the file beside it.
+  void SetNoteInAttribute(bool in_attribute) { note_in_attribute_ = in_attribute; }
 
   // The entry's line as the journal holds it, without the line end.
   static std::string Line(const JournalEntry& entry);
@@ -110,13 +134,18 @@ class Journal {
 
  private:
   bool Create(std::string& error);
-  void ReadNote();
+  void ReadNotes();
+  void TakeNote(const std::string& text);
+  bool WriteNoteFile(const std::string& bytes, std::string& error);
   void RemoveNote();
 
   std::string path_;
   int fd_ = -1;
   bool existed_ = false;
   bool first_append_ = true;
+  bool note_in_attribute_ = true;
+  bool note_attribute_ = false;  // the journal file may hold a note in its attribute
+  bool note_file_ = false;       // the file beside it may hold one (a note, checked so)
   JournalHistory history_;
 };
 

@@ -6,14 +6,26 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "common/temp_folder.h"
+#include "journal.h"
 
 namespace corvane::cli {
 namespace {
 
 using corvane_tests::TempFolder;
+
+// The part whose own file (not its lock file) `file` is.
+std::optional<int> PartNumber(const std::string& setting, const std::string& file,
+                              int first_part = 1) {
+  const auto match = PartOfFile(setting, file, first_part);
+  if (!match || match->lock_file) return std::nullopt;
+  return match->part;
+}
+
+void Touch(const std::filesystem::path& path) { std::ofstream(path) << ":00000001FF\n"; }
 
 struct SerialCase {
   const char* label;
@@ -71,6 +83,9 @@ TEST(PartSetting, NumbersEachPartsFileAndLeavesOtherSettings) {
   EXPECT_EQ(PartSetting("sim:parts/part-{n}.hex,realtime,pulses=2", 12),
             "sim:parts/part-12.hex,realtime,pulses=2");
   EXPECT_TRUE(PartFiles("sim:p{n}.hex"));
+  // Every {n} of the file's name, folders too; none in what follows it.
+  EXPECT_EQ(PartSetting("sim:d{n}/p{n}.hex,realtime", 3), "sim:d3/p3.hex,realtime");
+  EXPECT_TRUE(PartFiles("sim:d{n}/prog.hex"));
   for (const char* setting :
        {"sim:part.hex", "ppdev:/dev/parport0", "direct", "auto", "", "ppdev:/dev/{n}"}) {
     EXPECT_EQ(PartSetting(setting, 3), setting);
@@ -96,16 +111,58 @@ TEST(PartOfFile, FindsThePartWhoseFileAFileIsUnderAnySpelling) {
            FileCase{parts + "/part-01.hex", std::nullopt},  // never a part's name
            FileCase{parts + "/part-.hex", std::nullopt},
            FileCase{parts + "/part-1x.hex", std::nullopt},
-           FileCase{parts + "/part-1.hex.lock", std::nullopt},
+           FileCase{parts + "/part-1.hex.lock", std::nullopt},  // part 1's lock, below
            FileCase{parts + "/other-1.hex", std::nullopt},
            FileCase{(folder.path() / "part-1.hex").string(), std::nullopt},
-           FileCase{parts + "/part-1234567890.hex", std::nullopt},
+           FileCase{parts + "/part-1234567890.hex", std::nullopt},  // past the highest part
+           FileCase{parts + "/part-" + std::to_string(kLargestPart) + ".hex", kLargestPart},
        }) {
-    EXPECT_EQ(PartOfFile(setting, c.file), c.part) << c.file;
+    EXPECT_EQ(PartNumber(setting, c.file), c.part) << c.file;
   }
+  const auto lock = PartOfFile(setting, parts + "/part-1.hex.lock");
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(lock->part, 1);
+  EXPECT_TRUE(lock->lock_file);
+  // Only the parts the batch may still reach.
+  EXPECT_EQ(PartNumber(setting, parts + "/part-3.hex", 3), 3);
+  EXPECT_EQ(PartNumber(setting, parts + "/part-3.hex", 4), std::nullopt);
   // A setting without {n} in its file name names no part this way.
   EXPECT_EQ(PartOfFile("sim:" + parts + "/part-1.hex", parts + "/part-1.hex"), std::nullopt);
   EXPECT_EQ(PartOfFile("ppdev:/dev/parport0", parts + "/part-1.hex"), std::nullopt);
+}
+
+// {n} in a folder of the part's file: the folders that exist give the part numbers, and a part's
+// file is the same file as another by device and inode (a hard link, a folder's link) or by its
+// resolved place when neither is made yet.
+TEST(PartOfFile, FindsTheFileOfAPartWhoseFolderHoldsTheNumber) {
+  const TempFolder folder("batchplan");
+  const std::filesystem::path root = folder.path();
+  for (const char* name : {"d2", "d4", "d02", "other"}) std::filesystem::create_directory(root / name);
+  std::filesystem::create_directory_symlink(root, root / "d3");  // d3/prog.hex is prog.hex
+  Touch(root / "prog.hex");
+  Touch(root / "d4" / "kept.hex");
+  std::filesystem::create_hard_link(root / "d4" / "kept.hex", root / "alias.hex");
+  const std::string r = root.string();
+  struct FolderCase {
+    std::string setting;
+    std::string file;
+    std::optional<int> part;
+  };
+  for (const FolderCase& c : {
+           FolderCase{"sim:" + r + "/d{n}/prog.hex", r + "/d2/prog.hex", 2},  // not made yet
+           FolderCase{"sim:" + r + "/d{n}/prog.hex", r + "/prog.hex", 3},
+           FolderCase{"sim:" + r + "/d{n}/prog.hex,realtime", r + "/d2/../d2/prog.hex", 2},
+           FolderCase{"sim:" + r + "/d{n}/prog.hex", r + "/d02/prog.hex", std::nullopt},
+           FolderCase{"sim:" + r + "/d{n}/prog.hex", r + "/d2/other.hex", std::nullopt},
+           FolderCase{"sim:" + r + "/d{n}/prog.hex", r + "/other/prog.hex", std::nullopt},
+           FolderCase{"sim:" + r + "/d{n}/kept.hex", r + "/alias.hex", 4},  // a hard link
+           FolderCase{"sim:" + r + "/d{n}/../prog.hex", r + "/prog.hex", 2},
+           FolderCase{"sim:" + r + "/d{n}/p{n}.hex", r + "/d4/p4.hex", 4},
+           FolderCase{"sim:" + r + "/d{n}/p{n}.hex", r + "/d4/p2.hex", std::nullopt},
+           FolderCase{"sim:" + r + "/d{n}/p{n}.hex", r + "/d2/p2.hex", 2},
+       }) {
+    EXPECT_EQ(PartNumber(c.setting, c.file), c.part) << c.setting << " " << c.file;
+  }
 }
 
 }  // namespace

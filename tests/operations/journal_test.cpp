@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "common/file_text.h"
@@ -58,6 +60,14 @@ QJsonObject Object(const std::string& line) {
   EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
   EXPECT_TRUE(d.isObject()) << line;
   return d.object();
+}
+
+// The note the journal file itself holds, or nothing.
+std::optional<std::string> NoteOnFile(const std::string& journal) {
+  char bytes[1024];
+  const ssize_t n = ::getxattr(journal.c_str(), Journal::kNoteAttribute, bytes, sizeof bytes);
+  if (n < 0) return std::nullopt;
+  return std::string(bytes, static_cast<std::size_t>(n));
 }
 
 class JournalTest : public ::testing::Test {
@@ -136,12 +146,14 @@ TEST_F(JournalTest, APartBegunAndNeverEndedKeepsItsSerialUsed) {
     Journal journal;
     std::string error;
     ASSERT_TRUE(journal.Open(Path(), error));
-    ASSERT_TRUE(journal.BeginPart(1, 7, "2026-12-20T17:40:12Z", error)) << error;
-    EXPECT_TRUE(std::filesystem::exists(Journal::NotePath(Path())));
+    ASSERT_TRUE(journal.BeginPart(1, 7, "2026-12-20T17:40:12Z", 0x3F32, error)) << error;
+    EXPECT_TRUE(std::filesystem::exists(Path()));  // the note is on the journal, made for it
+    EXPECT_TRUE(NoteOnFile(Path()));
     ASSERT_TRUE(journal.Append(Entry(1, 7, true), error));
-    EXPECT_FALSE(std::filesystem::exists(Journal::NotePath(Path())));
-    ASSERT_TRUE(journal.BeginPart(2, 8, "2026-12-20T17:40:20Z", error)) << error;
+    EXPECT_FALSE(NoteOnFile(Path()));
+    ASSERT_TRUE(journal.BeginPart(2, 8, "2026-12-20T17:40:20Z", std::nullopt, error)) << error;
   }  // ends during part 2
+  EXPECT_FALSE(std::filesystem::exists(Journal::NotePath(Path())));
   Journal again;
   std::string error;
   ASSERT_TRUE(again.Open(Path(), error)) << error;
@@ -150,9 +162,231 @@ TEST_F(JournalTest, APartBegunAndNeverEndedKeepsItsSerialUsed) {
   EXPECT_EQ(h.unfinished_part, 2);
   EXPECT_EQ(h.unfinished_serial, 8u);
   EXPECT_EQ(h.unfinished_time, "2026-12-20T17:40:20Z");
+  EXPECT_TRUE(h.unfinished_config_noted);
+  EXPECT_EQ(h.unfinished_config, std::nullopt);  // not to be written
   EXPECT_EQ(h.last_part, 2);
   EXPECT_EQ(h.last_used_serial, 8u);
   EXPECT_EQ(h.used_serials, (std::vector<std::uint64_t>{7, 8}));
+}
+
+// The note belongs to the journal file: whatever name the next batch opens it by (another hard
+// link, here or in another folder, a new name after a rename, a folder reached through a link),
+// the part begun and its serial are found.
+struct NameCase {
+  const char* label;
+  bool in_attribute;  // where the note goes; the file beside it knows the journal's folder only
+  std::function<std::string(const std::filesystem::path& folder, const std::string& journal)>
+      other_name;
+};
+
+class JournalNoteNames : public JournalTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(JournalNoteNames, FindTheNoteOfThePartInProgress) {
+  const std::filesystem::path folder = Path("a");
+  std::filesystem::create_directory(folder);
+  std::filesystem::create_directory(Path("b"));
+  const std::string journal = folder / "j.jsonl";
+  {
+    Journal first;
+    first.SetNoteInAttribute(GetParam().in_attribute);
+    std::string error;
+    ASSERT_TRUE(first.Open(journal, error));
+    ASSERT_TRUE(first.Append(Entry(1, 7, true), error));
+    ASSERT_TRUE(first.BeginPart(2, 8, "2026-12-20T17:40:20Z", 0x3F32, error)) << error;
+  }
+  EXPECT_EQ(std::filesystem::exists(Journal::NotePath(journal)), !GetParam().in_attribute);
+  const std::string name = GetParam().other_name(folder_.path(), journal);
+  std::string error;
+  {
+    Journal again;
+    ASSERT_TRUE(again.Open(name, error)) << error;
+    const JournalHistory& h = again.history();
+    EXPECT_EQ(h.unfinished_part, 2) << name;
+    EXPECT_EQ(h.unfinished_serial, 8u);
+    EXPECT_EQ(h.unfinished_config, 0x3F32);
+    EXPECT_EQ(h.used_serials, (std::vector<std::uint64_t>{7, 8}));
+    // The part's line ends the note, under every name.
+    ASSERT_TRUE(again.Append(Entry(2, 8, true, "stopped"), error)) << error;
+  }
+  EXPECT_FALSE(NoteOnFile(name));
+  EXPECT_FALSE(std::filesystem::exists(Journal::NotePath(name)));
+  EXPECT_FALSE(std::filesystem::exists(Journal::NotePath(journal)));
+  Journal third;
+  ASSERT_TRUE(third.Open(name, error)) << error;
+  EXPECT_FALSE(third.history().unfinished_part);
+  EXPECT_EQ(third.history().lines, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, JournalNoteNames,
+    ::testing::Values(
+        NameCase{"SameName", true, [](auto&, const std::string& j) { return j; }},
+        NameCase{"HardLinkBeside", true,
+                 [](const std::filesystem::path& f, const std::string& j) {
+                   std::filesystem::create_hard_link(j, f / "a" / "k.jsonl");
+                   return (f / "a" / "k.jsonl").string();
+                 }},
+        NameCase{"HardLinkInAnotherFolder", true,
+                 [](const std::filesystem::path& f, const std::string& j) {
+                   std::filesystem::create_hard_link(j, f / "b" / "j.jsonl");
+                   return (f / "b" / "j.jsonl").string();
+                 }},
+        NameCase{"RenamedIntoAnotherFolder", true,
+                 [](const std::filesystem::path& f, const std::string& j) {
+                   std::filesystem::rename(j, f / "b" / "moved.jsonl");
+                   return (f / "b" / "moved.jsonl").string();
+                 }},
+        NameCase{"FolderThroughALink", true,
+                 [](const std::filesystem::path& f, const std::string&) {
+                   std::filesystem::create_directory_symlink(f / "a", f / "link");
+                   return (f / "link" / "j.jsonl").string();
+                 }},
+        NameCase{"FileBesideSameName", false, [](auto&, const std::string& j) { return j; }},
+        NameCase{"FileBesideFolderThroughALink", false,
+                 [](const std::filesystem::path& f, const std::string&) {
+                   std::filesystem::create_directory_symlink(f / "a", f / "link");
+                   return (f / "link" / "j.jsonl").string();
+                 }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A journal whose name is another journal's note file (j.part beside j) is another batch's
+// journal, never a note: not taken as one, not replaced, not removed.
+TEST_F(JournalTest, AJournalNamedLikeAnotherJournalsNoteIsLeftAlone) {
+  const std::string other = Journal::NotePath(Path());
+  {
+    Journal first;
+    std::string error;
+    ASSERT_TRUE(first.Open(other, error));
+    ASSERT_TRUE(first.Append(Entry(1, 7, true), error));
+  }
+  const std::string kept = Slurp(other);
+  for (const bool in_attribute : {true, false}) {
+    Journal journal;
+    journal.SetNoteInAttribute(in_attribute);
+    std::string error;
+    ASSERT_TRUE(journal.Open(Path(), error)) << error;
+    EXPECT_FALSE(journal.history().unfinished_part);
+    EXPECT_EQ(journal.BeginPart(1, 9, "t", 0x3F32, error), in_attribute) << error;
+    if (!in_attribute) {
+      EXPECT_NE(error.find(other), std::string::npos) << error;
+    }
+    ASSERT_TRUE(journal.Append(Entry(1, 9, true), error)) << error;
+    EXPECT_EQ(Slurp(other), kept) << in_attribute;
+  }
+  Journal first_again;
+  std::string error;
+  ASSERT_TRUE(first_again.Open(other, error)) << error;
+  EXPECT_EQ(first_again.history().lines, 1);
+}
+
+// Whatever else stands at the note file's name (a planted link, a file of the user's) stays as it
+// is: the part is not begun.
+TEST_F(JournalTest, ANoteFileNameHoldingAnythingButANoteIsNeverReplaced) {
+  Spit(Path("victim"), "precious\n");
+  const std::string note = Journal::NotePath(Path());
+  for (const auto& plant : std::vector<std::function<void()>>{
+           [&] { std::filesystem::create_symlink(Path("victim"), note); },
+           [&] { Spit(note, "precious\n"); },
+           [&] { Spit(note, ""); },
+           [&] { std::filesystem::create_directory(note); }}) {
+    std::filesystem::remove_all(note);
+    plant();
+    Journal journal;
+    journal.SetNoteInAttribute(false);
+    std::string error;
+    ASSERT_TRUE(journal.Open(Path(), error)) << error;
+    EXPECT_FALSE(journal.BeginPart(1, 9, "t", 0x3F32, error));
+    EXPECT_NE(error.find("no such note"), std::string::npos) << error;
+    EXPECT_EQ(Slurp(Path("victim")), "precious\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(note));
+}
+
+// A note an older program left beside the journal (JOURNAL.part, with no configuration word in
+// it) is read, and removed once the part has its line.
+TEST_F(JournalTest, AnOlderProgramsNoteBesideTheJournalIsTaken) {
+  Spit(Path(), Journal::Line(Entry(1, 7, true)) + "\n");
+  Spit(Journal::NotePath(Path()), "{\"part\":2,\"serial\":8,\"time\":\"2026-12-20T17:40:20Z\"}\n");
+  Journal journal;
+  std::string error;
+  ASSERT_TRUE(journal.Open(Path(), error)) << error;
+  EXPECT_EQ(journal.history().unfinished_part, 2);
+  EXPECT_EQ(journal.history().unfinished_serial, 8u);
+  EXPECT_FALSE(journal.history().unfinished_config_noted);
+  ASSERT_TRUE(journal.Append(Entry(2, 8, true, "stopped"), error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(Journal::NotePath(Path())));
+}
+
+TEST(JournalNotes, ANoteIsOneLineOfTheNotesKeysAlone) {
+  struct NoteCase {
+    std::string text;
+    bool note;
+  };
+  const std::string largest = std::to_string(kLargestPart);
+  for (const NoteCase& c : {
+           NoteCase{R"({"part":2,"serial":8,"time":"t"})"
+                    "\n",
+                    true},
+           NoteCase{R"({"config":"0x3F32","part":2,"serial":null,"time":"t"})"
+                    "\n",
+                    true},
+           NoteCase{R"({"config":null,"part":)" + largest + R"(,"serial":8,"time":"t"})" + "\n",
+                    true},
+           NoteCase{R"({"part":2,"serial":8,"time":"t"})", false},  // cut before its line end
+           NoteCase{R"({"part":2,"ser)", false},
+           NoteCase{"", false},
+           NoteCase{Journal::Line(Entry(1, 7, true)) + "\n", false},  // a journal's line
+           NoteCase{R"({"part":2,"serial":8,"time":"t"})"
+                    "\n"
+                    R"({"part":3,"serial":9,"time":"t"})"
+                    "\n",
+                    false},
+           NoteCase{R"({"part":0,"serial":8,"time":"t"})"
+                    "\n",
+                    false},
+           NoteCase{R"({"part":)" + std::to_string(kLargestPart + 1LL) +
+                        R"(,"serial":8,"time":"t"})" + "\n",
+                    false},
+           NoteCase{R"({"part":"2","serial":8,"time":"t"})"
+                    "\n",
+                    false},
+           NoteCase{R"({"part":2,"serial":-1,"time":"t"})"
+                    "\n",
+                    false},
+           NoteCase{R"({"part":2,"serial":8,"time":"t","config":3})"
+                    "\n",
+                    false},
+           NoteCase{R"({"part":2,"serial":8})"
+                    "\n",
+                    false},
+           NoteCase{"[2,8]\n", false},
+       }) {
+    EXPECT_EQ(Journal::IsNote(c.text), c.note) << c.text;
+  }
+}
+
+// The highest part number a journal holds is read back; one past it is no journal's.
+TEST_F(JournalTest, TheHighestPartNumberIsReadBackAndOnePastItRefused) {
+  JournalEntry last = Entry(kLargestPart, 7, true);
+  Spit(Path(), Journal::Line(last) + "\n");
+  Journal journal;
+  std::string error;
+  ASSERT_TRUE(journal.Open(Path(), error)) << error;
+  EXPECT_EQ(journal.history().last_part, kLargestPart);
+  last.part = kLargestPart + 1;
+  Spit(Path("past.jsonl"), Journal::Line(last) + "\n");
+  Journal past;
+  EXPECT_FALSE(past.Open(Path("past.jsonl"), error));
+  EXPECT_NE(error.find("no part number"), std::string::npos) << error;
+}
+
+// A part written in Rs-Mode gets no configuration word: its line says none.
+TEST(JournalLines, ALineWithoutAConfigurationWordSaysNull) {
+  JournalEntry entry = Entry(1, 7, true);
+  entry.config.reset();
+  const QJsonObject object = Object(Journal::Line(entry));
+  ASSERT_TRUE(object.contains("config"));
+  EXPECT_TRUE(object.value("config").isNull());
 }
 
 TEST_F(JournalTest, ANoteOfAPartThatHasItsLineOrIsCutNamesNoPart) {
@@ -163,7 +397,7 @@ TEST_F(JournalTest, ANoteOfAPartThatHasItsLineOrIsCutNamesNoPart) {
     ASSERT_TRUE(journal.Append(Entry(1, 7, true), error));
   }
   for (const std::string& note :
-       {std::string(R"({"part":1,"serial":7,"time":"x"})"), std::string(R"({"part":2,"ser)")}) {
+       {std::string(R"({"part":1,"serial":7,"time":"x"})") + "\n", std::string(R"({"part":2,"ser)")}) {
     Spit(Journal::NotePath(Path()), note);
     Journal again;
     std::string error;
