@@ -13,6 +13,7 @@ import subprocess
 import sys
 import time
 import unittest
+import unittest.mock
 
 from intelhex import IntelHex
 
@@ -21,6 +22,7 @@ from corvane_tests import SimPartCase, hex_text, parity  # noqa: E402
 
 CLI = None
 EXAMPLES = None
+NOTE = "user.corvane.part_in_progress"  # the journal's note of the part in progress
 
 
 def cells(path):
@@ -258,9 +260,16 @@ class BatchTest(SimPartCase):
         # SIGKILL stands for a power loss: no handler runs, no line is written for the part.
         self.stop_in_part_2(0x60, lambda p: p.kill())
         self.assertEqual([line["part"] for line in self.journal_lines()], [1])
-        self.assertTrue(os.path.exists(self.journal + ".part"))
+        # The note is on the journal file itself, nothing beside it.
+        self.assertEqual(json.loads(os.getxattr(self.journal, NOTE)),
+                         {"part": 2, "serial": 0x61, "time": unittest.mock.ANY,
+                          "config": "0x3F32"})
+        self.assertFalse(os.path.exists(self.journal + ".part"))
+        # Taken up again under another name of the journal file.
+        other = os.path.join(self.dir, "parts-log.jsonl")
+        os.link(self.journal, other)
 
-        r = self.batch("--serial-into", "ids", answers="\nq\n")
+        r = self.batch("--serial-into", "ids", "--journal", other, answers="\nq\n")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("part 2 (serial 0x0061) was begun and never ended", r.stderr)
         self.assertRegex(r.stdout.splitlines()[0], r"^part 3: serial 0x0062, ok, ")
@@ -270,7 +279,8 @@ class BatchTest(SimPartCase):
         self.assertEqual(lines[1]["phase"], "unknown")
         self.assertTrue(lines[1]["serial_used"])
         self.assert_no_serial_twice(lines)
-        self.assertFalse(os.path.exists(self.journal + ".part"))
+        with self.assertRaises(OSError):
+            os.getxattr(self.journal, NOTE)
         # --serial that would give the lost part's serial again is refused.
         r = self.batch("--serial-into", "ids", "--serial", "0x61", answers="\n")
         self.assertEqual(r.returncode, 2, r.stderr)
@@ -355,6 +365,85 @@ class BatchTest(SimPartCase):
                        program=self.put("blin7.hex", hex_text({0: 0x2805})))
         self.assertEqual(r.returncode, 2, r.stderr)
         self.assertIn("part 7", r.stderr)
+
+    def test_a_journal_named_like_another_journals_note_is_never_touched(self):
+        # Batch A's journal is j.part, the name an older program gave batch B's note (journal j).
+        a, b = os.path.join(self.dir, "j.part"), os.path.join(self.dir, "j")
+        r = self.batch("--journal", a, answers="\n", sim=os.path.join(self.dir, "a{n}.hex"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(a, "rb") as f:
+            kept = f.read()
+        r = self.batch("--journal", b, answers="\n\n", sim=os.path.join(self.dir, "b{n}.hex"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertNotIn("begun and never ended", r.stderr)
+        with open(a, "rb") as f:
+            self.assertEqual(f.read(), kept)
+        self.assertEqual([line["part"] for line in self.journal_lines(b)], [1, 2])
+        r = self.batch("--journal", a, answers="\n", sim=os.path.join(self.dir, "a{n}.hex"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual([line["part"] for line in self.journal_lines(a)], [1, 2])
+
+    def test_an_older_programs_note_beside_the_journal_is_taken_once(self):
+        r = self.batch("--serial-into", "ids", "--serial", "0x30", answers="\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(self.journal + ".part", "w") as f:
+            f.write('{"part":2,"serial":49,"time":"2026-12-20T18:00:00Z"}\n')
+        r = self.batch("--serial-into", "ids", answers="\nq\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("part 2 (serial 0x0031) was begun and never ended", r.stderr)
+        lines = self.journal_lines()
+        self.assertEqual([(line["part"], line["serial"]) for line in lines],
+                         [(1, 0x30), (2, 0x31), (3, 0x32)])
+        self.assertFalse(os.path.exists(self.journal + ".part"))
+
+    def test_a_part_file_that_a_folders_n_makes_is_never_the_program_or_the_journal(self):
+        for name in ("d1", "d2", "d3"):
+            os.mkdir(os.path.join(self.dir, name))
+        program = self.copy(self.program, os.path.join("d2", "prog.hex"))
+        with open(program, "rb") as f:
+            before = f.read()
+        os.link(program, os.path.join(self.dir, "d3", "alias.hex"))
+        pattern = os.path.join(self.dir, "d{n}")
+        for sim, journal, named in (
+                (pattern + "/prog.hex", None, "part 2"),  # the program file
+                (pattern + "/alias.hex", None, "part 3"),  # a hard link to it
+                (pattern + "/p.hex", os.path.join(self.dir, "d1", "p.hex"), "part 1"),
+                (pattern + "/p.hex", os.path.join(self.dir, "d1", "p.hex.lock"), "lock file")):
+            args = ["--journal", journal] if journal else []
+            r = self.batch(*args, answers="\n\n\n", sim=sim, program=program)
+            self.assertEqual(r.returncode, 2, (sim, r.stderr))
+            self.assertIn(named, r.stderr)
+            self.assertEqual(r.stdout, "")
+            with open(program, "rb") as f:
+                self.assertEqual(f.read(), before)
+            if journal:
+                self.assertFalse(os.path.exists(journal))
+        self.assertEqual(sorted(os.listdir(os.path.join(self.dir, "d1"))), [])
+
+    def test_rs_mode_journals_no_configuration_word(self):
+        r = self.batch("--rs-mode", "--serial-into", "ids", "--serial", "3", answers="\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        line = self.journal_lines()[0]
+        self.assertIsNone(line["config"])
+        self.assertNotIn(0x2007, cells(self.part_file(1)))
+        r = self.batch("--serial-into", "ids", answers="\n")  # goes on after it
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual([(l["part"], l["serial"], l["config"]) for l in self.journal_lines()],
+                         [(1, 3, None), (2, 4, "0x3F32")])
+
+    def test_no_part_number_is_written_that_a_batch_could_not_read_back(self):
+        line = {"time": "2026-12-20T18:00:00Z", "part": 999999999, "serial": None,
+                "serial_used": False, "outcome": "ok"}
+        with open(self.journal, "w") as f:
+            f.write(json.dumps(line) + "\n")
+        r = self.batch(answers="\n\n\n", sim=os.path.join(self.dir, "p.hex"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("part 1000000001 would pass the highest part number", r.stderr)
+        self.assertEqual([l["part"] for l in self.journal_lines()], [999999999, 1000000000])
+        r = self.batch(answers="\n", sim=os.path.join(self.dir, "p.hex"))
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertNotIn("insert it", r.stderr)
+        self.assertEqual(len(self.journal_lines()), 2)
 
     def test_the_end_of_input_and_q_end_the_batch_with_a_summary(self):
         for answers in ("", "q\n", "Q\n\n", "\n"):

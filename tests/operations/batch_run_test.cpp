@@ -104,10 +104,13 @@ class BatchRunTest : public ::testing::Test {
   }
 
   int RunBatch(ScriptedConsole& console, BatchSetup setup) {
+    return RunBatch(console, std::move(setup), Devices());
+  }
+  int RunBatch(ScriptedConsole& console, BatchSetup setup, PartDevice devices) {
     Journal journal;
     std::string error;
     EXPECT_TRUE(journal.Open(journal_path_, error)) << error;
-    BatchRun batch(console, journal, std::move(setup), Devices());
+    BatchRun batch(console, journal, std::move(setup), std::move(devices));
     return batch.Run();
   }
 
@@ -342,6 +345,90 @@ TEST_F(BatchRunTest, ABatchWhoseSerialsRunOutEndsBeforeThePartThatWouldGetNone) 
   EXPECT_EQ(console.lines.back(), "2 parts: 2 ok, serials 0xFFFE-0xFFFF");
   ASSERT_FALSE(console.notes.empty());
   EXPECT_NE(console.notes.back().find("the batch ends"), std::string::npos) << console.notes.back();
+  EXPECT_EQ(JournalLines().size(), 2u);
+}
+
+// Rs-Mode leaves the configuration word alone: the line says none was written, and a batch goes
+// on after it; with the configuration bits ticked it is written and journalled.
+TEST_F(BatchRunTest, TheJournalSaysWhetherTheConfigurationWordWasWritten) {
+  struct ModeCase {
+    bool rs_mode, config_bits;
+    bool written;
+  };
+  for (const ModeCase& c :
+       {ModeCase{true, false, false}, ModeCase{true, true, true}, ModeCase{false, false, true}}) {
+    SCOPED_TRACE(testing::Message() << c.rs_mode << c.config_bits);
+    parts_.clear();
+    std::filesystem::remove(journal_path_);
+    ScriptedConsole console({""});
+    BatchSetup setup = SetupFor();
+    setup.rs_mode = c.rs_mode;
+    setup.config_bits = c.config_bits;
+    EXPECT_EQ(RunBatch(console, setup), 0);
+    ScriptedConsole again({""});
+    EXPECT_EQ(RunBatch(again, SetupFor()), 0);  // goes on after it, the word written
+    const auto journal = JournalLines();
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[0].value("outcome").toString(), "ok");
+    if (c.written) {
+      EXPECT_EQ(journal[0].value("config").toString(), "0x3F32");
+      EXPECT_EQ(Cells(1).at(0x2007) | 3, Parity(0x3F32) | 3);
+    } else {
+      ASSERT_TRUE(journal[0].contains("config"));
+      EXPECT_TRUE(journal[0].value("config").isNull());
+      EXPECT_EQ(Cells(1).count(0x2007), 0u);  // still erased
+    }
+    EXPECT_EQ(journal[1].value("part").toInteger(), 2);
+    EXPECT_EQ(journal[1].value("config").toString(), "0x3F32");
+  }
+}
+
+// A part begun and never ended gets its line from its note, with what that batch was writing:
+// here no configuration word, although the batch that goes on writes one.
+TEST_F(BatchRunTest, APartNeverEndedIsJournalledWithTheConfigurationWordItsBatchWasWriting) {
+  {
+    Journal journal;
+    std::string error;
+    ASSERT_TRUE(journal.Open(journal_path_, error));
+    ASSERT_TRUE(journal.BeginPart(1, 5, "2026-12-20T17:40:20Z", std::nullopt, error)) << error;
+  }
+  ScriptedConsole console({""});
+  BatchSetup setup = SetupFor();
+  setup.serials = Serials("ids", std::nullopt);
+  EXPECT_EQ(RunBatch(console, setup), 0);
+  const auto journal = JournalLines();
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].value("outcome").toString(), "stopped");
+  EXPECT_EQ(journal[0].value("phase").toString(), "unknown");
+  EXPECT_TRUE(journal[0].value("config").isNull());
+  EXPECT_EQ(journal[1].value("serial").toInteger(), 6);
+  EXPECT_EQ(journal[1].value("config").toString(), "0x3F32");
+}
+
+// The part numbers end where a journal's do: the highest is written, and a line that the next
+// batch could not read back never is: the batch ends before that part, untouched.
+TEST_F(BatchRunTest, ThePartNumbersEndAtTheHighestAJournalHolds) {
+  JournalEntry last;
+  last.part = kLargestPart - 1;
+  last.outcome = "ok";
+  last.time = "2026-12-20T17:40:20Z";
+  Spit(journal_path_, Journal::Line(last) + "\n");
+  // One simulated part stands for the few parts numbered so high.
+  const PartDevice one_part = [this](int) -> Device& { return Part(1).device(); };
+  ScriptedConsole console({"", "", ""});
+  EXPECT_EQ(RunBatch(console, SetupFor(), one_part), 0);
+  EXPECT_EQ(console.asked, (std::vector<int>{kLargestPart}));
+  auto journal = JournalLines();
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[1].value("part").toInteger(), kLargestPart);
+  ASSERT_FALSE(console.notes.empty());
+  EXPECT_NE(console.notes.back().find("the batch ends"), std::string::npos) << console.notes.back();
+  // The journal still reads back; a batch on it is refused before any part.
+  ScriptedConsole again({"", ""});
+  EXPECT_EQ(RunBatch(again, SetupFor(), one_part), 2);
+  EXPECT_TRUE(again.asked.empty());
+  ASSERT_FALSE(again.notes.empty());
+  EXPECT_NE(again.notes.back().find("--journal"), std::string::npos) << again.notes.back();
   EXPECT_EQ(JournalLines().size(), 2u);
 }
 
