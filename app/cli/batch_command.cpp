@@ -96,7 +96,9 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   }
   if (sim_file) {
     for (const std::string& clash :
-         {SimFileClash(*sim_file, journal, "the journal"), SimLockClash(*sim_file, journal)}) {
+         {SimFileClash(*sim_file, journal, "the journal"), SimLockClash(*sim_file, journal),
+          SimFileClash(*sim_file, Journal::NotePath(journal),
+                       "the journal's note of the part in progress")}) {
       if (!clash.empty()) return Usage(clash);
     }
   }

@@ -242,9 +242,14 @@ std::optional<int> BatchRun::Prepare() {
     }
   }
   if (history.last_part >= kLargestPart) {
-    console_.Note(Format("%s holds part %d, the highest part number a journal holds: start a new "
-                         "journal (--journal) for the next parts",
-                         journal_.path().c_str(), history.last_part));
+    console_.Note(
+        Format("%s holds part %d, the highest part number a journal holds: start a new "
+               "journal (--journal) for the next parts",
+               journal_.path().c_str(), history.last_part));
+    return kExitUsage;
+  }
+  if (std::string full; !journal_.HasRoomForAPart(full)) {
+    console_.Note(full);
     return kExitUsage;
   }
   return std::nullopt;
@@ -412,9 +417,14 @@ int BatchRun::Run() {
       break;
     }
     if (number > kLargestPart) {
-      console_.Note(Format("part %d would pass the highest part number a journal holds (%d): the "
-                           "batch ends; start a new journal (--journal) for the next parts",
-                           number, kLargestPart));
+      console_.Note(
+          Format("part %d would pass the highest part number a journal holds (%d): the "
+                 "batch ends; start a new journal (--journal) for the next parts",
+                 number, kLargestPart));
+      break;
+    }
+    if (std::string full; !journal_.HasRoomForAPart(full)) {
+      console_.Note(full + "; the batch ends before part " + std::to_string(number));
       break;
     }
     if (console_.StopSignal() != 0) break;

@@ -26,8 +26,6 @@
 namespace corvane {
 namespace {
 
-// A journal larger than this is no journal of parts (a line is some 600 bytes).
-constexpr off_t kLargestJournal = off_t{256} << 20;
 // A note is some 80 bytes; anything this large is no note.
 constexpr std::size_t kLargestNote = 1024;
 
@@ -142,7 +140,6 @@ void SyncFolder(const std::string& path) {
     ::close(dir);
   }
 }
-
 
 // What a note says: the part begun, its serial, when, and its configuration word when the note
 // tells it.
@@ -329,7 +326,7 @@ bool Journal::Open(const std::string& path, std::string& error) {
                              : SystemError(path, "cannot lock the journal", e);
     return false;
   }
-  if (st.st_size > kLargestJournal) {
+  if (st.st_size > largest_bytes_) {
     ::close(fd);
     error = path + ": larger than any journal of parts: this is not a journal";
     return false;
@@ -402,9 +399,20 @@ void Journal::TakeNote(const std::string& text) {
   }
 }
 
+bool Journal::HasRoomForAPart(std::string& error) const {
+  struct stat st {};
+  const std::int64_t size = fd_ >= 0 && ::fstat(fd_, &st) == 0 ? st.st_size : 0;
+  if (size + kRoomForAPartsLine <= largest_bytes_) return true;
+  error = path_ + ": the journal holds " + std::to_string(size) +
+          " bytes, too near the most a journal is read back with (" +
+          std::to_string(largest_bytes_) +
+          ") for another part's line: start a new journal (--journal) for the next parts";
+  return false;
+}
+
 bool Journal::BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
                         std::optional<std::int32_t> config, std::string& error) {
-  if (!Begin(error)) return false;
+  if (!HasRoomForAPart(error) || !Begin(error)) return false;
   QJsonObject object;
   object.insert("part", part);
   object.insert("serial",
@@ -421,8 +429,7 @@ bool Journal::BeginPart(int part, std::optional<std::uint64_t> serial, const std
         return false;
       }
       // A note an earlier batch left beside the journal was taken already: it goes.
-      if (note_file_) RemoveNote();
-      note_attribute_ = true;
+      if (note_file_) RemoveNoteFile();
       return true;
     }
     if (!NoAttributes(errno)) {
@@ -472,14 +479,16 @@ void Journal::RemoveNote() {
     // A note left behind names a part with a line: never taken again.
     ::fremovexattr(fd_, kNoteAttribute);
   }
-  if (note_file_) {
-    const std::string note = NotePath(path_);
-    std::string text;
-    if (ReadSmallFile(note, text) && IsNote(text) && ::unlink(note.c_str()) == 0) {
-      SyncFolder(path_);
-    }
-    note_file_ = false;
+  if (note_file_) RemoveNoteFile();
+}
+
+void Journal::RemoveNoteFile() {
+  const std::string note = NotePath(path_);
+  std::string text;
+  if (ReadSmallFile(note, text) && IsNote(text) && ::unlink(note.c_str()) == 0) {
+    SyncFolder(path_);
   }
+  note_file_ = false;
 }
 
 bool Journal::Create(std::string& error) {

@@ -17,6 +17,11 @@ namespace corvane {
 // The highest part number a journal holds. A batch that reaches it ends before the next part: a
 // line it could not read back is never written.
 inline constexpr int kLargestPart = 1000000000;
+// The largest journal a batch reads back (a line is some 600 bytes: some 400000 parts), and the
+// room kept for each part's line: a batch whose journal has less room left ends before the next
+// part, so that no line is written that would make the journal one the next batch refuses.
+inline constexpr std::int64_t kLargestJournalBytes = std::int64_t{256} << 20;
+inline constexpr std::int64_t kRoomForAPartsLine = std::int64_t{1} << 20;
 
 // The programming pulses of one part, as the library measured them.
 struct PulseFigures {
@@ -32,8 +37,8 @@ struct JournalEntry {
   // A programming pulse was given with the serial: it is never given again. A part refused before
   // its first pulse gives its serial back.
   bool serial_used = false;
-  std::string file;    // the program file as given
-  std::string sha256;  // of its bytes, lower-case hex
+  std::string file;                    // the program file as given
+  std::string sha256;                  // of its bytes, lower-case hex
   std::optional<std::int32_t> config;  // the configuration word programmed; none in Rs-Mode
   std::optional<std::array<std::int32_t, corvlink::kPart.id_count>> ids;  // the ID words, if any
   std::string outcome;              // "ok", "refused", "failed", "stopped"
@@ -93,6 +98,12 @@ class Journal {
   const std::string& path() const { return path_; }
   bool existed() const { return existed_; }
 
+  // Whether the journal has room for one more part's line (kRoomForAPartsLine below the largest
+  // journal read back); false, with what to do in `error`, when it has not.
+  bool HasRoomForAPart(std::string& error) const;
+  // The largest journal read back, kLargestJournalBytes unless a test makes it smaller.
+  void SetLargestSize(std::int64_t bytes) { largest_bytes_ = bytes; }
+
   // Makes a new journal (an existing one is open already), before the first part is asked for.
   bool Begin(std::string& error);
 
@@ -103,7 +114,8 @@ class Journal {
   // journal file itself (an extended attribute, kNoteAttribute, flushed with the file), so that
   // every name of the file finds it: a hard link, a renamed journal, a folder reached through a
   // link. Where the file system keeps no extended attributes it is the file NotePath beside the
-  // journal. The part's Append removes it. Makes the journal first when it is new.
+  // journal. The part's Append removes it. Makes the journal first when it is new. Refused, with
+  // nothing noted, when the journal has no room for the part's line (HasRoomForAPart).
   bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
                  std::optional<std::int32_t> config, std::string& error);
 
@@ -138,6 +150,7 @@ class Journal {
   void TakeNote(const std::string& text);
   bool WriteNoteFile(const std::string& bytes, std::string& error);
   void RemoveNote();
+  void RemoveNoteFile();  // only while it holds a note
 
   std::string path_;
   int fd_ = -1;
@@ -146,6 +159,7 @@ class Journal {
   bool note_in_attribute_ = true;
   bool note_attribute_ = false;  // the journal file may hold a note in its attribute
   bool note_file_ = false;       // the file beside it may hold one (a note, checked so)
+  std::int64_t largest_bytes_ = kLargestJournalBytes;
   JournalHistory history_;
 };
 

@@ -137,7 +137,8 @@ TEST(PartOfFile, FindsThePartWhoseFileAFileIsUnderAnySpelling) {
 TEST(PartOfFile, FindsTheFileOfAPartWhoseFolderHoldsTheNumber) {
   const TempFolder folder("batchplan");
   const std::filesystem::path root = folder.path();
-  for (const char* name : {"d2", "d4", "d02", "other"}) std::filesystem::create_directory(root / name);
+  for (const char* name : {"d2", "d4", "d02", "other"})
+    std::filesystem::create_directory(root / name);
   std::filesystem::create_directory_symlink(root, root / "d3");  // d3/prog.hex is prog.hex
   Touch(root / "prog.hex");
   Touch(root / "d4" / "kept.hex");

@@ -109,10 +109,13 @@ class BatchRunTest : public ::testing::Test {
   int RunBatch(ScriptedConsole& console, BatchSetup setup, PartDevice devices) {
     Journal journal;
     std::string error;
+    journal.SetLargestSize(largest_journal_);
     EXPECT_TRUE(journal.Open(journal_path_, error)) << error;
     BatchRun batch(console, journal, std::move(setup), std::move(devices));
     return batch.Run();
   }
+
+  std::int64_t largest_journal_ = kLargestJournalBytes;
 
   std::vector<QJsonObject> JournalLines() {
     std::vector<QJsonObject> objects;
@@ -430,6 +433,29 @@ TEST_F(BatchRunTest, ThePartNumbersEndAtTheHighestAJournalHolds) {
   ASSERT_FALSE(again.notes.empty());
   EXPECT_NE(again.notes.back().find("--journal"), std::string::npos) << again.notes.back();
   EXPECT_EQ(JournalLines().size(), 2u);
+}
+
+// A journal is read back up to a size: a batch whose journal has no room left for another part's
+// line ends before that part, untouched, and a batch on such a journal is refused before any part;
+// the journal still reads back.
+TEST_F(BatchRunTest, AJournalWithoutRoomForAnotherLineEndsTheBatchBeforeThePart) {
+  ScriptedConsole first({""});
+  EXPECT_EQ(RunBatch(first, SetupFor()), 0);
+  const auto one_line = static_cast<std::int64_t>(std::filesystem::file_size(journal_path_));
+  // Room for part 2's line, not for part 3's.
+  largest_journal_ = one_line + kRoomForAPartsLine + one_line / 2;
+  ScriptedConsole console({"", "", ""});
+  EXPECT_EQ(RunBatch(console, SetupFor()), 0);
+  EXPECT_EQ(console.asked, (std::vector<int>{2}));
+  ASSERT_EQ(JournalLines().size(), 2u);
+  ASSERT_FALSE(console.notes.empty());
+  EXPECT_NE(console.notes.back().find("before part 3"), std::string::npos) << console.notes.back();
+  EXPECT_NE(console.notes.back().find("--journal"), std::string::npos) << console.notes.back();
+  ScriptedConsole again({"", ""});
+  EXPECT_EQ(RunBatch(again, SetupFor()), 2);
+  EXPECT_TRUE(again.asked.empty());
+  EXPECT_EQ(JournalLines().size(), 2u);
+  EXPECT_LE(parts_.size(), 2u);  // part 3 never touched
 }
 
 TEST_F(BatchRunTest, UsageErrorsComeBeforeAnyPart) {

@@ -219,34 +219,34 @@ TEST_P(JournalNoteNames, FindTheNoteOfThePartInProgress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, JournalNoteNames,
-    ::testing::Values(
-        NameCase{"SameName", true, [](auto&, const std::string& j) { return j; }},
-        NameCase{"HardLinkBeside", true,
-                 [](const std::filesystem::path& f, const std::string& j) {
-                   std::filesystem::create_hard_link(j, f / "a" / "k.jsonl");
-                   return (f / "a" / "k.jsonl").string();
-                 }},
-        NameCase{"HardLinkInAnotherFolder", true,
-                 [](const std::filesystem::path& f, const std::string& j) {
-                   std::filesystem::create_hard_link(j, f / "b" / "j.jsonl");
-                   return (f / "b" / "j.jsonl").string();
-                 }},
-        NameCase{"RenamedIntoAnotherFolder", true,
-                 [](const std::filesystem::path& f, const std::string& j) {
-                   std::filesystem::rename(j, f / "b" / "moved.jsonl");
-                   return (f / "b" / "moved.jsonl").string();
-                 }},
-        NameCase{"FolderThroughALink", true,
-                 [](const std::filesystem::path& f, const std::string&) {
-                   std::filesystem::create_directory_symlink(f / "a", f / "link");
-                   return (f / "link" / "j.jsonl").string();
-                 }},
-        NameCase{"FileBesideSameName", false, [](auto&, const std::string& j) { return j; }},
-        NameCase{"FileBesideFolderThroughALink", false,
-                 [](const std::filesystem::path& f, const std::string&) {
-                   std::filesystem::create_directory_symlink(f / "a", f / "link");
-                   return (f / "link" / "j.jsonl").string();
-                 }}),
+    ::testing::Values(NameCase{"SameName", true, [](auto&, const std::string& j) { return j; }},
+                      NameCase{"HardLinkBeside", true,
+                               [](const std::filesystem::path& f, const std::string& j) {
+                                 std::filesystem::create_hard_link(j, f / "a" / "k.jsonl");
+                                 return (f / "a" / "k.jsonl").string();
+                               }},
+                      NameCase{"HardLinkInAnotherFolder", true,
+                               [](const std::filesystem::path& f, const std::string& j) {
+                                 std::filesystem::create_hard_link(j, f / "b" / "j.jsonl");
+                                 return (f / "b" / "j.jsonl").string();
+                               }},
+                      NameCase{"RenamedIntoAnotherFolder", true,
+                               [](const std::filesystem::path& f, const std::string& j) {
+                                 std::filesystem::rename(j, f / "b" / "moved.jsonl");
+                                 return (f / "b" / "moved.jsonl").string();
+                               }},
+                      NameCase{"FolderThroughALink", true,
+                               [](const std::filesystem::path& f, const std::string&) {
+                                 std::filesystem::create_directory_symlink(f / "a", f / "link");
+                                 return (f / "link" / "j.jsonl").string();
+                               }},
+                      NameCase{"FileBesideSameName", false,
+                               [](auto&, const std::string& j) { return j; }},
+                      NameCase{"FileBesideFolderThroughALink", false,
+                               [](const std::filesystem::path& f, const std::string&) {
+                                 std::filesystem::create_directory_symlink(f / "a", f / "link");
+                                 return (f / "link" / "j.jsonl").string();
+                               }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A journal whose name is another journal's note file (j.part beside j) is another batch's
@@ -286,8 +286,7 @@ TEST_F(JournalTest, ANoteFileNameHoldingAnythingButANoteIsNeverReplaced) {
   const std::string note = Journal::NotePath(Path());
   for (const auto& plant : std::vector<std::function<void()>>{
            [&] { std::filesystem::create_symlink(Path("victim"), note); },
-           [&] { Spit(note, "precious\n"); },
-           [&] { Spit(note, ""); },
+           [&] { Spit(note, "precious\n"); }, [&] { Spit(note, ""); },
            [&] { std::filesystem::create_directory(note); }}) {
     std::filesystem::remove_all(note);
     plant();
@@ -396,8 +395,8 @@ TEST_F(JournalTest, ANoteOfAPartThatHasItsLineOrIsCutNamesNoPart) {
     ASSERT_TRUE(journal.Open(Path(), error));
     ASSERT_TRUE(journal.Append(Entry(1, 7, true), error));
   }
-  for (const std::string& note :
-       {std::string(R"({"part":1,"serial":7,"time":"x"})") + "\n", std::string(R"({"part":2,"ser)")}) {
+  for (const std::string& note : {std::string(R"({"part":1,"serial":7,"time":"x"})") + "\n",
+                                  std::string(R"({"part":2,"ser)")}) {
     Spit(Journal::NotePath(Path()), note);
     Journal again;
     std::string error;
@@ -406,6 +405,55 @@ TEST_F(JournalTest, ANoteOfAPartThatHasItsLineOrIsCutNamesNoPart) {
     EXPECT_EQ(again.history().last_part, 1) << note;
     EXPECT_EQ(again.history().used_serials, (std::vector<std::uint64_t>{7})) << note;
   }
+}
+
+// An older program's note left beside the journal between a part's line and its removal names a
+// part with a line: the next part's note goes onto the journal file and stays there until that
+// part has its line, while the stale note beside goes.
+TEST_F(JournalTest, AStaleNoteBesideTheJournalGoesAndTheNextPartsNoteStays) {
+  Spit(Path(), Journal::Line(Entry(1, 7, true)) + "\n");
+  Spit(Journal::NotePath(Path()), std::string(R"({"part":1,"serial":7,"time":"x"})") + "\n");
+  {
+    Journal journal;
+    std::string error;
+    ASSERT_TRUE(journal.Open(Path(), error)) << error;
+    ASSERT_TRUE(journal.BeginPart(2, 8, "2026-12-20T17:40:20Z", 0x3F32, error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(Journal::NotePath(Path())));
+    ASSERT_TRUE(NoteOnFile(Path()).has_value());
+    // The batch ends here without a word.
+  }
+  Journal again;
+  std::string error;
+  ASSERT_TRUE(again.Open(Path(), error)) << error;
+  EXPECT_EQ(again.history().unfinished_part, 2);
+  EXPECT_EQ(again.history().unfinished_serial, 8u);
+  EXPECT_EQ(again.history().used_serials, (std::vector<std::uint64_t>{7, 8}));
+}
+
+// A part is begun only while the journal has room for its line below the largest journal read
+// back: else nothing is noted and the journal stays as it is.
+TEST_F(JournalTest, APartIsBegunOnlyWithRoomForItsLine) {
+  const std::string line = Journal::Line(Entry(1, 7, true)) + "\n";
+  Spit(Path(), line);
+  const auto size = static_cast<std::int64_t>(line.size());
+  for (const std::int64_t spare : {std::int64_t{0}, std::int64_t{-1}}) {
+    SCOPED_TRACE(spare);
+    Journal journal;
+    journal.SetLargestSize(size + kRoomForAPartsLine + spare);
+    std::string error;
+    ASSERT_TRUE(journal.Open(Path(), error)) << error;
+    const bool room = spare >= 0;
+    EXPECT_EQ(journal.HasRoomForAPart(error), room) << error;
+    EXPECT_EQ(journal.BeginPart(2, 8, "2026-12-20T17:40:20Z", 0x3F32, error), room) << error;
+    EXPECT_EQ(NoteOnFile(Path()).has_value(), room);
+    if (room) {
+      ::removexattr(Path().c_str(), Journal::kNoteAttribute);
+    } else {
+      EXPECT_NE(error.find("--journal"), std::string::npos) << error;
+    }
+  }
+  EXPECT_EQ(Slurp(Path()), line);
+  EXPECT_FALSE(std::filesystem::exists(Journal::NotePath(Path())));
 }
 
 TEST_F(JournalTest, ASecondBatchOnTheSameJournalIsRefused) {
