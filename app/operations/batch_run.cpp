@@ -225,6 +225,8 @@ std::optional<int> BatchRun::Prepare() {
     entry.file = setup_.write.image_path;
     entry.sha256 = sha256_;
     entry.config = history.unfinished_config_noted ? history.unfinished_config : ConfigWritten();
+    // A note of an older program does not say: the ID words are not known.
+    if (history.unfinished_ids_noted) entry.ids = history.unfinished_ids;
     entry.outcome = OutcomeName(PartOutcome::kStopped);
     entry.phase = "unknown";
     entry.detail =
@@ -255,20 +257,34 @@ std::optional<int> BatchRun::Prepare() {
   return std::nullopt;
 }
 
-PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial) {
-  PartResult result;
-  result.number = number;
-  result.serial = serial;
-
+std::shared_ptr<HexLoader> BatchRun::Image(std::optional<std::uint64_t> serial) const {
   auto loader = std::make_shared<HexLoader>();
   ReportText scratch;
   loader->LoadHexBytes(setup_.file_bytes, scratch);
-  const bool serial_ids = setup_.serials && setup_.serials->layout.kind == SerialLayout::Kind::kIds;
   if (serial) {
     for (const auto& [address, word] : SerialWords(setup_.serials->layout, *serial)) {
       loader->PlaceWord(address, word);
     }
   }
+  return loader;
+}
+
+std::optional<IdWords> BatchRun::IdsWritten(const HexLoader& image) const {
+  const bool serial_ids = setup_.serials && setup_.serials->layout.kind == SerialLayout::Kind::kIds;
+  if (!setup_.ids_from_file && !serial_ids) return std::nullopt;
+  IdWords ids{};
+  for (int i = 0; i < corvlink::kPart.id_count; ++i) {
+    ids[static_cast<std::size_t>(i)] =
+        image.image().idWords[static_cast<std::size_t>(i)].value_or(kNoWord);
+  }
+  return ids;
+}
+
+PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
+                             std::shared_ptr<HexLoader> loader) {
+  PartResult result;
+  result.number = number;
+  result.serial = serial;
 
   Device& device = devices_(number);
   device.WriterPulseStat(kPulseClear);
@@ -280,8 +296,8 @@ PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial) {
   WriteRun run(view, std::move(write), device);
   run.OnModeBoxClicked(setup_.rs_mode, setup_.config_bits);
   run.SetOverprogram(setup_.overprogram);
-  const bool id_words = setup_.ids_from_file || serial_ids;
-  run.SetIdWords(id_words);
+  const std::optional<IdWords> ids = IdsWritten(*loader);
+  run.SetIdWords(ids.has_value());
   const RunOutcome outcome = run.StartRun();
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
@@ -305,14 +321,7 @@ PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial) {
   entry.file = setup_.write.image_path;
   entry.sha256 = sha256_;
   entry.config = ConfigWritten();
-  if (id_words) {
-    std::array<std::int32_t, corvlink::kPart.id_count> ids{};
-    for (int i = 0; i < corvlink::kPart.id_count; ++i) {
-      ids[static_cast<std::size_t>(i)] =
-          loader->image().idWords[static_cast<std::size_t>(i)].value_or(kNoWord);
-    }
-    entry.ids = ids;
-  }
+  entry.ids = ids;
   if (outcome == RunOutcome::kSucceeded) {
     result.outcome = PartOutcome::kOk;
   } else if (outcome == RunOutcome::kInterrupted) {
@@ -441,12 +450,14 @@ int BatchRun::Run() {
     const std::optional<std::uint64_t> serial =
         serials ? std::optional<std::uint64_t>(next_serial_) : std::nullopt;
     std::string noted;
-    if (!journal_.BeginPart(number, serial, UtcTimeNow(), ConfigWritten(), noted)) {
+    std::shared_ptr<HexLoader> image = Image(serial);
+    if (!journal_.BeginPart(number, serial, UtcTimeNow(), ConfigWritten(), IdsWritten(*image),
+                            noted)) {
       console_.Note(noted + "; the batch ends before part " + std::to_string(number));
       journal_failed = true;
       break;
     }
-    PartResult part = RunPart(number, serial);
+    PartResult part = RunPart(number, serial, std::move(image));
     parts_.push_back(part);
     console_.Line(PartLine(part));
     if (part.outcome == PartOutcome::kRefused || part.outcome == PartOutcome::kFailed) {

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "device.h"
+#include "hex_loader.h"
 #include "journal.h"
 #include "serial_layout.h"
 #include "signal_name.h"
@@ -93,7 +95,12 @@ class BatchRun {
   std::optional<int> Prepare();
   // The configuration word each part gets: none in Rs-Mode without its configuration bits.
   std::optional<std::int32_t> ConfigWritten() const;
-  PartResult RunPart(int number, std::optional<std::uint64_t> serial);
+  // The program file's image with the part's serial in place, and the ID words that puts on the
+  // part (none when the batch writes none).
+  std::shared_ptr<HexLoader> Image(std::optional<std::uint64_t> serial) const;
+  std::optional<IdWords> IdsWritten(const HexLoader& image) const;
+  PartResult RunPart(int number, std::optional<std::uint64_t> serial,
+                     std::shared_ptr<HexLoader> loader);
   std::string SerialText(std::uint64_t serial) const;
   std::string PartLine(const PartResult& part) const;
   std::string Summary() const;

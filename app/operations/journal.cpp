@@ -39,6 +39,12 @@ QString Word(std::int32_t word) {
   return QString::fromLatin1(text);
 }
 
+QJsonArray IdArray(const IdWords& ids) {
+  QJsonArray words;
+  for (std::int32_t word : ids) words.append(Word(word));
+  return words;
+}
+
 // `value` to `places` decimal places: divided back by the power of ten, the double nearest the
 // decimal, which a JSON writer gives as that short decimal.
 double Rounded(double value, int places) {
@@ -149,7 +155,18 @@ struct NoteFields {
   std::string time;
   bool config_noted = false;
   std::optional<std::int32_t> config;
+  bool ids_noted = false;
+  std::optional<IdWords> ids;
 };
+
+// A word as the journal gives it ("0x3F32"), or nothing.
+std::optional<std::int32_t> NotedWord(const QJsonValue& value) {
+  if (!value.isString() || !value.toString().startsWith("0x")) return std::nullopt;
+  bool ok = false;
+  const int word = value.toString().toInt(&ok, 16);
+  if (!ok || word < 0 || word > 0xFFFF) return std::nullopt;
+  return word;
+}
 
 // The note in `text`, or nothing when it is no note: one line with its line end, one JSON object
 // of the note's keys alone, a part number a journal can hold.
@@ -162,7 +179,7 @@ std::optional<NoteFields> ParseNote(const std::string& text) {
   if (!object) return std::nullopt;
   for (auto key = object->begin(); key != object->end(); ++key) {
     if (key.key() != "part" && key.key() != "serial" && key.key() != "time" &&
-        key.key() != "config") {
+        key.key() != "config" && key.key() != "ids") {
       return std::nullopt;
     }
   }
@@ -185,15 +202,24 @@ std::optional<NoteFields> ParseNote(const std::string& text) {
   if (object->contains("config")) {
     const QJsonValue config = object->value("config");
     note.config_noted = true;
-    if (config.isString()) {
-      bool ok = false;
-      const int word = config.toString().toInt(&ok, 16);
-      if (!ok || !config.toString().startsWith("0x") || word < 0 || word > 0xFFFF) {
-        return std::nullopt;
+    if (!config.isNull()) {
+      note.config = NotedWord(config);
+      if (!note.config) return std::nullopt;
+    }
+  }
+  if (object->contains("ids")) {
+    const QJsonValue ids = object->value("ids");
+    note.ids_noted = true;
+    if (!ids.isNull()) {
+      const QJsonArray words = ids.toArray();
+      if (!ids.isArray() || words.size() != corvlink::kPart.id_count) return std::nullopt;
+      IdWords noted{};
+      for (qsizetype i = 0; i < words.size(); ++i) {
+        const auto word = NotedWord(words.at(i));
+        if (!word) return std::nullopt;
+        noted[static_cast<std::size_t>(i)] = *word;
       }
-      note.config = word;
-    } else if (!config.isNull()) {
-      return std::nullopt;
+      note.ids = noted;
     }
   }
   return note;
@@ -389,6 +415,8 @@ void Journal::TakeNote(const std::string& text) {
   history_.unfinished_time = note->time;
   history_.unfinished_config_noted = note->config_noted;
   history_.unfinished_config = note->config;
+  history_.unfinished_ids_noted = note->ids_noted;
+  history_.unfinished_ids = note->ids;
   history_.last_part = note->part;
   history_.unfinished_serial = note->serial;
   if (note->serial) {
@@ -411,7 +439,8 @@ bool Journal::HasRoomForAPart(std::string& error) const {
 }
 
 bool Journal::BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
-                        std::optional<std::int32_t> config, std::string& error) {
+                        std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
+                        std::string& error) {
   if (!HasRoomForAPart(error) || !Begin(error)) return false;
   QJsonObject object;
   object.insert("part", part);
@@ -419,6 +448,7 @@ bool Journal::BeginPart(int part, std::optional<std::uint64_t> serial, const std
                 serial ? QJsonValue(static_cast<qint64>(*serial)) : QJsonValue(QJsonValue::Null));
   object.insert("time", QString::fromStdString(time));
   object.insert("config", config ? QJsonValue(Word(*config)) : QJsonValue(QJsonValue::Null));
+  object.insert("ids", ids ? QJsonValue(IdArray(*ids)) : QJsonValue(QJsonValue::Null));
   const std::string bytes =
       QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
   if (note_in_attribute_) {
@@ -547,13 +577,7 @@ std::string Journal::Line(const JournalEntry& entry) {
   object.insert("sha256", QString::fromStdString(entry.sha256));
   object.insert("config",
                 entry.config ? QJsonValue(Word(*entry.config)) : QJsonValue(QJsonValue::Null));
-  if (entry.ids) {
-    QJsonArray ids;
-    for (std::int32_t word : *entry.ids) ids.append(Word(word));
-    object.insert("ids", ids);
-  } else {
-    object.insert("ids", QJsonValue(QJsonValue::Null));
-  }
+  object.insert("ids", entry.ids ? QJsonValue(IdArray(*entry.ids)) : QJsonValue(QJsonValue::Null));
   object.insert("outcome", QString::fromStdString(entry.outcome));
   if (!entry.report.empty()) {
     QJsonArray report;

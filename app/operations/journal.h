@@ -23,6 +23,9 @@ inline constexpr int kLargestPart = 1000000000;
 inline constexpr std::int64_t kLargestJournalBytes = std::int64_t{256} << 20;
 inline constexpr std::int64_t kRoomForAPartsLine = std::int64_t{1} << 20;
 
+// The four ID words of a part.
+using IdWords = std::array<std::int32_t, corvlink::kPart.id_count>;
+
 // The programming pulses of one part, as the library measured them.
 struct PulseFigures {
   int count = 0;
@@ -40,13 +43,13 @@ struct JournalEntry {
   std::string file;                    // the program file as given
   std::string sha256;                  // of its bytes, lower-case hex
   std::optional<std::int32_t> config;  // the configuration word programmed; none in Rs-Mode
-  std::optional<std::array<std::int32_t, corvlink::kPart.id_count>> ids;  // the ID words, if any
-  std::string outcome;              // "ok", "refused", "failed", "stopped"
-  std::vector<std::string> report;  // the run's report lines, when not ok
-  std::string detail;               // the detail behind the report, if any
-  std::string signal;               // "stopped": the signal ("SIGINT") ...
-  std::string phase;                // ... where the run was ("programming") ...
-  std::optional<int> stop_word;     // ... and the word that was next
+  std::optional<IdWords> ids;          // the ID words programmed, if any
+  std::string outcome;                 // "ok", "refused", "failed", "stopped"
+  std::vector<std::string> report;     // the run's report lines, when not ok
+  std::string detail;                  // the detail behind the report, if any
+  std::string signal;                  // "stopped": the signal ("SIGINT") ...
+  std::string phase;                   // ... where the run was ("programming") ...
+  std::optional<int> stop_word;        // ... and the word that was next
   double seconds = 0;
   PulseFigures pulses;
   int bit_wait_us = 0;
@@ -79,6 +82,9 @@ struct JournalHistory {
   // program does not), and that word: none when the batch was not to write it.
   bool unfinished_config_noted = false;
   std::optional<std::int32_t> unfinished_config;
+  // The same of its ID words: none when the batch was not to write them.
+  bool unfinished_ids_noted = false;
+  std::optional<IdWords> unfinished_ids;
 };
 
 class Journal {
@@ -108,16 +114,22 @@ class Journal {
   bool Begin(std::string& error);
 
   // Notes on the disk, before the part is touched, that part `part` begins with `serial` and is
-  // to get the configuration word `config` (none: not written): a batch that ends during the part
-  // without a word (a power loss, a kill) leaves the note, and the next batch on the journal
-  // writes the part's line from it and never gives its serial again. The note belongs to the
-  // journal file itself (an extended attribute, kNoteAttribute, flushed with the file), so that
-  // every name of the file finds it: a hard link, a renamed journal, a folder reached through a
-  // link. Where the file system keeps no extended attributes it is the file NotePath beside the
-  // journal. The part's Append removes it. Makes the journal first when it is new. Refused, with
-  // nothing noted, when the journal has no room for the part's line (HasRoomForAPart).
+  // to get the configuration word `config` and the ID words `ids` (none: not written): a batch that
+  // ends during the part without a word (a power loss, a kill) leaves the note, and the next batch
+  // on the journal writes the part's line from it and never gives its serial again. The note
+  // belongs to the journal file itself (an extended attribute, kNoteAttribute, flushed with the
+  // file), so that every name of the file finds it: a hard link, a renamed journal, a folder
+  // reached through a link. Where the file system keeps no extended attributes it is the file
+  // NotePath beside the journal. The part's Append removes it. Makes the journal first when it is
+  // new. Refused, with nothing noted, when the journal has no room for the part's line
+  // (HasRoomForAPart).
   bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
-                 std::optional<std::int32_t> config, std::string& error);
+                 std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
+                 std::string& error);
+  bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
+                 std::optional<std::int32_t> config, std::string& error) {
+    return BeginPart(part, serial, time, config, std::nullopt, error);
+  }
 
   // Appends one line and flushes it to the disk (fsync; a new journal's folder too), then
   // removes the note of the part in progress. False, with why, when it could not be written whole.
@@ -131,7 +143,8 @@ class Journal {
   static constexpr const char* kNoteAttribute = "user.corvane.part_in_progress";
 
   // Whether `text` is a note of a part in progress as BeginPart writes it (one line, one JSON
-  // object of the note's keys alone): only such a file is ever read as a note or replaced.
+  // object of the note's keys alone: part, serial, time, config, ids): only such a file is ever
+  // read as a note or replaced.
   static bool IsNote(const std::string& text);
 
   // Whether the note goes into the journal file's extended attribute (true, the default, where the

@@ -263,7 +263,7 @@ class BatchTest(SimPartCase):
         # The note is on the journal file itself, nothing beside it.
         self.assertEqual(json.loads(os.getxattr(self.journal, NOTE)),
                          {"part": 2, "serial": 0x61, "time": unittest.mock.ANY,
-                          "config": "0x3F32"})
+                          "config": "0x3F32", "ids": ["0x0000", "0x0000", "0x0006", "0x0001"]})
         self.assertFalse(os.path.exists(self.journal + ".part"))
         # Taken up again under another name of the journal file.
         other = os.path.join(self.dir, "parts-log.jsonl")
@@ -277,6 +277,7 @@ class BatchTest(SimPartCase):
         self.assertEqual([(line["part"], line["serial"], line["outcome"]) for line in lines],
                          [(1, 0x60, "ok"), (2, 0x61, "stopped"), (3, 0x62, "ok")])
         self.assertEqual(lines[1]["phase"], "unknown")
+        self.assertEqual(lines[1]["ids"], ["0x0000", "0x0000", "0x0006", "0x0001"])
         self.assertTrue(lines[1]["serial_used"])
         self.assert_no_serial_twice(lines)
         with self.assertRaises(OSError):

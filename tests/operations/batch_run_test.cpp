@@ -3,6 +3,8 @@
 // in the middle of a part and a batch that goes on after it.
 #include "batch_run.h"
 
+#include <sys/xattr.h>
+
 #include <corvlink.h>
 #include <gtest/gtest.h>
 
@@ -387,25 +389,44 @@ TEST_F(BatchRunTest, TheJournalSaysWhetherTheConfigurationWordWasWritten) {
 }
 
 // A part begun and never ended gets its line from its note, with what that batch was writing:
-// here no configuration word, although the batch that goes on writes one.
-TEST_F(BatchRunTest, APartNeverEndedIsJournalledWithTheConfigurationWordItsBatchWasWriting) {
+// here no configuration word, although the batch that goes on writes one, and its ID words. The
+// note a batch leaves while a part is written says the words that part gets.
+TEST_F(BatchRunTest, APartNeverEndedIsJournalledWithTheWordsItsBatchWasWriting) {
   {
     Journal journal;
     std::string error;
     ASSERT_TRUE(journal.Open(journal_path_, error));
-    ASSERT_TRUE(journal.BeginPart(1, 5, "2026-12-20T17:40:20Z", std::nullopt, error)) << error;
+    ASSERT_TRUE(journal.BeginPart(1, 5, "2026-12-20T17:40:20Z", std::nullopt,
+                                  IdWords{0x0, 0x0, 0x0, 0x5}, error))
+        << error;
   }
   ScriptedConsole console({""});
   BatchSetup setup = SetupFor();
   setup.serials = Serials("ids", std::nullopt);
-  EXPECT_EQ(RunBatch(console, setup), 0);
+  std::string note;  // as the part is written
+  const PartDevice noting = [this, &note](int n) -> Device& {
+    char bytes[1024];
+    const ssize_t got =
+        ::getxattr(journal_path_.c_str(), Journal::kNoteAttribute, bytes, sizeof bytes);
+    note.assign(bytes, got > 0 ? static_cast<std::size_t>(got) : 0);
+    return Part(n).device();
+  };
+  EXPECT_EQ(RunBatch(console, setup, noting), 0);
   const auto journal = JournalLines();
   ASSERT_EQ(journal.size(), 2u);
   EXPECT_EQ(journal[0].value("outcome").toString(), "stopped");
   EXPECT_EQ(journal[0].value("phase").toString(), "unknown");
   EXPECT_TRUE(journal[0].value("config").isNull());
+  EXPECT_EQ(journal[0].value("ids").toArray(),
+            QJsonArray({"0x0000", "0x0000", "0x0000", "0x0005"}));
   EXPECT_EQ(journal[1].value("serial").toInteger(), 6);
   EXPECT_EQ(journal[1].value("config").toString(), "0x3F32");
+  const QJsonArray ids{"0x0000", "0x0000", "0x0000", "0x0006"};
+  EXPECT_EQ(journal[1].value("ids").toArray(), ids);
+  const QJsonObject noted = QJsonDocument::fromJson(QByteArray::fromStdString(note)).object();
+  EXPECT_EQ(noted.value("part").toInteger(), 2) << note;
+  EXPECT_EQ(noted.value("config").toString(), "0x3F32") << note;
+  EXPECT_EQ(noted.value("ids").toArray(), ids) << note;
 }
 
 // The part numbers end where a journal's do: the highest is written, and a line that the next

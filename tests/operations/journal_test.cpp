@@ -151,7 +151,9 @@ TEST_F(JournalTest, APartBegunAndNeverEndedKeepsItsSerialUsed) {
     EXPECT_TRUE(NoteOnFile(Path()));
     ASSERT_TRUE(journal.Append(Entry(1, 7, true), error));
     EXPECT_FALSE(NoteOnFile(Path()));
-    ASSERT_TRUE(journal.BeginPart(2, 8, "2026-12-20T17:40:20Z", std::nullopt, error)) << error;
+    ASSERT_TRUE(journal.BeginPart(2, 8, "2026-12-20T17:40:20Z", std::nullopt,
+                                  IdWords{0x0, 0x0, 0x0, 0x8}, error))
+        << error;
   }  // ends during part 2
   EXPECT_FALSE(std::filesystem::exists(Journal::NotePath(Path())));
   Journal again;
@@ -164,6 +166,8 @@ TEST_F(JournalTest, APartBegunAndNeverEndedKeepsItsSerialUsed) {
   EXPECT_EQ(h.unfinished_time, "2026-12-20T17:40:20Z");
   EXPECT_TRUE(h.unfinished_config_noted);
   EXPECT_EQ(h.unfinished_config, std::nullopt);  // not to be written
+  EXPECT_TRUE(h.unfinished_ids_noted);
+  EXPECT_EQ(h.unfinished_ids, (IdWords{0x0, 0x0, 0x0, 0x8}));
   EXPECT_EQ(h.last_part, 2);
   EXPECT_EQ(h.last_used_serial, 8u);
   EXPECT_EQ(h.used_serials, (std::vector<std::uint64_t>{7, 8}));
@@ -353,6 +357,22 @@ TEST(JournalNotes, ANoteIsOneLineOfTheNotesKeysAlone) {
                     "\n",
                     false},
            NoteCase{R"({"part":2,"serial":8,"time":"t","config":3})"
+                    "\n",
+                    false},
+           NoteCase{R"({"config":null,"ids":["0x0000","0x0001","0x0002","0x3FFF"],"part":2,)"
+                    R"("serial":8,"time":"t"})"
+                    "\n",
+                    true},
+           NoteCase{R"({"ids":null,"part":2,"serial":8,"time":"t"})"
+                    "\n",
+                    true},
+           NoteCase{R"({"ids":["0x0000","0x0001","0x0002"],"part":2,"serial":8,"time":"t"})"
+                    "\n",
+                    false},
+           NoteCase{R"({"ids":["0x0000","0x0001","0x0002","3"],"part":2,"serial":8,"time":"t"})"
+                    "\n",
+                    false},
+           NoteCase{R"({"ids":"0x0000","part":2,"serial":8,"time":"t"})"
                     "\n",
                     false},
            NoteCase{R"({"part":2,"serial":8})"
