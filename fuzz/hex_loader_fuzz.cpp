@@ -41,7 +41,7 @@ constexpr std::string_view kDialogText = "[ fuzz.hex ]";
 constexpr std::array<std::string_view, 19> kLoadMessages = {
     texts::kNoLineFeed,   texts::kLineTooLong,   texts::kNoColon,    texts::kFileFault1,
     texts::kFileFault2,   texts::kFileFault4,    texts::kFileFault5, texts::kFileFault6,
-    texts::kFileFault7,   texts::kFileFault8,    texts::kFileFault9, texts::kNotHexDigit,
+    texts::kFileFault7,   texts::kFileFault8,    texts::kFileFault9, texts::kFileFault10, texts::kNotHexDigit,
     texts::kChecksum,     texts::kBadRecordType, texts::kNoData1,    texts::kNoData2,
     texts::kTooMuchData1, texts::kTooMuchData2,  texts::kNoEndRecord};
 // The messages that name the line they stand on.

@@ -142,7 +142,7 @@ inline constexpr char kCauseChecksumFormat[] =
 // The column (from 1) of the first character after the checksum that is no blank.
 inline constexpr char kCauseAfterChecksumFormat[] = QT_TRANSLATE_NOOP(
     "corvane::texts",
-    "%d 桁目: チェックサムの後に行末以外の文字があります (バイト数が違うか、1行に2つのレコード)");
+    "チェックサムの後の %d 桁目に行末以外の文字があります (バイト数が違うか、1行に2つのレコード)");
 // The record type.
 inline constexpr char kCauseUnknownTypeFormat[] =
     QT_TRANSLATE_NOOP("corvane::texts", "レコード種別 %02X は Intel HEX にありません");

@@ -188,12 +188,13 @@ TEST_F(WriteRunTest, AFailureAtAddressZeroLeavesTheBarAtZero) {
 }
 
 TEST_F(WriteRunTest, AConfigurationWordThatCannotBeProgrammedIsAWriteError) {
-  PresetPart({{0x2007, 0x0000}});
+  // Every code-protect bit 1 (nothing protected), the oscillator's and the options' bits 0.
+  PresetPart({{0x2007, kPart.code_protect_bits << 2}});
   RecordingView view;
   WriteRun run(view, SetupFor(Program({{0, 1}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "Write Err Report");
-  EXPECT_EQ(view.report, "[Config  FCC8h - 0003h]");
+  EXPECT_EQ(view.report, "[Config  FCC8h - FCC3h]");
 }
 
 TEST_F(WriteRunTest, AWordTheFileLeavesOutIsVerifiedAsErased) {
