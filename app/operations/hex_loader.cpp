@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "face.h"
+#include "hex_record.h"
 #include "text_catalogue.h"
 
 namespace corvane {
@@ -36,12 +37,7 @@ constexpr int kStartLinear = 0x05;
 constexpr const char* kWordFaults[4] = {texts::kFileFault4, texts::kFileFault5, texts::kFileFault6,
                                         texts::kFileFault7};
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+using corvlink::HexDigit;
 
 std::string Format(const char* format, long long value) {
   char text[128];
