@@ -39,11 +39,11 @@ constexpr std::string_view kDialogText = "[ fuzz.hex ]";
 // file is there, so that message would mean the loader ran out of descriptors (a stream left
 // open); not "[リードエラー！]": a file in the temporary folder does not fail to read.
 constexpr std::array<std::string_view, 19> kLoadMessages = {
-    texts::kNoLineFeed,   texts::kLineTooLong,   texts::kNoColon,    texts::kFileFault1,
-    texts::kFileFault2,   texts::kFileFault4,    texts::kFileFault5, texts::kFileFault6,
-    texts::kFileFault7,   texts::kFileFault8,    texts::kFileFault9, texts::kFileFault10, texts::kNotHexDigit,
-    texts::kChecksum,     texts::kBadRecordType, texts::kNoData1,    texts::kNoData2,
-    texts::kTooMuchData1, texts::kTooMuchData2,  texts::kNoEndRecord};
+    texts::kNoLineFeed,  texts::kLineTooLong,  texts::kNoColon,       texts::kFileFault1,
+    texts::kFileFault2,  texts::kFileFault4,   texts::kFileFault5,    texts::kFileFault6,
+    texts::kFileFault7,  texts::kFileFault8,   texts::kFileFault9,    texts::kFileFault10,
+    texts::kNotHexDigit, texts::kChecksum,     texts::kBadRecordType, texts::kNoData1,
+    texts::kNoData2,     texts::kTooMuchData1, texts::kTooMuchData2,  texts::kNoEndRecord};
 // The messages that name the line they stand on.
 constexpr std::array<const char*, 4> kLineFormats = {
     texts::kOddAddressFormat, texts::kOddCountFormat, texts::kWordTwiceFormat,

@@ -182,8 +182,8 @@ int HexLoader::FirstTooWideIdWord() const {
   for (int i = 0; i < kPart.id_count; ++i) {
     const auto& word = image_.idWords[static_cast<std::size_t>(i)];
     if (!word || *word == kNoWord || kPart.fits_word(*word)) continue;
-    if (first < 0 || id_lines_[static_cast<std::size_t>(i)] <
-                         id_lines_[static_cast<std::size_t>(first)]) {
+    if (first < 0 ||
+        id_lines_[static_cast<std::size_t>(i)] < id_lines_[static_cast<std::size_t>(first)]) {
       first = i;
     }
   }

@@ -158,13 +158,13 @@ class HexLoader {
   std::vector<bool> given_;
   std::unordered_set<std::int64_t> given_above_;
   std::array<char, kLineBufferSize> line_buffer_{};
-  std::string_view bytes_;        // the file's content, while a load runs
-  std::size_t next_ = 0;          // the next byte of it
-  int line_number_ = 0;           // of the line in the line buffer, from 1
-  std::size_t line_length_ = 0;   // of the line in the line buffer, its NUL bytes included
-  int last_record_line_ = 0;      // the last line that was not empty
-  int highest_line_ = 0;          // the line that gave the word at highestAddress
-  int above_image_line_ = 0;      // the first line that gave a word above the image
+  std::string_view bytes_;       // the file's content, while a load runs
+  std::size_t next_ = 0;         // the next byte of it
+  int line_number_ = 0;          // of the line in the line buffer, from 1
+  std::size_t line_length_ = 0;  // of the line in the line buffer, its NUL bytes included
+  int last_record_line_ = 0;     // the last line that was not empty
+  int highest_line_ = 0;         // the line that gave the word at highestAddress
+  int above_image_line_ = 0;     // the first line that gave a word above the image
   std::array<int, corvlink::kPart.id_count> id_lines_{};
   ReportText* report_ = nullptr;  // the caller's report text, while a load runs
   std::string message_;

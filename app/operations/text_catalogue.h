@@ -137,8 +137,8 @@ inline constexpr char kCauseEndsInChecksum[] =
 inline constexpr char kCauseNotHexDigitFormat[] =
     QT_TRANSLATE_NOOP("corvane::texts", "%d 桁目の文字が16進数ではありません");
 // The checksum the record holds and the one its bytes need.
-inline constexpr char kCauseChecksumFormat[] =
-    QT_TRANSLATE_NOOP("corvane::texts", "チェックサムは %02X ですが、このレコードには %02X が必要です");
+inline constexpr char kCauseChecksumFormat[] = QT_TRANSLATE_NOOP(
+    "corvane::texts", "チェックサムは %02X ですが、このレコードには %02X が必要です");
 // The column (from 1) of the first character after the checksum that is no blank.
 inline constexpr char kCauseAfterChecksumFormat[] = QT_TRANSLATE_NOOP(
     "corvane::texts",
@@ -151,15 +151,16 @@ inline constexpr char kCauseEndWithData[] =
 inline constexpr char kCauseBadAddressRecord[] = QT_TRANSLATE_NOOP(
     "corvane::texts", "アドレスレコード (種別 02, 04) はアドレス 0000 に 2 バイトだけを持ちます");
 inline constexpr char kCauseBadStartRecord[] = QT_TRANSLATE_NOOP(
-    "corvane::texts", "開始アドレスレコード (種別 03, 05) はアドレス 0000 に 4 バイトだけを持ちます");
+    "corvane::texts",
+    "開始アドレスレコード (種別 03, 05) はアドレス 0000 に 4 バイトだけを持ちます");
 inline constexpr char kCauseSecondStartRecord[] =
     QT_TRANSLATE_NOOP("corvane::texts", "開始アドレスレコードが2つ目です");
 // The byte address, in hex.
 inline constexpr char kCauseOddAddressFormat[] = QT_TRANSLATE_NOOP(
     "corvane::texts", "バイトアドレス %04Xh は奇数です: 語は偶数アドレスから2バイトずつです");
 // The byte count.
-inline constexpr char kCauseOddCountFormat[] = QT_TRANSLATE_NOOP(
-    "corvane::texts", "バイト数 %d は奇数です: 最後のバイトは語の半分です");
+inline constexpr char kCauseOddCountFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "バイト数 %d は奇数です: 最後のバイトは語の半分です");
 // The word address.
 inline constexpr char kCauseWordTwiceFormat[] =
     QT_TRANSLATE_NOOP("corvane::texts", "語 %04Xh は前のレコードが既に与えています");
@@ -173,8 +174,8 @@ inline constexpr char kCauseIdTooWideFormat[] =
 inline constexpr char kCauseTooMuchData1Format[] =
     QT_TRANSLATE_NOOP("corvane::texts", "レコードの語が %04Xh を超えています");
 // The word address and the part's number of program words.
-inline constexpr char kCauseTooMuchData2Format[] = QT_TRANSLATE_NOOP(
-    "corvane::texts", "語 %04Xh は PIC のプログラムメモリ (%d 語) の外です");
+inline constexpr char kCauseTooMuchData2Format[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "語 %04Xh は PIC のプログラムメモリ (%d 語) の外です");
 inline constexpr char kCauseNoEndRecord[] = QT_TRANSLATE_NOOP(
     "corvane::texts", "終了レコード (:00000001FF) の前でファイルが終わっています");
 inline constexpr char kCauseNoRecord[] =
@@ -415,23 +416,20 @@ constexpr bool FilledFitsReportLine(std::string_view format) {
 }
 static_assert(FilledSize("[%04Xh] %d") == 19);
 
-static_assert(FitsReportLine(kHardTrouble) && FitsReportLine(kReadError) &&
-              FitsReportLine(kNoLineFeed) && FitsReportLine(kLineTooLong) &&
-              FitsReportLine(kNoColon) && FitsReportLine(kFileFault1) &&
-              FitsReportLine(kFileFault2) && FitsReportLine(kFileFault4) &&
-              FitsReportLine(kFileFault5) && FitsReportLine(kFileFault6) &&
-              FitsReportLine(kFileFault7) && FitsReportLine(kFileFault8) &&
-              FitsReportLine(kFileFault9) && FitsReportLine(kFileFault10) &&
-              FitsReportLine(kNotHexDigit) &&
-              FitsReportLine(kChecksum) && FitsReportLine(kBadRecordType) &&
-              FitsReportLine(kNoData1) && FitsReportLine(kNoData2) &&
-              FitsReportLine(kTooMuchData1) && FitsReportLine(kTooMuchData2) &&
-              FitsReportLine(kNoEndRecord) && FilledFitsReportLine(kOddAddressFormat) &&
-              FilledFitsReportLine(kOddCountFormat) && FilledFitsReportLine(kWordTwiceFormat) &&
-              FilledFitsReportLine(kWordTooWideFormat) && FilledFitsReportLine(kFileTooBigFormat) &&
-              FilledFitsReportLine(kStreamTooBigFormat) && FitsReportLine(kIsDirectory) &&
-              FitsReportLine(kIsCharDevice) && FitsReportLine(kIsBlockDevice) &&
-              FitsReportLine(kIsSocket) && FitsReportLine(kIsTerminal));
+static_assert(
+    FitsReportLine(kHardTrouble) && FitsReportLine(kReadError) && FitsReportLine(kNoLineFeed) &&
+    FitsReportLine(kLineTooLong) && FitsReportLine(kNoColon) && FitsReportLine(kFileFault1) &&
+    FitsReportLine(kFileFault2) && FitsReportLine(kFileFault4) && FitsReportLine(kFileFault5) &&
+    FitsReportLine(kFileFault6) && FitsReportLine(kFileFault7) && FitsReportLine(kFileFault8) &&
+    FitsReportLine(kFileFault9) && FitsReportLine(kFileFault10) && FitsReportLine(kNotHexDigit) &&
+    FitsReportLine(kChecksum) && FitsReportLine(kBadRecordType) && FitsReportLine(kNoData1) &&
+    FitsReportLine(kNoData2) && FitsReportLine(kTooMuchData1) && FitsReportLine(kTooMuchData2) &&
+    FitsReportLine(kNoEndRecord) && FilledFitsReportLine(kOddAddressFormat) &&
+    FilledFitsReportLine(kOddCountFormat) && FilledFitsReportLine(kWordTwiceFormat) &&
+    FilledFitsReportLine(kWordTooWideFormat) && FilledFitsReportLine(kFileTooBigFormat) &&
+    FilledFitsReportLine(kStreamTooBigFormat) && FitsReportLine(kIsDirectory) &&
+    FitsReportLine(kIsCharDevice) && FitsReportLine(kIsBlockDevice) && FitsReportLine(kIsSocket) &&
+    FitsReportLine(kIsTerminal));
 static_assert(FitsReportLine(kFileMissing) && FitsReportLine(kBlankCheckOk) &&
               FitsReportLine(kBlankCheckTitle) && FitsReportLine(kPortBadSetting) &&
               FitsReportLine(kPortNoPermission) && FitsReportLine(kPortBusy) &&

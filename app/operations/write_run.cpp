@@ -88,7 +88,8 @@ std::string PrecheckEmptyDetail(int address, std::string_view why, std::int32_t 
 
 // The two parity bits of a line word as binary digits: "10".
 std::string ParityBits(std::int32_t word) {
-  return std::string{static_cast<char>('0' + ((word >> 1) & 1)), static_cast<char>('0' + (word & 1))};
+  return std::string{static_cast<char>('0' + ((word >> 1) & 1)),
+                     static_cast<char>('0' + (word & 1))};
 }
 
 // Beside a difference in the parity bits alone.
@@ -197,9 +198,10 @@ bool WriteRun::LoadAndCheckPort(RunOutcome& outcome) {
       report_text_.Set(report);
       Fail(texts::kFileErrHeading);
       char cause[256];
-      std::snprintf(cause, sizeof cause, texts::Tr(texts::kCauseIdTooWideFormat).c_str(),
-                    static_cast<unsigned>(kPart.id_address + wide),
-                    static_cast<unsigned>(*loader_.image().idWords[static_cast<std::size_t>(wide)]));
+      std::snprintf(
+          cause, sizeof cause, texts::Tr(texts::kCauseIdTooWideFormat).c_str(),
+          static_cast<unsigned>(kPart.id_address + wide),
+          static_cast<unsigned>(*loader_.image().idWords[static_cast<std::size_t>(wide)]));
       char detail[384];
       std::snprintf(detail, sizeof detail, texts::Tr(texts::kLoadDetailFormat).c_str(), line,
                     cause);

@@ -226,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ProtectionCase{0x3FEF, 0x400, true}, ProtectionCase{0x3FEF, 0x3FF, false},
                       ProtectionCase{0x1AEF, 0x000, true},
                       // The ID words are never protected.
-                      ProtectionCase{0x00CF, 0x2000, false}, ProtectionCase{0x00CF, 0x2003, false}));
+                      ProtectionCase{0x00CF, 0x2000, false},
+                      ProtectionCase{0x00CF, 0x2003, false}));
 
 TEST(SimPartRead, APartThatIsOffReadsZeroAndEveryClockIsAFault) {
   CommentLog log;

@@ -249,7 +249,8 @@ TEST(ReadPartDialogTest, ACodeProtectedPartIsRefusedAndNoFileIsWritten) {
   EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed);
   EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "Read Err Report");
   EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kReportId)), "[保護 0400h-07FFh 読出不可]");
-  EXPECT_TRUE(Control<QLineEdit>(&dialog, kReportId)->toolTip().startsWith("PIC のコンフィグワード 2AEFh"));
+  EXPECT_TRUE(
+      Control<QLineEdit>(&dialog, kReportId)->toolTip().startsWith("PIC のコンフィグワード 2AEFh"));
   EXPECT_FALSE(std::filesystem::exists(out));
   ExpectPartOff(part);
 }
@@ -276,7 +277,8 @@ TEST(VerifyDialogOpenTest, AnotherProgramsWordAboveTheFileFailsTheVerify) {
   Program(part.device(), 8, kConfig);
   // The file gives the first four of the part's eight words.
   const QString file = corvane_tests::WriteFile("shorter.hex", ProgramFile(4, kConfig));
-  VerifyDialog dialog(kPort, corvane_tests::kTestTiming, kConfig, file.toStdString(), part.device());
+  VerifyDialog dialog(kPort, corvane_tests::kTestTiming, kConfig, file.toStdString(),
+                      part.device());
   dialog.show();
   QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
   EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed);

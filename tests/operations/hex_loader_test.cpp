@@ -118,9 +118,9 @@ TEST_P(LoadTable, GivesImageFlagAndMessage) {
     const std::size_t mark = detail.find("行目: ");
     ASSERT_NE(mark, std::string::npos) << detail;
     EXPECT_GT(mark, 0u) << detail;
-    EXPECT_TRUE(std::all_of(detail.begin(), detail.begin() + static_cast<long>(mark),
-                            [](char ch) { return ch >= '0' && ch <= '9'; }))
-        << detail;
+    EXPECT_TRUE(std::all_of(detail.begin(), detail.begin() + static_cast<long>(mark), [](char ch) {
+      return ch >= '0' && ch <= '9';
+    })) << detail;
     EXPECT_GT(detail.size(), mark + std::string_view("行目: ").size()) << detail;
   }
 }
@@ -137,10 +137,12 @@ TEST(HexLoader, RefusalDetailNamesTheLineAndTheCause) {
       {"letters after the checksum", kWords01 + ":020004000128D1ZZ\r\n"s + kEnd,
        "2行目: チェックサムの後の 16 桁目に行末以外の文字があります (バイト数が違うか、1行に2つの"
        "レコード)"},
-      {"a word twice", kWords01 + ""s + kWords01 + kEnd, "2行目: 語 0000h は前のレコードが既に与えています"},
+      {"a word twice", kWords01 + ""s + kWords01 + kEnd,
+       "2行目: 語 0000h は前のレコードが既に与えています"},
       {"a wrong checksum", ":020000000128D6\r\n"s + kEnd,
        "1行目: チェックサムは D6 ですが、このレコードには D5 が必要です"},
-      {"not a hex digit", ":0200000001G8D5\r\n"s + kEnd, "1行目: 12 桁目の文字が16進数ではありません"},
+      {"not a hex digit", ":0200000001G8D5\r\n"s + kEnd,
+       "1行目: 12 桁目の文字が16進数ではありません"},
       {"a word too wide", kWords01 + Record(0, 4, {0x00, 0x40}) + kEnd,
        "2行目: 語 0002h の値 4000h は 14 ビットを超えています"},
       {"beyond the program memory", kWords01 + Record(0, 0x1000, {0x00, 0x10}) + kEnd,
@@ -171,12 +173,12 @@ TEST(HexLoader, TooWideIdWordIsToldWithItsLine) {
     int line;
   } cases[] = {
       {"all four wide", kWords01 + ":0840000001800240030004C02E\r\n"s + kEnd, 0, 2},
-      {"the fourth on a later line", kWords01 + Record(0, 0x4000, {1, 0, 2, 0}) +
-                                         Record(0, 0x4006, {0x04, 0xC0}) + kEnd, 3, 3},
-      {"the lowest line wins", kWords01 + Record(0, 0x4006, {0x04, 0xC0}) +
-                                   Record(0, 0x4000, {0x01, 0x80}) + kEnd, 3, 2},
-      {"erased and 14-bit words", kWords01 + Record(0, 0x4000, {0xFF, 0xFF, 0xFF, 0x3F}) + kEnd,
-       -1, 0},
+      {"the fourth on a later line",
+       kWords01 + Record(0, 0x4000, {1, 0, 2, 0}) + Record(0, 0x4006, {0x04, 0xC0}) + kEnd, 3, 3},
+      {"the lowest line wins",
+       kWords01 + Record(0, 0x4006, {0x04, 0xC0}) + Record(0, 0x4000, {0x01, 0x80}) + kEnd, 3, 2},
+      {"erased and 14-bit words", kWords01 + Record(0, 0x4000, {0xFF, 0xFF, 0xFF, 0x3F}) + kEnd, -1,
+       0},
   };
   const HexFolder dir;
   for (const auto& c : cases) {
@@ -743,13 +745,12 @@ TEST(HexLoader, BytesLoadAsTheirFile) {
 // never loads: the checksum or the digit check refuses it.
 TEST(HexLoader, AnyByteAnywhereGivesKnownOutcome) {
   const std::string_view messages[] = {
-      kDialogText,        texts::kReadError,   texts::kNoLineFeed,   texts::kLineTooLong,
-      texts::kNoColon,    texts::kFileFault1,  texts::kFileFault2,   texts::kFileFault4,
-      texts::kFileFault5, texts::kFileFault6,  texts::kFileFault7,   texts::kFileFault8,
-      texts::kFileFault9, texts::kFileFault10, texts::kNotHexDigit, texts::kChecksum,
-      texts::kBadRecordType,
-      texts::kNoData1,    texts::kNoData2,     texts::kTooMuchData1, texts::kTooMuchData2,
-      texts::kNoEndRecord};
+      kDialogText,           texts::kReadError,   texts::kNoLineFeed,  texts::kLineTooLong,
+      texts::kNoColon,       texts::kFileFault1,  texts::kFileFault2,  texts::kFileFault4,
+      texts::kFileFault5,    texts::kFileFault6,  texts::kFileFault7,  texts::kFileFault8,
+      texts::kFileFault9,    texts::kFileFault10, texts::kNotHexDigit, texts::kChecksum,
+      texts::kBadRecordType, texts::kNoData1,     texts::kNoData2,     texts::kTooMuchData1,
+      texts::kTooMuchData2,  texts::kNoEndRecord};
   // Two words at 8190 (image end), and a record of four words at 0.
   const std::string lines[] = {":083FFC00110122023303440409\r\n:00000001FF\r\n",
                                ":080000000100020003000400EE\r\n:00000001FF\r\n"};

@@ -307,8 +307,8 @@ class ReadPartProtected : public ReadPartTest,
 TEST_P(ReadPartProtected, IsNotReadIntoAFile) {
   {
     const ProtectedCase& c = GetParam();
-    PresetPart({{0, MakeParity(0x2805)}, {0x7FF, MakeParity(0x0123)},
-                {0x2007, MakeParity(c.config)}});
+    PresetPart(
+        {{0, MakeParity(0x2805)}, {0x7FF, MakeParity(0x0123)}, {0x2007, MakeParity(c.config)}});
     RecordingView view;
     const std::string out = file("protected.hex").string();
     ReadPart read(view, 0x378, 0, out, false, device());

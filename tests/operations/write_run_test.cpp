@@ -15,10 +15,10 @@ namespace corvane {
 namespace {
 
 using corvane_tests::HexOfWords;
-using corvlink::kPart;
 using corvane_tests::RecordingView;
 using corvane_tests::Slurp;
 using corvane_tests::Spit;
+using corvlink::kPart;
 
 constexpr int kPort = 0x378;
 
@@ -688,7 +688,8 @@ TEST_F(WriteRunTest, VerifyComparesTheWholeProgramMemoryUnlessOnlyTheFilesWordsA
     char report[64];
     std::snprintf(report, sizeof report, "[%04Xh]-[FFFFh - %04Xh]", other, MakeParity(5));
     EXPECT_EQ(view.report, report);
-    EXPECT_NE(view.detail.find("ファイルの語は 0001h までですが"), std::string::npos) << view.detail;
+    EXPECT_NE(view.detail.find("ファイルの語は 0001h までですが"), std::string::npos)
+        << view.detail;
     EXPECT_TRUE(run.beyond_file_refused());
   }
   {
@@ -719,8 +720,9 @@ TEST_F(WriteRunTest, AVerifyDifferenceInTheParityBitsAloneIsNamed) {
   WriteRun run(view, SetupFor(Program({{0, 1}})), device());
   EXPECT_EQ(run.StartVerify(), RunOutcome::kFailed);
   EXPECT_EQ(view.report, "[0000h]-[0007h - 0004h]");
-  EXPECT_NE(view.detail.find("パリティビット (1..0) だけが違います: ファイルの語の符号は 11、PIC は 00"),
-            std::string::npos)
+  EXPECT_NE(
+      view.detail.find("パリティビット (1..0) だけが違います: ファイルの語の符号は 11、PIC は 00"),
+      std::string::npos)
       << view.detail;
 }
 
@@ -769,8 +771,8 @@ TEST_F(WriteRunTest, ALoadErrorShowsItsLineAndCause) {
 
 struct ProtectionCase {
   const char* name;
-  int config;      // gputils' _CP_ALL, _CP_75, _CP_50
-  int first;       // the first protected word
+  int config;  // gputils' _CP_ALL, _CP_75, _CP_50
+  int first;   // the first protected word
 };
 
 class WriteRunProtection : public WriteRunTest,
