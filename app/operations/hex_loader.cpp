@@ -271,6 +271,7 @@ void HexLoader::LoadHexBytes(std::string_view bytes, ReportText& report) {
   image_.dataStored = false;
   error_flag_ = false;
   end_flag_ = false;
+  bare_cr_ = false;
   file_opened_ = true;
   end_record_seen_ = false;
   above_image_seen_ = false;
@@ -290,6 +291,17 @@ void HexLoader::LoadHexBytes(std::string_view bytes, ReportText& report) {
     const int length = ReadHexLine();
     if (error_flag_) break;
     // An empty line carries nothing.
+    if (bare_cr_) {
+      // A CR that no LF follows ends no line, except after the end record, where nothing is read
+      // any more: DOS tools end ":00000001FF" CR with their end-of-file mark (Ctrl-Z) too.
+      if (length > 0 && IsEndRecordType()) {
+        last_record_line_ = line_number_;
+        line_length_ = static_cast<std::size_t>(length);
+        ParseHexRecord();
+      }
+      if (!error_flag_ && !end_record_seen_) Fail(texts::kNoLineFeed, Cause(texts::kCauseNoLineFeed));
+      break;
+    }
     if (length > 0) {
       last_record_line_ = line_number_;
       line_length_ = static_cast<std::size_t>(length);
@@ -344,8 +356,8 @@ int HexLoader::ReadHexLine() {
     }
     if (cr_seen) {
       // A CR ends a line only together with the LF after it; the CR's place already holds the
-      // NUL.
-      if (c != '\n') Fail(texts::kNoLineFeed, Cause(texts::kCauseNoLineFeed));
+      // NUL; one that no LF follows is told by the caller (it may close the end record).
+      if (c != '\n') bare_cr_ = true;
       return static_cast<int>(i);
     }
     if (end_flag_ || c == '\n') {
@@ -541,6 +553,10 @@ void HexLoader::NoteAboveImage(std::int64_t word_address, std::int32_t value) {
     image_.idWords[index] = value;
     id_lines_[index] = line_number_;
   }
+}
+
+bool HexLoader::IsEndRecordType() const {
+  return At(0) == ':' && At(7) == '0' && At(8) == '1';
 }
 
 bool HexLoader::RestIsBlank(std::size_t position, bool end_record) {

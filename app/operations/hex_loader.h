@@ -143,10 +143,13 @@ class HexLoader {
   // After a record's checksum: only blanks (and, after the end record, the DOS end-of-file mark
   // and whatever follows it) may stand there. Fails and returns false otherwise.
   bool RestIsBlank(std::size_t position, bool end_record);
+  // The line in the line buffer has the end record's type field (01).
+  bool IsEndRecordType() const;
 
   ProgramImage image_{};
   bool error_flag_ = false;
   bool end_flag_ = false;
+  bool bare_cr_ = false;  // the line in the line buffer ended at a CR that no LF follows
   bool file_opened_ = true;
   bool end_record_seen_ = false;    // the load ended at a type 01 record
   bool above_image_seen_ = false;   // a data record gave a word above the image

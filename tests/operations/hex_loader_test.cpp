@@ -242,6 +242,12 @@ const LoadCase kCases[] = {
      {{0, 0x2801}, {1, 0x3002}}},
     {"DosEndOfFileMarkAfterTheEndRecordsLineEndLoads", kWords01 + ""s + kEnd + "\x1A", "", 1,
      {{0, 0x2801}, {1, 0x3002}}},
+    {"DosEndOfFileMarkAfterTheEndRecordsCrLoads", kWords01 + ":00000001FF\r\x1A"s, "", 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    {"CrWithoutLfAfterADataRecordIsRefused", ":020000000128D5\r\x1A"s + kEnd, texts::kNoLineFeed,
+     0, {}},
+    {"CrWithoutLfOnAnEmptyLineIsRefused", kWords01 + "\r\x1A"s + kEnd, texts::kNoLineFeed, 1,
+     {{0, 0x2801}, {1, 0x3002}}},
     {"DosEndOfFileMarkAndMoreAfterTheEndRecordLoads", kWords01 + ":00000001FF\x1A\r\n\x1A\x1A"s,
      "", 1, {{0, 0x2801}, {1, 0x3002}}},
     // A copy cut short: what it holds is part of a program, never the program.

@@ -141,6 +141,8 @@ class HexReferenceTest(unittest.TestCase):
             ("a DOS end-of-file mark right after the end record", words01 + END[:-2] + "\x1a",
              None),
             ("a DOS end-of-file mark after the end record's line end", words01 + END + "\x1a", None),
+            ("a DOS end-of-file mark after the end record's CR", words01 + END[:-1] + "\x1a",
+             None),
             ("a start address record", record(0, [0, 0, 0, 0], kind=3) + words01 + END, None),
             ("lines after the end record", words01 + END + "garbage\r\n", None),
             # Refused: half words, a word twice, words the part cannot hold, a file cut short.
