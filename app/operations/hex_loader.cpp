@@ -299,7 +299,8 @@ void HexLoader::LoadHexBytes(std::string_view bytes, ReportText& report) {
         line_length_ = static_cast<std::size_t>(length);
         ParseHexRecord();
       }
-      if (!error_flag_ && !end_record_seen_) Fail(texts::kNoLineFeed, Cause(texts::kCauseNoLineFeed));
+      if (!error_flag_ && !end_record_seen_)
+        Fail(texts::kNoLineFeed, Cause(texts::kCauseNoLineFeed));
       break;
     }
     if (length > 0) {
@@ -555,9 +556,7 @@ void HexLoader::NoteAboveImage(std::int64_t word_address, std::int32_t value) {
   }
 }
 
-bool HexLoader::IsEndRecordType() const {
-  return At(0) == ':' && At(7) == '0' && At(8) == '1';
-}
+bool HexLoader::IsEndRecordType() const { return At(0) == ':' && At(7) == '0' && At(8) == '1'; }
 
 bool HexLoader::RestIsBlank(std::size_t position, bool end_record) {
   // The line's own characters, a NUL byte among them included.
