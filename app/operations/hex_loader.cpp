@@ -294,7 +294,7 @@ void HexLoader::LoadHexBytes(std::string_view bytes, ReportText& report) {
     if (bare_cr_) {
       // A CR that no LF follows ends no line, except after the end record, where nothing is read
       // any more: DOS tools end ":00000001FF" CR with their end-of-file mark (Ctrl-Z) too.
-      if (length > 0 && IsEndRecordType()) {
+      if (IsEndRecordType(length)) {
         last_record_line_ = line_number_;
         line_length_ = static_cast<std::size_t>(length);
         ParseHexRecord();
@@ -556,7 +556,10 @@ void HexLoader::NoteAboveImage(std::int64_t word_address, std::int32_t value) {
   }
 }
 
-bool HexLoader::IsEndRecordType() const { return At(0) == ':' && At(7) == '0' && At(8) == '1'; }
+bool HexLoader::IsEndRecordType(int length) const {
+  // Only the line's own characters: the buffer beyond them holds what earlier lines left.
+  return length > 8 && At(0) == ':' && At(7) == '0' && At(8) == '1';
+}
 
 bool HexLoader::RestIsBlank(std::size_t position, bool end_record) {
   // The line's own characters, a NUL byte among them included.

@@ -143,8 +143,8 @@ class HexLoader {
   // After a record's checksum: only blanks (and, after the end record, the DOS end-of-file mark
   // and whatever follows it) may stand there. Fails and returns false otherwise.
   bool RestIsBlank(std::size_t position, bool end_record);
-  // The line in the line buffer has the end record's type field (01).
-  bool IsEndRecordType() const;
+  // The line in the line buffer, `length` characters, has the end record's type field (01).
+  bool IsEndRecordType(int length) const;
 
   ProgramImage image_{};
   bool error_flag_ = false;

@@ -246,6 +246,7 @@ const LoadCase kCases[] = {
      {{0, 0x2801}, {1, 0x3002}}},
     {"CrWithoutLfAfterADataRecordIsRefused", ":020000000128D5\r\x1A"s + kEnd, texts::kNoLineFeed,
      0, {}},
+    {"ShortLineEndingInACrWithoutLfIsRefused", ":0\r0"s + kEnd, texts::kNoLineFeed, 0, {}},
     {"CrWithoutLfOnAnEmptyLineIsRefused", kWords01 + "\r\x1A"s + kEnd, texts::kNoLineFeed, 1,
      {{0, 0x2801}, {1, 0x3002}}},
     {"DosEndOfFileMarkAndMoreAfterTheEndRecordLoads", kWords01 + ":00000001FF\x1A\r\n\x1A\x1A"s,
@@ -739,6 +740,22 @@ TEST(HexLoader, BytesLoadAsTheirFile) {
   for (const LoadCase& c : kCases) {
     SCOPED_TRACE(c.name);
     auto loader = std::make_unique<HexLoader>();
+    ReportText report(kDialogText);
+    loader->LoadHexBytes(c.file, report);
+    ExpectOutcome(*loader, report, c);
+    EXPECT_EQ(loader->message(), c.message);
+  }
+}
+
+// A loader whose line buffer holds an earlier file's end record loads each file as a fresh one:
+// nothing of the earlier lines is read as part of a shorter one.
+TEST(HexLoader, ALoaderThatLoadedBeforeLoadsAsAFreshOne) {
+  auto loader = std::make_unique<HexLoader>();
+  for (const LoadCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ReportText before(kDialogText);
+    loader->LoadHexBytes(kEnd, before);
+    ASSERT_FALSE(loader->errorFlag());
     ReportText report(kDialogText);
     loader->LoadHexBytes(c.file, report);
     ExpectOutcome(*loader, report, c);
