@@ -190,6 +190,22 @@ int HexLoader::FirstTooWideIdWord() const {
   return first;
 }
 
+std::optional<HexLoader::Refusal> HexLoader::TooWideIdWordRefusal() const {
+  const int wide = FirstTooWideIdWord();
+  if (wide < 0) return std::nullopt;
+  const int line = idWordLine(wide);
+  const auto at = static_cast<std::size_t>(wide);
+  Refusal refusal;
+  refusal.message = Format(texts::kWordTooWideFormat, line);
+  char detail[640];
+  std::snprintf(detail, sizeof detail, texts::Tr(texts::kLoadDetailFormat).c_str(), line,
+                Cause(texts::kCauseIdTooWideFormat, static_cast<unsigned>(kPart.id_address + wide),
+                      static_cast<unsigned>(*image_.idWords[at]))
+                    .c_str());
+  refusal.detail = detail;
+  return refusal;
+}
+
 void HexLoader::PlaceWord(int word_address, std::int32_t word) {
   if (word_address >= 0 && word_address < kImageWords) {
     image_.words[static_cast<std::size_t>(word_address)] = word;

@@ -120,6 +120,14 @@ class HexLoader {
   // cell erased, aside): its index, or -1. A run that programs or verifies the ID words refuses
   // such a file as it refuses a program word that is too wide.
   int FirstTooWideIdWord() const;
+  // For a run that programs or compares the ID words: the refusal of the first ID word that is
+  // too wide, as its report line ("[14ビット超 N行目]") and its detail line, in the face in force;
+  // nothing when every ID word fits.
+  struct Refusal {
+    std::string message;
+    std::string detail;
+  };
+  std::optional<Refusal> TooWideIdWordRefusal() const;
 
  private:
   void Load(const ProgramFileRead& read, ReportText& report);

@@ -191,21 +191,10 @@ bool WriteRun::LoadAndCheckPort(RunOutcome& outcome) {
   // The ID words are 14-bit words like the program words: a run that programs or compares them
   // refuses a file that gives a wider one, as the loader refuses such a program word.
   if (id_words_) {
-    if (const int wide = loader_.FirstTooWideIdWord(); wide >= 0) {
-      const int line = loader_.idWordLine(wide);
-      char report[64];
-      std::snprintf(report, sizeof report, texts::Tr(texts::kWordTooWideFormat).c_str(), line);
-      report_text_.Set(report);
+    if (const auto refusal = loader_.TooWideIdWordRefusal()) {
+      report_text_.Set(refusal->message);
       Fail(texts::kFileErrHeading);
-      char cause[256];
-      std::snprintf(
-          cause, sizeof cause, texts::Tr(texts::kCauseIdTooWideFormat).c_str(),
-          static_cast<unsigned>(kPart.id_address + wide),
-          static_cast<unsigned>(*loader_.image().idWords[static_cast<std::size_t>(wide)]));
-      char detail[384];
-      std::snprintf(detail, sizeof detail, texts::Tr(texts::kLoadDetailFormat).c_str(), line,
-                    cause);
-      view_.ShowDetail(detail);
+      view_.ShowDetail(refusal->detail);
       outcome = RunOutcome::kFailed;
       return false;
     }
