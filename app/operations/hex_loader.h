@@ -63,13 +63,13 @@ ProgramFileRead ReadProgramStream(int fd);
 //
 // A line ends at CR LF or at a bare LF; empty lines are skipped. Every other line is a record,
 // checked whole (hex digits, checksum, nothing but blanks after the checksum) before anything of
-// it is stored. Type 00 is data, 01 ends
-// the load and is required, 02 and 04 set the address base, 03 and 05 are skipped. A data record
-// must hold whole words (an even byte address and an even byte count), may give no word that an
-// earlier record gave, and no program word wider than 14 bits; 0xFFFF, which fill tools write
-// where the program has nothing, is the erased word: taken as no word at all. Records may come in
-// any order. Above the image, the configuration word and the ID words are noted beside it and
-// everything else is skipped.
+// it is stored. Type 00 is data, 01 ends the load and is required (nothing after it is read, a
+// DOS end-of-file mark included), 02 and 04 set the address base, 03 and 05 are skipped. A data
+// record must hold whole words (an even byte address and an even byte count), may give no word
+// that an earlier record gave, and no program word wider than 14 bits; 0xFFFF, which fill tools
+// write where the program has nothing, is the erased word: taken as no word at all. Records may
+// come in any order. Above the image, the configuration word and the ID words are noted beside
+// it and everything else is skipped. A refusal names its line and cause in `detail()`.
 class HexLoader {
  public:
   static constexpr std::size_t kLineBufferSize = 256;  // 254 characters, CR (stored as NUL), NUL
