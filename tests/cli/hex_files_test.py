@@ -157,6 +157,14 @@ class HexFilesTest(SimPartCase):
                 r = self.run_cli("write", self.put("bad.hex", text))
                 self.assertEqual((r.returncode, r.stdout), (1, "File Err Report\n%s\n" % message))
                 self.assert_untouched()
+                # The detail names the line and the cause, in either face.
+                self.assertRegex(r.stderr, r"(?m)^corvane-cli: [1-9]\d*行目: \S")
+                english = dict(self.env, CORVANE_LANG="en")
+                r = subprocess.run(self.cli_command("write", self.put("bad.hex", text)),
+                                   env=english, capture_output=True, text=True, timeout=120)
+                self.assertEqual(r.returncode, 1, r.stdout)
+                self.assertRegex(r.stderr, r"(?m)^corvane-cli: line [1-9]\d*: [a-zA-Z]")
+                self.assert_untouched()
 
     def test_the_end_record_after_an_empty_line_still_ends_the_load(self):
         # The records after an empty line are part of the program.
