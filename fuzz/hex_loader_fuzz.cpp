@@ -3,10 +3,9 @@
 // the two ways the write dialog can show: a loaded image with the report text untouched, or the
 // error flag with exactly one of the loader's messages in the report text. A file the loader
 // takes is plain Intel HEX, and its image is what plain Intel HEX means, word for word: a
-// decoding of its own, written apart from the loader, says what that is.
-#include <fcntl.h>
-#include <unistd.h>
-
+// decoding of its own, written apart from the loader, says what that is. The loader parses the
+// bytes it read from the file in one go, so the target hands it the input in memory (the file's
+// own reading is the unit tests' matter: its bytes load as the file does).
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -35,15 +34,14 @@ void Require(bool holds, const char* what) {
 // What the write dialog holds in its report text before the load.
 constexpr std::string_view kDialogText = "[ fuzz.hex ]";
 
-// The messages a load of a file that exists and reads can end with. Not "[ハード トラブル]": the
-// file is there, so that message would mean the loader ran out of descriptors (a stream left
-// open); not "[リードエラー！]": a file in the temporary folder does not fail to read.
-constexpr std::array<std::string_view, 19> kLoadMessages = {
-    texts::kNoLineFeed,   texts::kLineTooLong,   texts::kNoColon,    texts::kFileFault1,
-    texts::kFileFault2,   texts::kFileFault4,    texts::kFileFault5, texts::kFileFault6,
-    texts::kFileFault7,   texts::kFileFault8,    texts::kFileFault9, texts::kNotHexDigit,
-    texts::kChecksum,     texts::kBadRecordType, texts::kNoData1,    texts::kNoData2,
-    texts::kTooMuchData1, texts::kTooMuchData2,  texts::kNoEndRecord};
+// The messages a load of bytes in memory can end with: neither "[ハード トラブル]" nor
+// "[リードエラー！]", which only opening and reading a file can give.
+constexpr std::string_view kLoadMessages[] = {
+    texts::kNoLineFeed,  texts::kLineTooLong,  texts::kNoColon,       texts::kFileFault1,
+    texts::kFileFault2,  texts::kFileFault4,   texts::kFileFault5,    texts::kFileFault6,
+    texts::kFileFault7,  texts::kFileFault8,   texts::kFileFault9,    texts::kFileFault10,
+    texts::kNotHexDigit, texts::kChecksum,     texts::kBadRecordType, texts::kNoData1,
+    texts::kNoData2,     texts::kTooMuchData1, texts::kTooMuchData2,  texts::kNoEndRecord};
 // The messages that name the line they stand on.
 constexpr std::array<const char*, 4> kLineFormats = {
     texts::kOddAddressFormat, texts::kOddCountFormat, texts::kWordTwiceFormat,
@@ -67,7 +65,8 @@ bool IsLineMessage(std::string_view text) {
 
 // Plain Intel HEX, decoded apart from the loader: lines end at LF (a CR right before it is part
 // of the line end), empty lines are skipped, every other line is ':' and hex pairs: byte count,
-// address, type, data, checksum; the characters after a record's own length are not part of it.
+// address, type, data, checksum, then blanks (space, tab) alone; after the end record's
+// checksum, blanks and then a DOS end-of-file mark (Ctrl-Z) or a CR, after which nothing counts.
 // Type 00 puts its bytes at the base plus the address field, 02 and 04 set the base (02: the
 // value times 16, 04: times 65536), 03 and 05 carry the start address (one at most), 01 ends
 // the file. A file
@@ -120,6 +119,12 @@ Reference Decode(std::string_view file) {
       sum += static_cast<unsigned>(b);
     }
     if ((sum & 0xFF) != 0) return {};
+    const std::string_view rest = line.substr(1 + 2 * (static_cast<std::size_t>(count) + 5));
+    const std::size_t other = rest.find_first_not_of(" \t");
+    if (other != std::string_view::npos &&
+        (raw[3] != 1 || (rest[other] != '\x1A' && rest[other] != '\r'))) {
+      return {};
+    }
     const int offset = raw[1] * 256 + raw[2];
     const int type = raw[3];
     const int value = count >= 2 ? raw[4] * 256 + raw[5] : 0;
@@ -187,37 +192,23 @@ void CheckAgainstReference(const HexLoader& loader, std::string_view file) {
           "the configuration word is not the file's");
 }
 
-// One file for the whole run, rewritten for each input: the loader takes a path.
-struct InputFile {
-  std::string path;
-  int fd = -1;
-
-  InputFile() {
-    const char* dir = std::getenv("TMPDIR");
-    path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/hex_loader_fuzz-XXXXXX";
-    fd = ::mkstemp(path.data());
-    Require(fd >= 0, "cannot create the input file");
+// A refusal's detail: "N行目: " with the line N (from 1, at most the lines the input has) and a
+// cause after it.
+void CheckDetail(const std::string& detail, std::size_t lines) {
+  constexpr std::string_view kMark = "行目: ";
+  const std::size_t mark = detail.find(kMark);
+  Require(mark != std::string::npos && mark > 0 && mark <= 7, "a refusal's detail names no line");
+  std::size_t line = 0;
+  for (std::size_t i = 0; i < mark; ++i) {
+    Require(detail[i] >= '0' && detail[i] <= '9', "a refusal's detail names no line");
+    line = line * 10 + static_cast<std::size_t>(detail[i] - '0');
   }
-  ~InputFile() {
-    ::close(fd);
-    ::unlink(path.c_str());
-  }
+  Require(line >= 1 && line <= lines, "a refusal's detail names a line the input does not have");
+  Require(detail.size() > mark + kMark.size(), "a refusal's detail gives no cause");
+}
 
-  void Write(const std::uint8_t* data, std::size_t size) {
-    Require(::ftruncate(fd, 0) == 0, "cannot truncate the input file");
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-      Require(n > 0, "cannot write the input file");
-      done += static_cast<std::size_t>(n);
-    }
-  }
-};
-
-void CheckOutcome(const HexLoader& loader, const ReportText& report) {
+void CheckOutcome(const HexLoader& loader, const ReportText& report, std::size_t lines) {
   const ProgramImage& image = loader.image();
-  Require(loader.errorFlag() == 0 || loader.errorFlag() == 1, "error flag is not 0 or 1");
-  Require(loader.endFlag() == 0 || loader.endFlag() == 1, "end flag is not 0 or 1");
   Require(image.highestAddress >= 0 && image.highestAddress < kImageWords,
           "highestAddress outside the image");
   for (const std::int32_t word : image.words) {
@@ -228,8 +219,10 @@ void CheckOutcome(const HexLoader& loader, const ReportText& report) {
     bool known = IsLineMessage(report.view());
     for (const std::string_view message : kLoadMessages) known = known || report == message;
     Require(known, "the error flag is set without one of the loader's messages");
+    CheckDetail(loader.detail(), lines);
     return;
   }
+  Require(loader.detail().empty(), "a load without error left a detail");
   Require(report == kDialogText, "a load without error changed the report text");
   Require(image.dataStored || image.highestAddress == 0, "highestAddress without a word stored");
   Require(image.highestAddress < 2048, "a load without error reaches past the part");
@@ -242,7 +235,8 @@ void CheckOutcome(const HexLoader& loader, const ReportText& report) {
 bool SameLoad(const HexLoader& a, const ReportText& a_report, const HexLoader& b,
               const ReportText& b_report) {
   return a.errorFlag() == b.errorFlag() && a_report == b_report.view() &&
-         a.message() == b.message() && a.image().highestAddress == b.image().highestAddress &&
+         a.message() == b.message() && a.detail() == b.detail() &&
+         a.image().highestAddress == b.image().highestAddress &&
          a.image().words == b.image().words && a.image().configWord == b.image().configWord &&
          a.image().idWords == b.image().idWords;
 }
@@ -267,37 +261,30 @@ std::optional<std::string> LfTwin(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static InputFile file;
-  file.Write(data, size);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // The lines a detail may name: each LF ends one, and what follows the last LF is one more.
+  std::size_t lines = 1;
+  for (const char c : bytes) lines += c == '\n' ? 1 : 0;
 
   // A fresh loader, as each write dialog has.
   auto fresh = std::make_unique<HexLoader>();
   ReportText fresh_report(kDialogText);
-  fresh->LoadHexFile(file.path.c_str(), fresh_report);
-  CheckOutcome(*fresh, fresh_report);
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  fresh->LoadHexBytes(bytes, fresh_report);
+  CheckOutcome(*fresh, fresh_report, lines);
   if (!fresh->errorFlag()) CheckAgainstReference(*fresh, bytes);
-
-  // The bytes in memory load as their file does.
-  auto in_memory = std::make_unique<HexLoader>();
-  ReportText in_memory_report(kDialogText);
-  in_memory->LoadHexBytes(bytes, in_memory_report);
-  Require(SameLoad(*in_memory, in_memory_report, *fresh, fresh_report),
-          "the bytes in memory load otherwise than their file");
 
   // A loader that loaded other files before gives the same result: each load starts afresh.
   static HexLoader reused;
   ReportText reused_report(kDialogText);
-  reused.LoadHexFile(file.path.c_str(), reused_report);
+  reused.LoadHexBytes(bytes, reused_report);
   Require(SameLoad(reused, reused_report, *fresh, fresh_report),
-          "a second load of the same file gives another result");
+          "a second load of the same bytes gives another result");
 
   // Line ends as Linux tools write them load exactly as CR LF does.
   if (const auto lf = LfTwin(data, size)) {
-    file.Write(reinterpret_cast<const std::uint8_t*>(lf->data()), lf->size());
     auto twin = std::make_unique<HexLoader>();
     ReportText twin_report(kDialogText);
-    twin->LoadHexFile(file.path.c_str(), twin_report);
+    twin->LoadHexBytes(*lf, twin_report);
     Require(SameLoad(*twin, twin_report, *fresh, fresh_report),
             "the file with bare LF line ends loads otherwise than with CR LF");
   }

@@ -56,7 +56,12 @@ void DeclareProgramFile(CLI::App& sub, WriteRequest& w, bool write) {
                            "); an error if FILE has none"
                      : "compare FILE's four ID words too (word addresses " + IdWordRange() +
                            "); an error if FILE has none");
-  if (!write) return;
+  if (!write) {
+    sub.add_flag("--only-file-words", w.only_file_words,
+                 "compare only FILE's words, up to its last one; without it the rest of the "
+                 "program memory must be erased too, as write's pre-write check wants it");
+    return;
+  }
   sub.add_flag("--code-protect", w.code_protect,
                "allow a configuration word that turns code protection on (any of bits " +
                    BitList(kPart.code_protect_bits) +

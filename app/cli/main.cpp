@@ -74,6 +74,9 @@ int RunPlanned(WriteRequest request, const Options& o, const BackendChoice& back
   if (run.precheck_refused()) {
     std::fprintf(stderr, "corvane-cli: --no-precheck programs the part anyway\n");
   }
+  if (run.beyond_file_refused()) {
+    std::fprintf(stderr, "corvane-cli: --only-file-words compares only the file's words\n");
+  }
   if (outcome == RunOutcome::kInterrupted) ReportStop(run.stop_point(), plan.verify_only);
   if (o.verbose && !plan.verify_only) PrintPulses(backend.WaitsCounted());
   return AfterRun(c->port, ExitFor(outcome));

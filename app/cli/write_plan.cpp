@@ -187,6 +187,7 @@ PlanResult MakeWritePlan(const WriteRequest& request,
   plan.id_words = request.ids_from_file;
   plan.overprogram = !request.verify_only && request.overprogram;
   plan.precheck = !request.verify_only && !request.no_precheck;
+  plan.only_file_words = request.verify_only && request.only_file_words;
   plan.loaded = std::move(loaded);
   result.plan = std::move(plan);
   return result;
@@ -203,6 +204,7 @@ void WritePlan::Apply(WriteRun& run) const {
   run.OnModeBoxClicked(rs_mode, config_bits);
   run.SetOverprogram(overprogram);
   run.SetIdWords(id_words);
+  run.SetOnlyFileWords(only_file_words);
 }
 
 }  // namespace corvane::cli

@@ -32,6 +32,7 @@ struct WriteRequest {
   bool no_precheck = false;
   bool overprogram = false;
   bool ids_from_file = false;
+  bool only_file_words = false;  // verify: compare the file's words alone (--only-file-words)
 };
 
 // Where the configuration word of the run comes from.
@@ -69,6 +70,8 @@ struct WritePlan {
   bool id_words = false;
   bool overprogram = false;
   bool precheck = false;
+  // A verify compares only the file's words, not the rest of the program memory as erased.
+  bool only_file_words = false;
   PlanGuards guards;
 
   // The set-up of one run of the plan on `port`.

@@ -125,7 +125,18 @@ std::optional<int> BatchRun::Prepare() {
   if (base.errorFlag() != 0) {
     console_.Line(texts::kFileErrHeading);
     console_.Line(base.message());
+    if (!base.detail().empty()) console_.Note(base.detail());
     return kExitFailed;
+  }
+  // A file whose ID words the parts would be given, with one wider than 14 bits, fails every part
+  // alike: refused before the first.
+  if (setup_.ids_from_file) {
+    if (const auto refusal = base.TooWideIdWordRefusal()) {
+      console_.Line(texts::kFileErrHeading);
+      console_.Line(refusal->message);
+      console_.Note(refusal->detail);
+      return kExitFailed;
+    }
   }
   const JournalHistory& history = journal_.history();
   if (setup_.serials) {

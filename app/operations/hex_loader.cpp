@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "face.h"
+#include "hex_record.h"
 #include "text_catalogue.h"
 
 namespace corvane {
@@ -36,18 +37,25 @@ constexpr int kStartLinear = 0x05;
 constexpr const char* kWordFaults[4] = {texts::kFileFault4, texts::kFileFault5, texts::kFileFault6,
                                         texts::kFileFault7};
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+using corvlink::HexDigit;
 
 std::string Format(const char* format, long long value) {
   char text[128];
   std::snprintf(text, sizeof text, texts::Tr(format).c_str(), static_cast<int>(value));
   return text;
 }
+
+// A cause of the detail line in the face in force, its numbers filled in.
+std::string Cause(const char* text) { return texts::Tr(text); }
+template <typename... Args>
+std::string Cause(const char* format, Args... args) {
+  char text[512];
+  std::snprintf(text, sizeof text, texts::Tr(format).c_str(), args...);
+  return text;
+}
+
+// The DOS end-of-file mark (Ctrl-Z) that old DOS tools put after the end record.
+constexpr char kDosEndOfFile = 0x1A;
 
 ProgramFileRead Failed(ProgramFileRead::Status status, std::string message, std::string reason) {
   ProgramFileRead read;
@@ -166,6 +174,36 @@ void HexLoader::ClearImage() {
   image_.words.fill(kNoWord);
   image_.configWord.reset();
   image_.idWords.fill(std::nullopt);
+  id_lines_.fill(0);
+}
+
+int HexLoader::FirstTooWideIdWord() const {
+  int first = -1;
+  for (int i = 0; i < kPart.id_count; ++i) {
+    const auto& word = image_.idWords[static_cast<std::size_t>(i)];
+    if (!word || *word == kNoWord || kPart.fits_word(*word)) continue;
+    if (first < 0 ||
+        id_lines_[static_cast<std::size_t>(i)] < id_lines_[static_cast<std::size_t>(first)]) {
+      first = i;
+    }
+  }
+  return first;
+}
+
+std::optional<HexLoader::Refusal> HexLoader::TooWideIdWordRefusal() const {
+  const int wide = FirstTooWideIdWord();
+  if (wide < 0) return std::nullopt;
+  const int line = idWordLine(wide);
+  const auto at = static_cast<std::size_t>(wide);
+  Refusal refusal;
+  refusal.message = Format(texts::kWordTooWideFormat, line);
+  char detail[640];
+  std::snprintf(detail, sizeof detail, texts::Tr(texts::kLoadDetailFormat).c_str(), line,
+                Cause(texts::kCauseIdTooWideFormat, static_cast<unsigned>(kPart.id_address + wide),
+                      static_cast<unsigned>(*image_.idWords[at]))
+                    .c_str());
+  refusal.detail = detail;
+  return refusal;
 }
 
 void HexLoader::PlaceWord(int word_address, std::int32_t word) {
@@ -178,6 +216,7 @@ void HexLoader::PlaceWord(int word_address, std::int32_t word) {
     }
   } else if (word_address >= kPart.id_address && word_address <= kPart.last_id_address()) {
     image_.idWords[static_cast<std::size_t>(word_address - kPart.id_address)] = word;
+    id_lines_[static_cast<std::size_t>(word_address - kPart.id_address)] = 0;
   }
 }
 
@@ -191,14 +230,22 @@ std::int32_t HexLoader::ParseHexDigits(std::string_view text) {
   return value;
 }
 
-void HexLoader::Fail(std::string_view message) { Refuse(texts::Tr(message)); }
+void HexLoader::Fail(std::string_view message, const std::string& cause, int line) {
+  Refuse(texts::Tr(message), cause, line);
+}
 
-void HexLoader::FailOnLine(const char* format) { Refuse(Format(format, line_number_)); }
+void HexLoader::FailOnLine(const char* format, const std::string& cause) {
+  Refuse(Format(format, line_number_), cause, line_number_);
+}
 
-void HexLoader::Refuse(const std::string& text) {
+void HexLoader::Refuse(const std::string& text, const std::string& cause, int line) {
   if (error_flag_) return;
   error_flag_ = true;
   message_ = text;
+  char detail[640];
+  std::snprintf(detail, sizeof detail, texts::Tr(texts::kLoadDetailFormat).c_str(),
+                line > 0 ? line : std::max(line_number_, 1), cause.c_str());
+  detail_ = detail;
   report_->Set(text);
 }
 
@@ -240,6 +287,7 @@ void HexLoader::LoadHexBytes(std::string_view bytes, ReportText& report) {
   image_.dataStored = false;
   error_flag_ = false;
   end_flag_ = false;
+  bare_cr_ = false;
   file_opened_ = true;
   end_record_seen_ = false;
   above_image_seen_ = false;
@@ -250,26 +298,58 @@ void HexLoader::LoadHexBytes(std::string_view bytes, ReportText& report) {
   given_above_.clear();
   message_.clear();
   reason_.clear();
+  detail_.clear();
+  last_record_line_ = 0;
+  highest_line_ = 0;
+  above_image_line_ = 0;
 
   for (;;) {
     const int length = ReadHexLine();
     if (error_flag_) break;
     // An empty line carries nothing.
-    if (length > 0) ParseHexRecord();
+    if (bare_cr_) {
+      // A CR that no LF follows ends no line, except after the end record, where nothing is read
+      // any more: DOS tools end ":00000001FF" CR with their end-of-file mark (Ctrl-Z) too.
+      if (IsEndRecordType(length)) {
+        last_record_line_ = line_number_;
+        line_length_ = static_cast<std::size_t>(length);
+        ParseHexRecord();
+      }
+      if (!error_flag_ && !end_record_seen_)
+        Fail(texts::kNoLineFeed, Cause(texts::kCauseNoLineFeed));
+      break;
+    }
+    if (length > 0) {
+      last_record_line_ = line_number_;
+      line_length_ = static_cast<std::size_t>(length);
+      ParseHexRecord();
+    }
     if (error_flag_ || end_flag_) break;
   }
 
+  const int last_line = std::max(last_record_line_, 1);
   if (!error_flag_ && !end_record_seen_) {
     // Every tool ends its file with the end record: a file without one was cut short (a copy or
     // a download that stopped), and what it holds is part of a program. A file of no data record
     // at all holds no program.
-    Fail(data_record_seen_ ? texts::kNoEndRecord : texts::kNoData1);
+    if (data_record_seen_) {
+      Fail(texts::kNoEndRecord, Cause(texts::kCauseNoEndRecord), last_line);
+    } else {
+      Fail(texts::kNoData1, Cause(texts::kCauseNoRecord), last_line);
+    }
   }
   // A file of the end record alone programs nothing but the configuration word; a file that
   // only gives words above the image has no program.
-  if (!image_.dataStored && above_image_seen_) Fail(texts::kNoData2);
+  if (!image_.dataStored && above_image_seen_) {
+    Fail(texts::kNoData2, Cause(texts::kCauseOnlyAboveImage), above_image_line_);
+  }
   // The image reaches to 8191, beyond the part's program words.
-  if (image_.highestAddress >= kPart.program_words) Fail(texts::kTooMuchData2);
+  if (image_.highestAddress >= kPart.program_words) {
+    Fail(texts::kTooMuchData2,
+         Cause(texts::kCauseTooMuchData2Format, static_cast<unsigned>(image_.highestAddress),
+               kPart.program_words),
+         highest_line_);
+  }
 
   bytes_ = {};
   report_ = nullptr;
@@ -293,8 +373,8 @@ int HexLoader::ReadHexLine() {
     }
     if (cr_seen) {
       // A CR ends a line only together with the LF after it; the CR's place already holds the
-      // NUL.
-      if (c != '\n') Fail(texts::kNoLineFeed);
+      // NUL; one that no LF follows is told by the caller (it may close the end record).
+      if (c != '\n') bare_cr_ = true;
       return static_cast<int>(i);
     }
     if (end_flag_ || c == '\n') {
@@ -311,7 +391,8 @@ int HexLoader::ReadHexLine() {
     ++i;
     if (i > kLongestLine) {
       line_buffer_[i] = '\0';  // i is 255, the buffer's last byte
-      Fail(texts::kLineTooLong);
+      Fail(texts::kLineTooLong,
+           Cause(texts::kCauseLineTooLongFormat, static_cast<int>(kLongestLine)));
       return static_cast<int>(i);
     }
   }
@@ -321,46 +402,59 @@ int HexLoader::ReadHexLine() {
 // a stray character or a wrong checksum changes nothing.
 void HexLoader::ParseHexRecord() {
   if (At(0) != ':') {
-    Fail(texts::kNoColon);
+    Fail(texts::kNoColon, Cause(texts::kCauseNoColon));
     return;
   }
 
   // The record's bytes after the colon: count, address (2), type, data, checksum. Each byte's two
   // digits must be there and be hex digits; a line that ends early names the field it ends in.
   unsigned char bytes[4 + kLongestData + 1];
-  const auto read_byte = [&](std::size_t index, const char* ends_here) -> bool {
+  // `ends_here` is the field's report and `ends_cause` its cause; data bytes have none, their
+  // report names the digit of the word the line ends at.
+  const auto read_byte = [&](std::size_t index, const char* ends_here,
+                             const char* ends_cause) -> bool {
     const std::size_t p = 1 + 2 * index;
     for (std::size_t j = 0; j < 2; ++j) {
       const char c = At(p + j);
       if (c == '\0') {
-        Fail(ends_here != nullptr ? ends_here : kWordFaults[(p + j - kDataStart) % 4]);
+        if (ends_here != nullptr) {
+          Fail(ends_here, Cause(ends_cause));
+        } else {
+          Fail(kWordFaults[(p + j - kDataStart) % 4], Cause(texts::kCauseEndsInData));
+        }
         return false;
       }
       if (HexDigit(c) < 0) {
-        Fail(texts::kNotHexDigit);
+        Fail(texts::kNotHexDigit,
+             Cause(texts::kCauseNotHexDigitFormat, static_cast<int>(p + j + 1)));
         return false;
       }
     }
     bytes[index] = static_cast<unsigned char>(HexDigit(At(p)) * 16 + HexDigit(At(p + 1)));
     return true;
   };
-  if (!read_byte(0, texts::kFileFault1)) return;
+  if (!read_byte(0, texts::kFileFault1, texts::kCauseEndsInCount)) return;
   const int count = bytes[0];
-  if (!read_byte(1, texts::kFileFault2) || !read_byte(2, texts::kFileFault2) ||
-      !read_byte(3, texts::kFileFault8)) {
+  if (!read_byte(1, texts::kFileFault2, texts::kCauseEndsInAddress) ||
+      !read_byte(2, texts::kFileFault2, texts::kCauseEndsInAddress) ||
+      !read_byte(3, texts::kFileFault8, texts::kCauseEndsInType)) {
     return;
   }
   for (int k = 0; k < count; ++k) {
-    if (!read_byte(4 + static_cast<std::size_t>(k), nullptr)) return;
+    if (!read_byte(4 + static_cast<std::size_t>(k), nullptr, nullptr)) return;
   }
   const std::size_t checksum_index = 4 + static_cast<std::size_t>(count);
-  if (!read_byte(checksum_index, texts::kFileFault9)) return;
-  // Whatever follows the checksum on the line is not looked at.
+  if (!read_byte(checksum_index, texts::kFileFault9, texts::kCauseEndsInChecksum)) return;
+  // The record ends at its checksum: anything more on the line means the byte count is not the
+  // record's (digits lost or changed), or a second record shares the line.
+  if (!RestIsBlank(1 + 2 * (checksum_index + 1), bytes[3] == kEndOfFile && count == 0)) return;
 
   unsigned sum = 0;
-  for (std::size_t i = 0; i <= checksum_index; ++i) sum += bytes[i];
-  if ((sum & 0xFF) != 0) {
-    Fail(texts::kChecksum);
+  for (std::size_t i = 0; i < checksum_index; ++i) sum += bytes[i];
+  const unsigned needed = (0x100 - (sum & 0xFF)) & 0xFF;
+  if (bytes[checksum_index] != needed) {
+    Fail(texts::kChecksum,
+         Cause(texts::kCauseChecksumFormat, static_cast<unsigned>(bytes[checksum_index]), needed));
     return;
   }
 
@@ -372,7 +466,7 @@ void HexLoader::ParseHexRecord() {
     case kEndOfFile:
       // The end record carries nothing; one with data is damaged.
       if (count != 0) {
-        Fail(texts::kBadRecordType);
+        Fail(texts::kBadRecordType, Cause(texts::kCauseEndWithData));
         return;
       }
       end_record_seen_ = true;
@@ -381,7 +475,7 @@ void HexLoader::ParseHexRecord() {
     case kSegmentAddress:
     case kLinearAddress:
       if (count != 2 || offset != 0) {
-        Fail(texts::kBadRecordType);
+        Fail(texts::kBadRecordType, Cause(texts::kCauseBadAddressRecord));
         return;
       }
       base_address_ = static_cast<std::int64_t>((data[0] << 8) | data[1])
@@ -390,11 +484,16 @@ void HexLoader::ParseHexRecord() {
     case kStartSegment:
     case kStartLinear:
       // A start address means nothing to the part; a file has one at most.
-      if (count != 4 || offset != 0 || start_record_seen_) Fail(texts::kBadRecordType);
+      if (count != 4 || offset != 0) {
+        Fail(texts::kBadRecordType, Cause(texts::kCauseBadStartRecord));
+      } else if (start_record_seen_) {
+        Fail(texts::kBadRecordType, Cause(texts::kCauseSecondStartRecord));
+      }
       start_record_seen_ = true;
       return;
     default:
-      Fail(texts::kBadRecordType);
+      Fail(texts::kBadRecordType,
+           Cause(texts::kCauseUnknownTypeFormat, static_cast<unsigned>(bytes[3])));
       return;
   }
 
@@ -402,12 +501,13 @@ void HexLoader::ParseHexRecord() {
   data_record_seen_ = true;
   // Each word is two bytes from an even byte address on: anything else splits a word.
   if (count % 2 != 0) {
-    FailOnLine(texts::kOddCountFormat);
+    FailOnLine(texts::kOddCountFormat, Cause(texts::kCauseOddCountFormat, count));
     return;
   }
   const std::int64_t byte_address = base_address_ + offset;
   if (byte_address % 2 != 0) {
-    FailOnLine(texts::kOddAddressFormat);
+    FailOnLine(texts::kOddAddressFormat,
+               Cause(texts::kCauseOddAddressFormat, static_cast<unsigned>(byte_address)));
     return;
   }
   StoreData(byte_address, data, count);
@@ -422,11 +522,13 @@ void HexLoader::StoreData(std::int64_t byte_address, const unsigned char* data, 
     if (address >= kImageWords) {
       if (first < kImageWords) {
         // A record that starts in the image and runs out of it.
-        Fail(texts::kTooMuchData1);
+        Fail(texts::kTooMuchData1,
+             Cause(texts::kCauseTooMuchData1Format, static_cast<unsigned>(kImageWords - 1)));
         return;
       }
       if (!given_above_.insert(address).second) {
-        FailOnLine(texts::kWordTwiceFormat);
+        FailOnLine(texts::kWordTwiceFormat,
+                   Cause(texts::kCauseWordTwiceFormat, static_cast<unsigned>(address)));
         return;
       }
       NoteAboveImage(address, value);
@@ -434,31 +536,55 @@ void HexLoader::StoreData(std::int64_t byte_address, const unsigned char* data, 
     }
     const auto at = static_cast<std::size_t>(address);
     if (given_[at]) {
-      FailOnLine(texts::kWordTwiceFormat);
+      FailOnLine(texts::kWordTwiceFormat,
+                 Cause(texts::kCauseWordTwiceFormat, static_cast<unsigned>(address)));
       return;
     }
     given_[at] = true;
     // The erased word is what the part holds where the file gives nothing.
     if (value == kNoWord) continue;
     if (!kPart.fits_word(value)) {
-      FailOnLine(texts::kWordTooWideFormat);
+      FailOnLine(texts::kWordTooWideFormat,
+                 Cause(texts::kCauseWordTooWideFormat, static_cast<unsigned>(address),
+                       static_cast<unsigned>(value)));
       return;
     }
     image_.words[at] = value;
     image_.dataStored = true;
-    image_.highestAddress = std::max(image_.highestAddress, static_cast<std::int32_t>(address));
+    if (address >= image_.highestAddress) {
+      image_.highestAddress = static_cast<std::int32_t>(address);
+      highest_line_ = line_number_;
+    }
   }
 }
 
 // Records above the image hold the configuration area: its ID words and the configuration word
 // are kept beside the image as the file gives them, anything else there is skipped.
 void HexLoader::NoteAboveImage(std::int64_t word_address, std::int32_t value) {
+  if (!above_image_seen_) above_image_line_ = line_number_;
   above_image_seen_ = true;
   if (word_address == kPart.config_address) {
     image_.configWord = value;
   } else if (word_address >= kPart.id_address && word_address <= kPart.last_id_address()) {
-    image_.idWords[static_cast<std::size_t>(word_address - kPart.id_address)] = value;
+    const auto index = static_cast<std::size_t>(word_address - kPart.id_address);
+    image_.idWords[index] = value;
+    id_lines_[index] = line_number_;
   }
+}
+
+bool HexLoader::IsEndRecordType(int length) const {
+  // Only the line's own characters: the buffer beyond them holds what earlier lines left.
+  return length > 8 && At(0) == ':' && At(7) == '0' && At(8) == '1';
+}
+
+bool HexLoader::RestIsBlank(std::size_t position, bool end_record) {
+  // The line's own characters, a NUL byte among them included.
+  std::size_t p = position;
+  while (p < line_length_ && (At(p) == ' ' || At(p) == '\t')) ++p;
+  // Nothing after the end record is read: a DOS end-of-file mark there ends the file.
+  if (p >= line_length_ || (end_record && At(p) == kDosEndOfFile)) return true;
+  Fail(texts::kFileFault10, Cause(texts::kCauseAfterChecksumFormat, static_cast<int>(p + 1)));
+  return false;
 }
 
 }  // namespace corvane

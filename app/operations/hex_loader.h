@@ -62,13 +62,14 @@ ProgramFileRead ReadProgramStream(int fd);
 // and 04 bases and the records' own address fields, two bytes a word, low byte first.
 //
 // A line ends at CR LF or at a bare LF; empty lines are skipped. Every other line is a record,
-// checked whole (hex digits, checksum) before anything of it is stored. Type 00 is data, 01 ends
-// the load and is required, 02 and 04 set the address base, 03 and 05 are skipped. A data record
-// must hold whole words (an even byte address and an even byte count), may give no word that an
-// earlier record gave, and no program word wider than 14 bits; 0xFFFF, which fill tools write
-// where the program has nothing, is the erased word: taken as no word at all. Records may come in
-// any order. Above the image, the configuration word and the ID words are noted beside it and
-// everything else is skipped.
+// checked whole (hex digits, checksum, nothing but blanks after the checksum) before anything of
+// it is stored. Type 00 is data, 01 ends the load and is required (nothing after it is read, a
+// DOS end-of-file mark included), 02 and 04 set the address base, 03 and 05 are skipped. A data
+// record must hold whole words (an even byte address and an even byte count), may give no word
+// that an earlier record gave, and no program word wider than 14 bits; 0xFFFF, which fill tools
+// write where the program has nothing, is the erased word: taken as no word at all. Records may
+// come in any order. Above the image, the configuration word and the ID words are noted beside
+// it and everything else is skipped. A refusal names its line and cause in `detail()`.
 class HexLoader {
  public:
   static constexpr std::size_t kLineBufferSize = 256;  // 254 characters, CR (stored as NUL), NUL
@@ -109,6 +110,24 @@ class HexLoader {
   // What the system said when the file could not be opened or read, or the file's kind; empty
   // otherwise.
   const std::string& reason() const { return reason_; }
+  // Behind a refusal of the file's content: the line and the cause ("line 1: the record is
+  // shorter than its byte count"), in the face in force; empty without one.
+  const std::string& detail() const { return detail_; }
+
+  // The line of the file that gave ID word `index` (0 where none did, or the word was placed).
+  int idWordLine(int index) const { return id_lines_[static_cast<std::size_t>(index)]; }
+  // The first ID word, by its line, that is wider than the part's word (0xFFFF, which leaves the
+  // cell erased, aside): its index, or -1. A run that programs or verifies the ID words refuses
+  // such a file as it refuses a program word that is too wide.
+  int FirstTooWideIdWord() const;
+  // For a run that programs or compares the ID words: the refusal of the first ID word that is
+  // too wide, as its report line ("[14ビット超 N行目]") and its detail line, in the face in force;
+  // nothing when every ID word fits.
+  struct Refusal {
+    std::string message;
+    std::string detail;
+  };
+  std::optional<Refusal> TooWideIdWordRefusal() const;
 
  private:
   void Load(const ProgramFileRead& read, ReportText& report);
@@ -123,15 +142,22 @@ class HexLoader {
   char At(std::size_t position) const {
     return position < line_buffer_.size() ? line_buffer_[position] : '\0';
   }
-  // The first failure wins: its message stays in the report text.
-  void Fail(std::string_view message);
+  // The first failure wins: its message stays in the report text, and `cause` (translated and
+  // filled in already) in the detail, on the line in the line buffer unless `line` is given.
+  void Fail(std::string_view message, const std::string& cause, int line = 0);
   // A failure whose message names the line it is on.
-  void FailOnLine(const char* format);
-  void Refuse(const std::string& text);
+  void FailOnLine(const char* format, const std::string& cause);
+  void Refuse(const std::string& text, const std::string& cause, int line);
+  // After a record's checksum: only blanks (and, after the end record, the DOS end-of-file mark
+  // and whatever follows it) may stand there. Fails and returns false otherwise.
+  bool RestIsBlank(std::size_t position, bool end_record);
+  // The line in the line buffer, `length` characters, has the end record's type field (01).
+  bool IsEndRecordType(int length) const;
 
   ProgramImage image_{};
   bool error_flag_ = false;
   bool end_flag_ = false;
+  bool bare_cr_ = false;  // the line in the line buffer ended at a CR that no LF follows
   bool file_opened_ = true;
   bool end_record_seen_ = false;    // the load ended at a type 01 record
   bool above_image_seen_ = false;   // a data record gave a word above the image
@@ -143,12 +169,18 @@ class HexLoader {
   std::vector<bool> given_;
   std::unordered_set<std::int64_t> given_above_;
   std::array<char, kLineBufferSize> line_buffer_{};
-  std::string_view bytes_;        // the file's content, while a load runs
-  std::size_t next_ = 0;          // the next byte of it
-  int line_number_ = 0;           // of the line in the line buffer, from 1
+  std::string_view bytes_;       // the file's content, while a load runs
+  std::size_t next_ = 0;         // the next byte of it
+  int line_number_ = 0;          // of the line in the line buffer, from 1
+  std::size_t line_length_ = 0;  // of the line in the line buffer, its NUL bytes included
+  int last_record_line_ = 0;     // the last line that was not empty
+  int highest_line_ = 0;         // the line that gave the word at highestAddress
+  int above_image_line_ = 0;     // the first line that gave a word above the image
+  std::array<int, corvlink::kPart.id_count> id_lines_{};
   ReportText* report_ = nullptr;  // the caller's report text, while a load runs
   std::string message_;
   std::string reason_;
+  std::string detail_;
 };
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "config_readback.h"
 #include "config_word.h"
@@ -21,6 +22,8 @@ namespace corvane {
 
 using corvlink::kPart;
 namespace {
+
+void ShowProtected(RunView& view, std::int32_t config);
 
 // The temporary of the file being written: .NAME.read-... beside it.
 constexpr const char* kTemporaryTag = ".read-";
@@ -155,8 +158,57 @@ RunOutcome ReadPart::Read() {
     ShowNoPart(view_, contents_.config);
     return RunOutcome::kFailed;
   }
+  // A protected part gives something else than its program for the protected words: a file of
+  // what it gave would be no program at all, and one without them a program with a hole.
+  const std::int32_t config = DecodeWord(contents_.config);
+  if (kPart.code_protected(config)) {
+    ShowProtected(view_, config);
+    return RunOutcome::kFailed;
+  }
+  // A cell that is no codeword (its parity bits do not match its data: another program's bits
+  // AND-ed into it) would be written as the 14 bits it gives, and a verify against that file
+  // fails on the part it was read from.
+  std::vector<int> bad;
+  std::string list;
+  const auto check = [&](int address, std::int32_t read) {
+    const std::int32_t word = read & 0xFFFF;
+    if (word == kNoWord || device_.MakeParity(DecodeWord(word)) == word) return;
+    bad.push_back(address);
+    if (bad.size() > static_cast<std::size_t>(texts::kNotCodewordsListed)) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%04Xh (%04Xh)", list.empty() ? "" : ", ",
+                  static_cast<unsigned>(address), static_cast<unsigned>(read & 0xFFFF));
+    list += text;
+  };
+  for (int a = 0; a <= kPart.last_program_address(); ++a) check(a, contents_.words[a]);
+  for (int i = 0; i < kPart.id_count; ++i) check(kPart.id_address + i, contents_.ids[i]);
+  if (!bad.empty()) {
+    if (bad.size() > static_cast<std::size_t>(texts::kNotCodewordsListed)) list += ", ...";
+    view_.ShowHeading(texts::kReadErrHeading);
+    view_.ShowReport(Filled(texts::Tr(texts::kReadNotCodewordReportFormat).c_str(),
+                            static_cast<unsigned>(bad.front())));
+    view_.ShowDetail(Filled(texts::Tr(texts::kReadNotCodewordDetailFormat).c_str(),
+                            static_cast<int>(bad.size()), list.c_str()));
+    return RunOutcome::kFailed;
+  }
   return RunOutcome::kSucceeded;
 }
+
+namespace {
+
+void ShowProtected(RunView& view, std::int32_t config) {
+  const int from = corvlink::kProtection.ProtectedFrom(config);
+  view.ShowHeading(texts::kReadErrHeading);
+  view.ShowReport(Filled(texts::Tr(texts::kReadProtectedReportFormat).c_str(),
+                         static_cast<unsigned>(from),
+                         static_cast<unsigned>(kPart.last_program_address())));
+  view.ShowDetail(Filled(texts::Tr(texts::kCodeProtectedDetailFormat).c_str(),
+                         static_cast<unsigned>(config), static_cast<unsigned>(from),
+                         static_cast<unsigned>(kPart.last_program_address()),
+                         static_cast<unsigned>(corvlink::kProtection.protected_read)));
+}
+
+}  // namespace
 
 void ShowReadSaved(RunView& view, const std::string& path) {
   view.ShowHeading(texts::kReadOkHeading);

@@ -20,14 +20,15 @@ inline constexpr std::string_view kPortReports[] = {
 
 // What the HEX loader can leave in a report line.
 inline constexpr std::string_view kLoaderReports[] = {
-    kHardTrouble,       kReadError,        kNoLineFeed,         kLineTooLong,
-    kNoColon,           kFileFault1,       kFileFault2,         kFileFault4,
-    kFileFault5,        kFileFault6,       kFileFault7,         kFileFault8,
-    kFileFault9,        kNotHexDigit,      kChecksum,           kBadRecordType,
-    kNoData1,           kNoData2,          kTooMuchData1,       kTooMuchData2,
-    kNoEndRecord,       kOddAddressFormat, kOddCountFormat,     kWordTwiceFormat,
-    kWordTooWideFormat, kFileTooBigFormat, kStreamTooBigFormat, kIsDirectory,
-    kIsCharDevice,      kIsBlockDevice,    kIsSocket,           kIsTerminal,
+    kHardTrouble,     kReadError,         kNoLineFeed,       kLineTooLong,
+    kNoColon,         kFileFault1,        kFileFault2,       kFileFault4,
+    kFileFault5,      kFileFault6,        kFileFault7,       kFileFault8,
+    kFileFault9,      kFileFault10,       kNotHexDigit,      kChecksum,
+    kBadRecordType,   kNoData1,           kNoData2,          kTooMuchData1,
+    kTooMuchData2,    kNoEndRecord,       kOddAddressFormat, kOddCountFormat,
+    kWordTwiceFormat, kWordTooWideFormat, kFileTooBigFormat, kStreamTooBigFormat,
+    kIsDirectory,     kIsCharDevice,      kIsBlockDevice,    kIsSocket,
+    kIsTerminal,
 };
 
 // The write dialog's heading line (control 1018).
@@ -42,6 +43,7 @@ inline constexpr std::string_view kWriteReports[] = {
     kFileMissing,
     kWordReportFormat,
     kConfigReportFormat,
+    kCodeProtectedReportFormat,
 };
 
 // The write dialog's configuration display (control 1013).
@@ -65,6 +67,8 @@ inline constexpr std::string_view kReadHeadings[] = {
 inline constexpr std::string_view kReadReports[] = {
     kReadFileUnwritable,
     kNoPartReportFormat,
+    kReadProtectedReportFormat,
+    kReadNotCodewordReportFormat,
 };
 
 // The verify dialog's heading line (control 1018).
@@ -78,6 +82,7 @@ inline constexpr std::string_view kVerifyReports[] = {
     kFileMissing,
     kWordReportFormat,
     kConfigReportFormat,
+    kCodeProtectedReportFormat,
 };
 
 // The main window's code-protection label beside the configuration button (control 1020).

@@ -58,6 +58,9 @@ inline constexpr char kFileFault7[] = QT_TRANSLATE_NOOP("corvane::texts", "[フ�
 inline constexpr char kFileFault8[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 8]");
 // "File fault 9": the line ends inside the checksum.
 inline constexpr char kFileFault9[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 9]");
+// "File fault 10": something other than blanks follows the checksum on the line (a record whose
+// byte count lost digits, a second record on the line, stray characters).
+inline constexpr char kFileFault10[] = QT_TRANSLATE_NOOP("corvane::texts", "[ファイル異常 10]");
 // "Not a hex digit": a character of a record's fields is not one.
 inline constexpr char kNotHexDigit[] = QT_TRANSLATE_NOOP("corvane::texts", "[16進数以外の文字]");
 // "Checksum error": a whole record whose bytes do not sum to 0.
@@ -109,6 +112,76 @@ inline constexpr char kIsBlockDevice[] =
     QT_TRANSLATE_NOOP("corvane::texts", "[ブロックデバイスです]");
 inline constexpr char kIsSocket[] = QT_TRANSLATE_NOOP("corvane::texts", "[ソケットです]");
 inline constexpr char kIsTerminal[] = QT_TRANSLATE_NOOP("corvane::texts", "[端末です]");
+
+// The detail behind every report line above: where in the file and why. The line number (from
+// 1, empty lines included) and the cause, one of the causes below filled in.
+inline constexpr char kLoadDetailFormat[] = QT_TRANSLATE_NOOP("corvane::texts", "%d行目: %s");
+inline constexpr char kCauseNoLineFeed[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "CR の後に LF がありません");
+// The longest line taken, in characters.
+inline constexpr char kCauseLineTooLongFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "行が %d 文字を超えています");
+inline constexpr char kCauseNoColon[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "レコードが ':' で始まっていません");
+inline constexpr char kCauseEndsInCount[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "バイト数の途中で行が終わっています");
+inline constexpr char kCauseEndsInAddress[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "アドレスの途中で行が終わっています");
+inline constexpr char kCauseEndsInType[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "レコード種別の途中で行が終わっています");
+inline constexpr char kCauseEndsInData[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "レコードがバイト数より短くなっています");
+inline constexpr char kCauseEndsInChecksum[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "チェックサムの途中で行が終わっています");
+// The column (from 1) of the character.
+inline constexpr char kCauseNotHexDigitFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "%d 桁目の文字が16進数ではありません");
+// The checksum the record holds and the one its bytes need.
+inline constexpr char kCauseChecksumFormat[] = QT_TRANSLATE_NOOP(
+    "corvane::texts", "チェックサムは %02X ですが、このレコードには %02X が必要です");
+// The column (from 1) of the first character after the checksum that is no blank.
+inline constexpr char kCauseAfterChecksumFormat[] = QT_TRANSLATE_NOOP(
+    "corvane::texts",
+    "チェックサムの後の %d 桁目に行末以外の文字があります (バイト数が違うか、1行に2つのレコード)");
+// The record type.
+inline constexpr char kCauseUnknownTypeFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "レコード種別 %02X は Intel HEX にありません");
+inline constexpr char kCauseEndWithData[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "終了レコード (種別 01) がデータを持っています");
+inline constexpr char kCauseBadAddressRecord[] = QT_TRANSLATE_NOOP(
+    "corvane::texts", "アドレスレコード (種別 02, 04) はアドレス 0000 に 2 バイトだけを持ちます");
+inline constexpr char kCauseBadStartRecord[] = QT_TRANSLATE_NOOP(
+    "corvane::texts",
+    "開始アドレスレコード (種別 03, 05) はアドレス 0000 に 4 バイトだけを持ちます");
+inline constexpr char kCauseSecondStartRecord[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "開始アドレスレコードが2つ目です");
+// The byte address, in hex.
+inline constexpr char kCauseOddAddressFormat[] = QT_TRANSLATE_NOOP(
+    "corvane::texts", "バイトアドレス %04Xh は奇数です: 語は偶数アドレスから2バイトずつです");
+// The byte count.
+inline constexpr char kCauseOddCountFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "バイト数 %d は奇数です: 最後のバイトは語の半分です");
+// The word address.
+inline constexpr char kCauseWordTwiceFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "語 %04Xh は前のレコードが既に与えています");
+// The word's address and the word.
+inline constexpr char kCauseWordTooWideFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "語 %04Xh の値 %04Xh は 14 ビットを超えています");
+// The ID word's address and the word.
+inline constexpr char kCauseIdTooWideFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "ID 語 %04Xh の値 %04Xh は 14 ビットを超えています");
+// The image's last word address.
+inline constexpr char kCauseTooMuchData1Format[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "レコードの語が %04Xh を超えています");
+// The word address and the part's number of program words.
+inline constexpr char kCauseTooMuchData2Format[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "語 %04Xh は PIC のプログラムメモリ (%d 語) の外です");
+inline constexpr char kCauseNoEndRecord[] = QT_TRANSLATE_NOOP(
+    "corvane::texts", "終了レコード (:00000001FF) の前でファイルが終わっています");
+inline constexpr char kCauseNoRecord[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "ファイルにデータレコードがありません");
+inline constexpr char kCauseOnlyAboveImage[] = QT_TRANSLATE_NOOP(
+    "corvane::texts", "ファイルの語はすべてプログラムメモリの上 (コンフィグ領域) にあります");
 
 // ---------------------------------------------------------------------------------------------
 // Configuration word editor: the configuration button's caption.
@@ -180,6 +253,28 @@ inline constexpr char kListingWordsFormat[] = "as listed: word %04X: the file's 
 inline constexpr char kListingConfigFormat[] = "as listed: __CONFIG %s, the part's %s";
 inline constexpr char kListingNoWord[] = "none";
 inline constexpr char kListingErased[] = "erased";
+// Beside a word report whose two words differ only in their parity bits (1..0): the bits the
+// file's word encodes to and the bits the part gives, each as two binary digits.
+inline constexpr char kParityOnlyDetailFormat[] = QT_TRANSLATE_NOOP(
+    "corvane::texts",
+    "パリティビット (1..0) だけが違います: ファイルの語の符号は %s、PIC は %s を返します。"
+    "PIC のセルは正しい符号語ではありません (別のプログラムのビットが重なっています)");
+// A verify of the whole program memory: beside the report of a word above the file's last one
+// (the erased word wanted, the word read), the file's last word address and that word's address.
+inline constexpr char kBeyondFileDetailFormat[] = QT_TRANSLATE_NOOP(
+    "corvane::texts",
+    "ファイルの語は %04Xh までですが、PIC は %04Xh に消去されていない語を持っています: "
+    "別のプログラムのデータが残っています (書き込みはこの PIC を拒否します)");
+// A verify that met a code-protected part: the protected program words cannot be read back, so
+// they cannot be verified. The report line gives the protected range.
+inline constexpr char kCodeProtectedReportFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[保護 %04Xh-%04Xh 照合不可]");
+// The detail behind it (and behind the read's refusal): the configuration word's 14 bits, the
+// protected range, what the part gives there.
+inline constexpr char kCodeProtectedDetailFormat[] = QT_TRANSLATE_NOOP(
+    "corvane::texts",
+    "PIC のコンフィグワード %04Xh はプログラムメモリ %04Xh-%04Xh をコードプロテクトしています: "
+    "PIC はそこで %04Xh を返し、書き込まれたプログラムを読み出すことも照合することもできません");
 // The write dialog's configuration display, between "Config Reg = [ " and "]".
 inline constexpr char kConfigDisplayFormat[] = "%04X h";
 
@@ -246,6 +341,20 @@ inline constexpr char kReadFileUnwritable[] =
 inline constexpr char kReadFileUnwritableDetailFormat[] = "cannot write %s: %s";
 // The command-line tool's read or read-config got a configuration word that no part gives.
 inline constexpr char kReadErrHeading[] = "Read Err Report";
+// A read of a code-protected part gives no file: the protected range (the detail is
+// kCodeProtectedDetailFormat).
+inline constexpr char kReadProtectedReportFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[保護 %04Xh-%04Xh 読出不可]");
+// A read whose cells are not all codewords gives no file: the first such word's address.
+inline constexpr char kReadNotCodewordReportFormat[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "[パリティ異常 %04Xh]");
+// The detail behind it: how many words, then the list of them ("0086h (0219h)": address and the
+// 16 bits read), at most kNotCodewordsListed of them.
+inline constexpr char kReadNotCodewordDetailFormat[] = QT_TRANSLATE_NOOP(
+    "corvane::texts",
+    "%d 語が 14 ビット語の正しい符号ではありません (パリティビットがデータと合いません: "
+    "別のプログラムのビットが重なったセル)。ファイルは書き込みませんでした: %s");
+inline constexpr int kNotCodewordsListed = 16;
 // "No answer": the configuration word as read (bits 1..0 not both 1: no part drove the line).
 inline constexpr char kNoPartReportFormat[] =
     QT_TRANSLATE_NOOP("corvane::texts", "[Config  %04Xh: 応答なし]");
@@ -307,22 +416,20 @@ constexpr bool FilledFitsReportLine(std::string_view format) {
 }
 static_assert(FilledSize("[%04Xh] %d") == 19);
 
-static_assert(FitsReportLine(kHardTrouble) && FitsReportLine(kReadError) &&
-              FitsReportLine(kNoLineFeed) && FitsReportLine(kLineTooLong) &&
-              FitsReportLine(kNoColon) && FitsReportLine(kFileFault1) &&
-              FitsReportLine(kFileFault2) && FitsReportLine(kFileFault4) &&
-              FitsReportLine(kFileFault5) && FitsReportLine(kFileFault6) &&
-              FitsReportLine(kFileFault7) && FitsReportLine(kFileFault8) &&
-              FitsReportLine(kFileFault9) && FitsReportLine(kNotHexDigit) &&
-              FitsReportLine(kChecksum) && FitsReportLine(kBadRecordType) &&
-              FitsReportLine(kNoData1) && FitsReportLine(kNoData2) &&
-              FitsReportLine(kTooMuchData1) && FitsReportLine(kTooMuchData2) &&
-              FitsReportLine(kNoEndRecord) && FilledFitsReportLine(kOddAddressFormat) &&
-              FilledFitsReportLine(kOddCountFormat) && FilledFitsReportLine(kWordTwiceFormat) &&
-              FilledFitsReportLine(kWordTooWideFormat) && FilledFitsReportLine(kFileTooBigFormat) &&
-              FilledFitsReportLine(kStreamTooBigFormat) && FitsReportLine(kIsDirectory) &&
-              FitsReportLine(kIsCharDevice) && FitsReportLine(kIsBlockDevice) &&
-              FitsReportLine(kIsSocket) && FitsReportLine(kIsTerminal));
+static_assert(
+    FitsReportLine(kHardTrouble) && FitsReportLine(kReadError) && FitsReportLine(kNoLineFeed) &&
+    FitsReportLine(kLineTooLong) && FitsReportLine(kNoColon) && FitsReportLine(kFileFault1) &&
+    FitsReportLine(kFileFault2) && FitsReportLine(kFileFault4) && FitsReportLine(kFileFault5) &&
+    FitsReportLine(kFileFault6) && FitsReportLine(kFileFault7) && FitsReportLine(kFileFault8) &&
+    FitsReportLine(kFileFault9) && FitsReportLine(kFileFault10) && FitsReportLine(kNotHexDigit) &&
+    FitsReportLine(kChecksum) && FitsReportLine(kBadRecordType) && FitsReportLine(kNoData1) &&
+    FitsReportLine(kNoData2) && FitsReportLine(kTooMuchData1) && FitsReportLine(kTooMuchData2) &&
+    FitsReportLine(kNoEndRecord) && FilledFitsReportLine(kOddAddressFormat) &&
+    FilledFitsReportLine(kOddCountFormat) && FilledFitsReportLine(kWordTwiceFormat) &&
+    FilledFitsReportLine(kWordTooWideFormat) && FilledFitsReportLine(kFileTooBigFormat) &&
+    FilledFitsReportLine(kStreamTooBigFormat) && FitsReportLine(kIsDirectory) &&
+    FitsReportLine(kIsCharDevice) && FitsReportLine(kIsBlockDevice) && FitsReportLine(kIsSocket) &&
+    FitsReportLine(kIsTerminal));
 static_assert(FitsReportLine(kFileMissing) && FitsReportLine(kBlankCheckOk) &&
               FitsReportLine(kBlankCheckTitle) && FitsReportLine(kPortBadSetting) &&
               FitsReportLine(kPortNoPermission) && FitsReportLine(kPortBusy) &&
@@ -331,6 +438,9 @@ static_assert(FitsReportLine(kFileMissing) && FitsReportLine(kBlankCheckOk) &&
               FitsReportLine(kPortUnsupported) && FitsReportLine(kPortSystemError) &&
               FilledFitsReportLine(kPortErrorCodeFormat) && FitsReportLine(kReadFileExists) &&
               FitsReportLine(kReadFileUnwritable) && FitsReportLine(kReadErrHeading) &&
+              FilledFitsReportLine(kCodeProtectedReportFormat) &&
+              FilledFitsReportLine(kReadProtectedReportFormat) &&
+              FilledFitsReportLine(kReadNotCodewordReportFormat) &&
               FilledFitsReportLine(kNoPartReportFormat));
 
 // The too-wide word's report gives the part's word width in two digits.

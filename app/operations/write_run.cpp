@@ -86,6 +86,20 @@ std::string PrecheckEmptyDetail(int address, std::string_view why, std::int32_t 
   return text;
 }
 
+// The two parity bits of a line word as binary digits: "10".
+std::string ParityBits(std::int32_t word) {
+  return std::string{static_cast<char>('0' + ((word >> 1) & 1)),
+                     static_cast<char>('0' + (word & 1))};
+}
+
+// Beside a difference in the parity bits alone.
+std::string ParityOnlyDetail(std::int32_t expected, std::int32_t read) {
+  char text[512];
+  std::snprintf(text, sizeof text, texts::Tr(texts::kParityOnlyDetailFormat).c_str(),
+                ParityBits(expected).c_str(), ParityBits(read).c_str());
+  return text;
+}
+
 // Whether the program file is there to be loaded, looked at without opening it: a pipe has one
 // reader, the load, and a device is never opened to see.
 bool FileThere(const std::string& path) {
@@ -164,8 +178,26 @@ bool WriteRun::LoadAndCheckPort(RunOutcome& outcome) {
   }
   if (loader_.errorFlag() != 0) {
     Fail(texts::kFileErrHeading);
+    // Where in the file and why; the command-line tool has said the system's reason already when
+    // it loaded the file.
+    if (!loader_.detail().empty()) {
+      view_.ShowDetail(loader_.detail());
+    } else if (own_loader_ && !loader_.reason().empty()) {
+      view_.ShowDetail(loader_.reason());
+    }
     outcome = RunOutcome::kFailed;
     return false;
+  }
+  // The ID words are 14-bit words like the program words: a run that programs or compares them
+  // refuses a file that gives a wider one, as the loader refuses such a program word.
+  if (id_words_) {
+    if (const auto refusal = loader_.TooWideIdWordRefusal()) {
+      report_text_.Set(refusal->message);
+      Fail(texts::kFileErrHeading);
+      view_.ShowDetail(refusal->detail);
+      outcome = RunOutcome::kFailed;
+      return false;
+    }
   }
   const PortCheck port = CheckPort(setup_.port, device_);
   if (!port.ok()) {
@@ -296,18 +328,53 @@ WriteRun::Step WriteRun::VerifyWord(int address, std::int32_t word) {
   const std::int32_t read = Compared(device_.RomCodeRead(setup_.port, setup_.timing));
   const std::int32_t expected = Compared(word == kNoWord ? kNoWord : device_.MakeParity(word));
   if (read == expected) return Step::kGoOn;
+  if (address <= kPart.last_program_address() && ShowIfProtected(address)) return Step::kFailed;
   report_text_.Set(WordReport(address, expected, read));
-  view_.ShowDetail(ListingDetail(address, word, read));
+  std::string detail = ListingDetail(address, word, read);
+  // The same 14 bits with other parity bits: the cell is no word's encoding, which the listing
+  // alone would show as two equal words.
+  if (((read ^ expected) & ~0x3) == 0) detail += "; " + ParityOnlyDetail(expected, read);
+  const ProgramImage& image = loader_.image();
+  const int last_given = image.dataStored ? image.highestAddress : -1;
+  if (last_given >= 0 && address <= kPart.last_program_address() && address > last_given) {
+    beyond_file_refused_ = true;
+    char text[512];
+    std::snprintf(text, sizeof text, texts::Tr(texts::kBeyondFileDetailFormat).c_str(),
+                  static_cast<unsigned>(last_given), static_cast<unsigned>(address));
+    detail += "; " + std::string(text);
+  }
+  view_.ShowDetail(detail);
   Fail(texts::kVerifyErrHeading);
   return Step::kFailed;
 }
 
-WriteRun::Step WriteRun::Verify() {
+bool WriteRun::ShowIfProtected(int address) {
+  // The configuration word with the bits the part reads as 1 stripped: its 14 bits.
+  const std::int32_t config = DecodeWord(device_.ConfigRead(setup_.port, setup_.timing));
+  if (!corvlink::kProtection.Protects(config, address)) return false;
+  const int from = corvlink::kProtection.ProtectedFrom(config);
+  char report[64];
+  std::snprintf(report, sizeof report, texts::Tr(texts::kCodeProtectedReportFormat).c_str(),
+                static_cast<unsigned>(from), static_cast<unsigned>(kPart.last_program_address()));
+  report_text_.Set(report);
+  char detail[512];
+  std::snprintf(detail, sizeof detail, texts::Tr(texts::kCodeProtectedDetailFormat).c_str(),
+                static_cast<unsigned>(config), static_cast<unsigned>(from),
+                static_cast<unsigned>(kPart.last_program_address()),
+                static_cast<unsigned>(corvlink::kProtection.protected_read));
+  view_.ShowDetail(detail);
+  Fail(texts::kVerifyErrHeading);
+  return true;
+}
+
+WriteRun::Step WriteRun::Verify(bool whole) {
   const ProgramImage& image = loader_.image();
   Progress(0);
   for (int a = 0; a <= kPart.last_program_address(); ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kVerifying, a);
-    if (a <= image.highestAddress && VerifyWord(a, image.words[a]) != Step::kGoOn) {
+    if (a <= image.highestAddress) {
+      if (VerifyWord(a, image.words[a]) != Step::kGoOn) return Step::kFailed;
+    } else if (whole && VerifyWord(a, kNoWord) != Step::kGoOn) {
       return Step::kFailed;
     }
     Progress(a);
@@ -317,6 +384,15 @@ WriteRun::Step WriteRun::Verify() {
 
 std::int32_t WriteRun::IdWord(int index) const {
   return loader_.image().idWords[static_cast<std::size_t>(index)].value_or(kNoWord);
+}
+
+bool WriteRun::PowerCycle() {
+  device_.WriterInit(setup_.port);
+  setup_.sleep(kPowerCycleMs);
+  if (view_.StopRequested()) return false;
+  device_.WriterInit(setup_.port);
+  device_.WriterModeSet(setup_.port);
+  return true;
 }
 
 void WriteRun::Reenter() {
@@ -405,22 +481,33 @@ RunOutcome WriteRun::StartRun() {
   precheck_refused_ = step == Step::kFailed;
   // A refused pre-write check gave no pulse: nothing to power-cycle or verify.
   if (step != Step::kGoOn) return Finish(step, texts::kWriteOkHeading);
+  // A configuration word that protects the program memory makes the part read its protected
+  // words as kProtection.protected_read from the moment it is programmed: the program words and
+  // the ID words are verified before it, and only the word itself after it.
+  const bool protects = ConfigWordInRun() && kPart.code_protected(setup_.config_word);
   // The library's choice lasts for the process: set for this run's programming only.
   const int plain_before = device_.WriterOverprogramSet(overprogram_ ? 1 : 0);
   step = Program();
   if (step == Step::kGoOn) step = ProgramIds();
-  if (step == Step::kGoOn) step = ProgramConfig();
+  if (step == Step::kGoOn && !protects) step = ProgramConfig();
   device_.WriterOverprogramSet(plain_before);
   if (step == Step::kStopped) return Finish(step, texts::kWriteOkHeading);
 
   // The power cycle comes after a failed programming too; only the verify is skipped.
-  device_.WriterInit(setup_.port);
-  setup_.sleep(kPowerCycleMs);
-  if (view_.StopRequested()) {
-    return Finish(Stop(RunPhase::kPowerCycle, 0), texts::kWriteOkHeading);
+  if (!PowerCycle()) return Finish(Stop(RunPhase::kPowerCycle, 0), texts::kWriteOkHeading);
+
+  if (protects) {
+    if (step == Step::kGoOn) step = Verify();
+    if (step == Step::kGoOn) step = VerifyIds();
+    if (step != Step::kGoOn) return Finish(step, texts::kWriteOkHeading);
+    device_.WriterOverprogramSet(overprogram_ ? 1 : 0);
+    step = ProgramConfig();
+    device_.WriterOverprogramSet(plain_before);
+    if (step == Step::kStopped) return Finish(step, texts::kWriteOkHeading);
+    if (!PowerCycle()) return Finish(Stop(RunPhase::kPowerCycle, 0), texts::kWriteOkHeading);
+    if (step == Step::kGoOn) step = VerifyConfig();
+    return Finish(step, texts::kWriteOkHeading);
   }
-  device_.WriterInit(setup_.port);
-  device_.WriterModeSet(setup_.port);
 
   if (step == Step::kGoOn) step = Verify();
   if (step == Step::kGoOn) step = VerifyConfig();
@@ -433,7 +520,8 @@ RunOutcome WriteRun::StartVerify() {
   if (!LoadAndCheckPort(outcome)) return outcome;
   device_.WriterInit(setup_.port);
   device_.WriterModeSet(setup_.port);
-  Step step = Verify();
+  beyond_file_refused_ = false;
+  Step step = Verify(!only_file_words_);
   if (step == Step::kGoOn) step = VerifyConfig();
   if (step == Step::kGoOn) step = VerifyIds();
   return Finish(step, texts::kVerifyOkHeading);

@@ -67,6 +67,11 @@ class WriteRun {
   // unless asked for; without it the pre-write check wants the part's ID words erased.
   void SetIdWords(bool on) { id_words_ = on; }
 
+  // The verify alone compares the whole program memory: above the file's last word the part must
+  // hold erased words, as the write's pre-write check wants it (another program's data there
+  // fails the verify). On: only the file's words, up to its last one, are compared.
+  void SetOnlyFileWords(bool on) { only_file_words_ = on; }
+
   // The whole job. Afterwards the start button and both boxes are disabled.
   RunOutcome StartRun();
 
@@ -84,6 +89,8 @@ class WriteRun {
   const HexLoader& loader() const { return loader_; }
   // The last run was refused by the pre-write check: no pulse was given.
   bool precheck_refused() const { return precheck_refused_; }
+  // The last verify failed at a word above the file's last one.
+  bool beyond_file_refused() const { return beyond_file_refused_; }
 
  private:
   enum class Step { kGoOn, kFailed, kStopped };
@@ -105,12 +112,20 @@ class WriteRun {
   // One word read back and compared (kNoWord: as erased); a difference shows its report under
   // "Verify Err Report".
   Step VerifyWord(int address, std::int32_t word);
+  // After a difference at program word `address`: when the part's configuration word protects
+  // that word, shows that the part cannot be verified instead, and returns true.
+  bool ShowIfProtected(int address);
   Step VerifyIds();
   // The ID word the run programs at ID word `index`, 0xFFFF (left alone) where the file has none.
   std::int32_t IdWord(int index) const;
   // Leaves the configuration area: the part off and on again in programming mode at address 0.
   void Reenter();
-  Step Verify();
+  // The part off for kPowerCycleMs and on again in programming mode; false when a stop was asked
+  // for meanwhile (the part then stays off).
+  bool PowerCycle();
+  // The program words up to the file's last one; with `whole`, the rest of the program memory
+  // too, which must read erased.
+  Step Verify(bool whole = false);
   Step VerifyConfig();
   RunOutcome Finish(Step step, std::string_view ok_heading);
 
@@ -127,6 +142,8 @@ class WriteRun {
   bool overprogram_ = false;
   bool id_words_ = false;
   bool precheck_refused_ = false;
+  bool only_file_words_ = false;
+  bool beyond_file_refused_ = false;
   // The run's own loader when no loaded file was given, else none.
   std::shared_ptr<HexLoader> own_loader_;
   std::shared_ptr<const HexLoader> held_loader_;

@@ -531,5 +531,145 @@ Write with this word?</translation>
         <source>コンフィグワードの読み出し値は %04Xh ですが、PIC は必ずビット %d..%d を 1 で返します: PIC が応答していません。アダプタのソケットに PIC を入れ、ケーブルと電源を確認してください</source>
         <translation>the configuration word read %04Xh, but a part always reads its bits %d..%d as 1: no part answered; put a part in the adapter&apos;s socket and check the adapter&apos;s cable and supply</translation>
     </message>
+    <message>
+        <source>[ファイル異常 10]</source>
+        <translation>[File fault 10]</translation>
+    </message>
+    <message>
+        <source>%d行目: %s</source>
+        <translation>line %d: %s</translation>
+    </message>
+    <message>
+        <source>CR の後に LF がありません</source>
+        <translation>a CR is not followed by LF</translation>
+    </message>
+    <message>
+        <source>行が %d 文字を超えています</source>
+        <translation>the line is longer than %d characters</translation>
+    </message>
+    <message>
+        <source>レコードが &apos;:&apos; で始まっていません</source>
+        <translation>the record does not start with &apos;:&apos;</translation>
+    </message>
+    <message>
+        <source>バイト数の途中で行が終わっています</source>
+        <translation>the line ends inside the byte count</translation>
+    </message>
+    <message>
+        <source>アドレスの途中で行が終わっています</source>
+        <translation>the line ends inside the address</translation>
+    </message>
+    <message>
+        <source>レコード種別の途中で行が終わっています</source>
+        <translation>the line ends inside the record type</translation>
+    </message>
+    <message>
+        <source>レコードがバイト数より短くなっています</source>
+        <translation>the record is shorter than its byte count</translation>
+    </message>
+    <message>
+        <source>チェックサムの途中で行が終わっています</source>
+        <translation>the line ends inside the checksum</translation>
+    </message>
+    <message>
+        <source>%d 桁目の文字が16進数ではありません</source>
+        <translation>the character in column %d is not a hex digit</translation>
+    </message>
+    <message>
+        <source>チェックサムは %02X ですが、このレコードには %02X が必要です</source>
+        <translation>the checksum is %02X, the record needs %02X</translation>
+    </message>
+    <message>
+        <source>チェックサムの後の %d 桁目に行末以外の文字があります (バイト数が違うか、1行に2つのレコード)</source>
+        <translation>column %d: more than a line end follows the checksum (a wrong byte count, or two records on one line)</translation>
+    </message>
+    <message>
+        <source>レコード種別 %02X は Intel HEX にありません</source>
+        <translation>record type %02X is no Intel HEX record type</translation>
+    </message>
+    <message>
+        <source>終了レコード (種別 01) がデータを持っています</source>
+        <translation>the end record (type 01) carries data</translation>
+    </message>
+    <message>
+        <source>アドレスレコード (種別 02, 04) はアドレス 0000 に 2 バイトだけを持ちます</source>
+        <translation>an address record (type 02, 04) carries 2 bytes at address 0000, nothing else</translation>
+    </message>
+    <message>
+        <source>開始アドレスレコード (種別 03, 05) はアドレス 0000 に 4 バイトだけを持ちます</source>
+        <translation>a start address record (type 03, 05) carries 4 bytes at address 0000, nothing else</translation>
+    </message>
+    <message>
+        <source>開始アドレスレコードが2つ目です</source>
+        <translation>a second start address record</translation>
+    </message>
+    <message>
+        <source>バイトアドレス %04Xh は奇数です: 語は偶数アドレスから2バイトずつです</source>
+        <translation>byte address %04Xh is odd: each word is two bytes from an even address</translation>
+    </message>
+    <message>
+        <source>バイト数 %d は奇数です: 最後のバイトは語の半分です</source>
+        <translation>the byte count %d is odd: its last byte is half a word</translation>
+    </message>
+    <message>
+        <source>語 %04Xh は前のレコードが既に与えています</source>
+        <translation>word %04Xh was given by an earlier record</translation>
+    </message>
+    <message>
+        <source>語 %04Xh の値 %04Xh は 14 ビットを超えています</source>
+        <translation>word %04Xh is %04Xh, wider than 14 bits</translation>
+    </message>
+    <message>
+        <source>ID 語 %04Xh の値 %04Xh は 14 ビットを超えています</source>
+        <translation>ID word %04Xh is %04Xh, wider than 14 bits</translation>
+    </message>
+    <message>
+        <source>レコードの語が %04Xh を超えています</source>
+        <translation>the record&apos;s words run past word %04Xh</translation>
+    </message>
+    <message>
+        <source>語 %04Xh は PIC のプログラムメモリ (%d 語) の外です</source>
+        <translation>word %04Xh lies beyond the part&apos;s program memory (%d words)</translation>
+    </message>
+    <message>
+        <source>終了レコード (:00000001FF) の前でファイルが終わっています</source>
+        <translation>the file ends before its end record (:00000001FF)</translation>
+    </message>
+    <message>
+        <source>ファイルにデータレコードがありません</source>
+        <translation>the file holds no data record</translation>
+    </message>
+    <message>
+        <source>ファイルの語はすべてプログラムメモリの上 (コンフィグ領域) にあります</source>
+        <translation>every word of the file lies above the program memory (the configuration area)</translation>
+    </message>
+    <message>
+        <source>パリティビット (1..0) だけが違います: ファイルの語の符号は %s、PIC は %s を返します。PIC のセルは正しい符号語ではありません (別のプログラムのビットが重なっています)</source>
+        <translation>only the parity bits (1..0) differ: the file&apos;s word encodes them as %s, the part gives %s; the part&apos;s cell is no valid encoding of a word (another program&apos;s bits in it)</translation>
+    </message>
+    <message>
+        <source>ファイルの語は %04Xh までですが、PIC は %04Xh に消去されていない語を持っています: 別のプログラムのデータが残っています (書き込みはこの PIC を拒否します)</source>
+        <translation>the file&apos;s words end at %04Xh, but the part holds a word that is not erased at %04Xh: another program&apos;s data is in the part (a write refuses this part)</translation>
+    </message>
+    <message>
+        <source>[保護 %04Xh-%04Xh 照合不可]</source>
+        <translation>[Protected %04Xh-%04Xh: no verify]</translation>
+    </message>
+    <message>
+        <source>PIC のコンフィグワード %04Xh はプログラムメモリ %04Xh-%04Xh をコードプロテクトしています: PIC はそこで %04Xh を返し、書き込まれたプログラムを読み出すことも照合することもできません</source>
+        <translation>the part&apos;s configuration word %04Xh code-protects program words %04Xh-%04Xh: the part gives %04Xh there, so its program can be neither read back nor verified</translation>
+    </message>
+    <message>
+        <source>[保護 %04Xh-%04Xh 読出不可]</source>
+        <translation>[Protected %04Xh-%04Xh: no read]</translation>
+    </message>
+    <message>
+        <source>[パリティ異常 %04Xh]</source>
+        <translation>[Parity fault %04Xh]</translation>
+    </message>
+    <message>
+        <source>%d 語が 14 ビット語の正しい符号ではありません (パリティビットがデータと合いません: 別のプログラムのビットが重なったセル)。ファイルは書き込みませんでした: %s</source>
+        <translation>%d words are no valid encoding of a 14-bit word (their parity bits do not match their data: another program&apos;s bits in the cells); no file was written: %s</translation>
+    </message>
 </context>
 </TS>

@@ -1,4 +1,5 @@
-// One Intel HEX record, as the simulated part's file and the program's read-out write them.
+// Intel HEX records: the value of a record's hex digit, as the loader and the simulated part's file
+// read them, and one record as the simulated part's file and the program's read-out write it.
 #pragma once
 
 #include <cstddef>
@@ -6,6 +7,14 @@
 #include <string>
 
 namespace corvlink {
+
+// The value of a hex digit of a record, either case; -1 for any other character.
+constexpr int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
 
 // Appends ":", the byte count, the 16-bit offset, the record type, the `count` data bytes and the
 // checksum that makes the sum of all of them 0 modulo 256, in upper-case hex, and CR LF.

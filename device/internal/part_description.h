@@ -85,4 +85,71 @@ static_assert(Consistent(kPic16c715));
 // The one part of this build.
 inline constexpr const PartDescription& kPart = kPic16c715;
 
+// ---------------------------------------------------------------------------------------------
+// Code protection: which program words a configuration word protects, and what the part gives
+// for them in program/verify mode.
+// ---------------------------------------------------------------------------------------------
+
+struct CodeProtection {
+  // The configuration word holds the CP1:CP0 pair four times (gputils' p16c715.inc: _CP_ALL
+  // 0x00CF, _CP_75 0x15DF, _CP_50 0x2AEF, _CP_OFF 0x3FFF): at these bit positions.
+  int pair_shifts[4];
+  // The first protected program word for each value of the pair: 00 all of it, 01 0x200 up
+  // (_CP_75, the upper three quarters), 10 0x400 up (_CP_50, the upper half), 11 none (the
+  // program memory's size).
+  int first_protected[4];
+  // What Read Data gives at a protected program word. Microchip's PIC16C6XX/7XX/9XX EPROM memory
+  // programming specification (DS30228), section 3.1 "Code Protection": once code protection is
+  // enabled, the protected program memory locations read all 0's and further programming of
+  // them is disabled; the ID locations and the configuration word read out unscrambled. All 0's
+  // is the line word 0x0000, which no word encodes to (0 encodes to 0x0002): a protected word
+  // can never read back as a program's word.
+  std::int32_t protected_read;
+
+  // The pairs' bits, all four.
+  constexpr std::int32_t pair_bits() const {
+    std::int32_t bits = 0;
+    for (int shift : pair_shifts) bits |= 3 << shift;
+    return bits;
+  }
+  // The first program word that `config` protects; first_protected[3] when it protects none.
+  // Pairs that disagree (a word no assembler writes) protect as the widest of them would: a bit
+  // of any pair that is 0 counts.
+  constexpr int ProtectedFrom(std::int32_t config) const {
+    int pair = 3;
+    for (int shift : pair_shifts) pair &= (config >> shift) & 3;
+    return first_protected[pair];
+  }
+  constexpr bool Protects(std::int32_t config, int address) const {
+    return address >= ProtectedFrom(config) && address < first_protected[3];
+  }
+};
+
+inline constexpr CodeProtection kPic16c715Protection{
+    .pair_shifts = {4, 8, 10, 12},
+    .first_protected = {0x000, 0x200, 0x400, kPic16c715.program_words},
+    .protected_read = 0x0000,
+};
+
+// The pairs are the part's code-protect bits, and a word protects some program word exactly when
+// the part description calls it protecting.
+constexpr bool ConsistentProtection(const PartDescription& part, const CodeProtection& cp) {
+  return cp.pair_bits() == part.code_protect_bits && cp.first_protected[3] == part.program_words &&
+         cp.first_protected[0] == 0 && cp.first_protected[0] <= cp.first_protected[1] &&
+         cp.first_protected[1] <= cp.first_protected[2] &&
+         cp.first_protected[2] <= cp.first_protected[3] &&
+         (cp.ProtectedFrom(part.default_config) < part.program_words) ==
+             part.code_protected(part.default_config) &&
+         cp.ProtectedFrom(0) == 0;
+}
+static_assert(ConsistentProtection(kPic16c715, kPic16c715Protection));
+// gputils' names for the three settings.
+static_assert(kPic16c715Protection.ProtectedFrom(0x00CF) == 0x000 &&
+              kPic16c715Protection.ProtectedFrom(0x15DF) == 0x200 &&
+              kPic16c715Protection.ProtectedFrom(0x2AEF) == 0x400 &&
+              kPic16c715Protection.ProtectedFrom(0x3FFF) == kPic16c715.program_words);
+
+// The protection of the part of this build.
+inline constexpr const CodeProtection& kProtection = kPic16c715Protection;
+
 }  // namespace corvlink

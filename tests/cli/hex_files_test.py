@@ -157,6 +157,14 @@ class HexFilesTest(SimPartCase):
                 r = self.run_cli("write", self.put("bad.hex", text))
                 self.assertEqual((r.returncode, r.stdout), (1, "File Err Report\n%s\n" % message))
                 self.assert_untouched()
+                # The detail names the line and the cause, in either face.
+                self.assertRegex(r.stderr, r"(?m)^corvane-cli: [1-9]\d*行目: \S")
+                english = dict(self.env, CORVANE_LANG="en")
+                r = subprocess.run(self.cli_command("write", self.put("bad.hex", text)),
+                                   env=english, capture_output=True, text=True, timeout=120)
+                self.assertEqual(r.returncode, 1, r.stdout)
+                self.assertRegex(r.stderr, r"(?m)^corvane-cli: line [1-9]\d*: [a-zA-Z]")
+                self.assert_untouched()
 
     def test_the_end_record_after_an_empty_line_still_ends_the_load(self):
         # The records after an empty line are part of the program.
@@ -440,12 +448,30 @@ class HexFilesTest(SimPartCase):
                 self.assertIn("corvane-cli: %s: %s\n" % (path, reason), r.stderr)
                 self.assert_untouched()
 
+    def test_a_record_ends_at_its_checksum(self):
+        """blink.hex with its last data record's byte count cut from 0C to 06: the shortened
+        record ends at a valid checksum, and what follows it on the line is refused, with the line
+        in the detail; the part is not touched. A DOS end-of-file mark after the end record loads."""
+        with open(os.path.join(EXAMPLES, "blink.hex"), encoding="ascii") as f:
+            blink = f.read()
+        self.assertEqual(blink.count(":0C0030"), 1)
+        cut = blink.replace(":0C0030", ":060030")
+        r = self.run_cli("write", self.put("cut.hex", cut))
+        self.assertEqual((r.returncode, r.stdout), (1, "File Err Report\n[ファイル異常 10]\n"))
+        self.assertRegex(r.stderr, r"corvane-cli: 5行目: チェックサムの後の \d+ 桁目に")
+        self.assert_untouched()
+        r = self.run_cli("write", self.put("eof.hex", blink + "\x1a"))
+        self.assertEqual((r.returncode, r.stdout), (0, "File Name (Write Ok)\n[ eof.hex ]\n"),
+                         r.stderr)
+
     # --- quiet runs -----------------------------------------------------------------------
 
     def test_quiet_failures_go_to_stderr(self):
         r = self.run_cli("-q", "write", self.put("bad.hex", "hello\n"))
         self.assertEqual((r.returncode, r.stdout), (1, ""))
-        self.assertEqual(r.stderr, "File Err Report\n[':'が有りません！]\n")
+        # The report lines, then the detail that names the line and the cause.
+        self.assertEqual(r.stderr, "File Err Report\n[':'が有りません！]\n"
+                         "corvane-cli: 1行目: レコードが ':' で始まっていません\n")
         r = self.run_cli("-q", "write", os.path.join(EXAMPLES, "blink.hex"))
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
         r = self.run_cli("-q", "blank-check")

@@ -190,6 +190,45 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{0x2007, 0xFCC8, 0xFCCB},  // bits 1..0 always read 1
                       WordCase{0x2007, 0x0000, 0x0003}, WordCase{0x2008, 0xFFFF, 0x0000}));
 
+struct ProtectionCase {
+  std::int32_t config;  // the configuration word's 14 bits the part holds
+  int address;
+  bool protected_word;
+};
+
+class ReadProtected : public ::testing::TestWithParam<ProtectionCase> {};
+
+// A protected program word reads as kProtection says and takes no more programming; an
+// unprotected one, the ID words and the configuration word read as they hold.
+TEST_P(ReadProtected, GivesTheProtectedReadOutOrTheCell) {
+  const ProtectionCase& c = GetParam();
+  SimPart part;
+  const std::uint16_t cell = static_cast<std::uint16_t>(ops::MakeParity(0x1234));
+  part.SetCell(c.address, cell);
+  part.SetCell(kPart.config_address, static_cast<std::uint16_t>(ops::MakeParity(c.config)));
+  EXPECT_EQ(part.Protected(c.address), c.protected_word);
+  GoTo(part, c.address);
+  EXPECT_EQ(sig::ReadData(part, kPort, 0), c.protected_word ? kProtection.protected_read : cell);
+  if (c.address > kPart.last_program_address()) return;
+  // A pulse that would clear bits of the cell.
+  GoTo(part, c.address);
+  ops::RomCodeWrite(part, 0, kPort, 0x0000, 0);
+  EXPECT_EQ(part.memory().Cell(c.address) == cell, c.protected_word);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ReadProtected,
+    ::testing::Values(ProtectionCase{0x00CF, 0x000, true}, ProtectionCase{0x00CF, 0x7FF, true},
+                      ProtectionCase{0x15DF, 0x1FF, false}, ProtectionCase{0x15DF, 0x200, true},
+                      ProtectionCase{0x2AEF, 0x3FF, false}, ProtectionCase{0x2AEF, 0x400, true},
+                      ProtectionCase{0x3FFF, 0x000, false}, ProtectionCase{0x3FFF, 0x7FF, false},
+                      // Pairs that disagree protect as the widest of them.
+                      ProtectionCase{0x3FEF, 0x400, true}, ProtectionCase{0x3FEF, 0x3FF, false},
+                      ProtectionCase{0x1AEF, 0x000, true},
+                      // The ID words are never protected.
+                      ProtectionCase{0x00CF, 0x2000, false},
+                      ProtectionCase{0x00CF, 0x2003, false}));
+
 TEST(SimPartRead, APartThatIsOffReadsZeroAndEveryClockIsAFault) {
   CommentLog log;
   SimPart part({}, &log);

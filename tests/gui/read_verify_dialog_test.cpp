@@ -236,6 +236,59 @@ TEST(ReadPartDialogTest, AnAdapterWithoutAPartLeavesTheExistingFileAsItWas) {
   ExpectPartOff(adapter);
 }
 
+// A code-protected part is never "Read Ok": the dialog says the part cannot be read, names the
+// protected range, and writes no file; the detail is the report line's tool tip.
+TEST(ReadPartDialogTest, ACodeProtectedPartIsRefusedAndNoFileIsWritten) {
+  corvane_tests::TestPart part("", /*traced=*/true);
+  constexpr std::int32_t kCpHalf = 0x2AEF;  // gputils' _CP_50: words 0x400 up
+  Program(part.device(), 4, kCpHalf);
+  const std::filesystem::path out = part.file("protected.hex");
+  ReadPartDialog dialog(kPort, corvane_tests::kTestTiming, out.string(), part.device());
+  dialog.show();
+  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+  EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed);
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "Read Err Report");
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kReportId)), "[保護 0400h-07FFh 読出不可]");
+  EXPECT_TRUE(
+      Control<QLineEdit>(&dialog, kReportId)->toolTip().startsWith("PIC のコンフィグワード 2AEFh"));
+  EXPECT_FALSE(std::filesystem::exists(out));
+  ExpectPartOff(part);
+}
+
+// The verify dialog follows the same rule as the command line's verify: a part protected by its
+// configuration word cannot be verified, and another program's word above the file's last one
+// fails the verify.
+TEST(VerifyDialogOpenTest, AProtectedPartCannotBeVerified) {
+  corvane_tests::TestPart part("", /*traced=*/true);
+  constexpr std::int32_t kCpAll = 0x00CF;
+  Program(part.device(), 4, kCpAll);
+  const QString file = corvane_tests::WriteFile("protected.hex", ProgramFile(4, kCpAll));
+  VerifyDialog dialog(kPort, corvane_tests::kTestTiming, kCpAll, file.toStdString(), part.device());
+  dialog.show();
+  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+  EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed);
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "Verify Err Report");
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kReportId)), "[保護 0000h-07FFh 照合不可]");
+  ExpectPartOff(part);
+}
+
+TEST(VerifyDialogOpenTest, AnotherProgramsWordAboveTheFileFailsTheVerify) {
+  corvane_tests::TestPart part("", /*traced=*/true);
+  Program(part.device(), 8, kConfig);
+  // The file gives the first four of the part's eight words.
+  const QString file = corvane_tests::WriteFile("shorter.hex", ProgramFile(4, kConfig));
+  VerifyDialog dialog(kPort, corvane_tests::kTestTiming, kConfig, file.toStdString(),
+                      part.device());
+  dialog.show();
+  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+  EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed);
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "Verify Err Report");
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kReportId)),
+            QString::asprintf("[0004h]-[FFFFh - %04Xh]",
+                              static_cast<unsigned>(MakeParity(ImageWord(4)))));
+  ExpectPartOff(part);
+}
+
 // Targets that are no regular file, and a folder that is not there: refused after the read, with
 // the system's reason or that it is no regular file, and whatever stood there is left alone.
 struct TargetCase {

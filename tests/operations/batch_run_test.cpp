@@ -509,6 +509,43 @@ TEST_F(BatchRunTest, UsageErrorsComeBeforeAnyPart) {
   }
 }
 
+// A file that does not load, or whose ID words the parts would take with one wider than 14 bits,
+// fails every part alike: refused before the first, its line and cause in the note.
+TEST_F(BatchRunTest, AFileThatCannotBeWrittenIsRefusedBeforeAnyPartWithItsLineAndCause) {
+  std::map<int, int> wide_id = kProgram;
+  wide_id[0x2000] = 0x8001;  // the fifth record
+  struct FileCase {
+    const char* label;
+    std::string file;
+    bool ids_from_file;
+    const char* report;
+    const char* note;
+  };
+  for (const FileCase& c :
+       {FileCase{"a cut record", ":0200000001\r\n:00000001FF\r\n", false, "[ファイル異常 6]",
+                 "1行目: レコードがバイト数より短くなっています"},
+        FileCase{"an ID word too wide", HexOfWords(wide_id), true, "[14ビット超 5行目]",
+                 "5行目: ID 語 2000h の値 8001h は 14 ビットを超えています"}}) {
+    SCOPED_TRACE(c.label);
+    ScriptedConsole console({""});
+    BatchSetup setup = SetupFor();
+    setup.file_bytes = c.file;
+    setup.ids_from_file = c.ids_from_file;
+    EXPECT_EQ(RunBatch(console, setup), 1);
+    EXPECT_TRUE(console.asked.empty());
+    EXPECT_EQ(console.lines, (std::vector<std::string>{"File Err Report", c.report}));
+    EXPECT_EQ(console.notes, (std::vector<std::string>{c.note}));
+    EXPECT_FALSE(std::filesystem::exists(journal_path_));
+    EXPECT_TRUE(parts_.empty());
+  }
+  // Without --ids-from-file the ID words are not the parts': the batch goes on.
+  ScriptedConsole console({""});
+  BatchSetup setup = SetupFor();
+  setup.file_bytes = HexOfWords(wide_id);
+  EXPECT_EQ(RunBatch(console, setup), 0);
+  EXPECT_EQ(console.asked, (std::vector<int>{1, 2}));
+}
+
 TEST_F(BatchRunTest, ABatchWithoutSerialsJournalsNullAndAJournalWithSerialsWantsThem) {
   ScriptedConsole console({""});
   EXPECT_EQ(RunBatch(console, SetupFor()), 0);

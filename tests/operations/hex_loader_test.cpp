@@ -110,6 +110,95 @@ TEST_P(LoadTable, GivesImageFlagAndMessage) {
   loader->LoadHexFile(path.c_str(), report);
   EXPECT_EQ(OpenDescriptors(), descriptors) << "the file was left open";
   ExpectOutcome(*loader, report, c);
+  // Every refusal names its line and a cause; a load that succeeds has no detail.
+  if (c.message.empty()) {
+    EXPECT_EQ(loader->detail(), "");
+  } else {
+    const std::string& detail = loader->detail();
+    const std::size_t mark = detail.find("行目: ");
+    ASSERT_NE(mark, std::string::npos) << detail;
+    EXPECT_GT(mark, 0u) << detail;
+    EXPECT_TRUE(std::all_of(detail.begin(), detail.begin() + static_cast<long>(mark), [](char ch) {
+      return ch >= '0' && ch <= '9';
+    })) << detail;
+    EXPECT_GT(detail.size(), mark + std::string_view("行目: ").size()) << detail;
+  }
+}
+
+// The detail says which line and why, in the face's words (the program's own, Japanese, here).
+TEST(HexLoader, RefusalDetailNamesTheLineAndTheCause) {
+  const struct {
+    const char* name;
+    std::string file;
+    std::string detail;
+  } cases[] = {
+      {"record shorter than its count", ":04000000341256\r\n"s,
+       "1行目: レコードがバイト数より短くなっています"},
+      {"letters after the checksum", kWords01 + ":020004000128D1ZZ\r\n"s + kEnd,
+       "2行目: チェックサムの後の 16 桁目に行末以外の文字があります (バイト数が違うか、1行に2つの"
+       "レコード)"},
+      {"a word twice", kWords01 + ""s + kWords01 + kEnd,
+       "2行目: 語 0000h は前のレコードが既に与えています"},
+      {"a wrong checksum", ":020000000128D6\r\n"s + kEnd,
+       "1行目: チェックサムは D6 ですが、このレコードには D5 が必要です"},
+      {"not a hex digit", ":0200000001G8D5\r\n"s + kEnd,
+       "1行目: 12 桁目の文字が16進数ではありません"},
+      {"a word too wide", kWords01 + Record(0, 4, {0x00, 0x40}) + kEnd,
+       "2行目: 語 0002h の値 4000h は 14 ビットを超えています"},
+      {"beyond the program memory", kWords01 + Record(0, 0x1000, {0x00, 0x10}) + kEnd,
+       "2行目: 語 0800h は PIC のプログラムメモリ (2048 語) の外です"},
+      {"cut short", kWords01 + "\r\n"s + kWord8,
+       "3行目: 終了レコード (:00000001FF) の前でファイルが終わっています"},
+      {"empty", ""s, "1行目: ファイルにデータレコードがありません"},
+      {"no LF", kWords01 + ":020000003412B8\r \n"s, "2行目: CR の後に LF がありません"},
+  };
+  const HexFolder dir;
+  for (const auto& c : cases) {
+    const std::string path = dir.Write("detail.hex", c.file);
+    auto loader = std::make_unique<HexLoader>();
+    ReportText report(kDialogText);
+    loader->LoadHexFile(path.c_str(), report);
+    EXPECT_TRUE(loader->errorFlag()) << c.name;
+    EXPECT_EQ(loader->detail(), c.detail) << c.name;
+  }
+}
+
+// An ID word wider than 14 bits loads (a run that leaves the ID words alone never uses it), and is
+// told with the line that gave it; 0xFFFF, which leaves the cell erased, is none.
+TEST(HexLoader, TooWideIdWordIsToldWithItsLine) {
+  const struct {
+    const char* name;
+    std::string file;
+    int index;  // -1: none
+    int line;
+  } cases[] = {
+      {"all four wide", kWords01 + ":0840000001800240030004C02E\r\n"s + kEnd, 0, 2},
+      {"the fourth on a later line",
+       kWords01 + Record(0, 0x4000, {1, 0, 2, 0}) + Record(0, 0x4006, {0x04, 0xC0}) + kEnd, 3, 3},
+      {"the lowest line wins",
+       kWords01 + Record(0, 0x4006, {0x04, 0xC0}) + Record(0, 0x4000, {0x01, 0x80}) + kEnd, 3, 2},
+      {"erased and 14-bit words", kWords01 + Record(0, 0x4000, {0xFF, 0xFF, 0xFF, 0x3F}) + kEnd, -1,
+       0},
+  };
+  const HexFolder dir;
+  for (const auto& c : cases) {
+    const std::string path = dir.Write("ids.hex", c.file);
+    auto loader = std::make_unique<HexLoader>();
+    ReportText report(kDialogText);
+    loader->LoadHexFile(path.c_str(), report);
+    ASSERT_FALSE(loader->errorFlag()) << c.name << ": " << report.view();
+    EXPECT_EQ(loader->FirstTooWideIdWord(), c.index) << c.name;
+    if (c.index >= 0) {
+      EXPECT_EQ(loader->idWordLine(c.index), c.line) << c.name;
+    }
+  }
+  // A word placed over it (a batch's serial) is the batch's, not the file's.
+  const std::string path = dir.Write("ids.hex", cases[0].file);
+  auto loader = std::make_unique<HexLoader>();
+  ReportText report(kDialogText);
+  loader->LoadHexFile(path.c_str(), report);
+  for (int i = 0; i < 4; ++i) loader->PlaceWord(0x2000 + i, i);
+  EXPECT_EQ(loader->FirstTooWideIdWord(), -1);
 }
 
 // A message of the loader that names the line it stands on.
@@ -119,9 +208,9 @@ std::string OnLine(const char* format, int line) {
   return text;
 }
 
-// Characters after the checksum are not looked at, so these lines are as long as they look.
-const std::string kLine254 = ":020000003412B8" + std::string(254 - 15, '0') + "\r\n";
-const std::string kLine255 = ":020000003412B8" + std::string(255 - 15, '0') + "\r\n";
+// Blanks may follow the checksum, so these lines are as long as they look.
+const std::string kLine254 = ":020000003412B8" + std::string(254 - 15, ' ') + "\r\n";
+const std::string kLine255 = ":020000003412B8" + std::string(255 - 15, ' ') + "\r\n";
 
 const std::string kConfig = ":02400E00323F3F\r\n";  // 0x3F32 at word 0x2007
 const std::string kIds = Record(0, 0x4000, {0x01, 0, 0x02, 0, 0x0A, 0, 0x0F, 0});
@@ -133,8 +222,35 @@ const LoadCase kCases[] = {
     {"DataThenEndRecord", kWords01 + ""s + kEnd, "", 1, {{0, 0x2801}, {1, 0x3002}}},
     {"LowerCaseEndRecordEndsLoad", kWords01 + ":00000001ff\r\n"s + kWord8, "", 1,
      {{0, 0x2801}, {1, 0x3002}}},
-    {"EndRecordWithTrailingCharactersEndsLoad", kWords01 + ":00000001FF00\r\n"s + kWord8, "", 1,
+    // A record ends at its checksum: blanks may follow it, nothing else. After the end record
+    // nothing is read, so a DOS end-of-file mark there (Ctrl-Z, with or without a line end
+    // before it) ends the file.
+    {"EndRecordWithTrailingCharactersIsRefused", kWords01 + ":00000001FF00\r\n"s + kWord8,
+     texts::kFileFault10, 1, {{0, 0x2801}, {1, 0x3002}}},
+    {"ByteCountThatLostWordsIsRefused", ":020000000128D530CE\r\n"s + kEnd, texts::kFileFault10,
+     0, {}},
+    {"SecondRecordOnTheLineIsRefused", ":020000000128D5:020002000230CA\r\n"s + kEnd,
+     texts::kFileFault10, 0, {}},
+    {"LettersAfterTheChecksumAreRefused", ":020000000128D5ZZ\r\n"s + kEnd, texts::kFileFault10, 0,
+     {}},
+    {"DosEndOfFileMarkAfterADataRecordIsRefused", ":020000000128D5\x1A\r\n"s + kEnd,
+     texts::kFileFault10, 0, {}},
+    {"NulAfterTheChecksumIsRefused", ":020000000128D5" "\0" "00\r\n"s + kEnd,
+     texts::kFileFault10, 0, {}},
+    {"BlanksAfterTheChecksumLoad", ":020000000128D5 \t \r\n"s + kEnd + "  ", "", 0, {{0, 0x2801}}},
+    {"DosEndOfFileMarkRightAfterTheEndRecordLoads", kWords01 + ":00000001FF\x1A"s, "", 1,
      {{0, 0x2801}, {1, 0x3002}}},
+    {"DosEndOfFileMarkAfterTheEndRecordsLineEndLoads", kWords01 + ""s + kEnd + "\x1A", "", 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    {"DosEndOfFileMarkAfterTheEndRecordsCrLoads", kWords01 + ":00000001FF\r\x1A"s, "", 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    {"CrWithoutLfAfterADataRecordIsRefused", ":020000000128D5\r\x1A"s + kEnd, texts::kNoLineFeed,
+     0, {}},
+    {"ShortLineEndingInACrWithoutLfIsRefused", ":0\r0"s + kEnd, texts::kNoLineFeed, 0, {}},
+    {"CrWithoutLfOnAnEmptyLineIsRefused", kWords01 + "\r\x1A"s + kEnd, texts::kNoLineFeed, 1,
+     {{0, 0x2801}, {1, 0x3002}}},
+    {"DosEndOfFileMarkAndMoreAfterTheEndRecordLoads", kWords01 + ":00000001FF\x1A\r\n\x1A\x1A"s,
+     "", 1, {{0, 0x2801}, {1, 0x3002}}},
     // A copy cut short: what it holds is part of a program, never the program.
     {"EndOfFileWithoutEndRecord", kWords01, texts::kNoEndRecord, 1, {{0, 0x2801}, {1, 0x3002}}},
     {"CutInsideTheLastRecordsLine", kWords01 + ":02000400563470"s, texts::kNoEndRecord, 2,
@@ -356,7 +472,7 @@ TEST(HexLoader, EndFlagMarksRecognisedEndOfData) {
   } cases[] = {
       {"end record", kWords01 + ""s + kEnd, false},
       {"end record after an empty line", kWords01 + "\r\n"s + kEnd, false},
-      {"end record with trailing characters", kWords01 + ":00000001FF00\r\n"s, false},
+      {"end record with a DOS end-of-file mark", kWords01 + ":00000001FF\x1A"s, false},
       {"configuration word, then end record", kWords01 + kConfig + kEnd, false},
       {"end of file", kWords01, true},
       {"end record without CR LF", kWords01 + ":00000001FF"s, false},
@@ -631,17 +747,33 @@ TEST(HexLoader, BytesLoadAsTheirFile) {
   }
 }
 
+// A loader whose line buffer holds an earlier file's end record loads each file as a fresh one:
+// nothing of the earlier lines is read as part of a shorter one.
+TEST(HexLoader, ALoaderThatLoadedBeforeLoadsAsAFreshOne) {
+  auto loader = std::make_unique<HexLoader>();
+  for (const LoadCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ReportText before(kDialogText);
+    loader->LoadHexBytes(kEnd, before);
+    ASSERT_FALSE(loader->errorFlag());
+    ReportText report(kDialogText);
+    loader->LoadHexBytes(c.file, report);
+    ExpectOutcome(*loader, report, c);
+    EXPECT_EQ(loader->message(), c.message);
+  }
+}
+
 // Whatever byte stands in whatever place of a record, the load ends with one of the loader's
 // messages or none, and never stores outside the image. A changed byte inside a record's digits
 // never loads: the checksum or the digit check refuses it.
 TEST(HexLoader, AnyByteAnywhereGivesKnownOutcome) {
   const std::string_view messages[] = {
-      kDialogText,        texts::kReadError,   texts::kNoLineFeed,   texts::kLineTooLong,
-      texts::kNoColon,    texts::kFileFault1,  texts::kFileFault2,   texts::kFileFault4,
-      texts::kFileFault5, texts::kFileFault6,  texts::kFileFault7,   texts::kFileFault8,
-      texts::kFileFault9, texts::kNotHexDigit, texts::kChecksum,     texts::kBadRecordType,
-      texts::kNoData1,    texts::kNoData2,     texts::kTooMuchData1, texts::kTooMuchData2,
-      texts::kNoEndRecord};
+      kDialogText,           texts::kReadError,   texts::kNoLineFeed,  texts::kLineTooLong,
+      texts::kNoColon,       texts::kFileFault1,  texts::kFileFault2,  texts::kFileFault4,
+      texts::kFileFault5,    texts::kFileFault6,  texts::kFileFault7,  texts::kFileFault8,
+      texts::kFileFault9,    texts::kFileFault10, texts::kNotHexDigit, texts::kChecksum,
+      texts::kBadRecordType, texts::kNoData1,     texts::kNoData2,     texts::kTooMuchData1,
+      texts::kTooMuchData2,  texts::kNoEndRecord};
   // Two words at 8190 (image end), and a record of four words at 0.
   const std::string lines[] = {":083FFC00110122023303440409\r\n:00000001FF\r\n",
                                ":080000000100020003000400EE\r\n:00000001FF\r\n"};

@@ -41,20 +41,30 @@ def ours(data):
     return None, image
 
 
-def cut_to_record_length(text):
-    """Each record without what follows its checksum: the loader does not read it, intelhex
-    refuses a line longer than its record."""
+def as_the_loader_reads(text):
+    """The text as far as the loader reads it: blanks after a record's checksum dropped (intelhex
+    refuses them, the loader takes them), and nothing after the end record (a DOS end-of-file mark
+    there, with or without a line end before it)."""
     lines = []
     for line in text.splitlines(True):
         body = line.rstrip("\r\n")
         ending = line[len(body):]
-        if body.startswith(":"):
-            try:
-                body = body[:11 + 2 * int(body[1:3], 16)]
-            except ValueError:
-                pass
+        end_record = body.upper().startswith(":00000001FF")
+        body = body.rstrip(" \t")
+        if end_record:
+            lines.append(":00000001FF" + ending)
+            break
         lines.append(body + ending)
     return "".join(lines)
+
+
+def intelhex_refuses(data):
+    """Whether intelhex refuses the bytes as they stand."""
+    try:
+        intelhex.IntelHex().loadhex(io.StringIO(data.decode("latin-1"), newline=""))
+    except intelhex.IntelHexError:
+        return True
+    return False
 
 
 def theirs(data):
@@ -62,7 +72,7 @@ def theirs(data):
     (0..8191) that are not 0xFFFF, ID words, configuration word; or the exception it raised."""
     h = intelhex.IntelHex()
     try:
-        h.loadhex(io.StringIO(cut_to_record_length(data.decode("latin-1")), newline=""))
+        h.loadhex(io.StringIO(as_the_loader_reads(data.decode("latin-1")), newline=""))
     except intelhex.IntelHexError as e:
         return e, None
     buf = {a: v for a, v in h.todict().items() if isinstance(a, int)}
@@ -127,7 +137,12 @@ class HexReferenceTest(unittest.TestCase):
             ("lower-case digits", words01.lower() + END.lower(), None),
             ("bare LF line ends", (words01 + config + END).replace("\r\n", "\n"), None),
             ("empty lines", words01 + "\r\n\n" + config + END, None),
-            ("characters after the checksum", words01.replace("\r\n", "00\r\n") + END, None),
+            ("blanks after the checksum", words01.replace("\r\n", " \t \r\n") + END, None),
+            ("a DOS end-of-file mark right after the end record", words01 + END[:-2] + "\x1a",
+             None),
+            ("a DOS end-of-file mark after the end record's line end", words01 + END + "\x1a", None),
+            ("a DOS end-of-file mark after the end record's CR", words01 + END[:-1] + "\x1a",
+             None),
             ("a start address record", record(0, [0, 0, 0, 0], kind=3) + words01 + END, None),
             ("lines after the end record", words01 + END + "garbage\r\n", None),
             # Refused: half words, a word twice, words the part cannot hold, a file cut short.
@@ -162,6 +177,30 @@ class HexReferenceTest(unittest.TestCase):
         for name, text, message in cases:
             with self.subTest(name):
                 self.assertEqual(self.assert_same_as_intelhex(text.encode("latin-1")), message)
+
+    def test_a_record_ends_at_its_checksum_as_intelhex_has_it(self):
+        """Both refuse what stands after a record's checksum: a byte count that lost digits (whose
+        shortened record happens to end at a valid checksum), a second record on the line, letters;
+        blanks alone are the loader's tolerance."""
+        # The record of four bytes at 0 with its byte count cut to 02: its first two bytes, then
+        # its third byte, which is their checksum, then the rest.
+        whole = record(0, [0x01, 0x28, 0xD5, 0x30])
+        cut = ":02" + whole[3:]
+        self.assertEqual(cut.rstrip("\r\n")[9:15], "0128D5")
+        cases = [
+            ("a byte count that lost digits", cut + END),
+            ("two records on one line",
+             record(0, [0x01, 0x28]).rstrip("\r\n") + record(2, [0x02, 0x30]) + END),
+            ("letters after the checksum", record(0, [0x01, 0x28]).replace("\r\n", "ZZ\r\n") + END),
+            ("a DOS end-of-file mark after a data record",
+             record(0, [0x01, 0x28]).replace("\r\n", "\x1a\r\n") + END),
+        ]
+        for name, text in cases:
+            with self.subTest(name):
+                data = text.encode("latin-1")
+                self.assertTrue(intelhex_refuses(data))
+                message, _ = ours(data)
+                self.assertEqual(message, "[ファイル異常 10]")
 
 
 if __name__ == "__main__":

@@ -294,5 +294,59 @@ TEST_F(ReadPartTest, AFileThatAppearsDuringTheReadIsKept) {
   EXPECT_EQ(Temporaries(view.path), 0);
 }
 
+// A code-protected part gives something else than its program for the protected words: no file
+// is made of it, whichever of gputils' three settings protects it, and the report names the range.
+struct ProtectedCase {
+  int config;
+  const char* report;
+};
+
+class ReadPartProtected : public ReadPartTest,
+                          public ::testing::WithParamInterface<ProtectedCase> {};
+
+TEST_P(ReadPartProtected, IsNotReadIntoAFile) {
+  {
+    const ProtectedCase& c = GetParam();
+    PresetPart(
+        {{0, MakeParity(0x2805)}, {0x7FF, MakeParity(0x0123)}, {0x2007, MakeParity(c.config)}});
+    RecordingView view;
+    const std::string out = file("protected.hex").string();
+    ReadPart read(view, 0x378, 0, out, false, device());
+    EXPECT_EQ(read.Start(), RunOutcome::kFailed) << c.config;
+    EXPECT_EQ(view.heading, "Read Err Report");
+    EXPECT_EQ(view.report, c.report);
+    EXPECT_NE(view.detail.find("コードプロテクト"), std::string::npos) << view.detail;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ReadPartProtected,
+                         ::testing::Values(ProtectedCase{0x00CF, "[保護 0000h-07FFh 読出不可]"},
+                                           ProtectedCase{0x15DF, "[保護 0200h-07FFh 読出不可]"},
+                                           ProtectedCase{0x2AEF, "[保護 0400h-07FFh 読出不可]"}));
+
+// Cells that are no codeword (parity bits that do not match the data: another program's bits
+// AND-ed in) make no file either; the detail lists them with what they gave.
+TEST_F(ReadPartTest, CellsThatAreNoCodewordMakeNoFileAndAreListed) {
+  PresetPart({{0, MakeParity(0x2805)},
+              {0x86, MakeParity(0x0086) & ~3},  // 14 bits 0086, parity bits cleared
+              {0x90, MakeParity(0x3FFF) & MakeParity(0x0001)},
+              {0x2001, MakeParity(1) & ~1},
+              {0x2007, MakeParity(0x3F32)}});
+  RecordingView view;
+  const std::string out = file("anded.hex").string();
+  ReadPart read(view, 0x378, 0, out, false, device());
+  EXPECT_EQ(read.Start(), RunOutcome::kFailed);
+  EXPECT_EQ(view.heading, "Read Err Report");
+  EXPECT_EQ(view.report, "[パリティ異常 0086h]");
+  char list[128];
+  std::snprintf(list, sizeof list, "0086h (%04Xh), 0090h (%04Xh), 2001h (%04Xh)",
+                MakeParity(0x0086) & ~3, MakeParity(0x3FFF) & MakeParity(0x0001),
+                MakeParity(1) & ~1);
+  EXPECT_NE(view.detail.find(list), std::string::npos) << view.detail;
+  EXPECT_EQ(view.detail.rfind("3 語が", 0), 0u) << view.detail;
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 }  // namespace
 }  // namespace corvane

@@ -18,6 +18,7 @@ using corvane_tests::HexOfWords;
 using corvane_tests::RecordingView;
 using corvane_tests::Slurp;
 using corvane_tests::Spit;
+using corvlink::kPart;
 
 constexpr int kPort = 0x378;
 
@@ -188,12 +189,13 @@ TEST_F(WriteRunTest, AFailureAtAddressZeroLeavesTheBarAtZero) {
 }
 
 TEST_F(WriteRunTest, AConfigurationWordThatCannotBeProgrammedIsAWriteError) {
-  PresetPart({{0x2007, 0x0000}});
+  // Every code-protect bit 1 (nothing protected), the oscillator's and the options' bits 0.
+  PresetPart({{0x2007, kPart.code_protect_bits << 2}});
   RecordingView view;
   WriteRun run(view, SetupFor(Program({{0, 1}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
   EXPECT_EQ(view.heading, "Write Err Report");
-  EXPECT_EQ(view.report, "[Config  FCC8h - 0003h]");
+  EXPECT_EQ(view.report, "[Config  FCC8h - FCC3h]");
 }
 
 TEST_F(WriteRunTest, AWordTheFileLeavesOutIsVerifiedAsErased) {
@@ -667,6 +669,149 @@ TEST_F(WriteRunTest, AVerifyFailureShowsTheFourteenBitWordsAndAnEmptyWordAsNone)
   EXPECT_EQ(view.report, "[0001h]-[FFFFh - 0000h]");
   EXPECT_EQ(view.detail, "as listed: word 0001: the file's none, the part's 0000");
 }
+
+// The configuration word as the part holds it: encoded, the bits it reads as 1 set.
+int ConfigCell(int word) { return MakeParity(word) | kPart.config_read_as_one_bits; }
+
+TEST_F(WriteRunTest, VerifyComparesTheWholeProgramMemoryUnlessOnlyTheFilesWordsAreAsked) {
+  const int other = kPart.last_program_address() - 0xFF;  // another program's word, 0x700
+  PresetPart({{0, MakeParity(1)},
+              {1, MakeParity(2)},
+              {other, MakeParity(5)},
+              {kPart.config_address, ConfigCell(kPart.default_config)}});
+  const std::string prog = Program({{0, 1}, {1, 2}});
+  {
+    RecordingView view;
+    WriteRun run(view, SetupFor(prog), device());
+    EXPECT_EQ(run.StartVerify(), RunOutcome::kFailed);
+    EXPECT_EQ(view.heading, "Verify Err Report");
+    char report[64];
+    std::snprintf(report, sizeof report, "[%04Xh]-[FFFFh - %04Xh]", other, MakeParity(5));
+    EXPECT_EQ(view.report, report);
+    EXPECT_NE(view.detail.find("ファイルの語は 0001h までですが"), std::string::npos)
+        << view.detail;
+    EXPECT_TRUE(run.beyond_file_refused());
+  }
+  {
+    RecordingView view;
+    WriteRun run(view, SetupFor(prog), device());
+    run.SetOnlyFileWords(true);
+    EXPECT_EQ(run.StartVerify(), RunOutcome::kSucceeded);
+    EXPECT_EQ(view.heading, "File Name (Verify Ok)");
+    EXPECT_FALSE(run.beyond_file_refused());
+  }
+}
+
+// A word of the file that differs is no word beyond it.
+TEST_F(WriteRunTest, AWordOfTheFileThatDiffersIsNotTakenForOneBeyondIt) {
+  PresetPart({{0, MakeParity(3)}, {kPart.config_address, ConfigCell(kPart.default_config)}});
+  const std::string prog = Program({{0, 1}, {1, 2}});
+  RecordingView view;
+  WriteRun run(view, SetupFor(prog), device());
+  EXPECT_EQ(run.StartVerify(), RunOutcome::kFailed);
+  EXPECT_FALSE(run.beyond_file_refused());
+  EXPECT_EQ(view.detail.find("ファイルの語は"), std::string::npos) << view.detail;
+}
+
+TEST_F(WriteRunTest, AVerifyDifferenceInTheParityBitsAloneIsNamed) {
+  // The word 1 encodes to 0007h; the cell lost both parity bits (0004h): no word's encoding.
+  PresetPart({{0, MakeParity(1) & ~3}, {kPart.config_address, ConfigCell(kPart.default_config)}});
+  RecordingView view;
+  WriteRun run(view, SetupFor(Program({{0, 1}})), device());
+  EXPECT_EQ(run.StartVerify(), RunOutcome::kFailed);
+  EXPECT_EQ(view.report, "[0000h]-[0007h - 0004h]");
+  EXPECT_NE(
+      view.detail.find("パリティビット (1..0) だけが違います: ファイルの語の符号は 11、PIC は 00"),
+      std::string::npos)
+      << view.detail;
+}
+
+// Other bits differ too: no word about the parity alone.
+TEST_F(WriteRunTest, ADifferenceBeyondTheParityBitsSaysNothingOfThem) {
+  PresetPart({{0, MakeParity(2)}, {kPart.config_address, ConfigCell(kPart.default_config)}});
+  RecordingView other;
+  WriteRun again(other, SetupFor(Program({{0, 1}})), device());
+  EXPECT_EQ(again.StartVerify(), RunOutcome::kFailed);
+  EXPECT_EQ(other.detail.find("パリティビット"), std::string::npos) << other.detail;
+}
+
+TEST_F(WriteRunTest, IdWordsWiderThan14BitsAreRefusedWhenTheRunTakesThem) {
+  Spit(file("ids.hex"), ":020000000528D1\r\n:0840000001800240030004C02E\r\n:00000001FF\r\n");
+  {
+    RecordingView view;
+    WriteRun run(view, SetupFor(file("ids.hex").string()), device());
+    run.SetIdWords(true);
+    EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
+    EXPECT_EQ(view.heading, "File Err Report");
+    EXPECT_EQ(view.report, "[14ビット超 2行目]");
+    EXPECT_EQ(view.detail, "2行目: ID 語 2000h の値 8001h は 14 ビットを超えています");
+    EXPECT_EQ(Slurp(trace()), "");  // no device call
+  }
+  {
+    RecordingView view;
+    WriteRun run(view, SetupFor(file("ids.hex").string()), device());
+    run.SetIdWords(true);
+    EXPECT_EQ(run.StartVerify(), RunOutcome::kFailed);
+    EXPECT_EQ(view.report, "[14ビット超 2行目]");
+  }
+  // Left alone, they are never used.
+  RecordingView view;
+  WriteRun run(view, SetupFor(file("ids.hex").string()), device());
+  EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
+}
+
+TEST_F(WriteRunTest, ALoadErrorShowsItsLineAndCause) {
+  Spit(file("short.hex"), ":04000000341256\r\n:00000001FF\r\n");
+  RecordingView view;
+  WriteRun run(view, SetupFor(file("short.hex").string()), device());
+  EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
+  EXPECT_EQ(view.report, "[ファイル異常 6]");
+  EXPECT_EQ(view.detail, "1行目: レコードがバイト数より短くなっています");
+}
+
+struct ProtectionCase {
+  const char* name;
+  int config;  // gputils' _CP_ALL, _CP_75, _CP_50
+  int first;   // the first protected word
+};
+
+class WriteRunProtection : public WriteRunTest,
+                           public ::testing::WithParamInterface<ProtectionCase> {};
+
+// A write with a protecting word verifies the program before it programs that word; afterwards the
+// protected words cannot be verified, and a verify says so instead of naming a word.
+TEST_P(WriteRunProtection, WriteVerifiesBeforeProtectingAndAVerifyAfterItSaysItCannot) {
+  const ProtectionCase& c = GetParam();
+  const int last = kPart.last_program_address();
+  const std::string prog = Program({{c.first, 2}, {last, 3}});
+  {
+    RecordingView view;
+    WriteRun run(view, SetupFor(prog, c.config), device());
+    EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded) << view.report << " " << view.detail;
+    EXPECT_EQ(view.heading, "File Name (Write Ok)");
+    EXPECT_EQ(sleeps.size(), 2u);  // off and on before the verify, and after the protecting word
+  }
+  const auto cells = PartWords();
+  EXPECT_EQ(cells.at(c.first), MakeParity(2));  // the cells hold the program
+  EXPECT_EQ(cells.at(kPart.config_address) | 3, ConfigCell(c.config));
+
+  RecordingView view;
+  WriteRun run(view, SetupFor(prog, c.config), device());
+  EXPECT_EQ(run.StartVerify(), RunOutcome::kFailed);
+  EXPECT_EQ(view.heading, "Verify Err Report");
+  char report[64];
+  std::snprintf(report, sizeof report, "[保護 %04Xh-%04Xh 照合不可]", c.first, last);
+  EXPECT_EQ(view.report, report);
+  char detail[64];
+  std::snprintf(detail, sizeof detail, "PIC のコンフィグワード %04Xh は", c.config);
+  EXPECT_EQ(view.detail.rfind(detail, 0), 0u) << view.detail;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, WriteRunProtection,
+                         ::testing::Values(ProtectionCase{"CpAll", 0x00CF, 0x000},
+                                           ProtectionCase{"Cp75", 0x15DF, 0x200},
+                                           ProtectionCase{"Cp50", 0x2AEF, 0x400}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvane

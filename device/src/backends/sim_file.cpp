@@ -92,13 +92,6 @@ constexpr std::uint32_t kConfigBytes = kPart.byte_address(kPart.config_area_word
 // memory.
 constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 std::string Describe(char c) {
   if (c >= 0x21 && c <= 0x7E) return std::string("'") + c + "'";
   return "byte " + HexText(static_cast<unsigned char>(c), 2);

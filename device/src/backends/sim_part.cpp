@@ -242,7 +242,15 @@ void SimPart::EndPulse() {
     }
     return;
   }
-  if (SimMemory::Implemented(pulse_address_)) Program(pulse_address_, pulse_data_);
+  // Protected program words take no more programming.
+  if (SimMemory::Implemented(pulse_address_) && !Protected(pulse_address_)) {
+    Program(pulse_address_, pulse_data_);
+  }
+}
+
+bool SimPart::Protected(int address) const {
+  // The cell holds the word in bits 15..2.
+  return kProtection.Protects(memory_.Cell(kPart.config_address) >> 2, address);
 }
 
 // An EPROM pulse can only clear bits: the cell becomes cell AND data. A bit needs
@@ -302,6 +310,8 @@ void SimPart::SetCell(int address, std::uint16_t value) {
 
 std::uint16_t SimPart::ReadWord(int address) const {
   if (!SimMemory::Implemented(address)) return 0x0000;
+  // A protected program word does not give its cell (kProtection says what it gives instead).
+  if (Protected(address)) return static_cast<std::uint16_t>(kProtection.protected_read);
   const std::uint16_t cell = memory_.Cell(address);
   return address == kPart.config_address
              ? static_cast<std::uint16_t>(cell | kPart.config_read_as_one_bits)

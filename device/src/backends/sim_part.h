@@ -103,6 +103,8 @@ class SimPart final : public PortBackend {
   void SetCell(int address, std::uint16_t value);
   // The word the part gives for `address` in a read frame.
   std::uint16_t ReadWord(int address) const;
+  // Whether the configuration word the part holds protects program word `address`.
+  bool Protected(int address) const;
   // Bumped whenever a cell's value changes.
   std::uint64_t generation() const { return generation_; }
 
