@@ -2,6 +2,8 @@
 // the question on stderr, the answers from stdin, the account on stdout, a part file of its own
 // for each part of a simulated batch.
 #include <corvlink.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "file_guards.h"
 #include "part_description.h"
 #include "sim_part_files.h"
+#include "standard_streams.h"
 #include "stop_signals.h"
 #include "terminal_view.h"
 #include "text_catalogue.h"
@@ -50,25 +53,56 @@ class TerminalConsole final : public BatchConsole {
   }
   int StopSignal() override { return stopSignal; }
 
+  // Whether stdin ended before it gave its first answer: nobody was there to insert a part.
+  bool ended_unanswered() const { return ended_unanswered_; }
+
  private:
   void EndBar() {
     if (bar_) bar_->EndBar();
   }
 
   // One line of stdin; nothing at the end of the input or on a signal.
-  static std::optional<std::string> ReadLine() {
+  std::optional<std::string> ReadLine() {
     std::string line;
-    if (ReadStdinLine(line) != StdinLine::kLine) return std::nullopt;
+    const StdinLine got = ReadStdinLine(line);
+    if (got == StdinLine::kEndOfInput && !answered_) ended_unanswered_ = true;
+    if (got != StdinLine::kLine) return std::nullopt;
+    answered_ = true;
     return line;
   }
 
   bool tty_;
+  bool answered_ = false;
+  bool ended_unanswered_ = false;
   std::optional<TerminalView> bar_;
 };
 
 int Usage(const std::string& why) {
   std::fprintf(stderr, "corvane-cli: %s\n", why.c_str());
   return kExitUsage;
+}
+
+constexpr char kAnswersHelp[] =
+    "the batch takes each part's answer from it (Enter goes on, q ends): run it from a terminal, "
+    "or feed the answers through a pipe";
+
+// Why stdin can give the batch no answer at all, or empty. A stdin that was closed when the
+// program started is /dev/null by now, and says so only through StreamsClosedAtStart.
+std::string AnswersRefusal() {
+  if (StreamsClosedAtStart().input) return "standard input is closed";
+  if (IsNullDevice(STDIN_FILENO)) return "standard input is /dev/null";
+  struct stat st {};
+  if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+    const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+    if (at >= 0 && at >= st.st_size) return "standard input is a file with nothing left to read";
+  }
+  // A pipe whose writer is gone and left nothing. (One that goes later is seen at the first
+  // question.)
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&in, 1, 0) == 1 && (in.revents & POLLHUP) != 0 && (in.revents & POLLIN) == 0) {
+    return "standard input ended before its first answer";
+  }
+  return {};
 }
 
 }  // namespace
@@ -130,6 +164,9 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   if (!planned.warning.empty()) std::fprintf(stderr, "corvane-cli: %s\n", planned.warning.c_str());
   if (!planned.plan) return Usage(planned.error);
   const WritePlan& plan = *planned.plan;
+  if (const std::string why = AnswersRefusal(); !why.empty()) {
+    return Usage("batch: " + why + "; " + kAnswersHelp + ". No part was written");
+  }
 
   int status = 0;
   const auto c = Prepare(o, backend, status);
@@ -158,7 +195,12 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
     return device;
   };
   BatchRun batch(console, book, std::move(setup), devices);
-  return batch.Run();
+  const int outcome = batch.Run();
+  if (outcome == BatchRun::kExitOk && console.ended_unanswered()) {
+    return Usage("batch: standard input ended before its first answer; " +
+                 std::string(kAnswersHelp) + ". No part was written");
+  }
+  return outcome;
 }
 
 }  // namespace corvane::cli

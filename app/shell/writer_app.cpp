@@ -1,6 +1,9 @@
 #include "writer_app.h"
 
+#include <QMessageBox>
 #include <QWidget>
+
+#include <cstdio>
 
 #include "end_signals.h"
 #include "instance_guard.h"
@@ -23,6 +26,18 @@ int WriterApp::InitInstance() {
   InstanceGuard guard(InstanceGuard::NameFor(applicationName()));
   if (guard.Claim() == InstanceGuard::Start::kSecond) {
     return EndSignals::Received() != 0 ? EndSignals::ExitStatus() : 0;
+  }
+
+  // A settings file that is not read would leave the port unknown, and one that is not written
+  // would drop every choice made in the window: the program does not start on it.
+  if (const QString refusal = Settings().Refusal(); !refusal.isEmpty()) {
+    std::fprintf(stderr, "Corvane: %s\n", refusal.toLocal8Bit().constData());
+    // Where a window can be seen, it says so too (started from a menu, stderr goes nowhere).
+    const QString platform = platformName();
+    if (platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal")) {
+      QMessageBox::critical(nullptr, QStringLiteral("Corvane"), refusal);
+    }
+    return 2;
   }
 
   InitShell();
