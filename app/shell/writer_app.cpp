@@ -28,16 +28,18 @@ int WriterApp::InitInstance() {
     return EndSignals::Received() != 0 ? EndSignals::ExitStatus() : 0;
   }
 
-  // A settings file that is not read would leave the port unknown, and one that is not written
-  // would drop every choice made in the window: the program does not start on it.
+  // A settings file that is not read (a named pipe, a directory, a link): the window runs on the
+  // defaults, so the port dialog asks for the port, and nothing chosen is stored. Said before
+  // the window shows, on stderr and, where a screen shows it, in a box (started from a menu,
+  // stderr goes nowhere).
   if (const QString refusal = Settings().Refusal(); !refusal.isEmpty()) {
     std::fprintf(stderr, "Corvane: %s\n", refusal.toLocal8Bit().constData());
-    // Where a window can be seen, it says so too (started from a menu, stderr goes nowhere).
     const QString platform = platformName();
     if (platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal")) {
-      QMessageBox::critical(nullptr, QStringLiteral("Corvane"), refusal);
+      QMessageBox::warning(nullptr, QStringLiteral("Corvane"),
+                           refusal + QStringLiteral(".\n\nThe program runs on the defaults and "
+                                                    "stores nothing until then."));
     }
-    return 2;
   }
 
   InitShell();
