@@ -111,9 +111,10 @@ int main(int argc, char** argv) {
   // Before anything opens a file: a closed stdout must not make the journal or the trace
   // descriptor 1, nor a closed stdin make it the batch's answers.
   if (!corvane::OpenClosedStandardStreams()) {
-    std::fputs("corvane-cli: a standard descriptor (0, 1 or 2) was closed and /dev/null could not "
-               "be opened in its place; start the program with them open\n",
-               stderr);
+    std::fputs(
+        "corvane-cli: a standard descriptor (0, 1 or 2) was closed and /dev/null could not "
+        "be opened in its place; start the program with them open\n",
+        stderr);
     return kExitUsage;
   }
   // Before anything reads the environment or opens a file.

@@ -51,7 +51,7 @@ std::size_t PrintableSequence(const std::string& text, std::size_t i) {
     if ((byte(i + k) & 0xC0) != 0x80) return 0;
   }
   const unsigned char second = byte(i + 1);
-  if (lead == 0xC2 && second <= 0x9F) return 0;                 // C1 control
+  if (lead == 0xC2 && second <= 0x9F) return 0;                                      // C1 control
   if ((lead == 0xE0 && second < 0xA0) || (lead == 0xF0 && second < 0x90)) return 0;  // overlong
   if ((lead == 0xED && second > 0x9F) || (lead == 0xF4 && second > 0x8F)) return 0;  // no character
   return length;
@@ -309,8 +309,8 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
   }
   for (const UnboundCard& card : scan.unbound) {
     const std::string ids = card.vendor + " " + card.device;
-    out << PrintableName(card.slot) << ": a PCI parallel port card (vendor " << card.vendor << ", device "
-        << card.device
+    out << PrintableName(card.slot) << ": a PCI parallel port card (vendor " << card.vendor
+        << ", device " << card.device
         << ") that no driver has taken, so it has no parportN and nothing can drive it\n"
            "  bind the parport driver to it, as root: modprobe parport_pc ppdev; echo "
         << ids

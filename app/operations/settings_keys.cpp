@@ -8,7 +8,6 @@
 #include <QVariant>
 #include <limits>
 #include <optional>
-#include <string_view>
 #include <utility>
 
 #if !defined(_WIN32)
@@ -52,21 +51,12 @@ QString FileOf(const QString& application) {
          application + QStringLiteral(".conf");
 }
 
-// Why `file` (the settings file, or `role` beside it) may not be used, else empty.
-QString RefusalOf(const QString& file, const char* role = "the settings file") {
-#if defined(_WIN32)
-  (void)file;
-  (void)role;
-  return {};
-#else
+#if !defined(_WIN32)
+// Why `file` (`role`: what it is to the settings) may not be used, else empty.
+QString KindRefusal(const QString& file, const char* role) {
   struct stat st {};
   // Only what is there itself is looked at: a link is not followed to whatever it names.
-  if (::lstat(QFile::encodeName(file).constData(), &st) != 0 || S_ISREG(st.st_mode)) {
-    // QSettings opens its lock file beside the file to save it, and reads one it finds there.
-    const QString lock = file + QStringLiteral(".lock");
-    return role == std::string_view("the settings file") ? RefusalOf(lock, "the settings' lock file")
-                                                         : QString();
-  }
+  if (::lstat(QFile::encodeName(file).constData(), &st) != 0 || S_ISREG(st.st_mode)) return {};
   const char* kind = S_ISLNK(st.st_mode)    ? "a symbolic link"
                      : S_ISDIR(st.st_mode)  ? "a directory"
                      : S_ISFIFO(st.st_mode) ? "a named pipe"
@@ -76,14 +66,29 @@ QString RefusalOf(const QString& file, const char* role = "the settings file") {
                                             : "not a regular file";
   const QString what = QDir::toNativeSeparators(file);
   if (S_ISLNK(st.st_mode)) {
-    return QStringLiteral("%1 %2 is a symbolic link, and settings are never read or written "
-                          "through one: put the file itself there, or remove the link (the "
-                          "program makes a new file)")
+    return QStringLiteral(
+               "%1 %2 is a symbolic link, and settings are never read or written "
+               "through one: put the file itself there, or remove the link (the "
+               "program makes a new file)")
         .arg(QString::fromLatin1(role), what);
   }
-  return QStringLiteral("%1 %2 is %3, not a regular file: the settings are not used; remove it "
-                        "(the program makes a new file)")
+  return QStringLiteral(
+             "%1 %2 is %3, not a regular file: the settings are not used; remove it "
+             "(the program makes a new file)")
       .arg(QString::fromLatin1(role), what, QString::fromLatin1(kind));
+}
+#endif
+
+// Why the settings file may not be used, else empty. QSettings opens its lock file beside the
+// file to save it, and reads one it finds there, so that one is looked at too.
+QString RefusalOf(const QString& file) {
+#if defined(_WIN32)
+  (void)file;
+  return {};
+#else
+  QString why = KindRefusal(file, "the settings file");
+  if (why.isEmpty()) why = KindRefusal(file + QStringLiteral(".lock"), "the settings' lock file");
+  return why;
 #endif
 }
 

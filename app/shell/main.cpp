@@ -68,9 +68,10 @@ int main(int argc, char** argv) {
   // Before Qt or anything else opens a file: a closed standard descriptor would otherwise be
   // given to it, and Qt's own messages, or a child's output, would be written into that file.
   if (!corvane::OpenClosedStandardStreams()) {
-    std::fputs("Corvane: a standard descriptor (0, 1 or 2) was closed and /dev/null could not be "
-               "opened in its place; start the program with them open\n",
-               stderr);
+    std::fputs(
+        "Corvane: a standard descriptor (0, 1 or 2) was closed and /dev/null could not be "
+        "opened in its place; start the program with them open\n",
+        stderr);
     return 2;
   }
   // Before anything reads the environment or opens a file.

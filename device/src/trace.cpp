@@ -116,11 +116,11 @@ std::FILE* OpenTraceFile(const std::string& path, bool truncate, OpenResult& err
     const int e = errno;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      error = TraceRefusal(path, S_ISLNK(st.st_mode)
-                                     ? std::string("is a symbolic link, and a trace is never "
-                                                   "written through one")
-                                     : std::string("is ") + KindOf(st.st_mode) +
-                                           ", not a regular file");
+      error = TraceRefusal(path,
+                           S_ISLNK(st.st_mode)
+                               ? std::string("is a symbolic link, and a trace is never "
+                                             "written through one")
+                               : std::string("is ") + KindOf(st.st_mode) + ", not a regular file");
       return nullptr;
     }
     errno = e;

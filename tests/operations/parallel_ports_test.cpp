@@ -175,16 +175,20 @@ TEST(PrintableName, EscapesControlsAndBytesThatAreNoUtf8) {
   const Case cases[] = {
       {"0000:04:00.0", "0000:04:00.0"},
       {"", ""},
-      {"a\x1b[2Jb", "a\\x1B[2Jb"},                    // clears the screen
+      {"a\x1b[2Jb", "a\\x1B[2Jb"},  // clears the screen
       {"card\nparport9: base address 0x378", "card\\x0Aparport9: base address 0x378"},
       {"\r\t\x7f", "\\x0D\\x09\\x7F"},
-      {"back\\slash", "back\\x5Cslash"},              // so that \x41 in a name stays itself
-      {"ポート", "ポート"},                              // whole UTF-8 characters pass
-      {"\xc2\x9b" "31m", "\\xC2\\x9B31m"},               // U+009B, the C1 CSI
-      {"\x9b" "31m", "\\x9B31m"},                       // a lone byte: CSI to a Latin-1 terminal
-      {"\xe3\x83", "\\xE3\\x83"},                      // a character cut short
-      {"\xc0\xaf", "\\xC0\\xAF"},                      // an overlong '/'
-      {"\xed\xa0\x80", "\\xED\\xA0\\x80"},              // a surrogate
+      {"back\\slash", "back\\x5Cslash"},  // so that \x41 in a name stays itself
+      {"ポート", "ポート"},               // whole UTF-8 characters pass
+      {"\xc2\x9b"
+       "31m",
+       "\\xC2\\x9B31m"},  // U+009B, the C1 CSI
+      {"\x9b"
+       "31m",
+       "\\x9B31m"},                         // a lone byte: CSI to a Latin-1 terminal
+      {"\xe3\x83", "\\xE3\\x83"},           // a character cut short
+      {"\xc0\xaf", "\\xC0\\xAF"},           // an overlong '/'
+      {"\xed\xa0\x80", "\\xED\\xA0\\x80"},  // a surrogate
   };
   for (const Case& c : cases) EXPECT_EQ(PrintableName(c.name), c.printed) << c.name;
 }

@@ -171,9 +171,13 @@ struct KindCase {
 TEST_F(SettingsTest, AFileThatIsNoRegularFileIsRefusedByItsKindAndNeverOpened) {
   const KindCase cases[] = {
       {"a named pipe", "is a named pipe, not a regular file",
-       [](const std::string& file, const std::string&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+       [](const std::string& file, const std::string&) {
+         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+       }},
       {"a directory", "is a directory, not a regular file",
-       [](const std::string& file, const std::string&) { ASSERT_EQ(::mkdir(file.c_str(), 0700), 0); }},
+       [](const std::string& file, const std::string&) {
+         ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+       }},
       {"a link to a settings file", "is a symbolic link",
        [](const std::string& file, const std::string& target) {
          ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);

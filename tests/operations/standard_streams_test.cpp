@@ -49,8 +49,8 @@ int InChild(const StreamsCase& c, const std::string& file) {
 
 TEST(StandardStreams, EachClosedOneIsNullAndTheNextFileTakesANumberAboveThem) {
   const StreamsCase cases[] = {
-      {"none closed", {false, false, false}},   {"stdin", {true, false, false}},
-      {"stdout", {false, true, false}},         {"stderr", {false, false, true}},
+      {"none closed", {false, false, false}},     {"stdin", {true, false, false}},
+      {"stdout", {false, true, false}},           {"stderr", {false, false, true}},
       {"stdout and stderr", {false, true, true}}, {"all three", {true, true, true}},
   };
   const corvane_tests::TempFolder temp("streams");
