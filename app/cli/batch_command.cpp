@@ -2,6 +2,7 @@
 // the question on stderr, the answers from stdin, the account on stdout, a part file of its own
 // for each part of a simulated batch.
 #include <corvlink.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,8 +92,16 @@ constexpr char kAnswersHelp[] =
 std::string AnswersRefusal() {
   if (StreamsClosedAtStart().input) return "standard input is closed";
   if (IsNullDevice(STDIN_FILENO)) return "standard input is /dev/null";
+  // Open for writing only (`0>FILE`, a pipe's writing end): no read ever gives a line, and a
+  // poll for one waits for good.
+  const int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+  if (flags >= 0 && (flags & O_ACCMODE) == O_WRONLY) {
+    return "standard input is open for writing only";
+  }
   struct stat st {};
-  if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+  const bool known = ::fstat(STDIN_FILENO, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) return "standard input is a directory";
+  if (known && S_ISREG(st.st_mode)) {
     const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
     if (at >= 0 && at >= st.st_size) return "standard input is a file with nothing left to read";
   }

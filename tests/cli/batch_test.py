@@ -412,6 +412,10 @@ class BatchTest(SimPartCase):
             ("</dev/null", "standard input is /dev/null"),
             ("<" + empty, "standard input is a file with nothing left to read"),
             ("", "standard input ended before its first answer"),  # an empty pipe
+            # The writing end of the pipe that stdout goes to: a poll for a line waits for good.
+            ("0>&1", "standard input is open for writing only"),
+            ("0>>" + self.program, "standard input is open for writing only"),
+            ("<" + self.dir, "standard input is a directory"),
         ]
         for redirect, why in cases:
             with self.subTest(redirect=redirect):
