@@ -36,14 +36,24 @@ int WriterApp::InitInstance() {
     std::fprintf(stderr, "Corvane: %s\n", refusal.toLocal8Bit().constData());
     const QString platform = platformName();
     if (platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal")) {
-      QMessageBox::warning(nullptr, QStringLiteral("Corvane"),
-                           refusal + QStringLiteral(".\n\nThe program runs on the defaults and "
-                                                    "stores nothing until then."));
+      ShowSettingsRefusal(refusal);
     }
+    if (EndSignals::Received() != 0) return EndSignals::ExitStatus();
   }
 
   InitShell();
   return RunFirstCopy(guard, LibraryDevice(), {});
+}
+
+void ShowSettingsRefusal(const QString& refusal) {
+  QString sentence = refusal;
+  if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Corvane"),
+                  sentence + QStringLiteral(".\n\nThe program runs on the defaults and stores "
+                                            "nothing until then."));
+  // SIGTERM, SIGHUP and SIGINT end the program here too, as the box's OK does.
+  const EndSignals end_signals([&box] { box.reject(); });
+  box.exec();
 }
 
 int RunFirstCopy(InstanceGuard& guard, Device& device, MainDialog::Calibration calibrate) {
