@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "batch_plan.h"
 #include "commands.h"
@@ -114,6 +116,47 @@ std::string AnswersRefusal() {
   return {};
 }
 
+// Whether descriptor `fd` is open on the file at `path` itself.
+bool OnFile(int fd, const std::string& path) {
+  struct stat open_one {};
+  struct stat named {};
+  return ::fstat(fd, &open_one) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         S_ISREG(open_one.st_mode) && open_one.st_dev == named.st_dev &&
+         open_one.st_ino == named.st_ino;
+}
+
+// A standard stream that is the journal or the program file (`batch F >> F.journal.jsonl`): the
+// journal would take the part lines and the questions, or give its own lines as the answers.
+struct StreamOnOwnFile {
+  int fd = -1;  // the first such stream, -1 when none is
+  std::string why;
+};
+
+StreamOnOwnFile FindStreamOnOwnFile(const std::string& journal, const std::string& program) {
+  static constexpr std::pair<int, const char*> kStreams[] = {{STDIN_FILENO, "standard input"},
+                                                             {STDOUT_FILENO, "standard output"},
+                                                             {STDERR_FILENO, "standard error"}};
+  for (const auto& [fd, stream] : kStreams) {
+    for (const auto& [file, role] :
+         {std::pair{journal, "the journal"}, std::pair{program, "the program file"}}) {
+      if (OnFile(fd, file)) {
+        return {fd, std::string("batch: ") + stream + " is " + role + " " + file +
+                        "; redirect it elsewhere. No part was written"};
+      }
+    }
+  }
+  return {};
+}
+
+// Says why on stderr, or on stdout when stderr is one of those files (nowhere when both are).
+int RefuseStreamOnOwnFile(const StreamOnOwnFile& found, const std::string& journal,
+                          const std::string& program) {
+  const auto own = [&](int fd) { return OnFile(fd, journal) || OnFile(fd, program); };
+  if (!own(STDERR_FILENO)) return Usage(found.why);
+  if (!own(STDOUT_FILENO)) std::printf("corvane-cli: %s\n", found.why.c_str());
+  return kExitUsage;
+}
+
 }  // namespace
 
 int RunBatch(const Options& o, const BackendChoice& backend) {
@@ -142,6 +185,9 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
          {SimFileClash(*sim_file, journal, "the journal"), SimLockClash(*sim_file, journal)}) {
       if (!clash.empty()) return Usage(clash);
     }
+  }
+  if (const StreamOnOwnFile found = FindStreamOnOwnFile(journal, request.file); found.fd >= 0) {
+    return RefuseStreamOnOwnFile(found, journal, request.file);
   }
   const std::string setting = backend.text.value_or("");
   for (const auto& [file, role] :

@@ -9,6 +9,7 @@ import hashlib
 import json
 import os
 import signal
+import shlex
 import subprocess
 import sys
 import time
@@ -414,7 +415,7 @@ class BatchTest(SimPartCase):
             ("", "standard input ended before its first answer"),  # an empty pipe
             # The writing end of the pipe that stdout goes to: a poll for a line waits for good.
             ("0>&1", "standard input is open for writing only"),
-            ("0>>" + self.program, "standard input is open for writing only"),
+            ("0>>" + self.put("answers.txt", "\n\n"), "standard input is open for writing only"),
             ("<" + self.dir, "standard input is a directory"),
         ]
         for redirect, why in cases:
@@ -440,6 +441,39 @@ class BatchTest(SimPartCase):
         r = self.batch(answers="\n")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assert_journal_is_only_json(1)
+
+    def test_a_standard_stream_on_the_journal_or_the_program_file_is_refused(self):
+        r = self.batch("--journal", self.journal, answers="\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(self.journal, "rb") as f:
+            journal = f.read()
+        with open(self.program, "rb") as f:
+            program = f.read()
+        j, p = shlex.quote(self.journal), shlex.quote(self.program)
+        # (redirect, what is refused, where the refusal is said: stdout, stderr or nowhere)
+        cases = [
+            ("<" + j, "standard input is the journal", "stderr"),  # its lines as the answers
+            ("<" + p, "standard input is the program file", "stderr"),
+            (">>" + j, "standard output is the journal", "stderr"),
+            ("2>>" + p, "standard error is the program file", "stdout"),
+            ("2>>" + j + " >&2", "standard output is the journal", None),
+        ]
+        for redirect, why, where in cases:
+            with self.subTest(redirect=redirect):
+                r = self.shell_batch(redirect, answers="\n\n")
+                self.assertEqual(r.returncode, 2, (r.stdout, r.stderr))
+                said = {"stdout": r.stdout, "stderr": r.stderr}
+                for stream, text in said.items():
+                    if stream == where:
+                        self.assertIn("corvane-cli: batch: " + why, text)
+                        self.assertIn("No part was written", text)
+                    else:
+                        self.assertEqual(text, "", stream)
+                with open(self.journal, "rb") as f:
+                    self.assertEqual(f.read(), journal)
+                with open(self.program, "rb") as f:
+                    self.assertEqual(f.read(), program)
+                self.assertFalse(os.path.exists(self.part_file(2)))
 
 
 if __name__ == "__main__":
