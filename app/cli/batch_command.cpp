@@ -2,10 +2,15 @@
 // the question on stderr, the answers from stdin, the account on stdout, a part file of its own
 // for each part of a simulated batch.
 #include <corvlink.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "batch_plan.h"
 #include "commands.h"
@@ -13,6 +18,7 @@
 #include "file_guards.h"
 #include "part_description.h"
 #include "sim_part_files.h"
+#include "standard_streams.h"
 #include "stop_signals.h"
 #include "terminal_view.h"
 #include "text_catalogue.h"
@@ -50,24 +56,104 @@ class TerminalConsole final : public BatchConsole {
   }
   int StopSignal() override { return stopSignal; }
 
+  // Whether stdin ended before it gave its first answer: nobody was there to insert a part.
+  bool ended_unanswered() const { return ended_unanswered_; }
+
  private:
   void EndBar() {
     if (bar_) bar_->EndBar();
   }
 
   // One line of stdin; nothing at the end of the input or on a signal.
-  static std::optional<std::string> ReadLine() {
+  std::optional<std::string> ReadLine() {
     std::string line;
-    if (ReadStdinLine(line) != StdinLine::kLine) return std::nullopt;
+    const StdinLine got = ReadStdinLine(line);
+    if (got == StdinLine::kEndOfInput && !answered_) ended_unanswered_ = true;
+    if (got != StdinLine::kLine) return std::nullopt;
+    answered_ = true;
     return line;
   }
 
   bool tty_;
+  bool answered_ = false;
+  bool ended_unanswered_ = false;
   std::optional<TerminalView> bar_;
 };
 
 int Usage(const std::string& why) {
   std::fprintf(stderr, "corvane-cli: %s\n", why.c_str());
+  return kExitUsage;
+}
+
+constexpr char kAnswersHelp[] =
+    "the batch takes each part's answer from it (Enter goes on, q ends): run it from a terminal, "
+    "or feed the answers through a pipe";
+
+// Why stdin can give the batch no answer at all, or empty. A stdin that was closed when the
+// program started is /dev/null by now, and says so only through StreamsClosedAtStart.
+std::string AnswersRefusal() {
+  if (StreamsClosedAtStart().input) return "standard input is closed";
+  if (IsNullDevice(STDIN_FILENO)) return "standard input is /dev/null";
+  // Open for writing only (`0>FILE`, a pipe's writing end): no read ever gives a line, and a
+  // poll for one waits for good.
+  const int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+  if (flags >= 0 && (flags & O_ACCMODE) == O_WRONLY) {
+    return "standard input is open for writing only";
+  }
+  struct stat st {};
+  const bool known = ::fstat(STDIN_FILENO, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) return "standard input is a directory";
+  if (known && S_ISREG(st.st_mode)) {
+    const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+    if (at >= 0 && at >= st.st_size) return "standard input is a file with nothing left to read";
+  }
+  // A pipe whose writer is gone and left nothing. (One that goes later is seen at the first
+  // question.)
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&in, 1, 0) == 1 && (in.revents & POLLHUP) != 0 && (in.revents & POLLIN) == 0) {
+    return "standard input ended before its first answer";
+  }
+  return {};
+}
+
+// Whether descriptor `fd` is open on the file at `path` itself.
+bool OnFile(int fd, const std::string& path) {
+  struct stat open_one {};
+  struct stat named {};
+  return ::fstat(fd, &open_one) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         S_ISREG(open_one.st_mode) && open_one.st_dev == named.st_dev &&
+         open_one.st_ino == named.st_ino;
+}
+
+// A standard stream that is the journal or the program file (`batch F >> F.journal.jsonl`): the
+// journal would take the part lines and the questions, or give its own lines as the answers.
+struct StreamOnOwnFile {
+  int fd = -1;  // the first such stream, -1 when none is
+  std::string why;
+};
+
+StreamOnOwnFile FindStreamOnOwnFile(const std::string& journal, const std::string& program) {
+  static constexpr std::pair<int, const char*> kStreams[] = {{STDIN_FILENO, "standard input"},
+                                                             {STDOUT_FILENO, "standard output"},
+                                                             {STDERR_FILENO, "standard error"}};
+  for (const auto& [fd, stream] : kStreams) {
+    for (const auto& [file, role] :
+         {std::pair{journal, "the journal"}, std::pair{program, "the program file"}}) {
+      if (OnFile(fd, file)) {
+        return {fd, std::string("batch: ") + stream + " is " + role + " " + file +
+                        "; redirect it elsewhere. No part was written"};
+      }
+    }
+  }
+  return {};
+}
+
+// Says why on stderr, or on stdout when stderr is one of those files (nowhere when both are).
+int RefuseStreamOnOwnFile(const StreamOnOwnFile& found, const std::string& journal,
+                          const std::string& program) {
+  const auto own = [&](int fd) { return OnFile(fd, journal) || OnFile(fd, program); };
+  if (!own(STDERR_FILENO)) return Usage(found.why);
+  if (!own(STDOUT_FILENO)) std::printf("corvane-cli: %s\n", found.why.c_str());
   return kExitUsage;
 }
 
@@ -102,6 +188,9 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
       if (!clash.empty()) return Usage(clash);
     }
   }
+  if (const StreamOnOwnFile found = FindStreamOnOwnFile(journal, request.file); found.fd >= 0) {
+    return RefuseStreamOnOwnFile(found, journal, request.file);
+  }
   const std::string setting = backend.text.value_or("");
 
   // The file read once: each part is written from its bytes, and the journal gives their SHA-256.
@@ -124,6 +213,9 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   if (!planned.warning.empty()) std::fprintf(stderr, "corvane-cli: %s\n", planned.warning.c_str());
   if (!planned.plan) return Usage(planned.error);
   const WritePlan& plan = *planned.plan;
+  if (const std::string why = AnswersRefusal(); !why.empty()) {
+    return Usage("batch: " + why + "; " + kAnswersHelp + ". No part was written");
+  }
 
   int status = 0;
   const auto c = Prepare(o, backend, status);
@@ -164,7 +256,12 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
     return device;
   };
   BatchRun batch(console, book, std::move(setup), devices);
-  return batch.Run();
+  const int outcome = batch.Run();
+  if (outcome == BatchRun::kExitOk && console.ended_unanswered()) {
+    return Usage("batch: standard input ended before its first answer; " +
+                 std::string(kAnswersHelp) + ". No part was written");
+  }
+  return outcome;
 }
 
 }  // namespace corvane::cli

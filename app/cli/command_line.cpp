@@ -141,8 +141,9 @@ constexpr std::array<Subcommand, 8> kSubcommands = {{
 void DeclareGlobalOptions(CLI::App& app, Options& o) {
   app.add_option("--port", o.port_text,
                  "port address: " + PortAddressList() +
-                     ", or the base address of a port that `ports` lists, driven through ppdev "
-                     "(default: the desktop program's setting, else " +
+                     ", or the base address of a port that `ports` lists, driven through ppdev; "
+                     "hex after 0x, else decimal, never with a leading 0 (default: the desktop "
+                     "program's setting, else " +
                      Address(kDefaultPort) + ")");
   app.add_option("--timing", o.timing,
                  "TimingCount that stands for 100 us (default " +

@@ -28,7 +28,12 @@ namespace {
 // The port of --port or the settings, with --sim applied, or nothing after a usage error.
 std::optional<int> ChoosePort(const Options& o) {
   if (!o.sim.empty()) setenv("CORVLINK_PORT", ("sim:" + o.sim).c_str(), 1);
-  if (o.port_text.empty()) return StoredPort();
+  if (o.port_text.empty()) {
+    std::string refusal;
+    if (const auto stored = StoredPort(refusal)) return *stored;
+    std::fprintf(stderr, "corvane-cli: %s; or give the port with --port\n", refusal.c_str());
+    return std::nullopt;
+  }
   if (const auto port = ParsePort(o.port_text)) return *port;
   std::fprintf(stderr, "corvane-cli: %s\n", PortRefusal(o.port_text).c_str());
   return std::nullopt;

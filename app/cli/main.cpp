@@ -21,6 +21,7 @@
 #include "face_install.h"
 #include "part_description.h"
 #include "set_id_check.h"
+#include "standard_streams.h"
 #include "stop_signals.h"
 #include "terminal_view.h"
 #include "write_plan.h"
@@ -110,6 +111,15 @@ int RunVerify(const Options& o, const BackendChoice& backend) {
 
 int main(int argc, char** argv) {
   using namespace corvane::cli;
+  // Before anything opens a file: a closed stdout must not make the journal or the trace
+  // descriptor 1, nor a closed stdin make it the batch's answers.
+  if (!corvane::OpenClosedStandardStreams()) {
+    std::fputs(
+        "corvane-cli: a standard descriptor (0, 1 or 2) was closed and /dev/null could not "
+        "be opened in its place; start the program with them open\n",
+        stderr);
+    return kExitUsage;
+  }
   // Before anything reads the environment or opens a file.
   if (const std::string refusal =
           corvane::SetIdRefusal("corvane-cli", corvlink::CurrentProcessIds());

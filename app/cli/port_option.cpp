@@ -25,11 +25,32 @@ std::string_view Machine(const PortEntry& entry) {
   return entry.text.substr(open + 1, close - open - 1);
 }
 
+bool AllDigits(std::string_view text, int base) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool hex = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!digit && !(base == 16 && hex)) return false;
+  }
+  return true;
+}
+
+// A number with a leading 0 and more digits: octal to strtol, decimal to a person, and 0378 is
+// what somebody who means 0x378 writes. Read as neither.
+bool LeadingZero(std::string_view text) {
+  return text.size() > 1 && text[0] == '0' && AllDigits(text, 10);
+}
+
+// Hex after 0x (or 0X), else decimal; digits only, no sign or blanks.
 std::optional<long> ParseNumber(const std::string& text) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string_view digits = hex ? std::string_view(text).substr(2) : std::string_view(text);
+  if (!AllDigits(digits, hex ? 16 : 10) || LeadingZero(text) || digits.size() > 8) {
+    return std::nullopt;
+  }
   errno = 0;
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 0);
-  if (end == text.c_str() || *end != '\0' || errno != 0) return std::nullopt;
+  const long value = std::strtol(std::string(digits).c_str(), nullptr, hex ? 16 : 10);
+  if (errno != 0) return std::nullopt;
   return value;
 }
 
@@ -61,6 +82,11 @@ std::optional<int> ParsePort(const std::string& text) {
 }
 
 std::string PortRefusal(const std::string& text) {
+  if (LeadingZero(text)) {
+    return "--port " + text +
+           ": a number with a leading 0 is read neither as octal nor as decimal; write the "
+           "address in hex after 0x (0x378) or in decimal without the 0 (888)";
+  }
   return "--port " + text + ": use one of " + PortAddressListByMachine() +
          ", or the base address of a port that ppdev drives as corvane-cli ports lists it (e.g. "
          "a PCIe card's 0xD010)";

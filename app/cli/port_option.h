@@ -12,7 +12,8 @@ namespace corvane::cli {
 std::string PortAddressListByMachine();
 
 // One of the five, or the base address of a port that `ports` lists as driven through ppdev
-// (found under the scan root). None for anything else.
+// (found under the scan root), in hex after 0x or in decimal. None for anything else, and for a
+// number with a leading 0 (01570), which is read neither as octal nor as decimal.
 std::optional<int> ParsePort(const std::string& text);
 
 // Why --port `text` is refused, and what it takes.

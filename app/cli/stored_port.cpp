@@ -6,6 +6,13 @@ namespace corvane::cli {
 
 // The port of the desktop program's settings: the port beyond the five its port dialog chose, else
 // the "Parallel Port" index 1..5, else 0x378.
-int StoredPort() { return Settings::DesktopProgram().Port(); }
+std::optional<int> StoredPort(std::string& refusal) {
+  const Settings settings = Settings::DesktopProgram();
+  if (const QString why = settings.Refusal(); !why.isEmpty()) {
+    refusal = why.toStdString();
+    return std::nullopt;
+  }
+  return settings.Port();
+}
 
 }  // namespace corvane::cli

@@ -1,10 +1,14 @@
 // The port the desktop program's settings hold, as corvane-cli takes it when --port is not given.
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace corvane::cli {
 
 // The port beyond the five the port dialog chose, else the "Parallel Port" index 1..5, else the
-// default port.
-int StoredPort();
+// default port. Nothing, with the reason in `refusal`, when the settings file is one that is not
+// read (a named pipe, a directory, a link): the port it would have given is unknown.
+std::optional<int> StoredPort(std::string& refusal);
 
 }  // namespace corvane::cli

@@ -33,6 +33,56 @@ static_assert(SameAddresses(), "the port table and the library's direct I/O name
 
 std::string FileText(const fs::path& file) { return SystemFileText(file.string()); }
 
+// The length of the UTF-8 sequence at `i` when it is a whole one of a printable character (not
+// one of the C1 controls U+0080..U+009F), else 0.
+std::size_t PrintableSequence(const std::string& text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+  }
+  if (length == 0 || i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  }
+  const unsigned char second = byte(i + 1);
+  if (lead == 0xC2 && second <= 0x9F) return 0;                                      // C1 control
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xF0 && second < 0x90)) return 0;  // overlong
+  if ((lead == 0xED && second > 0x9F) || (lead == 0xF4 && second > 0x8F)) return 0;  // no character
+  return length;
+}
+
+}  // namespace
+
+std::string PrintableName(const std::string& name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < name.size();) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += name[i++];
+      continue;
+    }
+    if (const std::size_t length = c >= 0x80 ? PrintableSequence(name, i) : 0; length != 0) {
+      out.append(name, i, length);
+      i += length;
+      continue;
+    }
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+    ++i;
+  }
+  return out;
+}
+
+namespace {
+
 // "0x070100\n" -> 0x070100; -1 when it is no hex number.
 long HexNumber(const std::string& text) {
   char* end = nullptr;
@@ -210,7 +260,9 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
     } else {
       out << "base address unknown (no /proc/sys/dev/parport/parport" << p.number << "/base-addr)";
     }
-    if (!p.card.empty()) out << ", on the " << (p.pcie ? "PCIe" : "PCI") << " card " << p.card;
+    if (!p.card.empty()) {
+      out << ", on the " << (p.pcie ? "PCIe" : "PCI") << " card " << PrintableName(p.card);
+    }
     out << "\n";
     if (!p.has_device) {
       out << "  " << dev << " missing: load ppdev (sudo modprobe ppdev)\n";
@@ -257,8 +309,8 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
   }
   for (const UnboundCard& card : scan.unbound) {
     const std::string ids = card.vendor + " " + card.device;
-    out << card.slot << ": a PCI parallel port card (vendor " << card.vendor << ", device "
-        << card.device
+    out << PrintableName(card.slot) << ": a PCI parallel port card (vendor " << card.vendor
+        << ", device " << card.device
         << ") that no driver has taken, so it has no parportN and nothing can drive it\n"
            "  bind the parport driver to it, as root: modprobe parport_pc ppdev; echo "
         << ids
@@ -274,7 +326,7 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
            "port is enabled in the firmware setup.\n";
   }
   for (const std::string& lp : scan.usb_lp) {
-    out << lp
+    out << PrintableName(lp)
         << ": a USB printer port. It only speaks the printer protocol and cannot drive the "
            "adapter's lines.\n";
   }

@@ -66,6 +66,11 @@ inline constexpr std::size_t kSystemFileLimit = 256;
 // regular file (a FIFO, a device such as /dev/zero) or would make the reader wait.
 std::string SystemFileText(const std::string& path, std::size_t limit = kSystemFileLimit);
 
+// A name read from /dev or /sys as a terminal may be given it: control characters (C0, DEL, C1)
+// and bytes that are no UTF-8 as \xNN, a backslash as \x5C, so that no name can move the cursor,
+// clear the screen or pass for another line.
+std::string PrintableName(const std::string& name);
+
 // The listing `corvane-cli ports` prints: a block per port, then hints when none was found.
 std::string DescribeParallelPorts(const ParallelPortScan& scan);
 

@@ -1,10 +1,20 @@
 #include "settings_keys.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVariant>
 #include <limits>
+#include <optional>
 #include <utility>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+
+#include <cerrno>
+#endif
 
 #include "port_table.h"
 
@@ -35,38 +45,99 @@ constexpr IntValue kParallelPortAddress = {"Parallel Port Address", 0, 0, 0xFFFF
 // The folder of the file last chosen.
 constexpr TextValue kOpenDirName = {"Open Dir Name"};
 
+QString FileOf(const QString& application) {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QLatin1Char('/') + QString::fromLatin1(kSettingsOrganization) + QLatin1Char('/') +
+         application + QStringLiteral(".conf");
+}
+
+#if !defined(_WIN32)
+// Why `file` (`role`: what it is to the settings) may not be used, else empty.
+QString KindRefusal(const QString& file, const char* role) {
+  struct stat st {};
+  // Only what is there itself is looked at: a link is not followed to whatever it names.
+  if (::lstat(QFile::encodeName(file).constData(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  const char* kind = S_ISLNK(st.st_mode)    ? "a symbolic link"
+                     : S_ISDIR(st.st_mode)  ? "a directory"
+                     : S_ISFIFO(st.st_mode) ? "a named pipe"
+                     : S_ISCHR(st.st_mode)  ? "a character device"
+                     : S_ISBLK(st.st_mode)  ? "a block device"
+                     : S_ISSOCK(st.st_mode) ? "a socket"
+                                            : "not a regular file";
+  const QString what = QDir::toNativeSeparators(file);
+  if (S_ISLNK(st.st_mode)) {
+    return QStringLiteral(
+               "%1 %2 is a symbolic link, and settings are never read or written "
+               "through one: put the file itself there, or remove the link (the "
+               "program makes a new file)")
+        .arg(QString::fromLatin1(role), what);
+  }
+  return QStringLiteral(
+             "%1 %2 is %3, not a regular file: the settings are not used; remove it "
+             "(the program makes a new file)")
+      .arg(QString::fromLatin1(role), what, QString::fromLatin1(kind));
+}
+#endif
+
+// Why the settings file may not be used, else empty. QSettings opens its lock file beside the
+// file to save it, and reads one it finds there, so that one is looked at too.
+QString RefusalOf(const QString& file) {
+#if defined(_WIN32)
+  (void)file;
+  return {};
+#else
+  QString why = KindRefusal(file, "the settings file");
+  if (why.isEmpty()) why = KindRefusal(file + QStringLiteral(".lock"), "the settings' lock file");
+  return why;
+#endif
+}
+
+// The group of the file, when the file may be used at all; reads give the defaults and writes
+// are dropped when not.
 class Group {
  public:
-  explicit Group(const QString& application)
-      : settings_(QSettings::NativeFormat, QSettings::UserScope,
-                  QString::fromLatin1(kSettingsOrganization), application) {
-    settings_.beginGroup(QString::fromLatin1(kProfileSectionKey));
+  explicit Group(const QString& application) {
+#if defined(_WIN32)
+    settings_.emplace(QSettings::NativeFormat, QSettings::UserScope,
+                      QString::fromLatin1(kSettingsOrganization), application);
+#else
+    const QString file = FileOf(application);
+    if (!RefusalOf(file).isEmpty()) return;
+    // This one file, not the organization's or the system's beside it: a file there that is no
+    // regular file would be opened as well.
+    settings_.emplace(file, QSettings::IniFormat);
+#endif
+    settings_->beginGroup(QString::fromLatin1(kProfileSectionKey));
   }
 
   int Read(const IntValue& value) {
-    const QVariant stored = settings_.value(QString::fromLatin1(value.key));
+    if (!settings_) return value.absent;
+    const QVariant stored = settings_->value(QString::fromLatin1(value.key));
     bool ok = false;
     const long long number = stored.toLongLong(&ok);
     const bool within = ok && number >= value.lowest && number <= value.highest;
     return stored.isValid() && within ? static_cast<int>(number) : value.absent;
   }
   QString Read(const TextValue& value) {
-    const QVariant stored = settings_.value(QString::fromLatin1(value.key));
+    if (!settings_) return {};
+    const QVariant stored = settings_->value(QString::fromLatin1(value.key));
     return stored.isValid() ? stored.toString() : QString();
   }
 
   void Write(const IntValue& value, int number) {
-    if (number < value.lowest || number > value.highest) return;
-    settings_.setValue(QString::fromLatin1(value.key), number);
+    if (!settings_ || number < value.lowest || number > value.highest) return;
+    settings_->setValue(QString::fromLatin1(value.key), number);
   }
   void Write(const TextValue& value, const QString& text) {
-    settings_.setValue(QString::fromLatin1(value.key), text);
+    if (settings_) settings_->setValue(QString::fromLatin1(value.key), text);
   }
   // Reading it then gives its default again.
-  void Remove(const IntValue& value) { settings_.remove(QString::fromLatin1(value.key)); }
+  void Remove(const IntValue& value) {
+    if (settings_) settings_->remove(QString::fromLatin1(value.key));
+  }
 
  private:
-  QSettings settings_;
+  std::optional<QSettings> settings_;
 };
 
 }  // namespace
@@ -74,6 +145,10 @@ class Group {
 Settings::Settings() : application_(QCoreApplication::applicationName()) {}
 
 Settings::Settings(QString application) : application_(std::move(application)) {}
+
+QString Settings::FileName() const { return FileOf(application_); }
+
+QString Settings::Refusal() const { return RefusalOf(FileName()); }
 
 int Settings::Port() const {
   Group group(application_);

@@ -16,6 +16,11 @@ inline constexpr char kProfileSectionKey[] = "ConFig Data";
 
 // A value that is absent, or cannot be read as its type and within its range, reads as its
 // default; nothing is ever reported. A write that cannot be stored is dropped unseen.
+//
+// The file is read and written only when it is a regular file or absent: a named pipe would hold
+// the program in its open for good, a device or a directory is no settings file, and a symbolic
+// link is never followed, neither for reading nor for writing (Refusal says why; a refused file
+// reads as all defaults and takes no write). A save keeps the file's mode.
 class Settings {
  public:
   // This program's settings: the application name Qt has (the executable's name).
@@ -24,6 +29,13 @@ class Settings {
   explicit Settings(QString application);
   // The desktop program's, whatever this program is called: corvane-cli's default port.
   static Settings DesktopProgram() { return Settings(QString::fromLatin1(kDesktopProgramName)); }
+
+  // The file: ORGANIZATION/APPLICATION.conf in the user's configuration folder ($XDG_CONFIG_HOME,
+  // else ~/.config).
+  QString FileName() const;
+  // Why the file is not used, naming it and its kind, with the fix; empty when it is a regular
+  // file or absent.
+  QString Refusal() const;
 
   // The port in force: a port beyond the five (a card ppdev drives) stored by its address, else
   // the port of the stored index (1..5 from the port table; any other number 0x378).

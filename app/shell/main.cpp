@@ -14,6 +14,7 @@
 #include "end_signals.h"
 #include "port_table.h"
 #include "set_id_check.h"
+#include "standard_streams.h"
 #include "writer_app.h"
 
 namespace {
@@ -64,6 +65,15 @@ std::optional<int> AnswerInformationOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before Qt or anything else opens a file: a closed standard descriptor would otherwise be
+  // given to it, and Qt's own messages, or a child's output, would be written into that file.
+  if (!corvane::OpenClosedStandardStreams()) {
+    std::fputs(
+        "Corvane: a standard descriptor (0, 1 or 2) was closed and /dev/null could not be "
+        "opened in its place; start the program with them open\n",
+        stderr);
+    return 2;
+  }
   // Before anything reads the environment or opens a file.
   if (const std::string refusal = corvane::SetIdRefusal("Corvane", corvlink::CurrentProcessIds());
       !refusal.empty()) {

@@ -1,6 +1,9 @@
 #include "writer_app.h"
 
+#include <QMessageBox>
 #include <QWidget>
+
+#include <cstdio>
 
 #include "end_signals.h"
 #include "instance_guard.h"
@@ -25,8 +28,32 @@ int WriterApp::InitInstance() {
     return EndSignals::Received() != 0 ? EndSignals::ExitStatus() : 0;
   }
 
+  // A settings file that is not read (a named pipe, a directory, a link): the window runs on the
+  // defaults, so the port dialog asks for the port, and nothing chosen is stored. Said before
+  // the window shows, on stderr and, where a screen shows it, in a box (started from a menu,
+  // stderr goes nowhere).
+  if (const QString refusal = Settings().Refusal(); !refusal.isEmpty()) {
+    std::fprintf(stderr, "Corvane: %s\n", refusal.toLocal8Bit().constData());
+    const QString platform = platformName();
+    if (platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal")) {
+      ShowSettingsRefusal(refusal);
+    }
+    if (EndSignals::Received() != 0) return EndSignals::ExitStatus();
+  }
+
   InitShell();
   return RunFirstCopy(guard, LibraryDevice(), {});
+}
+
+void ShowSettingsRefusal(const QString& refusal) {
+  QString sentence = refusal;
+  if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Corvane"),
+                  sentence + QStringLiteral(".\n\nThe program runs on the defaults and stores "
+                                            "nothing until then."));
+  // SIGTERM, SIGHUP and SIGINT end the program here too, as the box's OK does.
+  const EndSignals end_signals([&box] { box.reject(); });
+  box.exec();
 }
 
 int RunFirstCopy(InstanceGuard& guard, Device& device, MainDialog::Calibration calibrate) {

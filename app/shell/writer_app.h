@@ -21,6 +21,11 @@ class WriterApp : public QApplication {
 
 class InstanceGuard;
 
+// Says in a box why the settings file is not used (`refusal`, as Settings::Refusal gives it) and
+// waits for its OK; SIGTERM, SIGHUP and SIGINT close it as well (EndSignals::Received() then
+// names the signal).
+void ShowSettingsRefusal(const QString& refusal);
+
 // The first copy's run: the main window on `device`, modally; raise requests of later starts are
 // served from before its set-up on, and so are SIGTERM, SIGHUP and SIGINT, which close the
 // program as its close boxes do and leave the part switched off. Gives the exit status: 0, or

@@ -1,5 +1,11 @@
 #include "trace.h"
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 
@@ -68,14 +74,107 @@ OpenResult TraceWriteFailure(const std::string& path, int error) {
                                "CORVLINK_TRACE"};
 }
 
+#if !defined(_WIN32)
+namespace {
+
+OpenResult TraceRefusal(const std::string& path, const std::string& why) {
+  return {kPortBadSetting, "the trace file " + path + " named by CORVLINK_TRACE " + why +
+                               "; name a file of your own or unset CORVLINK_TRACE"};
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+}  // namespace
+#endif
+
+std::FILE* OpenTraceFile(const std::string& path, bool truncate, OpenResult& error) {
+#if defined(_WIN32)
+  std::FILE* file = std::fopen(path.c_str(), truncate ? "wb" : "ab");
+  if (file == nullptr) error = TraceOpenFailure(path);
+  return file;
+#else
+  // O_NONBLOCK: a named pipe with no reader is refused at once instead of waiting for one.
+  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = -1;
+  bool created = false;
+  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+    fd = ::open(path.c_str(), kFlags | (truncate ? 0 : O_APPEND));
+    if (fd >= 0 || errno != ENOENT) break;
+    fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL | (truncate ? 0 : O_APPEND), 0666);
+    created = fd >= 0;
+    if (fd < 0 && errno != EEXIST) break;  // EEXIST: made meanwhile; look at it again
+  }
+  if (fd < 0) {
+    const int e = errno;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      error = TraceRefusal(path,
+                           S_ISLNK(st.st_mode)
+                               ? std::string("is a symbolic link, and a trace is never "
+                                             "written through one")
+                               : std::string("is ") + KindOf(st.st_mode) + ", not a regular file");
+      return nullptr;
+    }
+    errno = e;
+    error = TraceOpenFailure(path);
+    return nullptr;
+  }
+  struct stat st {};
+  std::string why;
+  if (::fstat(fd, &st) != 0) {
+    why = std::string("cannot be looked at: ") + std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    why = std::string("is ") + KindOf(st.st_mode) + ", not a regular file";
+  } else if (!created && st.st_uid != ::geteuid()) {
+    why = "belongs to another user (uid " + std::to_string(st.st_uid) +
+          "); a trace is written only into a file of this user's own";
+  } else if (!created && st.st_nlink != 1) {
+    why = "has other names (hard links), and a trace goes into a file of its own";
+  }
+  if (why.empty() && ::fcntl(fd, F_SETFL, truncate ? 0 : O_APPEND) != 0) {
+    why = std::string("cannot be set up: ") + std::strerror(errno);
+  }
+  if (why.empty() && truncate && !created && ::ftruncate(fd, 0) != 0) {
+    why = std::string("cannot be emptied: ") + std::strerror(errno);
+  }
+  // A program started with a standard descriptor closed would write its own output here.
+  if (why.empty() && fd <= STDERR_FILENO) {
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (high < 0) {
+      why = std::string("cannot be given a descriptor of its own: ") + std::strerror(errno);
+    } else {
+      ::close(fd);
+      fd = high;
+    }
+  }
+  if (why.empty()) {
+    std::FILE* file = ::fdopen(fd, truncate ? "wb" : "ab");
+    if (file != nullptr) return file;
+    why = std::string("cannot be opened as a stream: ") + std::strerror(errno);
+  }
+  ::close(fd);
+  error = TraceRefusal(path, why);
+  return nullptr;
+#endif
+}
+
 void BufferTrace(std::FILE* file, std::unique_ptr<char[]>& buffer) {
   buffer = std::make_unique<char[]>(kTraceBufferBytes);
   std::setvbuf(file, buffer.get(), _IOFBF, kTraceBufferBytes);
 }
 
 OpenResult TraceFile::Open(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "ab");
-  if (file_ == nullptr) return TraceOpenFailure(path);
+  OpenResult error = OpenResult::Ok();
+  file_ = OpenTraceFile(path, false, error);
+  if (file_ == nullptr) return error;
   BufferTrace(file_, buffer_);
   return OpenResult::Ok();
 }

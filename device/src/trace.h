@@ -71,6 +71,13 @@ void BufferTrace(std::FILE* file, std::unique_ptr<char[]>& buffer);
 // Why the trace file at `path` could not be opened (errno as the open left it), and the fix.
 OpenResult TraceOpenFailure(const std::string& path);
 
+// The trace file opened as every file the programs write is: never through a symbolic link, a
+// new file created exclusively, or else an existing regular file of this user's own with no
+// other name (hard link), its mode kept; never a named pipe or a device, and never on one of the
+// standard descriptors 0-2. `truncate`: an existing file starts empty (the waveform), else it is
+// appended to. Null with the reason in `error` when the file is refused or cannot be opened.
+std::FILE* OpenTraceFile(const std::string& path, bool truncate, OpenResult& error);
+
 class TraceFile final : public TraceWriter {
  public:
   TraceFile() = default;

@@ -48,8 +48,9 @@ VcdTrace::~VcdTrace() {
 }
 
 OpenResult VcdTrace::Open(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) return TraceOpenFailure(path);
+  OpenResult error = OpenResult::Ok();
+  file_ = OpenTraceFile(path, true, error);
+  if (file_ == nullptr) return error;
   BufferTrace(file_, buffer_);
   if (!model_) origin_ = clock_();
   std::fputs("$version corvlink line trace $end\n", file_);

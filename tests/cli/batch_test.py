@@ -9,6 +9,7 @@ import hashlib
 import json
 import os
 import signal
+import shlex
 import subprocess
 import sys
 import time
@@ -23,6 +24,8 @@ from corvane_tests import SimPartCase, hex_text, parity  # noqa: E402
 CLI = None
 EXAMPLES = None
 NOTE = "user.corvane.part_in_progress"  # the journal's note of the part in progress
+# Every line a text trace may hold: an access, a wait or a comment.
+TRACE_LINE = r"^([WR] [0-9A-F]{4} [0-9A-F]{2}|P -?\d+|# [^\n]*)\n$"
 
 
 def cells(path):
@@ -447,13 +450,120 @@ class BatchTest(SimPartCase):
         self.assertEqual(len(self.journal_lines()), 2)
 
     def test_the_end_of_input_and_q_end_the_batch_with_a_summary(self):
-        for answers in ("", "q\n", "Q\n\n", "\n"):
+        for answers in ("q\n", "Q\n\n", "\n"):
             r = self.batch("--journal", os.path.join(self.dir, "j%d.jsonl" % len(answers)),
                            answers=answers, sim=os.path.join(self.dir, "p%d-{n}.hex" % len(answers)))
             self.assertEqual(r.returncode, 0, r.stderr)
             parts = 1 if answers == "\n" else 0
             self.assertEqual(r.stdout.splitlines()[-1],
                              "%d part%s: %d ok" % (parts, "" if parts == 1 else "s", parts))
+
+    def shell_batch(self, redirect, answers="", journal=None):
+        """The batch started by bash with `redirect` applied (`>&-`, `2>&-`, `<&-` ...), the
+        answers on a pipe; stdout and stderr caught as far as they stay open."""
+        command = self.cli_command("batch", "--journal", journal or self.journal, self.program,
+                                   sim=self.parts)
+        return subprocess.run(["bash", "-c", 'exec "$@" ' + redirect, "bash"] + command,
+                              env=self.env, input=answers, capture_output=True, text=True,
+                              timeout=120)
+
+    def assert_journal_is_only_json(self, parts):
+        with open(self.journal) as f:
+            text = f.read()
+        lines = [json.loads(line) for line in text.splitlines()]
+        self.assertEqual([line["part"] for line in lines], list(range(1, parts + 1)), text)
+        self.assertEqual([line["outcome"] for line in lines], ["ok"] * parts, text)
+
+    def test_closed_stdout_or_stderr_never_becomes_the_journal(self):
+        for redirect in (">&-", "2>&-", ">&- 2>&-"):
+            with self.subTest(redirect=redirect):
+                for path in [self.journal, self.trace] + [self.part_file(n) for n in (1, 2, 3)]:
+                    if os.path.exists(path):
+                        os.remove(path)
+                r = self.shell_batch(redirect, answers="\n\n")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                # Neither the part lines, the summary nor the question landed in it, nor in the
+                # trace.
+                self.assert_journal_is_only_json(2)
+                with open(self.trace) as f:
+                    for line in f:
+                        self.assertRegex(line, TRACE_LINE)
+                for n in (1, 2):
+                    self.assert_part_holds(n, {})
+                self.assertFalse(os.path.exists(self.part_file(3)))
+                # And the next batch goes on with it.
+                r = self.batch(answers="q\n")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn("(2 parts so far): part 3 next", r.stderr)
+
+    def test_a_stdin_that_gives_no_answer_ends_the_batch_before_its_first_part(self):
+        empty = self.put("empty.txt", "")
+        cases = [
+            ("<&-", "standard input is closed"),
+            ("</dev/null", "standard input is /dev/null"),
+            ("<" + empty, "standard input is a file with nothing left to read"),
+            ("", "standard input ended before its first answer"),  # an empty pipe
+            # The writing end of the pipe that stdout goes to: a poll for a line waits for good.
+            ("0>&1", "standard input is open for writing only"),
+            ("0>>" + self.put("answers.txt", "\n\n"), "standard input is open for writing only"),
+            ("<" + self.dir, "standard input is a directory"),
+        ]
+        for redirect, why in cases:
+            with self.subTest(redirect=redirect):
+                r = self.shell_batch(redirect)
+                self.assertEqual(r.returncode, 2, (r.stdout, r.stderr))
+                self.assertIn("corvane-cli: batch: " + why, r.stderr)
+                self.assertIn("No part was written", r.stderr)
+                self.assertEqual(os.listdir(os.path.join(self.dir, "parts")), [])
+                # A pipe that ends only after the batch has asked is seen at the question; the
+                # journal made for the batch then holds no line.
+                if os.path.exists(self.journal):
+                    self.assertEqual(self.journal_lines(), [], redirect)
+        # Its writer gone only once the batch waits at the first question.
+        r = subprocess.run(["bash", "-c", '(sleep 1) | exec "$@"', "bash"] +
+                           self.cli_command("batch", self.program, sim=self.parts),
+                           env=self.env, capture_output=True, text=True, timeout=120)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("standard input ended before its first answer", r.stderr)
+        self.assertEqual(os.listdir(os.path.join(self.dir, "parts")), [])
+        self.assertEqual(self.journal_lines(), [])
+        # The journal goes on from there as from a new one.
+        r = self.batch(answers="\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assert_journal_is_only_json(1)
+
+    def test_a_standard_stream_on_the_journal_or_the_program_file_is_refused(self):
+        r = self.batch("--journal", self.journal, answers="\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(self.journal, "rb") as f:
+            journal = f.read()
+        with open(self.program, "rb") as f:
+            program = f.read()
+        j, p = shlex.quote(self.journal), shlex.quote(self.program)
+        # (redirect, what is refused, where the refusal is said: stdout, stderr or nowhere)
+        cases = [
+            ("<" + j, "standard input is the journal", "stderr"),  # its lines as the answers
+            ("<" + p, "standard input is the program file", "stderr"),
+            (">>" + j, "standard output is the journal", "stderr"),
+            ("2>>" + p, "standard error is the program file", "stdout"),
+            ("2>>" + j + " >&2", "standard output is the journal", None),
+        ]
+        for redirect, why, where in cases:
+            with self.subTest(redirect=redirect):
+                r = self.shell_batch(redirect, answers="\n\n")
+                self.assertEqual(r.returncode, 2, (r.stdout, r.stderr))
+                said = {"stdout": r.stdout, "stderr": r.stderr}
+                for stream, text in said.items():
+                    if stream == where:
+                        self.assertIn("corvane-cli: batch: " + why, text)
+                        self.assertIn("No part was written", text)
+                    else:
+                        self.assertEqual(text, "", stream)
+                with open(self.journal, "rb") as f:
+                    self.assertEqual(f.read(), journal)
+                with open(self.program, "rb") as f:
+                    self.assertEqual(f.read(), program)
+                self.assertFalse(os.path.exists(self.part_file(2)))
 
 
 if __name__ == "__main__":

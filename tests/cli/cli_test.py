@@ -345,6 +345,147 @@ class CliTest(SimPartCase):
         with open(self.trace) as f:
             self.assertEqual(f.read().splitlines()[-1], "W 0378 34")
 
+    def shell_cli(self, redirect, *args, env=None):
+        """corvane-cli started by bash with `redirect` applied (`>&-`, `2>&-`, `<&-`)."""
+        return subprocess.run(["bash", "-c", 'exec "$@" ' + redirect, "bash"] +
+                              self.cli_command(*args), env=env or self.env, capture_output=True,
+                              text=True, timeout=120)
+
+    def assert_trace_holds_only_trace_lines(self):
+        with open(self.trace) as f:
+            text = f.read()
+        self.assertNotIn("Write Ok", text)
+        for line in text.splitlines(True):
+            self.assertRegex(line, r"^([WR] [0-9A-F]{4} [0-9A-F]{2}|P -?\d+|# [^\n]*)\n$")
+
+    def test_a_closed_standard_stream_never_becomes_the_trace(self):
+        for redirect, args in ((">&-", ["write", self.example()]),
+                               ("2>&-", ["-v", "write", self.example()]),
+                               (">&- 2>&-", ["-v", "write", self.example()]),
+                               ("<&-", ["write", self.example()])):
+            with self.subTest(redirect=redirect):
+                self.fresh_part()
+                r = self.shell_cli(redirect, *args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assert_trace_holds_only_trace_lines()
+                self.assertEqual(self.trace_lines()[0], "W 0378 34")
+                part = hex_words(self.part)
+                for address, word in hex_words(self.example()).items():
+                    if address < 2048:
+                        self.assertEqual(part[address], parity(word), hex(address))
+        # The program file from a stdin that was closed: an empty file, not the trace.
+        self.fresh_part()
+        r = self.shell_cli("<&-", "write", "-")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertFalse(os.path.exists(self.part))
+
+    def test_a_trace_that_is_no_file_of_this_users_own_is_refused(self):
+        victim = self.put("victim.txt", "another file\n")
+        os.symlink(victim, os.path.join(self.dir, "link.txt"))
+        os.symlink(victim, os.path.join(self.dir, "link.vcd"))
+        os.symlink(os.path.join(self.dir, "nowhere"), os.path.join(self.dir, "dangling.txt"))
+        os.mkfifo(os.path.join(self.dir, "pipe.txt"))
+        os.mkdir(os.path.join(self.dir, "folder.txt"))
+        os.link(victim, os.path.join(self.dir, "second-name.txt"))
+        cases = [("link.txt", "is a symbolic link"), ("link.vcd", "is a symbolic link"),
+                 ("dangling.txt", "is a symbolic link"), ("pipe.txt", "is a named pipe"),
+                 ("folder.txt", "is a directory"),
+                 ("second-name.txt", "has other names (hard links)")]
+        if os.geteuid() == 0:
+            self.put("theirs.txt", "")
+            os.chown(os.path.join(self.dir, "theirs.txt"), 65534, 65534)
+            cases.append(("theirs.txt", "belongs to another user"))
+        for name, why in cases:
+            with self.subTest(name=name):
+                env = dict(self.env, CORVLINK_TRACE=os.path.join(self.dir, name))
+                # A hang in the pipe's open is the fault: the timeout fails the test.
+                r = subprocess.run(self.cli_command("write", self.example()), env=env,
+                                   capture_output=True, text=True, timeout=60)
+                self.assertEqual(r.returncode, 2, (r.stdout, r.stderr))
+                self.assertIn("the trace file %s named by CORVLINK_TRACE %s" %
+                              (os.path.join(self.dir, name), why), r.stderr)
+                self.assertFalse(os.path.exists(self.part))  # the part was never driven
+        with open(victim) as f:
+            self.assertEqual(f.read(), "another file\n")
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "nowhere")))
+        if os.geteuid() == 0:
+            self.assertEqual(os.path.getsize(os.path.join(self.dir, "theirs.txt")), 0)
+
+    def test_a_trace_of_this_users_own_keeps_its_mode(self):
+        for name, start in (("kept.txt", "# earlier run\n"), ("kept.vcd", "old waveform\n")):
+            path = self.put(name, start)
+            os.chmod(path, 0o640)
+            env = dict(self.env, CORVLINK_TRACE=path)
+            texts = []
+            for _ in range(2):
+                r = subprocess.run(self.cli_command("blank-check"), env=env, capture_output=True,
+                                   text=True, timeout=60)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                with open(path) as f:
+                    texts.append(f.read())
+            self.assertEqual(os.stat(path).st_mode & 0o7777, 0o640, name)
+            text = texts[-1]
+            if name.endswith(".txt"):
+                # Appended to: the earlier run's lines, then this run's.
+                self.assertTrue(texts[0].startswith(start), name)
+                self.assertEqual(text, texts[0] + texts[0][len(start):], name)
+            else:
+                self.assertTrue(text.startswith("$version corvlink line trace"), name)  # anew
+                self.assertNotIn("old waveform", text)
+
+    def test_a_settings_file_that_is_no_regular_file_is_refused_by_its_kind(self):
+        conf = os.path.join(self.env["XDG_CONFIG_HOME"], "Quendrel", "Corvane.conf")
+        os.makedirs(os.path.dirname(conf))
+        target = self.put("elsewhere.conf", "[ConFig%20Data]\nParallel%20Port=3\n")
+        cases = [(os.mkfifo, "is a named pipe, not a regular file"),
+                 (os.mkdir, "is a directory, not a regular file"),
+                 (lambda p: os.symlink(target, p), "is a symbolic link")]
+        for plant, why in cases:
+            with self.subTest(why=why):
+                plant(conf)
+                self.fresh_part()
+                # A hang in the pipe's open is the fault: the timeout fails the test.
+                r = self.run_cli("blank-check")
+                self.assertEqual(r.returncode, 2, (r.stdout, r.stderr))
+                self.assertIn("corvane-cli: the settings file %s %s" % (conf, why), r.stderr)
+                self.assertIn("--port", r.stderr)
+                self.assertFalse(os.path.exists(self.trace))  # nothing was driven
+                # With the port given the settings are not needed.
+                r = self.run_cli("--port", "0x278", "blank-check")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(self.trace_lines()[0], "W 0278 34")
+                if os.path.isdir(conf) and not os.path.islink(conf):
+                    os.rmdir(conf)
+                else:
+                    os.remove(conf)
+        with open(target) as f:
+            self.assertEqual(f.read(), "[ConFig%20Data]\nParallel%20Port=3\n")
+
+    def test_port_numbers_are_hex_after_0x_else_decimal_and_never_octal(self):
+        cases = [("0x378", "0378"), ("0X378", "0378"), ("888", "0378"), ("0x0278", "0278"),
+                 ("632", "0278"), ("0x3bc", "03BC"), ("64", "0040"),
+                 # 01570 is 0x378 to strtol; 0378 is what one who means 0x378 writes.
+                 ("01570", None), ("0378", None), ("0888", None), ("00", None),
+                 ("+888", None), (" 888", None), ("888 ", None), ("-0x378", None), ("0x", None),
+                 ("0x+378", None), ("0x 378", None), ("1e3", None), ("0x00000000378", None)]
+        for text, port in cases:
+            with self.subTest(text=text):
+                self.fresh_part()
+                r = self.run_cli("--port", text, "blank-check")
+                if port is None:
+                    self.assertEqual(r.returncode, 2, (r.stdout, r.stderr))
+                    self.assertIn("--port %s:" % text, r.stderr)
+                    self.assertFalse(os.path.exists(self.trace))
+                else:
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertEqual(self.trace_lines()[0], "W %s 34" % port)
+        r = self.run_cli("--port", "01570", "blank-check")
+        self.assertIn("a number with a leading 0 is read neither as octal nor as decimal; write "
+                      "the address in hex after 0x (0x378) or in decimal without the 0 (888)",
+                      r.stderr)
+        r = subprocess.run([CLI, "--help"], capture_output=True, text=True)
+        self.assertIn("hex after 0x, else decimal", r.stdout)
+
 
 if __name__ == "__main__":
     CLI, EXAMPLES = sys.argv[1], sys.argv[2]

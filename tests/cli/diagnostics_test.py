@@ -233,6 +233,25 @@ class DiagnosticsTest(SimPartCase):
         self.assertNotIn("new_id", r.stdout)
         self.assertIn("No parallel port found", r.stdout)
 
+    def test_ports_prints_a_name_from_sys_with_its_control_characters_escaped(self):
+        root = os.path.join(self.dir, "root")
+        slot = "0000:04:00.0\x1b[2J\rparport9: base address 0x378"
+        card = os.path.join(root, "sys/devices", slot)
+        os.makedirs(card)
+        for name, text in (("class", "0x070100\n"), ("vendor", "0x1c00\n"),
+                           ("device", "0x3050\n")):
+            with open(os.path.join(card, name), "w") as f:
+                f.write(text)
+        os.makedirs(os.path.join(root, "sys/bus/pci/devices"))
+        os.symlink("../../../devices/" + slot, os.path.join(root, "sys/bus/pci/devices", slot))
+        r = subprocess.run([CLI, "ports", "--root", root], env=self.env, capture_output=True,
+                           timeout=60)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"0000:04:00.0\\x1B[2J\\x0Dparport9: base address 0x378: a PCI parallel "
+                      b"port card", r.stdout)
+        self.assertNotIn(b"\x1b", r.stdout)
+        self.assertNotIn(b"\r", r.stdout)
+
     def test_ports_ends_at_once_on_files_that_never_end_or_wait_for_a_writer(self):
         root = self.make_tree()
         for n, make in ((2, lambda p: os.symlink("/dev/zero", p)), (3, os.mkfifo)):

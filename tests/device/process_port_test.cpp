@@ -7,7 +7,12 @@
 #include "common/file_text.h"
 #include "common/temp_folder.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -68,17 +73,42 @@ TEST(ProcessPort, ASimulatedPartOpensAndAnswers) {
   operations::WriterInit(port, 0x378);
 }
 
+// Every file of this process may grow to `bytes` while this lives, and a write beyond fails
+// (EFBIG) as on a full disk, instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &kept_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, kept_.rlim_max};
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &kept_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit kept_{};
+  void (*old_handler_)(int) = SIG_DFL;
+  bool ok_ = false;
+};
+
 // A trace that cannot be written (a full disk) is told by the next open, while the part is
 // driven on: what the run did to the part is not broken off for the sake of the record.
 TEST(ProcessPort, AFailedWriteToTheTraceIsReportedAtTheNextOpen) {
-  for (const char* trace : {"/dev/full", "/dev/full.vcd"}) {
+  constexpr rlim_t kLimit = 512;  // above the part's file, below any waveform's head
+  for (const char* name : {"full.txt", "full.vcd"}) {
     const corvane_tests::TempFolder dir("processport");
     const std::string part = dir / "part.hex";
-    std::string file = trace;
-    if (file.size() > 9) {  // a waveform on the full disk: a link named *.vcd to /dev/full
-      file = dir / "full.vcd";
-      ASSERT_EQ(::symlink("/dev/full", file.c_str()), 0);
-    }
+    const std::string file = dir / name;
+    // The text trace holds as much as a file may already; the waveform begins anew.
+    std::ofstream(file) << std::string(kLimit, '#');
+    const FileSizeLimit limit(kLimit);
+    ASSERT_TRUE(limit.ok());
     Context context("sim:" + part, file, Context::Backends::kSimulatedOnly);
     ProcessPort& port = context.port();
     ASSERT_TRUE(port.Open(0x378).ok()) << file;  // nothing written yet
@@ -89,7 +119,7 @@ TEST(ProcessPort, AFailedWriteToTheTraceIsReportedAtTheNextOpen) {
     const OpenResult r = port.Open(0x378);
     EXPECT_EQ(r.code, kPortBadSetting) << file;
     EXPECT_NE(r.reason.find("cannot write the trace file " + file), std::string::npos) << r.reason;
-    EXPECT_NE(r.reason.find("No space left on device"), std::string::npos) << r.reason;
+    EXPECT_NE(r.reason.find(std::strerror(EFBIG)), std::string::npos) << r.reason;
     // The part is still driven, and took the word.
     operations::WriterModeSet(port, 0x378);
     EXPECT_EQ(operations::RomCodeRead(port, 0x378, 0), operations::MakeParity(0x1234)) << file;

@@ -6,6 +6,7 @@ second program on the same part.
 usage: faults_test.py CORVANE_CLI EXAMPLES_DIR
 """
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -397,24 +398,48 @@ class FaultTest(SimPartCase):
                 self.assertIn(b"cannot write the output to stdout: No space left on device",
                               r.stderr)
 
+    def run_file_limited(self, args, env, limit):
+        """corvane-cli with every file it writes limited to `limit` bytes: a write beyond fails
+        (EFBIG, SIGXFSZ ignored) as on a full disk."""
+        def limit_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE,
+                               (limit, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+        return subprocess.run(self.cli_command(*args), env=env, capture_output=True, timeout=120,
+                              preexec_fn=limit_files, restore_signals=False)
+
     def test_a_trace_that_cannot_be_written_is_an_error_and_the_part_is_still_written(self):
+        # The text trace holds as much as a file may already, so nothing more goes in; the
+        # waveform, begun anew, outgrows it at once. The part's file and read's output stay
+        # below it.
+        limit = 512
+        text = os.path.join(self.dir, "full.txt")
         vcd = os.path.join(self.dir, "full.vcd")
-        os.symlink("/dev/full", vcd)
         commands = [["write", self.example()], ["verify", self.example()], ["blank-check"],
                     ["read-config"], ["read", "--force", os.path.join(self.dir, "back.hex")],
                     ["line-test", "--step-ms", "0"]]
-        for trace in ("/dev/full", vcd):
+        for trace in (text, vcd):
             self.fresh_part()
             for args in commands:
                 with self.subTest(trace=trace, command=args[0]):
+                    with open(text, "w") as f:
+                        f.write(("#" * 63 + "\n") * (limit // 64))
                     env = dict(self.env, CORVLINK_TRACE=trace)
-                    r = subprocess.run(self.cli_command(*args), env=env, capture_output=True,
-                                       timeout=120)
+                    r = self.run_file_limited(args, env, limit)
                     self.assertEqual(r.returncode, 2, r.stderr)
                     self.assertIn(b"cannot write the trace file " + trace.encode() +
-                                  b" named by CORVLINK_TRACE: No space left on device", r.stderr)
+                                  b" named by CORVLINK_TRACE: File too large", r.stderr)
             v = self.run_cli("verify", self.example())  # the write took, trace or no trace
             self.assertEqual((v.returncode, self.out(v)), (0, "File Name (Verify Ok)\n[ blink.hex ]\n"))
+        # A device is no trace file: refused before the part is touched.
+        self.fresh_part()
+        r = subprocess.run(self.cli_command("write", self.example()),
+                           env=dict(self.env, CORVLINK_TRACE="/dev/full"), capture_output=True,
+                           timeout=120)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn(b"the trace file /dev/full named by CORVLINK_TRACE is a character device",
+                      r.stderr)
+        self.assertFalse(os.path.exists(self.part))
 
     def test_two_spellings_of_one_part_are_one_part(self):
         link = os.path.join(self.dir, "link.hex")

@@ -2,6 +2,7 @@
 // of a run, clicks and keys during a run, settings that are corrupt or cannot be stored, and a file
 // that goes away after the write dialog has opened on it. Each test on a simulated part of its own.
 #include <corvlink.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QDir>
@@ -464,11 +465,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, InputDuringRunTest,
 
 QString ConfigHome() { return QDir(corvane_tests::ProcessFolder()).filePath("config"); }
 QString SettingsFolder() { return QDir(ConfigHome()).filePath("Quendrel"); }
+// Named without QSettings, which would open whatever stands there (a named pipe for good).
 QString SettingsFile() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quendrel"),
-                   QCoreApplication::applicationName())
-      .fileName();
+  return QDir(SettingsFolder()).filePath(QCoreApplication::applicationName() + ".conf");
 }
+QString LinkTarget() { return QDir(ConfigHome()).filePath("elsewhere.conf"); }
 
 void Replace(const QString& path, const QByteArray& contents) {
   QDir().mkpath(QFileInfo(path).absolutePath());
@@ -557,16 +558,34 @@ const SettingsCase kSettingsCases[] = {
        QDir().mkpath(SettingsFile());
      },
      true, 0x3BC, 0},
+    // Opened, it would hold the program in its open for good.
+    {"SettingsFileIsANamedPipe",
+     [] {
+       QDir().mkpath(SettingsFolder());
+       ASSERT_EQ(::mkfifo(QFile::encodeName(SettingsFile()).constData(), 0600), 0);
+     },
+     true, 0x3BC, 0},
+    // Planted where the file goes: neither read (its port 0278h is not taken) nor written
+    // through (its target keeps what it held).
+    {"SettingsFileIsALink",
+     [] {
+       Replace(LinkTarget(), "[ConFig%20Data]\nParallel%20Port=1\n");
+       QDir().mkpath(SettingsFolder());
+       ASSERT_TRUE(QFile::link(LinkTarget(), SettingsFile()));
+     },
+     true, 0x3BC, 0},
 };
 
 // The settings folder and file as found: kind and contents.
 QString Snapshot() {
   QString state;
-  for (const QString& path : {SettingsFolder(), SettingsFile()}) {
+  for (const QString& path : {SettingsFolder(), SettingsFile(), LinkTarget()}) {
     const QFileInfo info(path);
-    state += info.isDir()    ? "dir "
-             : info.isFile() ? "file " + ReadAll(path).toHex() + " "
-                             : "none ";
+    state += info.isSymLink() ? "link to " + info.symLinkTarget() + " "
+             : info.isDir()   ? QStringLiteral("dir ")
+             : info.isFile()  ? "file " + QString::fromLatin1(ReadAll(path).toHex()) + " "
+             : info.exists()  ? QStringLiteral("other ")
+                              : QStringLiteral("none ");
   }
   return state;
 }
@@ -590,6 +609,7 @@ class FaultSettingsTest : public ::testing::TestWithParam<SettingsCase> {
   void TearDown() override {
     QFile::remove(SettingsFolder());
     QDir(SettingsFolder()).removeRecursively();
+    QFile::remove(LinkTarget());
   }
 };
 

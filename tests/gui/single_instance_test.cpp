@@ -16,7 +16,10 @@
 #include <QTest>
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "gui_test_support.h"
 #include "instance_guard.h"
@@ -296,6 +299,57 @@ TEST(SingleInstanceTest, RealSecondStartEndsAndTheFirstKeepsRunning) {
   EXPECT_EQ(first->state(), QProcess::Running);
   first->kill();
   first->waitForFinished(5000);
+  QLocalServer::removeServer(GuardName());
+}
+
+// The real program's start on a settings file that is a named pipe: it opens nothing there (the
+// open would wait for good, beyond SIGTERM), says why on stderr, goes on on the defaults (offscreen
+// there is no box to wait for), and ends on SIGTERM; the pipe is left as it was.
+TEST(SingleInstanceTest, RealStartOnASettingsFileThatIsANamedPipe) {
+  QLocalServer::removeServer(GuardName());
+  const QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString config = folder.filePath("config");
+  ASSERT_TRUE(QDir().mkpath(config + "/Quendrel"));
+  const QString conf = config + "/Quendrel/Corvane.conf";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(conf).constData(), 0600), 0);
+  QProcessEnvironment env = ProgramEnvironment();
+  env.insert("XDG_CONFIG_HOME", config);
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.start(CORVANE_EXECUTABLE, QStringList());
+  ASSERT_TRUE(program.waitForStarted(5000));
+  const QByteArray said = "Corvane: the settings file " + QFile::encodeName(conf) +
+                          " is a named pipe, not a regular file";
+  QByteArray err;
+  QElapsedTimer timer;
+  timer.start();
+  while (!err.contains(said) && timer.elapsed() < 20000) {
+    QTest::qWait(20);
+    err += program.readAllStandardError();
+  }
+  EXPECT_TRUE(err.contains(said)) << err.toStdString();
+  // It is the first copy, and goes on.
+  bool listening = false;
+  while (!listening && timer.elapsed() < 20000) {
+    QLocalSocket probe;
+    probe.connectToServer(GuardName());
+    listening = probe.waitForConnected(100);
+    if (!listening) QTest::qWait(50);
+  }
+  EXPECT_TRUE(listening);
+  EXPECT_EQ(program.state(), QProcess::Running);
+  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  EXPECT_TRUE(EndsWithin(program, 20000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 128 + SIGTERM);
+  QFileInfo after(conf);
+  EXPECT_FALSE(after.isFile());
+  EXPECT_TRUE(after.exists());
+  if (program.state() != QProcess::NotRunning) {
+    program.kill();
+    program.waitForFinished(5000);
+  }
   QLocalServer::removeServer(GuardName());
 }
 

@@ -9,6 +9,7 @@ usage: x11_signals_test.py CORVANE
 import glob
 import os
 import signal
+import stat
 import subprocess
 import sys
 import time
@@ -17,7 +18,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from corvane_tests import hex_words, parity  # noqa: E402
-from x11_session import OFF, WORDS, WRITE_TITLE, X11Session, program_word  # noqa: E402
+from x11_session import MAIN_TITLE, OFF, WORDS, WRITE_TITLE, X11Session, program_word  # noqa: E402
 
 PULSE = "# programming pulse"
 
@@ -140,6 +141,29 @@ class X11SignalsTest(X11Session):
                 program.send_signal(sig)
                 self.assertEqual(self.ended(program), 128 + sig)
                 self.assert_off_and_unlocked()
+
+    def test_a_signal_ends_the_program_at_the_box_that_refuses_its_settings_file(self):
+        # A settings file that is a named pipe: opened, it would wait for a writer for good.
+        conf = os.path.join(self.dir, "config", "Quendrel", "Corvane.conf")
+        os.remove(conf)
+        os.mkfifo(conf, 0o600)
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                self.fresh_part()
+                program = subprocess.Popen([self.program_path], env=self.env,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                self.addCleanup(self.stop, program)
+                self.assertIsNotNone(self.window("Corvane"), "no box about the settings file")
+                self.assertIsNone(self.window(MAIN_TITLE, timeout=0.5))
+                program.send_signal(sig)
+                self.assertEqual(self.ended(program), 128 + sig)
+                self.assertIn(b"Corvane: the settings file " + os.fsencode(conf) +
+                              b" is a named pipe, not a regular file", program.stderr.read())
+                program.stderr.close()
+                # The port was never opened, and the pipe is left as it was.
+                self.assertFalse(os.path.exists(self.trace))
+                self.assertFalse(os.path.exists(self.part))
+                self.assertTrue(stat.S_ISFIFO(os.lstat(conf).st_mode))
 
 
 if __name__ == "__main__":

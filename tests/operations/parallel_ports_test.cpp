@@ -166,6 +166,45 @@ TEST_F(FakeTree, NamesAPciParallelCardWithoutADriverAndHowToBindOne) {
   EXPECT_EQ(text.find("No parallel port found"), std::string::npos) << text;
 }
 
+// A name of the tree reaches the terminal as its text, never as a control of the terminal.
+TEST(PrintableName, EscapesControlsAndBytesThatAreNoUtf8) {
+  struct Case {
+    const char* name;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"0000:04:00.0", "0000:04:00.0"},
+      {"", ""},
+      {"a\x1b[2Jb", "a\\x1B[2Jb"},  // clears the screen
+      {"card\nparport9: base address 0x378", "card\\x0Aparport9: base address 0x378"},
+      {"\r\t\x7f", "\\x0D\\x09\\x7F"},
+      {"back\\slash", "back\\x5Cslash"},  // so that \x41 in a name stays itself
+      {"ポート", "ポート"},               // whole UTF-8 characters pass
+      {"\xc2\x9b"
+       "31m",
+       "\\xC2\\x9B31m"},  // U+009B, the C1 CSI
+      {"\x9b"
+       "31m",
+       "\\x9B31m"},                         // a lone byte: CSI to a Latin-1 terminal
+      {"\xe3\x83", "\\xE3\\x83"},           // a character cut short
+      {"\xc0\xaf", "\\xC0\\xAF"},           // an overlong '/'
+      {"\xed\xa0\x80", "\\xED\\xA0\\x80"},  // a surrogate
+  };
+  for (const Case& c : cases) EXPECT_EQ(PrintableName(c.name), c.printed) << c.name;
+}
+
+TEST_F(FakeTree, ACardsNameIsPrintedWithItsControlsEscaped) {
+  PciDevice("0000:04:00.0\x1b[2J\nparport7: base address 0x378", "0x070100\n", "0x1c00\n",
+            "0x3050\n");
+  const std::string text = DescribeParallelPorts(ScanParallelPorts(root_.string(), Access()));
+  EXPECT_NE(text.find("0000:04:00.0\\x1B[2J\\x0Aparport7: base address 0x378: a PCI parallel "
+                      "port card"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nparport7"), std::string::npos) << text;
+}
+
 // Files that never end, that wait for a writer or that are far too long stand where the kernel's
 // small files should: each is read to a limit or not at all, and the scan ends.
 TEST_F(FakeTree, HostileSystemFilesAreReadToALimitAndNeverWaitedFor) {

@@ -10,8 +10,15 @@
 #include <QSettings>
 #include <QString>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "common/file_text.h"
 #include "common/temp_folder.h"
 
 namespace corvane {
@@ -19,9 +26,17 @@ namespace {
 
 class SettingsTest : public ::testing::Test {
  protected:
+  // The user's configuration folder, as both programs find it.
   void SetUp() override {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       QString::fromStdString(folder_.path().string()));
+    if (const char* kept = std::getenv("XDG_CONFIG_HOME")) kept_ = kept;
+    ::setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (kept_) {
+      ::setenv("XDG_CONFIG_HOME", kept_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_CONFIG_HOME");
+    }
   }
 
   // The file of the program called `application`, as the desktop program's have always been
@@ -40,6 +55,7 @@ class SettingsTest : public ::testing::Test {
   }
 
   corvane_tests::TempFolder folder_{"settings"};
+  std::optional<std::string> kept_;
 };
 
 struct PortCase {
@@ -141,6 +157,94 @@ TEST_F(SettingsTest, EachProgramNameHasItsOwnFileAndTheToolReadsTheDesktopProgra
   EXPECT_EQ(Settings::DesktopProgram().Port(), 0x3BC);
   EXPECT_EQ(Settings(QStringLiteral("corvane-cli")).Port(), 0x378);
   EXPECT_TRUE(Settings(QStringLiteral("corvane-cli")).NoPortApplied());
+}
+
+struct KindCase {
+  const char* name;
+  const char* kind;  // as the refusal names it
+  // Puts it at `file`; `target` is a regular file of the test's beside it.
+  void (*plant)(const std::string& file, const std::string& target);
+};
+
+// Neither program may hang in the open of a named pipe, nor read or write through a link: such a
+// file is refused by its kind, reads as the defaults and takes no write.
+TEST_F(SettingsTest, AFileThatIsNoRegularFileIsRefusedByItsKindAndNeverOpened) {
+  const KindCase cases[] = {
+      {"a named pipe", "is a named pipe, not a regular file",
+       [](const std::string& file, const std::string&) {
+         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+       }},
+      {"a directory", "is a directory, not a regular file",
+       [](const std::string& file, const std::string&) {
+         ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+       }},
+      {"a link to a settings file", "is a symbolic link",
+       [](const std::string& file, const std::string& target) {
+         ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
+       }},
+      {"a link to a named pipe", "is a symbolic link",
+       [](const std::string& file, const std::string& target) {
+         const std::string pipe = target + ".fifo";
+         ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+         ASSERT_EQ(::symlink(pipe.c_str(), file.c_str()), 0);
+       }},
+  };
+  const std::string stored = "[ConFig%20Data]\nParallel%20Port=3\n";
+  int n = 0;
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string application = "Kind" + std::to_string(++n);
+    const std::string target = folder_ / ("target" + std::to_string(n) + ".conf");
+    std::ofstream(target, std::ios::binary) << stored;
+    QDir().mkpath(QString::fromStdString((folder_.path() / "Quendrel").string()));
+    c.plant(FileOf(application.c_str()), target);
+
+    Settings settings(QString::fromStdString(application));
+    EXPECT_EQ(settings.FileName().toStdString(), FileOf(application.c_str()));
+    const std::string refusal = settings.Refusal().toStdString();
+    EXPECT_NE(refusal.find(FileOf(application.c_str()) + " " + c.kind), std::string::npos)
+        << refusal;
+    // The link's settings file says 0x3BC: it is not read.
+    EXPECT_EQ(settings.Port(), 0x378);
+    EXPECT_TRUE(settings.NoPortApplied());
+    settings.StorePort(0x140);
+    settings.SetOpenDirName(QStringLiteral("/elsewhere/"));
+    EXPECT_EQ(corvane_tests::Slurp(target), stored);
+    struct stat st {};
+    ASSERT_EQ(::lstat(FileOf(application.c_str()).c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode)) << "replaced by a file";
+  }
+}
+
+// QSettings takes the lock file beside the file to save it, and opens one that is there.
+TEST_F(SettingsTest, ALockFileThatIsNoRegularFileIsRefusedToo) {
+  WriteFile("Corvane", "[ConFig%20Data]\nParallel%20Port=3\n");
+  const std::string lock = FileOf("Corvane") + ".lock";
+  ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+  Settings settings(QStringLiteral("Corvane"));
+  const std::string refusal = settings.Refusal().toStdString();
+  EXPECT_NE(refusal.find("lock file " + lock + " is a named pipe"), std::string::npos) << refusal;
+  settings.StorePort(0x140);
+  EXPECT_EQ(Stored("Corvane", "Parallel Port"), "3");
+  ::unlink(lock.c_str());
+  EXPECT_EQ(settings.Refusal(), QString());
+  EXPECT_EQ(settings.Port(), 0x3BC);
+}
+
+TEST_F(SettingsTest, ASaveKeepsTheFilesMode) {
+  int n = 0;
+  for (const mode_t mode : {0600, 0640, 0604}) {
+    SCOPED_TRACE(mode);
+    const std::string application = "Mode" + std::to_string(++n);
+    WriteFile(application.c_str(), "[ConFig%20Data]\nParallel%20Port=3\n");
+    ASSERT_EQ(::chmod(FileOf(application.c_str()).c_str(), mode), 0);
+    Settings(QString::fromStdString(application)).StorePort(0x140);
+    EXPECT_EQ(Stored(application.c_str(), "Parallel Port"), "5");
+    struct stat st {};
+    ASSERT_EQ(::lstat(FileOf(application.c_str()).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
 }
 
 }  // namespace
