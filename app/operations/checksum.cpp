@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstdio>
 
+#include "read_part.h"
+
 namespace corvane {
 namespace {
 
@@ -58,6 +60,15 @@ DeviceChecksum ImageChecksum(const ProgramImage& image, std::int32_t config) {
   for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = image.idWords[i].value_or(kPart.word_mask);
   return ComputeChecksum(std::span(image.words).first(static_cast<std::size_t>(kPart.program_words)),
                          config, ids);
+}
+
+DeviceChecksum PartChecksum(const PartContents& part) {
+  const auto decoded = [](std::int32_t word) { return (word >> 2) & kPart.word_mask; };
+  std::array<std::int32_t, kPart.program_words> program{};
+  for (std::size_t a = 0; a < program.size(); ++a) program[a] = decoded(part.words[a]);
+  std::array<std::int32_t, kPart.id_count> ids{};
+  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = decoded(part.ids[i]);
+  return ComputeChecksum(program, decoded(part.config), ids);
 }
 
 std::string ChecksumDigits(const DeviceChecksum& checksum) {

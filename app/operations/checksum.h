@@ -14,6 +14,8 @@
 
 namespace corvane {
 
+struct PartContents;
+
 struct DeviceChecksum {
   std::uint16_t value = 0;
   // The configuration word protects some program words: ID nibbles stand in their place.
@@ -30,6 +32,9 @@ DeviceChecksum ComputeChecksum(std::span<const std::int32_t> program, std::int32
 // A program file's checksum once written with `config`: its program words, its ID words where it
 // gives them (erased elsewhere).
 DeviceChecksum ImageChecksum(const ProgramImage& image, std::int32_t config);
+
+// A part read back: its words without their parity bits (an erased word reads 0x3FFF).
+DeviceChecksum PartChecksum(const PartContents& part);
 
 // Four upper-case hex digits, as the vendor's tools print it.
 std::string ChecksumDigits(const DeviceChecksum& checksum);

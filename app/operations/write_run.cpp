@@ -362,6 +362,16 @@ WriteRun::Step WriteRun::VerifyConfig() {
   return Step::kGoOn;
 }
 
+DeviceChecksum WriteRun::checksum() const {
+  std::array<std::int32_t, kPart.id_count> ids{};
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    ids[i] = id_words_ ? IdWord(static_cast<int>(i)) : kPart.word_mask;
+  }
+  return ComputeChecksum(
+      std::span(loader_.image().words).first(static_cast<std::size_t>(kPart.program_words)),
+      setup_.config_word, ids);
+}
+
 RunOutcome WriteRun::Finish(Step step, std::string_view ok_heading) {
   device_.WriterInit(setup_.port);
   // A port can fail during the run (a simulated part whose memory could not be saved at the power
@@ -373,6 +383,7 @@ RunOutcome WriteRun::Finish(Step step, std::string_view ok_heading) {
     ShowPortError(view_, after);
   } else if (step == Step::kGoOn) {
     view_.ShowHeading(ok_heading);
+    if (ConfigWordInRun()) view_.ShowChecksum(checksum());
   }
   view_.EnableControl(RunControl::kStart, false);
   view_.EnableControl(RunControl::kRsMode, false);

@@ -82,6 +82,9 @@ class WriteRun {
   const StopPoint& stop_point() const { return stop_point_; }
   const ReportText& report_text() const { return report_text_; }
   const HexLoader& loader() const { return loader_; }
+  // The device checksum of the part once this run's words are in it: the file's program words,
+  // the configuration word and the ID words the run programs (erased where it programs none).
+  DeviceChecksum checksum() const;
   // The last run was refused by the pre-write check: no pulse was given.
   bool precheck_refused() const { return precheck_refused_; }
 

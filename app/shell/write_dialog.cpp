@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QString>
 
+#include "bench_record.h"
 #include "part_description.h"
 #include "report_lines.h"
 #include "shell_setup.h"
@@ -121,6 +122,10 @@ void WriteDialog::ShowDetail(std::string_view text) {
   detail_label_->setGeometry(kMargin, template_height_, text_width, text_height);
   detail_label_->show();
   setFixedSize(width(), template_height_ + text_height + kMargin / 2);
+}
+
+void WriteDialog::ShowChecksum(const DeviceChecksum& checksum) {
+  ShowDetail(ChecksumText(checksum).toStdString());
 }
 
 QString WriteDialog::detail() const {

@@ -51,6 +51,8 @@ class WriteDialog : public RunDialog {
   void ShowProgress(int position) override;
   void EnableControl(RunControl control, bool enabled) override;
   void CheckControl(RunControl control, bool checked) override;
+  // Under the controls, where a failure's detail would stand.
+  void ShowChecksum(const DeviceChecksum& checksum) override;
   // Asked between the device calls: the pre-write check moves no bar, so the window is kept
   // painted (and a close seen) here too.
   bool StopRequested() override;
