@@ -43,21 +43,21 @@ void ShowChecksumLine(QWidget* dialog, QWidget* above, const QString& text) {
 }
 
 void PlaceStripLabels(QWidget* path_box, QWidget* file_button, QLabel* checksum, QLabel* counts) {
-  const int top = path_box->y() - 14;
+  // Between the frame's top edge and the path box, clear of both by a pixel or two.
+  constexpr int kHeight = 12;
+  const int top = path_box->y() - kHeight - 1;
   const int left = path_box->x() + 2;
   const int right = file_button->geometry().right();
+  const int half = (right - left) / 2;
   QFont font = checksum->font();
-  font.setPixelSize(std::max(9, font.pixelSize() > 0 ? font.pixelSize() - 1 : 10));
-  for (QLabel* label : {checksum, counts}) {
-    label->setFont(font);
-    label->setGeometry(left, top, right - left, 13);
-  }
+  font.setPixelSize(10);
+  for (QLabel* label : {checksum, counts}) label->setFont(font);
   checksum->setObjectName(QStringLiteral("checksumLabel"));
   checksum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   counts->setObjectName(QStringLiteral("countLabel"));
   counts->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  counts->setGeometry(left, top, (right - left) / 2, 13);
-  checksum->setGeometry(left + (right - left) / 2, top, (right - left) - (right - left) / 2, 13);
+  counts->setGeometry(left, top, half - 2, kHeight);
+  checksum->setGeometry(left + half + 1, top, right - left - half, kHeight);
 }
 
 namespace {
