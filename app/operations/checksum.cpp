@@ -77,4 +77,12 @@ std::string ChecksumDigits(const DeviceChecksum& checksum) {
   return text;
 }
 
+std::string ChecksumLine(const DeviceChecksum& checksum) {
+  return (checksum.code_protected ? "Checksum (CP) " : "Checksum ") + ChecksumDigits(checksum);
+}
+
+std::pair<std::string, std::string> ChecksumJournalKey(const DeviceChecksum& checksum) {
+  return {checksum.code_protected ? "checksum_cp" : "checksum", "0x" + ChecksumDigits(checksum)};
+}
+
 }  // namespace corvane

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "hex_loader.h"
 #include "part_description.h"
@@ -38,5 +39,13 @@ DeviceChecksum PartChecksum(const PartContents& part);
 
 // Four upper-case hex digits, as the vendor's tools print it.
 std::string ChecksumDigits(const DeviceChecksum& checksum);
+
+// The line corvane-cli prints after a write, verify or read that ended Ok: "Checksum 1A2B", or
+// with code protection "Checksum (CP) 1A2B".
+std::string ChecksumLine(const DeviceChecksum& checksum);
+
+// The journal's key and value for it: "checksum" (or "checksum_cp" when the word protects code)
+// and "0x1A2B".
+std::pair<std::string, std::string> ChecksumJournalKey(const DeviceChecksum& checksum);
 
 }  // namespace corvane

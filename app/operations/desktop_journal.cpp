@@ -50,10 +50,7 @@ JournalEntry DesktopEntry(const DesktopRun& run, int part, const std::string& sh
   entry.pulses = run.pulses;
   entry.extra.emplace_back("operation", RunKindName(run.kind));
   entry.extra.emplace_back("config_source", run.config_source);
-  if (run.checksum) {
-    entry.extra.emplace_back(run.checksum->code_protected ? "checksum_cp" : "checksum",
-                             "0x" + ChecksumDigits(*run.checksum));
-  }
+  if (run.checksum) entry.extra.push_back(ChecksumJournalKey(*run.checksum));
   return entry;
 }
 

@@ -383,7 +383,7 @@ RunOutcome WriteRun::Finish(Step step, std::string_view ok_heading) {
     ShowPortError(view_, after);
   } else if (step == Step::kGoOn) {
     view_.ShowHeading(ok_heading);
-    if (ConfigWordInRun()) view_.ShowChecksum(checksum());
+    if (ChecksumKnown()) view_.ShowChecksum(checksum());
   }
   view_.EnableControl(RunControl::kStart, false);
   view_.EnableControl(RunControl::kRsMode, false);
@@ -400,7 +400,15 @@ RunOutcome WriteRun::Finish(Step step, std::string_view ok_heading) {
   return RunOutcome::kInterrupted;
 }
 
+bool WriteRun::ChecksumKnown() const {
+  if (!ConfigWordInRun()) return false;
+  // Under code protection the ID words are in the sum: a verify that leaves them out never read
+  // them (a write's pre-write check found them erased).
+  return !verify_only_ || id_words_ || !checksum().code_protected;
+}
+
 RunOutcome WriteRun::StartRun() {
+  verify_only_ = false;
   RunOutcome outcome = RunOutcome::kNotRun;
   if (!LoadAndCheckPort(outcome)) {
     view_.EnableControl(RunControl::kStart, false);
@@ -440,6 +448,7 @@ RunOutcome WriteRun::StartRun() {
 }
 
 RunOutcome WriteRun::StartVerify() {
+  verify_only_ = true;
   RunOutcome outcome = RunOutcome::kNotRun;
   if (!LoadAndCheckPort(outcome)) return outcome;
   device_.WriterInit(setup_.port);

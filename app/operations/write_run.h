@@ -87,11 +87,15 @@ class WriteRun {
   DeviceChecksum checksum() const;
   // The last run was refused by the pre-write check: no pulse was given.
   bool precheck_refused() const { return precheck_refused_; }
+  // The run programs and compares the configuration word (not Rs-Mode without its Config box).
+  bool ConfigWordInRun() const { return !rs_mode_flag_ || config_flag_; }
+  // The last run's checksum() is what the part holds: the configuration word was in the run,
+  // and under code protection the ID words were written or compared.
+  bool ChecksumKnown() const;
 
  private:
   enum class Step { kGoOn, kFailed, kStopped };
 
-  bool ConfigWordInRun() const { return !rs_mode_flag_ || config_flag_; }
   // What of a 16-bit word the comparisons look at: without its parity bits in Rs-Mode.
   std::int32_t Compared(std::int32_t word) const { return rs_mode_flag_ ? word & 0xFFFC : word; }
   void Progress(int address);
@@ -129,6 +133,7 @@ class WriteRun {
   StopPoint stop_point_;
   bool overprogram_ = false;
   bool id_words_ = false;
+  bool verify_only_ = false;
   bool precheck_refused_ = false;
   // The run's own loader when no loaded file was given, else none.
   std::shared_ptr<HexLoader> own_loader_;

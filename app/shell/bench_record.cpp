@@ -40,6 +40,10 @@ void ShowChecksumLine(QWidget* dialog, QWidget* above, const QString& text) {
   line->setGeometry(place.x(), place.bottom() + 2, std::max(place.width(), line->sizeHint().width()),
                     height);
   line->show();
+  // The dialog grows downward when the line would reach past its lower edge.
+  constexpr int kMargin = 4;
+  const int bottom = line->geometry().bottom() + 1 + kMargin;
+  if (bottom > dialog->height()) dialog->setFixedSize(dialog->width(), bottom);
 }
 
 void PlaceStripLabels(QWidget* path_box, QWidget* file_button, QLabel* checksum, QLabel* counts) {
@@ -171,7 +175,8 @@ void TakeShownLines(const QWidget& dialog, DesktopRun& run) {
     }
   }
   if (const auto* write = qobject_cast<const WriteDialog*>(&dialog)) {
-    run.detail = write->detail().toStdString();
+    // The checksum under a write that ended Ok is the run's own key, no detail.
+    if (!write->checksum_shown()) run.detail = write->detail().toStdString();
   } else if (const auto* line = dialog.findChild<QLineEdit*>(QStringLiteral("reportLine"))) {
     // The other dialogs tell their detail as the report line's tool tip, or the file's path.
     const QString tip = line->toolTip();

@@ -26,7 +26,7 @@ class RunDialog;
 QString ChecksumText(const DeviceChecksum& checksum);
 
 // A line of its own in `dialog` under `above` (the template's controls keep their places), as wide
-// as `above`, showing `text`: made on the first call.
+// as `above`, showing `text`: made on the first call; the dialog grows downward when it must.
 void ShowChecksumLine(QWidget* dialog, QWidget* above, const QString& text);
 
 // The two labels of the main window's strip above the path box, in the path's frame: the parts

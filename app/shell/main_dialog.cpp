@@ -400,6 +400,8 @@ void MainDialog::OpenVerifyDialog() {
                                dialog.config_from_file() ? ConfigSource::kFile : config_source_,
                                dialog);
   run.kind = RunKind::kVerify;
+  // Under code protection the ID words are in the sum, and the verify does not read them.
+  if (run.checksum && run.checksum->code_protected) run.checksum.reset();
   RecordRun(dialog, run);
 }
 

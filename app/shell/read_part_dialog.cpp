@@ -83,7 +83,7 @@ RunOutcome ReadPartDialog::ReadAndSave() {
     return RunOutcome::kFailed;
   }
   ShowReadSaved(*this, path_);
-  ShowChecksumLine(this, ui_->reportLine, ChecksumText(PartChecksum(read_->contents())));
+  ShowChecksumLine(this, ui_->progressBar, ChecksumText(PartChecksum(read_->contents())));
   return RunOutcome::kSucceeded;
 }
 

@@ -100,6 +100,7 @@ void WriteDialog::ShowReport(std::string_view text) {
 }
 
 void WriteDialog::ShowDetail(std::string_view text) {
+  checksum_shown_ = false;
   const QString detail = FromUtf8(text);
   ui_->reportLine->setToolTip(detail);
   if (detail.isEmpty()) {
@@ -126,6 +127,7 @@ void WriteDialog::ShowDetail(std::string_view text) {
 
 void WriteDialog::ShowChecksum(const DeviceChecksum& checksum) {
   ShowDetail(ChecksumText(checksum).toStdString());
+  checksum_shown_ = true;
 }
 
 QString WriteDialog::detail() const {

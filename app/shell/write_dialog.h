@@ -60,6 +60,8 @@ class WriteDialog : public RunDialog {
   // The detail behind the report, shown under the dialog's controls (and as the report line's
   // tool tip); empty while there is none.
   QString detail() const;
+  // The line under the controls is the checksum of a run that ended Ok, no failure's detail.
+  bool checksum_shown() const { return checksum_shown_; }
 
   // The line under the configuration display: "__CONFIG 3FFD (ファイル)".
   static QString ConfigSourceText(std::int32_t config_word, const WriteChoices& choices);
@@ -72,6 +74,7 @@ class WriteDialog : public RunDialog {
   std::unique_ptr<Ui::WriteDialog> ui_;
   std::unique_ptr<WriteRun> run_;
   QLabel* detail_label_ = nullptr;
+  bool checksum_shown_ = false;
   QString config_source_text_;
   int template_height_ = 0;
 };
