@@ -13,6 +13,7 @@ import tempfile
 import unittest
 
 import intelhex
+import json
 
 CLI = None
 EXAMPLES = None
@@ -61,6 +62,12 @@ class ChecksumTest(unittest.TestCase):
         subprocess.run(["gpasm", "-q", "-w", "2", "-o", out, source], check=True)
         return out
 
+    def run_on_part(self, *args, answers=None):
+        """corvane-cli ARGS on this test's simulated part (with --timing 0)."""
+        part = os.path.join(self.dir, "part.hex")
+        return subprocess.run([CLI, "--sim", part, "--timing", "0", *args], capture_output=True,
+                              text=True, env=self.env, input=answers, timeout=120)
+
     def checksum(self, *args):
         return subprocess.run([CLI, "checksum", *args], capture_output=True, text=True,
                               env=self.env, timeout=60)
@@ -88,6 +95,65 @@ class ChecksumTest(unittest.TestCase):
         self.assertEqual(r.stdout, independent(path, config=0x3F32) + "\n", r.stderr)
         r = self.checksum("--config", "0x00CF", path)  # protecting: summed, never refused
         self.assertEqual((r.returncode, r.stdout), (0, independent(path, config=0x00CF) + "\n"))
+
+    def test_write_verify_and_read_print_the_parts_checksum(self):
+        for name, config in [("off", "_CP_OFF & _XT_OSC & _PWRTE_ON"),
+                             ("half", "_CP_50 & _HS_OSC"), ("all", "_CP_ALL & _RC_OSC")]:
+            with self.subTest(name):
+                part = os.path.join(self.dir, "part.hex")
+                if os.path.exists(part):
+                    os.remove(part)
+                path = self.assemble(name, config, "0x5A3C")
+                expected = independent(path, ids=True)
+                cp = "(CP) " if name != "off" else ""
+                line = "Checksum %s%s\n" % (cp, expected)
+                r = self.run_on_part("write", "--code-protect", "--config-from-file",
+                                     "--ids-from-file", path)
+                self.assertEqual((r.returncode, r.stdout),
+                                 (0, "File Name (Write Ok)\n[ %s.hex ]\n%s" % (name, line)),
+                                 r.stderr)
+                r = self.run_on_part("verify", "--config-from-file", "--ids-from-file", path)
+                self.assertEqual((r.returncode, r.stdout.splitlines()[-1] + "\n"), (0, line))
+                # A verify that leaves the ID words out never read them: under protection they
+                # are in the sum, so no checksum is printed.
+                r = self.run_on_part("verify", "--config-from-file", path)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual("Checksum" in r.stdout, not cp, r.stdout)
+                back = os.path.join(self.dir, name + "_back.hex")
+                r = self.run_on_part("read", back)
+                self.assertEqual((r.returncode, r.stdout.splitlines()[-1] + "\n"), (0, line))
+                # A failed verify prints none; a quiet run prints nothing on stdout.
+                other = self.assemble(name + "_other", config, "0x1111")
+                r = self.run_on_part("verify", "--config-from-file", "--ids-from-file", other)
+                self.assertEqual(r.returncode, 1)
+                self.assertNotIn("Checksum", r.stdout)
+                r = self.run_on_part("-q", "verify", "--config-from-file", "--ids-from-file", path)
+                self.assertEqual((r.returncode, r.stdout), (0, ""))
+
+    def test_every_batch_line_has_the_parts_checksum_its_serial_included(self):
+        path = self.assemble("serials", "_CP_50 & _XT_OSC")
+        journal = os.path.join(self.dir, "serials.jsonl")
+        parts = os.path.join(self.dir, "part-{n}.hex")
+        r = subprocess.run([CLI, "--sim", parts, "--timing", "0", "batch", "--code-protect",
+                            "--config-from-file", "--serial-into", "ids", "--serial", "0x1A2B",
+                            "--count", "2", "--journal", journal, path],
+                           capture_output=True, text=True, env=self.env, input="\n\n\n",
+                           timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(journal) as f:
+            lines = [json.loads(line) for line in f]
+        self.assertEqual(len(lines), 2)
+        for line, serial in zip(lines, (0x1A2B, 0x1A2C)):
+            # The serial's nibbles are the ID words, and under protection they are in the sum.
+            h = intelhex.IntelHex(path)
+            for i in range(4):
+                nibble = (serial >> (12 - 4 * i)) & 0xF
+                h[0x4000 + 2 * i], h[0x4001 + 2 * i] = nibble, 0
+            with_ids = os.path.join(self.dir, "with_ids.hex")
+            h.write_hex_file(with_ids)
+            self.assertEqual(line.get("checksum_cp"), "0x" + independent(with_ids, ids=True), line)
+            self.assertNotIn("checksum", line)
+        self.assertNotEqual(lines[0]["checksum_cp"], lines[1]["checksum_cp"])
 
     def test_the_examples_and_a_file_that_does_not_load(self):
         for name in ("blink", "adc_bars", "serial_table"):
