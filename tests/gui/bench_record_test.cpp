@@ -199,6 +199,74 @@ TEST_F(BenchRecordTest, EachWriteIsJournaledCountedLoggedAndShowsItsChecksum) {
   EXPECT_EQ(text->toPlainText(), log.join('\n'));
 }
 
+// The checksum line a verify or read dialog shows under its controls: inside the dialog and clear
+// of every other control.
+QString ChecksumLineOf(QDialog* dialog) {
+  auto* line = dialog->findChild<QLabel*>(QStringLiteral("checksumLine"));
+  if (line == nullptr || !line->isVisibleTo(dialog)) return QString();
+  EXPECT_TRUE(dialog->rect().contains(line->geometry())) << line->text().toStdString();
+  EXPECT_GE(line->width(), line->sizeHint().width());
+  for (QWidget* other : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (other == line || !other->isVisibleTo(dialog)) continue;
+    EXPECT_FALSE(other->geometry().intersects(line->geometry()))
+        << other->objectName().toStdString();
+  }
+  return line->text();
+}
+
+TEST_F(BenchRecordTest, VerifyAndReadShowThePartsChecksumAndTheWritesLineHasItOnce) {
+  const std::size_t before = JournalLines().size();
+  auto main = Open();
+  const QString path = corvane_tests::WriteFile(
+      "v.hex", QByteArray::fromStdString(corvane_tests::HexOfWords(
+                   {{0, 0x2805}, {1, 0x0000}, {5, 0x3001}, {0x2007, 0x3F75}})));
+  Choose(main.get(), path);
+  const QString beside_file = ChecksumShown(main.get());
+  ASSERT_EQ(Write(main.get()), beside_file);
+
+  // From the window's menu: 読み出し(&R)... and 照合(&V)..., each after its file dialog.
+  const auto run_from_menu = [&](int action, const QString& file) {
+    QString shown;
+    main->SetFileDialogRunner([file](MyFile&) { return file; });
+    corvane_tests::WhenModalOpens(
+        [&](QDialog* dialog) {
+          QTest::mouseClick(Control<QPushButton>(dialog, 1), Qt::LeftButton);
+          shown = ChecksumLineOf(dialog);
+          dialog->reject();
+        },
+        main.get());
+    main->CreateSystemMenu()->actions().at(action)->trigger();
+    return shown;
+  };
+  EXPECT_EQ(run_from_menu(3, path), beside_file);  // verify
+  const QString saved = corvane_tests::ProcessFolder() + "/verified.hex";
+  EXPECT_EQ(run_from_menu(2, saved), beside_file);  // read
+  // A file that differs: the verify fails and shows no checksum.
+  const QString other = corvane_tests::WriteFile(
+      "v2.hex", QByteArray::fromStdString(
+                    corvane_tests::HexOfWords({{0, 0x2805}, {1, 0x0001}, {0x2007, 0x3F75}})));
+  EXPECT_EQ(run_from_menu(3, other), QString());
+
+  auto lines = JournalLines();
+  ASSERT_EQ(lines.size(), before + 4);
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
+  const QString digits = "0x" + beside_file.section(' ', -1);
+  const char* operations[] = {"write", "verify", "read", "verify"};
+  const char* outcomes[] = {"ok", "ok", "ok", "failed"};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i].value("operation").toString(), operations[i]);
+    EXPECT_EQ(lines[i].value("outcome").toString(), outcomes[i]);
+    if (i < 3) {
+      EXPECT_EQ(lines[i].value("checksum").toString(), digits);
+    }
+  }
+  // The write's checksum is its own key, no detail; the log shows it once per run.
+  EXPECT_FALSE(lines[0].contains("detail"));
+  EXPECT_EQ(main->bench().log().count("    " + beside_file), 3) << main->bench().log().join('\n').toStdString();
+  EXPECT_EQ(CountsShown(main.get()), "書込 1 / 失敗 1");
+}
+
 TEST_F(BenchRecordTest, TheMemoryViewShowsTheFileAndThePartReadBackWithDifferencesMarked) {
   // The part's cells hold encoded words.
   corvane_tests::Spit(part_.part(),
