@@ -143,11 +143,11 @@ int RunChecksum(const Options& o, const BackendChoice&) {
       plan.config_word, ids);
   std::printf("%s\n", ChecksumDigits(checksum).c_str());
   if (o.verbose) {
-    std::fprintf(stderr, "corvane-cli: __CONFIG %04X%s, words 0000-%04X summed\n",
-                 static_cast<unsigned>(plan.config_word),
-                 checksum.code_protected ? " (code protected: ID nibbles in place of the rest)"
-                                         : "",
-                 static_cast<unsigned>(std::max(checksum.summed_words - 1, 0)));
+    std::fprintf(
+        stderr, "corvane-cli: __CONFIG %04X%s, words 0000-%04X summed\n",
+        static_cast<unsigned>(plan.config_word),
+        checksum.code_protected ? " (code protected: ID nibbles in place of the rest)" : "",
+        static_cast<unsigned>(std::max(checksum.summed_words - 1, 0)));
   }
   return 0;
 }

@@ -19,9 +19,8 @@ const corvlink::ChecksumRange& RangeFor(std::int32_t config) {
   const corvlink::ChecksumRange* chosen = nullptr;
   for (const corvlink::ChecksumRange& range : kPartChecksum.ranges) {
     if ((range.protect_bits & ~bits) != 0) continue;
-    if (chosen == nullptr ||
-        std::popcount(static_cast<std::uint32_t>(range.protect_bits)) >
-            std::popcount(static_cast<std::uint32_t>(chosen->protect_bits))) {
+    if (chosen == nullptr || std::popcount(static_cast<std::uint32_t>(range.protect_bits)) >
+                                 std::popcount(static_cast<std::uint32_t>(chosen->protect_bits))) {
       chosen = &range;
     }
   }
@@ -58,8 +57,8 @@ DeviceChecksum ComputeChecksum(std::span<const std::int32_t> program, std::int32
 DeviceChecksum ImageChecksum(const ProgramImage& image, std::int32_t config) {
   std::array<std::int32_t, kPart.id_count> ids{};
   for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = image.idWords[i].value_or(kPart.word_mask);
-  return ComputeChecksum(std::span(image.words).first(static_cast<std::size_t>(kPart.program_words)),
-                         config, ids);
+  return ComputeChecksum(
+      std::span(image.words).first(static_cast<std::size_t>(kPart.program_words)), config, ids);
 }
 
 DeviceChecksum PartChecksum(const PartContents& part) {

@@ -28,7 +28,7 @@ struct DesktopRun {
   std::string config_source;  // "file", "editor", "default", "part" (a read)
   std::optional<std::array<std::int32_t, corvlink::kPart.id_count>> ids;
   RunOutcome outcome = RunOutcome::kNotRun;
-  bool refused = false;  // ended before the first pulse (the pre-write check, the port)
+  bool refused = false;             // ended before the first pulse (the pre-write check, the port)
   std::vector<std::string> report;  // heading and report line
   std::string detail;
   PulseFigures pulses;

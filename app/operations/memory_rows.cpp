@@ -59,8 +59,8 @@ std::vector<MemoryRow> MemoryRows(const MemoryContents& shown, const MemoryConte
   rows.push_back(std::move(ids));
   MemoryRow config;
   config.address = kPart.config_address;
-  config.cells.push_back(Cell(kPart.config_address, shown.config,
-                              compared ? other->config : std::nullopt, compared));
+  config.cells.push_back(
+      Cell(kPart.config_address, shown.config, compared ? other->config : std::nullopt, compared));
   rows.push_back(std::move(config));
   return rows;
 }

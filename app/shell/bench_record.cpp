@@ -23,7 +23,8 @@ namespace corvane {
 QString ChecksumText(const DeviceChecksum& checksum) {
   const QString digits = QString::fromStdString(ChecksumDigits(checksum));
   return checksum.code_protected
-             ? QCoreApplication::translate("corvane::BenchRecord", "チェックサム(CP) %1").arg(digits)
+             ? QCoreApplication::translate("corvane::BenchRecord", "チェックサム(CP) %1")
+                   .arg(digits)
              : QCoreApplication::translate("corvane::BenchRecord", "チェックサム %1").arg(digits);
 }
 
@@ -37,8 +38,8 @@ void ShowChecksumLine(QWidget* dialog, QWidget* above, const QString& text) {
   line->setText(text);
   const QRect place = above->geometry();
   const int height = line->sizeHint().height();
-  line->setGeometry(place.x(), place.bottom() + 2, std::max(place.width(), line->sizeHint().width()),
-                    height);
+  line->setGeometry(place.x(), place.bottom() + 2,
+                    std::max(place.width(), line->sizeHint().width()), height);
   line->show();
   // The dialog grows downward when the line would reach past its lower edge.
   constexpr int kMargin = 4;
@@ -113,8 +114,9 @@ FileChecksum CheckFile(const std::string& path, std::int32_t editor_word) {
   }
   const DeviceChecksum checksum = ImageChecksum(image, word);
   shown.text = ChecksumText(checksum);
-  shown.tip = BenchRecord::tr("ファイルをコンフィグワード %1 で書いた PIC のチェックサム "
-                              "(ベンダーのプログラマと同じ計算)")
+  shown.tip = BenchRecord::tr(
+                  "ファイルをコンフィグワード %1 で書いた PIC のチェックサム "
+                  "(ベンダーのプログラマと同じ計算)")
                   .arg(QString::asprintf("%04X", static_cast<unsigned>(word)));
   shown.contents = ContentsOfImage(image);
   return shown;
@@ -142,9 +144,10 @@ DesktopRun WriteRecord(const std::string& path, std::int32_t word, ConfigSource 
     ids = IdsOf(loader->image());
     run.ids = ids;
   }
-  run.checksum = ComputeChecksum(
-      std::span(loader->image().words).first(static_cast<std::size_t>(corvlink::kPart.program_words)),
-      word, ids);
+  run.checksum =
+      ComputeChecksum(std::span(loader->image().words)
+                          .first(static_cast<std::size_t>(corvlink::kPart.program_words)),
+                      word, ids);
   return run;
 }
 
@@ -247,10 +250,10 @@ QWidget* BenchRecord::LogWindow() {
   auto* layout = new QVBoxLayout(log_window_);
   log_counts_ = new QLabel(CountText(), log_window_);
   log_counts_->setObjectName(QStringLiteral("logCounts"));
-  auto* where = new QLabel(
-      journal_error_.isEmpty() ? tr("記録ファイル: %1").arg(journal_path())
-                               : tr("記録ファイルに書けません: %1").arg(journal_error_),
-      log_window_);
+  auto* where =
+      new QLabel(journal_error_.isEmpty() ? tr("記録ファイル: %1").arg(journal_path())
+                                          : tr("記録ファイルに書けません: %1").arg(journal_error_),
+                 log_window_);
   where->setObjectName(QStringLiteral("logJournal"));
   where->setWordWrap(true);
   where->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -396,9 +396,9 @@ void MainDialog::OpenVerifyDialog() {
                       device_, this);
   device_.WriterPulseStat(kPulseClear);
   dialog.exec();
-  DesktopRun run = WriteRecord(path.toStdString(), dialog.config_word(),
-                               dialog.config_from_file() ? ConfigSource::kFile : config_source_,
-                               dialog);
+  DesktopRun run =
+      WriteRecord(path.toStdString(), dialog.config_word(),
+                  dialog.config_from_file() ? ConfigSource::kFile : config_source_, dialog);
   run.kind = RunKind::kVerify;
   // Under code protection the ID words are in the sum, and the verify does not read them.
   if (run.checksum && run.checksum->code_protected) run.checksum.reset();

@@ -99,9 +99,9 @@ void MemoryWindow::Fill() {
   instructions_->setRowCount(0);
   if (!shown) {
     if (side_ == Side::kFile) {
-      summary_->setText(file_path_.isEmpty() ? tr("ファイルが選ばれていません")
-                                             : file_why_.isEmpty() ? file_path_
-                                                                   : file_path_ + " : " + file_why_);
+      summary_->setText(file_path_.isEmpty()  ? tr("ファイルが選ばれていません")
+                        : file_why_.isEmpty() ? file_path_
+                                              : file_path_ + " : " + file_why_);
     } else {
       summary_->setText(tr("PIC はまだ読み出されていません (右クリックの「読み出し」)"));
     }
@@ -128,8 +128,9 @@ void MemoryWindow::Fill() {
       if (cell.blank || !cell.word) item->setForeground(dim);
       if (cell.differs) {
         item->setBackground(marked);
-        item->setToolTip((side_ == Side::kFile ? tr("ファイル %1 / PIC %2") : tr("PIC %1 / ファイル %2"))
-                             .arg(Q(ListedWord(cell.word)), Q(ListedWord(cell.other))));
+        item->setToolTip(
+            (side_ == Side::kFile ? tr("ファイル %1 / PIC %2") : tr("PIC %1 / ファイル %2"))
+                .arg(Q(ListedWord(cell.word)), Q(ListedWord(cell.other))));
       }
       rows_->setItem(r, 1 + c, item);
     }

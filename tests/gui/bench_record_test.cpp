@@ -4,19 +4,19 @@
 // and of a part read back with the words that differ marked. Each window on a part of its own.
 #include <corvlink.h>
 
+#include <sys/wait.h>
 #include <QAction>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QJsonArray>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -137,14 +137,14 @@ TEST_F(BenchRecordTest, TheChosenFilesChecksumIsTheIndependentComputationsOverGp
           << "        org 0x7ff\n        dw 0x1234\n        end\n";
     }
     ASSERT_FALSE(Output("gpasm -q -w 2 -o '" + (stem + ".hex").toStdString() + "' '" +
-                     (stem + ".asm").toStdString() + "' && echo made")
+                        (stem + ".asm").toStdString() + "' && echo made")
                      .empty());
-    const std::string expected =
-        Output("/usr/bin/python3 -c \"" + std::string(kIndependent) + "\" '" +
-            (stem + ".hex").toStdString() + "'");
+    const std::string expected = Output("/usr/bin/python3 -c \"" + std::string(kIndependent) +
+                                        "\" '" + (stem + ".hex").toStdString() + "'");
     ASSERT_EQ(expected.size(), 4u);
     Choose(main.get(), stem + ".hex");
-    EXPECT_EQ(ChecksumShown(main.get()), QString::fromUtf8(c.shown) + QString::fromStdString(expected));
+    EXPECT_EQ(ChecksumShown(main.get()),
+              QString::fromUtf8(c.shown) + QString::fromStdString(expected));
   }
 }
 
@@ -166,8 +166,8 @@ TEST_F(BenchRecordTest, EachWriteIsJournaledCountedLoggedAndShowsItsChecksum) {
   // The part now holds another program where the next file leaves word 0 empty: refused before
   // its first pulse, a part failed.
   const QString other = corvane_tests::WriteFile(
-      "other.hex", QByteArray::fromStdString(
-                       corvane_tests::HexOfWords({{0x10, 0x1111}, {0x2007, 0x3F75}})));
+      "other.hex",
+      QByteArray::fromStdString(corvane_tests::HexOfWords({{0x10, 0x1111}, {0x2007, 0x3F75}})));
   Choose(main.get(), other);
   EXPECT_TRUE(Write(main.get()).startsWith("pre-write check")) << "no checksum on a refusal";
   EXPECT_EQ(CountsShown(main.get()), "書込 1 / 失敗 1");
@@ -263,16 +263,16 @@ TEST_F(BenchRecordTest, VerifyAndReadShowThePartsChecksumAndTheWritesLineHasItOn
   }
   // The write's checksum is its own key, no detail; the log shows it once per run.
   EXPECT_FALSE(lines[0].contains("detail"));
-  EXPECT_EQ(main->bench().log().count("    " + beside_file), 3) << main->bench().log().join('\n').toStdString();
+  EXPECT_EQ(main->bench().log().count("    " + beside_file), 3)
+      << main->bench().log().join('\n').toStdString();
   EXPECT_EQ(CountsShown(main.get()), "書込 1 / 失敗 1");
 }
 
 TEST_F(BenchRecordTest, TheMemoryViewShowsTheFileAndThePartReadBackWithDifferencesMarked) {
   // The part's cells hold encoded words.
-  corvane_tests::Spit(part_.part(),
-                      corvane_tests::HexOfWords({{0, MakeParity(0x2805)},
-                                                 {9, MakeParity(0x2005)},
-                                                 {0x2007, MakeParity(0x3F32)}}));
+  corvane_tests::Spit(part_.part(), corvane_tests::HexOfWords({{0, MakeParity(0x2805)},
+                                                               {9, MakeParity(0x2005)},
+                                                               {0x2007, MakeParity(0x3F32)}}));
   const std::size_t before = JournalLines().size();
   auto main = Open();
   const QString file = corvane_tests::WriteFile(
@@ -301,12 +301,13 @@ TEST_F(BenchRecordTest, TheMemoryViewShowsTheFileAndThePartReadBackWithDifferenc
       main.get());
   main->CreateSystemMenu()->actions().at(2)->trigger();  // 読み出し(&R)...
   view.Show(MemoryWindow::Side::kPart);
-  ASSERT_NE(rows->item(1, 2), nullptr) << view.summary().toStdString() << " "
-                                       << main->bench().log().join('\n').toStdString();
+  ASSERT_NE(rows->item(1, 2), nullptr)
+      << view.summary().toStdString() << " " << main->bench().log().join('\n').toStdString();
   EXPECT_EQ(rows->item(1, 2)->text(), "2005");
   EXPECT_NE(rows->item(1, 2)->background(), rows->item(1, 3)->background());  // marked
   EXPECT_EQ(rows->item(0, 1)->background(), rows->item(1, 3)->background());  // the same: not
-  EXPECT_TRUE(view.summary().contains("ファイルと PIC で違うワード: 1")) << view.summary().toStdString();
+  EXPECT_TRUE(view.summary().contains("ファイルと PIC で違うワード: 1"))
+      << view.summary().toStdString();
   const auto lines = JournalLines();
   ASSERT_EQ(lines.size(), before + 1);
   EXPECT_EQ(lines.back().value("operation").toString(), "read");

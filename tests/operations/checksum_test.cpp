@@ -88,7 +88,8 @@ TEST(Checksum, ProtectedWordsLeaveTheSumAndIdsTakeTheirPlace) {
   ids[0] = 0x13;
   EXPECT_EQ(ComputeChecksum(words, 0x2AEF, ids).value, static_cast<std::uint16_t>(base + 0x1000));
   // Unprotected, the ID words are not in the sum.
-  EXPECT_EQ(ComputeChecksum(Blank(), 0x3FFF, ids).value, ComputeChecksum(Blank(), 0x3FFF, BlankIds()).value);
+  EXPECT_EQ(ComputeChecksum(Blank(), 0x3FFF, ids).value,
+            ComputeChecksum(Blank(), 0x3FFF, BlankIds()).value);
 }
 
 // The code-protect bits are replicated; a copy programmed to 0 protects as the whole pair would.

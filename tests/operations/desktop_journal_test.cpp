@@ -60,9 +60,9 @@ TEST(DesktopJournal, EachRunIsALineWithItsFileHashWordOutcomeAndChecksum) {
   verify.kind = RunKind::kVerify;
   verify.checksum->code_protected = true;
   ASSERT_TRUE(journal.Record(verify, error)) << error;
-  EXPECT_EQ(std::filesystem::status(folder / "data/Corvane").permissions() &
-                std::filesystem::perms::all,
-            std::filesystem::perms::owner_all);
+  EXPECT_EQ(
+      std::filesystem::status(folder / "data/Corvane").permissions() & std::filesystem::perms::all,
+      std::filesystem::perms::owner_all);
 
   const auto lines = Lines(path);
   ASSERT_EQ(lines.size(), 2u);

@@ -44,13 +44,13 @@ bool HaveGputils() { return RunCommand("gpasm -v").status == 0; }
 
 // Each line as the disassembler must give it back; gpasm assembles the lines themselves.
 const char* const kEveryInstruction[] = {
-    "addwf 0x20, f", "addwf 0x21, w", "andwf 0x22, f", "clrf 0x23",      "clrw",
+    "addwf 0x20, f", "addwf 0x21, w", "andwf 0x22, f",  "clrf 0x23",     "clrw",
     "comf 0x24, w",  "decf 0x25, f",  "decfsz 0x26, f", "incf 0x27, w",  "incfsz 0x28, f",
-    "iorwf 0x29, w", "movf 0x2a, f",  "movwf 0x2b",    "nop",            "rlf 0x2c, f",
-    "rrf 0x2d, w",   "subwf 0x2e, f", "swapf 0x2f, w", "xorwf 0x7f, f",  "bcf 0x03, 5",
-    "bsf 0x03, 0",   "btfsc 0x03, 2", "btfss 0x0b, 7", "addlw 0x10",     "andlw 0xff",
-    "call 0x0123",   "clrwdt",        "goto 0x07ff",   "iorlw 0x0f",     "movlw 0x00",
-    "retfie",        "retlw 0x34",    "return",        "sleep",          "sublw 0x80",
+    "iorwf 0x29, w", "movf 0x2a, f",  "movwf 0x2b",     "nop",           "rlf 0x2c, f",
+    "rrf 0x2d, w",   "subwf 0x2e, f", "swapf 0x2f, w",  "xorwf 0x7f, f", "bcf 0x03, 5",
+    "bsf 0x03, 0",   "btfsc 0x03, 2", "btfss 0x0b, 7",  "addlw 0x10",    "andlw 0xff",
+    "call 0x0123",   "clrwdt",        "goto 0x07ff",    "iorlw 0x0f",    "movlw 0x00",
+    "retfie",        "retlw 0x34",    "return",         "sleep",         "sublw 0x80",
     "xorlw 0x55",    "option",        "tris 0x06",
 };
 
@@ -63,10 +63,10 @@ TEST(Disassembly, EveryInstructionAsGpasmAssemblesIt) {
     for (const char* line : kEveryInstruction) source << "        " << line << "\n";
     source << "        end\n";
   }
-  ASSERT_EQ(RunCommand("gpasm -q -w 2 -o '" + (folder / "all.hex") + "' '" + (folder / "all.asm") +
-                       "'")
-                .status,
-            0);
+  ASSERT_EQ(
+      RunCommand("gpasm -q -w 2 -o '" + (folder / "all.hex") + "' '" + (folder / "all.asm") + "'")
+          .status,
+      0);
   auto loader = std::make_unique<HexLoader>();
   ReportText report;
   loader->LoadHexFile((folder / "all.hex").c_str(), report);
@@ -85,9 +85,9 @@ std::string AsGpdasmWouldMean(const std::string& mnemonic, std::string operands)
   static const std::regex file_op("^(0x[0-9a-f]{2}), 0x([01])$");
   static const std::regex bit_op("^(0x[0-9a-f]{2}), 0x([0-7])$");
   static const std::map<std::string, bool> byte_ops = {
-      {"addwf", true}, {"andwf", true}, {"comf", true},  {"decf", true},   {"decfsz", true},
-      {"incf", true},  {"incfsz", true}, {"iorwf", true}, {"movf", true},  {"rlf", true},
-      {"rrf", true},   {"subwf", true}, {"swapf", true}, {"xorwf", true}};
+      {"addwf", true}, {"andwf", true},  {"comf", true},  {"decf", true}, {"decfsz", true},
+      {"incf", true},  {"incfsz", true}, {"iorwf", true}, {"movf", true}, {"rlf", true},
+      {"rrf", true},   {"subwf", true},  {"swapf", true}, {"xorwf", true}};
   std::smatch match;
   if (byte_ops.count(mnemonic) != 0 && std::regex_match(operands, match, file_op)) {
     operands = match[1].str() + ", " + (match[2].str() == "1" ? "f" : "w");
@@ -166,14 +166,14 @@ TEST(Disassembly, DatasheetEncodings) {
     std::int32_t word;
     const char* text;
   } cases[] = {
-      {0x0000, "nop"},          {0x0060, "nop"},         {0x0008, "return"},
-      {0x0009, "retfie"},       {0x0063, "sleep"},       {0x0064, "clrwdt"},
-      {0x0001, "dw 0x0001"},    {0x00A0, "movwf 0x20"},  {0x0180, "clrf 0x00"},
-      {0x0103, "clrw"},         {0x07A0, "addwf 0x20, f"}, {0x0721, "addwf 0x21, w"},
-      {0x1283, "bcf 0x03, 5"},  {0x1F8B, "btfss 0x0b, 7"}, {0x2000, "call 0x0000"},
-      {0x2FFF, "goto 0x07ff"},  {0x3000, "movlw 0x00"},  {0x33FF, "movlw 0xff"},
-      {0x3434, "retlw 0x34"},   {0x3B00, "dw 0x3b00"},   {0x3C80, "sublw 0x80"},
-      {0x3FFF, "addlw 0xff"},   {0xFFFF, "addlw 0xff"},  {0x0066, "tris 0x06"},
+      {0x0000, "nop"},         {0x0060, "nop"},           {0x0008, "return"},
+      {0x0009, "retfie"},      {0x0063, "sleep"},         {0x0064, "clrwdt"},
+      {0x0001, "dw 0x0001"},   {0x00A0, "movwf 0x20"},    {0x0180, "clrf 0x00"},
+      {0x0103, "clrw"},        {0x07A0, "addwf 0x20, f"}, {0x0721, "addwf 0x21, w"},
+      {0x1283, "bcf 0x03, 5"}, {0x1F8B, "btfss 0x0b, 7"}, {0x2000, "call 0x0000"},
+      {0x2FFF, "goto 0x07ff"}, {0x3000, "movlw 0x00"},    {0x33FF, "movlw 0xff"},
+      {0x3434, "retlw 0x34"},  {0x3B00, "dw 0x3b00"},     {0x3C80, "sublw 0x80"},
+      {0x3FFF, "addlw 0xff"},  {0xFFFF, "addlw 0xff"},    {0x0066, "tris 0x06"},
   };
   for (const auto& c : cases) EXPECT_EQ(Disassemble(c.word), c.text) << std::hex << c.word;
 }
