@@ -142,6 +142,12 @@ int RunChecksum(const Options& o, const BackendChoice&) {
       std::span(image.words).first(static_cast<std::size_t>(corvlink::kPart.program_words)),
       plan.config_word, ids);
   std::printf("%s\n", ChecksumDigits(checksum).c_str());
+  if (!plan.config_in_run) {
+    std::fprintf(stderr,
+                 "corvane-cli: with --rs-mode and no --config-bits the write leaves the part's "
+                 "configuration word as it is: the sum counts %04X in its place\n",
+                 static_cast<unsigned>(plan.config_word));
+  }
   if (o.verbose) {
     std::fprintf(
         stderr, "corvane-cli: __CONFIG %04X%s, words 0000-%04X summed\n",

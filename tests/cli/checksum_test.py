@@ -95,6 +95,12 @@ class ChecksumTest(unittest.TestCase):
         self.assertEqual(r.stdout, independent(path, config=0x3F32) + "\n", r.stderr)
         r = self.checksum("--config", "0x00CF", path)  # protecting: summed, never refused
         self.assertEqual((r.returncode, r.stdout), (0, independent(path, config=0x00CF) + "\n"))
+        # Rs-Mode without its Config box leaves the part's word: said on stderr.
+        r = self.checksum("--rs-mode", path)
+        self.assertEqual(r.stdout, independent(path, config=0x3F32) + "\n")
+        self.assertIn("leaves the part's configuration word as it is", r.stderr)
+        r = self.checksum("--rs-mode", "--config-bits", path)
+        self.assertNotIn("leaves the part's configuration word", r.stderr)
 
     def test_write_verify_and_read_print_the_parts_checksum(self):
         for name, config in [("off", "_CP_OFF & _XT_OSC & _PWRTE_ON"),
