@@ -103,6 +103,14 @@ void DeclareBatch(CLI::App& sub, Options& o) {
                  ".journal.jsonl beside it); an existing one goes on after its last part");
 }
 
+// The write's options that choose what the part would hold: the configuration word and the IDs.
+void DeclareChecksum(CLI::App& sub, Options& o) {
+  DeclareProgramFile(sub, o.write, false);
+  sub.get_option("--ids-from-file")
+      ->description("count FILE's four ID words as written (word addresses " + IdWordRange() +
+                    "); an error if FILE has none");
+}
+
 void DeclareNothing(CLI::App&, Options&) {}
 
 void DeclareRead(CLI::App& sub, Options& o) {
@@ -121,7 +129,7 @@ void DeclarePorts(CLI::App& sub, Options& o) {
       ->group("");
 }
 
-constexpr std::array<Subcommand, 8> kSubcommands = {{
+constexpr std::array<Subcommand, 9> kSubcommands = {{
     {"write", "write FILE to the part and verify it", DeclareWrite, RunWrite},
     {"batch",
      "write FILE to part after part, each with its serial number, asking on stderr before each "
@@ -131,6 +139,9 @@ constexpr std::array<Subcommand, 8> kSubcommands = {{
     {"blank-check", "check that the part is erased", DeclareNothing, RunBlankCheck},
     {"read-config", "read the configuration word back", DeclareNothing, RunReadConfig},
     {"read", "read the part into an Intel HEX file", DeclareRead, RunRead},
+    {"checksum",
+     "print FILE's device checksum (four hex digits) as written with the write's options",
+     DeclareChecksum, RunChecksum},
     {"line-test",
      "set the adapter's lines one state at a time, to measure them; reads the input in each",
      DeclareLineTest, RunLineTest},

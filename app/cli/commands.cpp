@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "blank_check.h"
+#include "checksum.h"
 #include "config_readback.h"
 #include "config_word.h"
 #include "device.h"
@@ -194,6 +195,7 @@ int RunRead(const Options& o, const BackendChoice& backend) {
   TerminalView view(o.quiet, isatty(STDERR_FILENO) == 1);
   ReadPart read(view, c->port, c->timing, o.read_file, o.force);
   const RunOutcome outcome = read.Start();
+  if (outcome == RunOutcome::kSucceeded) view.ShowChecksum(PartChecksum(read.contents()));
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
   if (outcome == RunOutcome::kInterrupted) ReportReadStop();
   return AfterRun(c->port, ExitFor(outcome));

@@ -30,6 +30,8 @@ inline constexpr std::int32_t kFixedTimingCount = 10000;
 int RunWrite(const Options& o, const BackendChoice& backend);
 int RunBatch(const Options& o, const BackendChoice& backend);  // batch_command.cpp
 int RunVerify(const Options& o, const BackendChoice& backend);
+// The file's device checksum, touching no part.
+int RunChecksum(const Options& o, const BackendChoice& backend);
 int RunBlankCheck(const Options& o, const BackendChoice& backend);
 int RunReadConfig(const Options& o, const BackendChoice& backend);
 int RunRead(const Options& o, const BackendChoice& backend);

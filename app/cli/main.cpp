@@ -15,7 +15,12 @@
 #include <string>
 #include <utility>
 
+#include <algorithm>
+#include <array>
+#include <span>
+
 #include "backend_choice.h"
+#include "checksum.h"
 #include "command_line.h"
 #include "commands.h"
 #include "face_install.h"
@@ -105,6 +110,56 @@ int RunVerify(const Options& o, const BackendChoice& backend) {
   WriteRequest request = o.write;
   request.verify_only = true;
   return RunPlanned(std::move(request), o, backend);
+}
+
+// What a write with these options would leave in the part, summed as the vendor's programmers
+// sum it: the file's program words, the configuration word the write would program, the ID words
+// with --ids-from-file (erased without). Nothing reaches a part.
+int RunChecksum(const Options& o, const BackendChoice&) {
+  WriteRequest request = o.write;
+  request.verify_only = false;
+  request.code_protect = true;  // nothing is programmed: a protecting word is summed, not refused
+  const std::shared_ptr<const HexLoader> loaded = LoadProgram(request.file);
+  if (stopSignal != 0) {
+    ReportLoadStop();
+    return 128 + stopSignal;
+  }
+  const PlanResult planned = MakeWritePlan(request, std::nullopt, loaded);
+  if (!planned.warning.empty()) std::fprintf(stderr, "corvane-cli: %s\n", planned.warning.c_str());
+  if (!planned.plan) {
+    std::fprintf(stderr, "corvane-cli: %s\n", planned.error.c_str());
+    return kExitUsage;
+  }
+  const WritePlan& plan = *planned.plan;
+  if (plan.loaded->errorFlag() != 0) {
+    std::fprintf(stderr, "corvane-cli: %s: %s\n", request.file.c_str(),
+                 plan.loaded->message().c_str());
+    return kExitFailed;
+  }
+  const ProgramImage& image = plan.loaded->image();
+  std::array<std::int32_t, corvlink::kPart.id_count> ids{};
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    ids[i] = plan.id_words ? image.idWords[i].value_or(corvlink::kPart.word_mask)
+                           : corvlink::kPart.word_mask;
+  }
+  const DeviceChecksum checksum = ComputeChecksum(
+      std::span(image.words).first(static_cast<std::size_t>(corvlink::kPart.program_words)),
+      plan.config_word, ids);
+  std::printf("%s\n", ChecksumDigits(checksum).c_str());
+  if (!plan.config_in_run) {
+    std::fprintf(stderr,
+                 "corvane-cli: with --rs-mode and no --config-bits the write leaves the part's "
+                 "configuration word as it is: the sum counts %04X in its place\n",
+                 static_cast<unsigned>(plan.config_word));
+  }
+  if (o.verbose) {
+    std::fprintf(
+        stderr, "corvane-cli: __CONFIG %04X%s, words 0000-%04X summed\n",
+        static_cast<unsigned>(plan.config_word),
+        checksum.code_protected ? " (code protected: ID nibbles in place of the rest)" : "",
+        static_cast<unsigned>(std::max(checksum.summed_words - 1, 0)));
+  }
+  return 0;
 }
 
 }  // namespace corvane::cli

@@ -47,6 +47,10 @@ void TerminalView::ShowProgress(int position) {
   bar_shown_ = true;
 }
 
+void TerminalView::ShowChecksum(const DeviceChecksum& checksum) {
+  checksum_ = ChecksumLine(checksum);
+}
+
 void TerminalView::EndBar() {
   if (bar_shown_) {
     std::fputc('\n', stderr);
@@ -61,6 +65,7 @@ void TerminalView::PrintOutcome(bool succeeded) {
     std::FILE* out = quiet_ ? stderr : stdout;
     if (!heading_.empty()) std::fprintf(out, "%s\n", heading_.c_str());
     if (!report_.empty()) std::fprintf(out, "%s\n", report_.c_str());
+    if (succeeded && !checksum_.empty()) std::fprintf(out, "%s\n", checksum_.c_str());
     if (out == stdout) {
       FlushStdout();
     } else {

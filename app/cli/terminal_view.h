@@ -28,6 +28,8 @@ class TerminalView final : public RunView {
   void ShowProgress(int position) override;
   void EnableControl(RunControl, bool) override {}
   void CheckControl(RunControl, bool) override {}
+  // Printed after the report of a run that ended Ok.
+  void ShowChecksum(const DeviceChecksum& checksum) override;
   bool StopRequested() override { return stopSignal != 0; }
 
   // Ends the progress bar and prints the heading (if any) and the report line: on stdout, or, when
@@ -51,6 +53,7 @@ class TerminalView final : public RunView {
   std::string report_;
   std::string detail_;
   std::string config_display_;
+  std::string checksum_;
 };
 
 }  // namespace corvane::cli

@@ -353,6 +353,9 @@ PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
   entry.seconds = result.seconds;
   entry.pulses = pulses;
   entry.bit_wait_us = setup_.bit_wait_us;
+  // The checksum of the part as this write leaves it (its serial included), on every line: the
+  // outcome says whether the part got there.
+  if (run.ChecksumKnown()) entry.extra.push_back(ChecksumJournalKey(run.checksum()));
   journal_error_.clear();
   if (!journal_.Append(entry, journal_error_) && journal_error_.empty()) {
     journal_error_ = journal_.path() + ": cannot write the journal";

@@ -600,6 +600,9 @@ std::string Journal::Line(const JournalEntry& entry) {
   object.insert("pulses", pulses);
   object.insert("bit_wait_us", entry.bit_wait_us);
   if (entry.after_cut_line) object.insert("after_cut_line", true);
+  for (const auto& [key, value] : entry.extra) {
+    object.insert(QString::fromStdString(key), QString::fromStdString(value));
+  }
   return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "part_description.h"
@@ -55,6 +56,9 @@ struct JournalEntry {
   int bit_wait_us = 0;
   // The journal's line before this one was cut (a power loss as it was written) and is kept.
   bool after_cut_line = false;
+  // Keys a program adds beside the batch's own, each with a text value (the desktop program's
+  // "operation", "checksum", "config_source").
+  std::vector<std::pair<std::string, std::string>> extra;
 };
 
 // What an existing journal holds, as far as a batch that goes on needs it.

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "checksum.h"
+
 namespace corvane {
 
 // The dialog controls that a run enables, disables or ticks.
@@ -21,6 +23,10 @@ class RunView {
   virtual void ShowProgress(int position) = 0;                // 0..2047
   virtual void EnableControl(RunControl control, bool enabled) = 0;
   virtual void CheckControl(RunControl control, bool checked) = 0;
+
+  // The device checksum of what the part now holds, once a write or verify ended Ok with the
+  // configuration word in the run.
+  virtual void ShowChecksum(const DeviceChecksum&) {}
 
   // Polled between device calls; true ends the run early with the part switched off.
   virtual bool StopRequested() { return false; }

@@ -438,6 +438,16 @@ WriteRun::Step WriteRun::VerifyConfig() {
   return Step::kGoOn;
 }
 
+DeviceChecksum WriteRun::checksum() const {
+  std::array<std::int32_t, kPart.id_count> ids{};
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    ids[i] = id_words_ ? IdWord(static_cast<int>(i)) : kPart.word_mask;
+  }
+  return ComputeChecksum(
+      std::span(loader_.image().words).first(static_cast<std::size_t>(kPart.program_words)),
+      setup_.config_word, ids);
+}
+
 RunOutcome WriteRun::Finish(Step step, std::string_view ok_heading) {
   device_.WriterInit(setup_.port);
   // A port can fail during the run (a simulated part whose memory could not be saved at the power
@@ -449,6 +459,7 @@ RunOutcome WriteRun::Finish(Step step, std::string_view ok_heading) {
     ShowPortError(view_, after);
   } else if (step == Step::kGoOn) {
     view_.ShowHeading(ok_heading);
+    if (ChecksumKnown()) view_.ShowChecksum(checksum());
   }
   view_.EnableControl(RunControl::kStart, false);
   view_.EnableControl(RunControl::kRsMode, false);
@@ -465,7 +476,15 @@ RunOutcome WriteRun::Finish(Step step, std::string_view ok_heading) {
   return RunOutcome::kInterrupted;
 }
 
+bool WriteRun::ChecksumKnown() const {
+  if (!ConfigWordInRun()) return false;
+  // Under code protection the ID words are in the sum: a verify that leaves them out never read
+  // them (a write's pre-write check found them erased).
+  return !verify_only_ || id_words_ || !checksum().code_protected;
+}
+
 RunOutcome WriteRun::StartRun() {
+  verify_only_ = false;
   RunOutcome outcome = RunOutcome::kNotRun;
   if (!LoadAndCheckPort(outcome)) {
     view_.EnableControl(RunControl::kStart, false);
@@ -516,6 +535,7 @@ RunOutcome WriteRun::StartRun() {
 }
 
 RunOutcome WriteRun::StartVerify() {
+  verify_only_ = true;
   RunOutcome outcome = RunOutcome::kNotRun;
   if (!LoadAndCheckPort(outcome)) return outcome;
   device_.WriterInit(setup_.port);

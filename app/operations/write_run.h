@@ -87,15 +87,22 @@ class WriteRun {
   const StopPoint& stop_point() const { return stop_point_; }
   const ReportText& report_text() const { return report_text_; }
   const HexLoader& loader() const { return loader_; }
+  // The device checksum of the part once this run's words are in it: the file's program words,
+  // the configuration word and the ID words the run programs (erased where it programs none).
+  DeviceChecksum checksum() const;
   // The last run was refused by the pre-write check: no pulse was given.
   bool precheck_refused() const { return precheck_refused_; }
   // The last verify failed at a word above the file's last one.
   bool beyond_file_refused() const { return beyond_file_refused_; }
+  // The run programs and compares the configuration word (not Rs-Mode without its Config box).
+  bool ConfigWordInRun() const { return !rs_mode_flag_ || config_flag_; }
+  // The last run's checksum() is what the part holds: the configuration word was in the run,
+  // and under code protection the ID words were written or compared.
+  bool ChecksumKnown() const;
 
  private:
   enum class Step { kGoOn, kFailed, kStopped };
 
-  bool ConfigWordInRun() const { return !rs_mode_flag_ || config_flag_; }
   // What of a 16-bit word the comparisons look at: without its parity bits in Rs-Mode.
   std::int32_t Compared(std::int32_t word) const { return rs_mode_flag_ ? word & 0xFFFC : word; }
   void Progress(int address);
@@ -141,6 +148,7 @@ class WriteRun {
   StopPoint stop_point_;
   bool overprogram_ = false;
   bool id_words_ = false;
+  bool verify_only_ = false;
   bool precheck_refused_ = false;
   bool only_file_words_ = false;
   bool beyond_file_refused_ = false;

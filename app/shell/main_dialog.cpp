@@ -13,12 +13,16 @@
 #include <QSignalBlocker>
 #include <QToolTip>
 
+#include <corvlink.h>
+
 #include "about_dialog.h"
+#include "bench_record.h"
 #include "blank_check_dialog.h"
 #include "calibration.h"
 #include "config_readback.h"
 #include "face.h"
 #include "hex_loader.h"
+#include "memory_window.h"
 #include "my_file.h"
 #include "port_dialog.h"
 #include "read_part_dialog.h"
@@ -133,6 +137,14 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
     QMetaObject::invokeMethod(this, &MainDialog::TakeTimingCount, Qt::QueuedConnection);
   });
 
+  bench_ = new BenchRecord(DesktopJournalFile(), this);
+  checksum_label_ = new QLabel(this);
+  count_label_ = new QLabel(this);
+  PlaceStripLabels(ui_->pathBox, ui_->fileButton, checksum_label_, count_label_);
+  count_label_->setText(bench_->CountText());
+  connect(bench_, &BenchRecord::CountsChanged, this,
+          [this] { count_label_->setText(bench_->CountText()); });
+
   // The rest of the set-up, in this order, before the window shows.
   ui_->writeButton->setEnabled(false);
   SetDefaultConfig();
@@ -239,6 +251,58 @@ void MainDialog::ShowConfigSource() {
     label->setToolTip(QString());
     source_shown_ = false;
   }
+  ShowFileChecksum();
+}
+
+void MainDialog::ShowFileChecksum() {
+  if (checksum_label_ == nullptr) return;
+  const FileChecksum shown = CheckFile(context_.image_path, config_.word());
+  checksum_label_->setText(shown.text);
+  checksum_label_->setToolTip(shown.tip);
+  if (memory_ != nullptr) {
+    memory_->SetFile(QString::fromStdString(context_.image_path), shown.contents, shown.why);
+  }
+}
+
+MemoryWindow& MainDialog::memory_window() {
+  if (memory_ == nullptr) {
+    memory_ = new MemoryWindow(this);
+    ShowFileChecksum();
+  }
+  return *memory_;
+}
+
+void MainDialog::OpenMemoryWindow() {
+  MemoryWindow& window = memory_window();
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
+void MainDialog::OpenLogWindow() {
+  QWidget* window = bench_->LogWindow();
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void MainDialog::RecordRun(RunDialog& dialog, DesktopRun& run) {
+  run.outcome = dialog.outcome().value_or(RunOutcome::kNotRun);
+  if (run.outcome == RunOutcome::kNotRun) return;
+  run.time = dialog.run_began();
+  run.seconds = dialog.run_seconds();
+  TakeShownLines(dialog, run);
+  run.pulses.count = device_.WriterPulseStat(kPulseCount);
+  if (run.pulses.count > 0) {
+    run.pulses.shortest_us = device_.WriterPulseStat(kPulseShortest) / 1000.0;
+    run.pulses.median_us = device_.WriterPulseStat(kPulseMedian) / 1000.0;
+    run.pulses.p99_us = device_.WriterPulseStat(kPulseP99) / 1000.0;
+    run.pulses.longest_us = device_.WriterPulseStat(kPulseLongest) / 1000.0;
+    run.pulses.timed = run.pulses.shortest_us > 0;
+  }
+  // A write that failed before its first pulse (the pre-write check, the port) was refused.
+  run.refused = run.kind == RunKind::kWrite && run.pulses.count == 0;
+  bench_->Record(run);
 }
 
 bool MainDialog::ConfirmCodeProtect(std::int32_t word) {
@@ -280,12 +344,22 @@ void MainDialog::OpenWriteDialog() {
   }
   WriteDialog dialog(GetPortAddress(), GetTimingCount(), word, GetImagePath(), device_, this,
                      choices);
+  device_.WriterPulseStat(kPulseClear);
   dialog.exec();
+  DesktopRun run = WriteRecord(GetImagePath(), word, choices.config_source, dialog);
+  RecordRun(dialog, run);
 }
 
 void MainDialog::OpenBlankCheckDialog() {
   BlankCheckDialog dialog(GetPortAddress(), GetTimingCount(), device_, this);
   dialog.exec();
+  if (dialog.outcome()) {
+    DesktopRun lines;
+    TakeShownLines(dialog, lines);
+    QStringList shown;
+    for (const std::string& line : lines.report) shown << FromUtf8(line);
+    bench_->Log(QString::fromStdString(dialog.run_began()) + "  " + tr("ﾌﾞﾗﾝｸ ﾁｪｯｸ"), shown);
+  }
 }
 
 void MainDialog::OpenPortDialog() {
@@ -303,7 +377,13 @@ void MainDialog::OpenReadDialog() {
   const QString path = run_file_dialog_(chooser);
   if (path.isEmpty()) return;
   ReadPartDialog dialog(GetPortAddress(), GetTimingCount(), path.toStdString(), device_, this);
+  device_.WriterPulseStat(kPulseClear);
   dialog.exec();
+  DesktopRun run = ReadRecord(path.toStdString(), dialog);
+  if (dialog.outcome() == RunOutcome::kSucceeded) {
+    memory_window().SetPart(path, ContentsOfFile(path.toStdString()).value_or(MemoryContents{}));
+  }
+  RecordRun(dialog, run);
 }
 
 void MainDialog::OpenVerifyDialog() {
@@ -314,7 +394,15 @@ void MainDialog::OpenVerifyDialog() {
   if (path.isEmpty()) return;
   VerifyDialog dialog(GetPortAddress(), GetTimingCount(), GetConfigWord(), path.toStdString(),
                       device_, this);
+  device_.WriterPulseStat(kPulseClear);
   dialog.exec();
+  DesktopRun run =
+      WriteRecord(path.toStdString(), dialog.config_word(),
+                  dialog.config_from_file() ? ConfigSource::kFile : config_source_, dialog);
+  run.kind = RunKind::kVerify;
+  // Under code protection the ID words are in the sum, and the verify does not read them.
+  if (run.checksum && run.checksum->code_protected) run.checksum.reset();
+  RecordRun(dialog, run);
 }
 
 // The checked button's oscillator (the one just clicked); with none checked the word stays.
@@ -416,6 +504,8 @@ std::unique_ptr<QMenu> MainDialog::CreateSystemMenu() {
   menu->addSeparator();
   menu->addAction(tr("読み出し(&R)..."), this, &MainDialog::OpenReadDialog);
   menu->addAction(tr("照合(&V)..."), this, &MainDialog::OpenVerifyDialog);
+  menu->addAction(tr("メモリ表示(&M)..."), this, &MainDialog::OpenMemoryWindow);
+  menu->addAction(tr("作業の記録(&L)..."), this, &MainDialog::OpenLogWindow);
   menu->addSeparator();
   menu->addAction(tr("ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&A)..."), this,
                   [this] { OnSysCommand(kAboutCommand); });

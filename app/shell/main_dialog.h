@@ -17,6 +17,7 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QLabel;
 class QMenu;
 
 namespace Ui {
@@ -25,7 +26,11 @@ class MainDialog;
 
 namespace corvane {
 
+class BenchRecord;
+class MemoryWindow;
 class MyFile;
+class RunDialog;
+struct DesktopRun;
 
 // What every device operation of the program works with.
 // The configuration word is the editor's (config()), not a copy.
@@ -76,6 +81,12 @@ class MainDialog : public QDialog {
   std::unique_ptr<QMenu> CreateSystemMenu();
   void OnSysCommand(int command);
 
+  // The record of the runs (journal, counts, log window) and the memory view, for the tests.
+  BenchRecord& bench() { return *bench_; }
+  MemoryWindow& memory_window();
+  void OpenMemoryWindow();
+  void OpenLogWindow();
+
  signals:
   void TimingCountKnown(std::int32_t timing);
 
@@ -110,6 +121,11 @@ class MainDialog : public QDialog {
   // as ConfigRead gave it); nothing once the word is edited or no part answered.
   void ShowCodeProtection(std::optional<std::int32_t> read);
   void TakeTimingCount();
+  // Beside the file's name: the checksum of the file as the write would program it, and the
+  // parts written and failed since the start; the memory view follows the file.
+  void ShowFileChecksum();
+  // After a run dialog closed: its lines to the log and the journal.
+  void RecordRun(RunDialog& dialog, DesktopRun& run);
 
   std::unique_ptr<Ui::MainDialog> ui_;
   Device& device_;
@@ -126,6 +142,10 @@ class MainDialog : public QDialog {
   FileDialogRunner run_file_dialog_;
   bool timing_taken_ = false;
   std::unique_ptr<BackgroundCalibration> calibration_;
+  BenchRecord* bench_ = nullptr;
+  MemoryWindow* memory_ = nullptr;
+  QLabel* checksum_label_ = nullptr;
+  QLabel* count_label_ = nullptr;
 };
 
 }  // namespace corvane

@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <cstdlib>
 
+#include "bench_record.h"
+#include "checksum.h"
 #include "part_description.h"
 #include "report_lines.h"
 #include "shell_setup.h"
@@ -81,6 +83,7 @@ RunOutcome ReadPartDialog::ReadAndSave() {
     return RunOutcome::kFailed;
   }
   ShowReadSaved(*this, path_);
+  ShowChecksumLine(this, ui_->progressBar, ChecksumText(PartChecksum(read_->contents())));
   return RunOutcome::kSucceeded;
 }
 

@@ -1,7 +1,10 @@
 #include "run_dialog.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QPushButton>
+
+#include "journal.h"
 
 namespace corvane {
 
@@ -16,7 +19,11 @@ void RunDialog::Run(std::initializer_list<QWidget*> controls, QPushButton* finis
   {
     RunInput input(this);
     running_ = true;
+    run_began_ = UtcTimeNow();
+    QElapsedTimer took;
+    took.start();
     outcome_ = run();
+    run_seconds_ = static_cast<double>(took.nsecsElapsed()) / 1e9;
     running_ = false;
   }
   if (stop_requested_) {

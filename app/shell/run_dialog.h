@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <string>
 
 #include "run_pump.h"
 #include "run_view.h"
@@ -26,6 +27,9 @@ class RunDialog : public QDialog, public RunView {
   // How the last run ended; empty before the start button was pressed.
   std::optional<RunOutcome> outcome() const { return outcome_; }
   bool running() const { return running_; }
+  // When the last run began (UTC, as the journal gives it) and how long it took.
+  const std::string& run_began() const { return run_began_; }
+  double run_seconds() const { return run_seconds_; }
 
   bool StopRequested() override { return stop_requested_; }
 
@@ -49,6 +53,8 @@ class RunDialog : public QDialog, public RunView {
   std::optional<RunOutcome> outcome_;
   bool running_ = false;
   bool stop_requested_ = false;
+  std::string run_began_;
+  double run_seconds_ = 0;
 };
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "bench_record.h"
 #include "hex_loader.h"
 #include "part_description.h"
 #include "report_line_text.h"
@@ -84,6 +85,10 @@ void VerifyDialog::ShowConfigDisplay(std::string_view text) {
 void VerifyDialog::ShowProgress(int position) {
   ui_->progressBar->setValue(position);
   if (running()) pump().Pump(ui_->progressBar);
+}
+
+void VerifyDialog::ShowChecksum(const DeviceChecksum& checksum) {
+  ShowChecksumLine(this, ui_->progressBar, ChecksumText(checksum));
 }
 
 void VerifyDialog::EnableControl(RunControl control, bool enabled) {

@@ -38,6 +38,8 @@ class VerifyDialog : public RunDialog {
   void ShowProgress(int position) override;
   void EnableControl(RunControl control, bool enabled) override;
   void CheckControl(RunControl, bool) override {}
+  // In a line of its own under the progress bar.
+  void ShowChecksum(const DeviceChecksum& checksum) override;
 
  private:
   void StartVerify();

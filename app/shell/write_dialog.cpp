@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QString>
 
+#include "bench_record.h"
 #include "part_description.h"
 #include "report_lines.h"
 #include "shell_setup.h"
@@ -99,6 +100,7 @@ void WriteDialog::ShowReport(std::string_view text) {
 }
 
 void WriteDialog::ShowDetail(std::string_view text) {
+  checksum_shown_ = false;
   const QString detail = FromUtf8(text);
   ui_->reportLine->setToolTip(detail);
   if (detail.isEmpty()) {
@@ -121,6 +123,11 @@ void WriteDialog::ShowDetail(std::string_view text) {
   detail_label_->setGeometry(kMargin, template_height_, text_width, text_height);
   detail_label_->show();
   setFixedSize(width(), template_height_ + text_height + kMargin / 2);
+}
+
+void WriteDialog::ShowChecksum(const DeviceChecksum& checksum) {
+  ShowDetail(ChecksumText(checksum).toStdString());
+  checksum_shown_ = true;
 }
 
 QString WriteDialog::detail() const {

@@ -51,6 +51,8 @@ class WriteDialog : public RunDialog {
   void ShowProgress(int position) override;
   void EnableControl(RunControl control, bool enabled) override;
   void CheckControl(RunControl control, bool checked) override;
+  // Under the controls, where a failure's detail would stand.
+  void ShowChecksum(const DeviceChecksum& checksum) override;
   // Asked between the device calls: the pre-write check moves no bar, so the window is kept
   // painted (and a close seen) here too.
   bool StopRequested() override;
@@ -58,6 +60,8 @@ class WriteDialog : public RunDialog {
   // The detail behind the report, shown under the dialog's controls (and as the report line's
   // tool tip); empty while there is none.
   QString detail() const;
+  // The line under the controls is the checksum of a run that ended Ok, no failure's detail.
+  bool checksum_shown() const { return checksum_shown_; }
 
   // The line under the configuration display: "__CONFIG 3FFD (ファイル)".
   static QString ConfigSourceText(std::int32_t config_word, const WriteChoices& choices);
@@ -70,6 +74,7 @@ class WriteDialog : public RunDialog {
   std::unique_ptr<Ui::WriteDialog> ui_;
   std::unique_ptr<WriteRun> run_;
   QLabel* detail_label_ = nullptr;
+  bool checksum_shown_ = false;
   QString config_source_text_;
   int template_height_ = 0;
 };

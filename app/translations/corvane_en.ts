@@ -227,6 +227,49 @@
     </message>
 </context>
 <context>
+    <name>corvane::BenchRecord</name>
+    <message>
+        <source>チェックサム(CP) %1</source>
+        <translation>Checksum (CP) %1</translation>
+    </message>
+    <message>
+        <source>チェックサム %1</source>
+        <translation>Checksum %1</translation>
+    </message>
+    <message>
+        <source>ファイルをコンフィグワード %1 で書いた PIC のチェックサム (ベンダーのプログラマと同じ計算)</source>
+        <translation>The checksum of a PIC written with this file and configuration word %1 (computed as the vendor&apos;s programmers do)</translation>
+    </message>
+    <message>
+        <source>書込 %1 / 失敗 %2</source>
+        <translation>Written %1 / failed %2</translation>
+    </message>
+    <message>
+        <source>書き込み</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>照合</source>
+        <translation>Verify</translation>
+    </message>
+    <message>
+        <source>読み出し</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>記録ファイルに書けません: %1</source>
+        <translation>Cannot write the journal: %1</translation>
+    </message>
+    <message>
+        <source>PIC16C715 作業の記録</source>
+        <translation>PIC16C715 Work log</translation>
+    </message>
+    <message>
+        <source>記録ファイル: %1</source>
+        <translation>Journal: %1</translation>
+    </message>
+</context>
+<context>
     <name>corvane::MainDialog</name>
     <message>
         <source>閉じる(&amp;C)</source>
@@ -281,6 +324,69 @@
 Once written, the part&apos;s program can never be read back or verified again, and a one-time-programmable part cannot be undone.
 
 Write with this word?</translation>
+    </message>
+    <message>
+        <source>ﾌﾞﾗﾝｸ ﾁｪｯｸ</source>
+        <translation>Blank check</translation>
+    </message>
+    <message>
+        <source>メモリ表示(&amp;M)...</source>
+        <translation>&amp;Memory view...</translation>
+    </message>
+    <message>
+        <source>作業の記録(&amp;L)...</source>
+        <translation>Work &amp;log...</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::MemoryWindow</name>
+    <message>
+        <source>PIC16C715 メモリ表示</source>
+        <translation>PIC16C715 Memory view</translation>
+    </message>
+    <message>
+        <source>ファイル</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>PIC (読み出し)</source>
+        <translation>PIC (read)</translation>
+    </message>
+    <message>
+        <source>アドレス</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>ワード</source>
+        <translation>Word</translation>
+    </message>
+    <message>
+        <source>命令</source>
+        <translation>Instruction</translation>
+    </message>
+    <message>
+        <source>ファイルが選ばれていません</source>
+        <translation>No file chosen</translation>
+    </message>
+    <message>
+        <source>PIC はまだ読み出されていません (右クリックの「読み出し」)</source>
+        <translation>No PIC read yet (right click, &quot;Read part&quot;)</translation>
+    </message>
+    <message>
+        <source>  ファイルと PIC は同じ</source>
+        <translation>  file and PIC are the same</translation>
+    </message>
+    <message>
+        <source>  ファイルと PIC で違うワード: %1</source>
+        <translation>  words that differ between file and PIC: %1</translation>
+    </message>
+    <message>
+        <source>ファイル %1 / PIC %2</source>
+        <translation>file %1 / PIC %2</translation>
+    </message>
+    <message>
+        <source>PIC %1 / ファイル %2</source>
+        <translation>PIC %1 / file %2</translation>
     </message>
 </context>
 <context>

@@ -152,4 +152,57 @@ static_assert(kPic16c715Protection.ProtectedFrom(0x00CF) == 0x000 &&
 // The protection of the part of this build.
 inline constexpr const CodeProtection& kProtection = kPic16c715Protection;
 
+// The device checksum, as Microchip's programmers compute it for this part and print it on a
+// production traveller. The rule is the checksum table of the part's programming specification
+// (Microchip DS30228, "PIC16C6XX/7XX/9XX EPROM Memory Programming Specification", section 5.1
+// "Checksum Computation", Table 5-1, row PIC16C715): the 16-bit sum, carries beyond bit 15
+// dropped, of the program words the part still lets a programmer read, the configuration word
+// under config_mask, and with any code protection SUM_ID in place of the protected words: the ID
+// words' low four bits, ID word 0 the most significant nibble (ID words 0x12, 0x37, 0x4, 0x26 give
+// 0x2746).
+struct ChecksumRange {
+  // The configuration word's code-protect bits (code_protect_bits of the part) as they stand for
+  // this setting.
+  std::int32_t protect_bits;
+  // Program words 0 .. summed_words - 1 are added; those above are protected and left out.
+  int summed_words;
+  bool adds_id_nibbles;
+};
+
+struct ChecksumRule {
+  std::int32_t config_mask;
+  int id_nibble_bits;
+  ChecksumRange ranges[4];
+};
+
+// PIC16C715: CP1:CP0 (replicated in bits 13:12, 11:10, 9:8 and 5:4) 11 protects nothing,
+// 10 words 0x400..0x7FF, 01 words 0x200..0x7FF, 00 all of them.
+inline constexpr ChecksumRule kPic16c715Checksum{
+    .config_mask = 0x3FFF,
+    .id_nibble_bits = 4,
+    .ranges = {{0x3F30, 2048, false}, {0x2A20, 1024, true}, {0x1510, 512, true}, {0x0000, 0, true}},
+};
+
+inline constexpr const ChecksumRule& kPartChecksum = kPic16c715Checksum;
+
+// Each range names a setting of the part's code-protect bits, the unprotected one first, and one
+// (all bits 0) protects every word.
+constexpr bool Consistent(const ChecksumRule& rule, const PartDescription& part) {
+  bool protects_all = false;
+  if (rule.ranges[0].protect_bits != part.code_protect_bits || rule.ranges[0].adds_id_nibbles ||
+      rule.ranges[0].summed_words != part.program_words || !part.fits_word(rule.config_mask) ||
+      rule.id_nibble_bits * part.id_count > 16) {
+    return false;
+  }
+  for (const ChecksumRange& range : rule.ranges) {
+    if ((range.protect_bits & ~part.code_protect_bits) != 0 || range.summed_words < 0 ||
+        range.summed_words > part.program_words) {
+      return false;
+    }
+    protects_all = protects_all || range.protect_bits == 0;
+  }
+  return protects_all;
+}
+static_assert(Consistent(kPartChecksum, kPart));
+
 }  // namespace corvlink

@@ -12,7 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from corvane_tests import SimPartCase, hex_text, hex_words, parity  # noqa: E402
+from corvane_tests import SimPartCase, checksum_line, hex_text, hex_words, parity  # noqa: E402
 
 CLI = None
 EXAMPLES = None
@@ -33,9 +33,15 @@ class CliTest(SimPartCase):
     def example(self, name="blink.hex"):
         return os.path.join(EXAMPLES, name)
 
+    def ok(self, heading, path, config=0x3F32):
+        """A run's stdout when it ended Ok: heading, file name, and the checksum of the part as
+        `path`'s words with `config` leave it."""
+        return "File Name (%s Ok)\n[ %s ]\n" % (heading, os.path.basename(path)) + \
+            checksum_line(hex_words(path), config)
+
     def test_write_then_blank_check_read_config_read_and_verify(self):
         r = self.run_cli("write", self.example())
-        self.assertEqual((r.returncode, r.stdout), (0, "File Name (Write Ok)\n[ blink.hex ]\n"))
+        self.assertEqual((r.returncode, r.stdout), (0, self.ok("Write", self.example())))
         self.assertEqual(r.stderr, "")  # no progress bar on a pipe
         source = hex_words(self.example())
         part = hex_words(self.part)
@@ -55,14 +61,16 @@ class CliTest(SimPartCase):
 
         back = os.path.join(self.dir, "back.hex")
         r = self.run_cli("read", back)
-        self.assertEqual((r.returncode, r.stdout), (0, "File Name (Read Ok)\n[ back.hex ]\n"))
+        # The part's checksum: blink's words and the default word it was written with.
+        self.assertEqual((r.returncode, r.stdout),
+                         (0, "File Name (Read Ok)\n[ back.hex ]\n" + checksum_line(source)))
         words = hex_words(back)
         self.assertEqual({a: w for a, w in words.items() if a < 2048},
                          {a: w for a, w in source.items() if a < 2048})
         self.assertEqual(words[0x2007], 0x3F32)
 
         r = self.run_cli("verify", back)
-        self.assertEqual((r.returncode, r.stdout), (0, "File Name (Verify Ok)\n[ back.hex ]\n"))
+        self.assertEqual((r.returncode, r.stdout), (0, self.ok("Verify", back)))
 
         # read never overwrites without --force
         r = self.run_cli("read", back)
@@ -203,15 +211,14 @@ class CliTest(SimPartCase):
             if os.path.exists(self.part):
                 os.remove(self.part)
             r = self.run_cli("write", self.example(), sim=self.part + sim, timing=None)
-            self.assertEqual((r.returncode, r.stdout), (0, "File Name (Write Ok)\n[ blink.hex ]\n"),
-                             sim)
+            self.assertEqual((r.returncode, r.stdout), (0, self.ok("Write", self.example())), sim)
 
     def test_overprogram_gives_every_word_three_times_its_tries_more_and_the_config_word_100(self):
         words = self.programmed_words(self.example()) - 1
         for extra, pulses in (([], 2 * words + 2), (["--overprogram"], 8 * words + 100)):
             self.fresh_part()
             r = self.run_cli("-v", "write", *extra, self.example(), sim=self.part + ",pulses=2")
-            self.assertEqual((r.returncode, r.stdout), (0, "File Name (Write Ok)\n[ blink.hex ]\n"),
+            self.assertEqual((r.returncode, r.stdout), (0, self.ok("Write", self.example())),
                              extra)
             self.assertIn("corvane-cli: %d programming pulses" % pulses, r.stderr)
             self.assertEqual("overprogramming" in r.stderr, bool(extra))
@@ -223,16 +230,14 @@ class CliTest(SimPartCase):
         ids = {0x2000: 0x0001, 0x2001: 0x0002, 0x2002: 0x0003, 0x2003: 0x0004}
         program = self.put("ids.hex", hex_text({0: 0x2805, 1: 0x1234, **ids}))
         r = self.run_cli("write", "--ids-from-file", program)
-        self.assertEqual((r.returncode, r.stdout), (0, "File Name (Write Ok)\n[ ids.hex ]\n"),
-                         r.stderr)
+        self.assertEqual((r.returncode, r.stdout), (0, self.ok("Write", program)), r.stderr)
         part = hex_words(self.part)
         self.assertEqual({a: part[a] for a in ids}, {a: parity(w) for a, w in ids.items()})
         back = os.path.join(self.dir, "back.hex")
         self.assertEqual(self.run_cli("read", back).returncode, 0)
         self.assertEqual({a: w for a, w in hex_words(back).items() if a in ids}, ids)
         r = self.run_cli("verify", "--ids-from-file", back)
-        self.assertEqual((r.returncode, r.stdout), (0, "File Name (Verify Ok)\n[ back.hex ]\n"),
-                         r.stderr)
+        self.assertEqual((r.returncode, r.stdout), (0, self.ok("Verify", back)), r.stderr)
         # Another ID word in the file: verify says where.
         other = self.put("other.hex", hex_text({0: 0x2805, 1: 0x1234, **ids, 0x2003: 0x0005}))
         r = self.run_cli("verify", "--ids-from-file", other)

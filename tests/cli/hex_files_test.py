@@ -19,7 +19,7 @@ import unittest
 import intelhex
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from corvane_tests import END, SimPartCase, hex_text, hex_words, parity, record  # noqa: E402
+from corvane_tests import END, SimPartCase, checksum_line, hex_text, hex_words, parity, record  # noqa: E402,E501
 
 CLI = None
 EXAMPLES = None
@@ -90,15 +90,16 @@ class HexFilesTest(SimPartCase):
                     program, config = file_words(path)
                     r = self.run_cli("write", "--config-from-file", path)
                     short = os.path.basename(path)
+                    summed = checksum_line(program, config)
                     self.assertEqual((r.returncode, r.stdout, r.stderr),
-                                     (0, "File Name (Write Ok)\n[ %s ]\n" % short, ""))
+                                     (0, "File Name (Write Ok)\n[ %s ]\n" % short + summed, ""))
                     expected = {a: parity(w) for a, w in program.items() if w != 0xFFFF}
                     if parity(config) | 3 != 0xFFFF:  # the part's file leaves erased words out
                         expected[0x2007] = parity(config) | 3
                     self.assertEqual(hex_words(self.part), expected)
                     r = self.run_cli("verify", "--config-from-file", path)
                     self.assertEqual((r.returncode, r.stdout),
-                                     (0, "File Name (Verify Ok)\n[ %s ]\n" % short))
+                                     (0, "File Name (Verify Ok)\n[ %s ]\n" % short + summed))
 
     def test_the_configuration_word_comes_from_the_command_line_with_a_warning(self):
         path = self.gpasm("offset", "inhx32")
@@ -222,10 +223,11 @@ class HexFilesTest(SimPartCase):
         words = {a: parity(w) for a, w in program.items() if w != 0xFFFF}
         # The configuration word of the file comes from the same single read as the program.
         with_config = hex_text({0: 0x2805}, config=0x3F7D)
+        summed = checksum_line(program)
         cases = [
-            (["write", "-"], blink, 0, "File Name (Write Ok)\n[ - ]\n"),
-            (["verify", "-"], blink, 0, "File Name (Verify Ok)\n[ - ]\n"),
-            (["verify", "/dev/stdin"], blink, 0, "File Name (Verify Ok)\n[ stdin ]\n"),
+            (["write", "-"], blink, 0, "File Name (Write Ok)\n[ - ]\n" + summed),
+            (["verify", "-"], blink, 0, "File Name (Verify Ok)\n[ - ]\n" + summed),
+            (["verify", "/dev/stdin"], blink, 0, "File Name (Verify Ok)\n[ stdin ]\n" + summed),
         ]
         for args, data, status, stdout in cases:
             with self.subTest(args=args):
@@ -263,7 +265,9 @@ class HexFilesTest(SimPartCase):
             p.kill()
             p.communicate()
             self.fail("corvane-cli waited on the FIFO after its one read")
-        self.assertEqual((p.returncode, out), (0, "File Name (Write Ok)\n[ prog.fifo ]\n"), err)
+        summed = checksum_line(file_words(os.path.join(EXAMPLES, "blink.hex"))[0])
+        self.assertEqual((p.returncode, out), (0, "File Name (Write Ok)\n[ prog.fifo ]\n" + summed),
+                         err)
 
     def test_a_signal_while_a_fifo_waits_for_its_writer_ends_the_run(self):
         fifo = os.path.join(self.dir, "waits.fifo")

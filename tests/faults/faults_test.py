@@ -16,7 +16,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from corvane_tests import END, SimPartCase, hex_text, hex_words, parity, record  # noqa: E402
+from corvane_tests import END, SimPartCase, checksum_line, hex_text, hex_words, parity, record  # noqa: E402,E501
 
 CLI = None
 EXAMPLES = None
@@ -35,6 +35,10 @@ class FaultTest(SimPartCase):
 
     def example(self, name="blink.hex"):
         return os.path.join(EXAMPLES, name)
+
+    def blink_checksum(self):
+        """The checksum line of a part written with blink and the default word."""
+        return checksum_line(hex_words(self.example()))
 
     def mount_tmpfs(self, size):
         if not can_mount():
@@ -93,7 +97,8 @@ class FaultTest(SimPartCase):
 
     def test_a_part_that_needs_five_pulses_a_word_is_written_and_verified(self):
         r = self.run_cli("write", self.example(), sim=self.part + ",pulses=5")
-        self.assertEqual((r.returncode, self.out(r)), (0, "File Name (Write Ok)\n[ blink.hex ]\n"))
+        self.assertEqual((r.returncode, self.out(r)),
+                         (0, "File Name (Write Ok)\n[ blink.hex ]\n" + self.blink_checksum()))
         part = hex_words(self.part)
         for a, w in hex_words(self.example()).items():
             if a < 2048:
@@ -185,7 +190,8 @@ class FaultTest(SimPartCase):
                 self.assertFalse(os.path.exists(self.part))
         # The end record alone: nothing to program but the configuration word.
         r = self.run_cli("write", self.put("end.hex", b":00000001FF\n"))
-        self.assertEqual((r.returncode, self.out(r)), (0, "File Name (Write Ok)\n[ end.hex ]\n"))
+        self.assertEqual((r.returncode, self.out(r)),
+                         (0, "File Name (Write Ok)\n[ end.hex ]\n" + checksum_line({})))
         self.assertEqual(hex_words(self.part), {0x2007: parity(0x3F32) | 3})
 
     def test_odd_paths_are_written_and_named(self):
@@ -203,7 +209,8 @@ class FaultTest(SimPartCase):
                                    env=self.env, capture_output=True, timeout=120)
                 base = os.path.basename(os.fsencode(path))
                 self.assertEqual(r.returncode, 0, r.stdout)
-                self.assertEqual(r.stdout, b"File Name (Write Ok)\n[ " + base[:35] + b" ]\n")
+                self.assertEqual(r.stdout, b"File Name (Write Ok)\n[ " + base[:35] + b" ]\n" +
+                                 self.blink_checksum().encode())
         # The part's own file at a 4000-byte path works as well.
         r = self.run_cli("write", self.example(), sim=long_path + ".part")
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -273,9 +280,11 @@ class FaultTest(SimPartCase):
         finally:
             first.send_signal(signal.SIGCONT)
         out, _ = first.communicate(timeout=60)
-        self.assertEqual((first.returncode, out.decode()), (0, "File Name (Write Ok)\n[ blink.hex ]\n"))
+        self.assertEqual((first.returncode, out.decode()),
+                         (0, "File Name (Write Ok)\n[ blink.hex ]\n" + self.blink_checksum()))
         later = self.run_cli("verify", self.example())
-        self.assertEqual((later.returncode, self.out(later)), (0, "File Name (Verify Ok)\n[ blink.hex ]\n"))
+        self.assertEqual((later.returncode, self.out(later)),
+                         (0, "File Name (Verify Ok)\n[ blink.hex ]\n" + self.blink_checksum()))
         self.assertFalse(os.path.exists(self.part + ".lock"))
 
 
@@ -298,7 +307,10 @@ class FaultTest(SimPartCase):
                 plant()
                 before = sorted(os.listdir(shared))
                 r = self.run_cli("read", out)
-                self.assertEqual((r.returncode, self.out(r)), (0, "File Name (Read Ok)\n[ back.hex ]\n"))
+                back = hex_words(out)
+                self.assertEqual((r.returncode, self.out(r)),
+                                 (0, "File Name (Read Ok)\n[ back.hex ]\n" +
+                                  checksum_line(back, back.get(0x2007, 0x3FFF))))
                 self.assertEqual(sorted(os.listdir(shared)), sorted(before + ["back.hex"]))
                 self.assertTrue(hex_words(out))
         self.assertEqual(open(victim).read(), "precious")
@@ -430,7 +442,8 @@ class FaultTest(SimPartCase):
                     self.assertIn(b"cannot write the trace file " + trace.encode() +
                                   b" named by CORVLINK_TRACE: File too large", r.stderr)
             v = self.run_cli("verify", self.example())  # the write took, trace or no trace
-            self.assertEqual((v.returncode, self.out(v)), (0, "File Name (Verify Ok)\n[ blink.hex ]\n"))
+            self.assertEqual((v.returncode, self.out(v)),
+                             (0, "File Name (Verify Ok)\n[ blink.hex ]\n" + self.blink_checksum()))
         # A device is no trace file: refused before the part is touched.
         self.fresh_part()
         r = subprocess.run(self.cli_command("write", self.example()),

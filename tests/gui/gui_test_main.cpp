@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
   QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
   qputenv("XDG_CACHE_HOME", QDir(folder.path()).filePath("cache").toLocal8Bit());
+  // The journal of the runs (QStandardPaths::AppDataLocation), never the user's own.
+  qputenv("XDG_DATA_HOME", QDir(folder.path()).filePath("data").toLocal8Bit());
   const QString temporary = QDir(folder.path()).filePath("tmp");
   QDir().mkpath(temporary);
   qputenv("TMPDIR", temporary.toLocal8Bit());

@@ -548,8 +548,9 @@ TEST_F(MenuTest, ReadAndVerifyStandBetweenCloseAndAboutEachBelowASeparator) {
   const auto menu = main->CreateSystemMenu();
   QStringList shown;
   for (QAction* action : menu->actions()) shown << (action->isSeparator() ? "-" : action->text());
-  EXPECT_EQ(shown, QStringList({"閉じる(&C)", "-", "読み出し(&R)...", "照合(&V)...", "-",
-                                "ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&A)..."}));
+  EXPECT_EQ(shown,
+            QStringList({"閉じる(&C)", "-", "読み出し(&R)...", "照合(&V)...", "メモリ表示(&M)...",
+                         "作業の記録(&L)...", "-", "ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&A)..."}));
 }
 
 TEST_F(MenuTest, ReadAsksWhereToSaveThenReadsThePartThere) {

@@ -68,6 +68,7 @@ class X11Session(unittest.TestCase):
         self.trace = os.path.join(self.dir, "trace.txt")
         self.env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb", CORVANE_LANG="ja",
                         XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
+                        XDG_DATA_HOME=os.path.join(self.dir, "data"),
                         CORVLINK_PORT=f"sim:{self.part},realtime", CORVLINK_TRACE=self.trace)
         for _ in range(100):
             if self.xdotool("getmouselocation", check=False).returncode == 0:

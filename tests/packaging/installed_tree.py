@@ -16,7 +16,7 @@ import time
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from corvane_tests import hex_words, parity  # noqa: E402
+from corvane_tests import checksum_line, hex_words, parity  # noqa: E402
 
 APP_ID = "org.quendrel.Corvane"
 ICON_SIZES = (16, 32, 48, 128, 256)
@@ -157,7 +157,8 @@ class InstalledTreeChecks:
         cli = [self.path("bin/corvane-cli"), "--sim", part, "--timing", "0"]
         r = run(cli + ["write", program], env=self.run_env)
         self.assertEqual((r.returncode, r.stdout, r.stderr),
-                         (0, "File Name (Write Ok)\n[ blink.hex ]\n", ""))
+                         (0, "File Name (Write Ok)\n[ blink.hex ]\n" +
+                          checksum_line(hex_words(program)), ""))
         written = hex_words(part)
         for address, word in hex_words(program).items():
             if address < 2048:

@@ -57,6 +57,20 @@ def hex_words(path):
             for a in data if a % 2 == 0}
 
 
+def checksum_line(words, config=0x3F32, ids=None):
+    """The line corvane-cli prints after a write, verify or read that ended Ok, summed here by the
+    programming specification's rule for the part: the program words 0.. that CP1:CP0 (bits 5:4)
+    leave readable, erased (3FFF) where `words` ({word address: word}) has none, the 14-bit
+    configuration word, and under protection the ID words' low nibbles, ID 0 first (erased
+    without `ids`)."""
+    readable = {3: 2048, 2: 1024, 1: 512, 0: 0}[(config >> 4) & 3]
+    total = sum(words.get(a, 0x3FFF) & 0x3FFF for a in range(readable)) + (config & 0x3FFF)
+    if readable < 2048:
+        nibbles = [(ids[i] if ids else 0xF) & 0xF for i in range(4)]
+        total += (nibbles[0] << 12) | (nibbles[1] << 8) | (nibbles[2] << 4) | nibbles[3]
+    return "Checksum %s%04X\n" % ("(CP) " if readable < 2048 else "", total & 0xFFFF)
+
+
 class SimPartCase(unittest.TestCase):
     """A fresh folder with a simulated part's file, its line trace and a settings folder of its
     own, so the default port never comes from the user's settings."""

@@ -1,0 +1,199 @@
+// The device checksum: the programming specification's rule worked by hand on its own kind of
+// examples, and against an independent computation (Python's intelhex) over gpasm's output.
+#include "checksum.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/temp_folder.h"
+#include "hex_loader.h"
+#include "part_description.h"
+
+namespace corvane {
+namespace {
+
+using corvlink::kPart;
+
+std::vector<std::int32_t> Blank() {
+  return std::vector<std::int32_t>(static_cast<std::size_t>(kPart.program_words), kPart.word_mask);
+}
+
+std::array<std::int32_t, kPart.id_count> BlankIds() {
+  std::array<std::int32_t, kPart.id_count> ids{};
+  ids.fill(kPart.word_mask);
+  return ids;
+}
+
+// The programming specification's example of SUM_ID: ID words 0x12, 0x37, 0x4, 0x26.
+constexpr std::array<std::int32_t, kPart.id_count> kDocumentIds = {0x12, 0x37, 0x4, 0x26};
+
+TEST(Checksum, SumIdAsTheDocumentWorksIt) {
+  // All protected: nothing of the program, the configuration word 0x00CF and SUM_ID 0x2746.
+  const DeviceChecksum all = ComputeChecksum(Blank(), 0x00CF, kDocumentIds);
+  EXPECT_TRUE(all.code_protected);
+  EXPECT_EQ(all.summed_words, 0);
+  EXPECT_EQ(all.value, 0x00CF + 0x2746);
+}
+
+// The document's two columns: a blank part, and one with 0x25E6 at address 0 and at the highest
+// address the setting leaves readable; each under every code-protect setting of gpasm's header.
+TEST(Checksum, WorkedValuesUnderEachProtection) {
+  struct Case {
+    const char* name;
+    std::int32_t config;
+    int readable;  // words a programmer reads
+    std::uint16_t blank;
+    std::uint16_t with_25e6;
+  };
+  const Case cases[] = {
+      // 2048 x 3FFF + 3FFF = 0x20037FF; with 0x25E6 twice in place of 3FFF: 0x...03CD.
+      {"_CP_OFF", 0x3FFF, kPart.program_words, 0x37FF, 0x03CD},
+      // 1024 x 3FFF + 2AEF + FFFF (erased ID nibbles).
+      {"_CP_50", 0x2AEF, kPart.program_words / 2, 0x26EE, 0xF2BC},
+      // 512 x 3FFF + 15DF + FFFF.
+      {"_CP_75", 0x15DF, kPart.program_words / 4, 0x13DE, 0x0000},
+      // 00CF + FFFF.
+      {"_CP_ALL", 0x00CF, 0, 0x00CE, 0x00CE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DeviceChecksum blank = ComputeChecksum(Blank(), c.config, BlankIds());
+    EXPECT_EQ(blank.value, c.blank);
+    EXPECT_EQ(blank.summed_words, c.readable);
+    EXPECT_EQ(blank.code_protected, c.readable != kPart.program_words);
+    if (c.readable == 0 || c.readable == kPart.program_words / 4) continue;
+    std::vector<std::int32_t> words = Blank();
+    words.front() = 0x25E6;
+    words[static_cast<std::size_t>(c.readable - 1)] = 0x25E6;
+    EXPECT_EQ(ComputeChecksum(words, c.config, BlankIds()).value, c.with_25e6);
+  }
+}
+
+TEST(Checksum, ProtectedWordsLeaveTheSumAndIdsTakeTheirPlace) {
+  std::vector<std::int32_t> words = Blank();
+  // A word in the protected upper half changes nothing under _CP_50; an ID word's low nibble
+  // does, its high bits do not.
+  const auto base = ComputeChecksum(words, 0x2AEF, kDocumentIds).value;
+  words[static_cast<std::size_t>(kPart.program_words / 2)] = 0x0000;
+  EXPECT_EQ(ComputeChecksum(words, 0x2AEF, kDocumentIds).value, base);
+  auto ids = kDocumentIds;
+  ids[0] = 0x3FF2;  // low nibble 2 as before
+  EXPECT_EQ(ComputeChecksum(words, 0x2AEF, ids).value, base);
+  ids[0] = 0x13;
+  EXPECT_EQ(ComputeChecksum(words, 0x2AEF, ids).value, static_cast<std::uint16_t>(base + 0x1000));
+  // Unprotected, the ID words are not in the sum.
+  EXPECT_EQ(ComputeChecksum(Blank(), 0x3FFF, ids).value,
+            ComputeChecksum(Blank(), 0x3FFF, BlankIds()).value);
+}
+
+// The code-protect bits are replicated; a copy programmed to 0 protects as the whole pair would.
+TEST(Checksum, DisagreeingCopiesProtectAsTheirAnd) {
+  const struct {
+    std::int32_t config;
+    int readable;
+  } cases[] = {
+      {0x3FEF, kPart.program_words / 2},  // only bits 5:4 at 10
+      {0x3FDF, kPart.program_words / 4},  // only bits 5:4 at 01
+      {0x3EFF, kPart.program_words / 2},  // only bits 9:8 at 10
+      {0x2ADF, 0},                        // 10 and 01: 00
+      {0x3FCF, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ComputeChecksum(Blank(), c.config, BlankIds()).summed_words, c.readable)
+        << std::hex << c.config;
+  }
+}
+
+TEST(Checksum, FourUpperCaseDigits) {
+  DeviceChecksum checksum;
+  checksum.value = 0x3cd;
+  EXPECT_EQ(ChecksumDigits(checksum), "03CD");
+}
+
+struct Command {
+  int status = -1;
+  std::string output;
+};
+
+Command RunCommand(const std::string& command) {
+  Command result;
+  std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// An independent reading of the rule: intelhex reads gpasm's file; CP1:CP0 in bits 5:4 (gpasm's
+// _CP_ values set every copy alike) chooses the words read; absent bytes read 0xFF.
+constexpr const char* kIndependent = R"PY(
+import sys
+from intelhex import IntelHex
+h = IntelHex(sys.argv[1])
+word = lambda a: (h[2 * a] | (h[2 * a + 1] << 8)) & 0x3FFF
+config = word(0x2007)
+readable = {3: 2048, 2: 1024, 1: 512, 0: 0}[(config >> 4) & 3]
+total = sum(word(a) for a in range(readable)) + config
+if readable < 2048:
+    total += int(''.join('%X' % (word(0x2000 + i) & 0xF) for i in range(4)), 16)
+print('%04X' % (total & 0xFFFF))
+)PY";
+
+TEST(Checksum, AgreesWithAnIndependentComputationOverGpasmOutput) {
+  if (RunCommand("gpasm -v").status != 0) GTEST_SKIP() << "gpasm (gputils) is not installed";
+  if (RunCommand("/usr/bin/python3 -c 'import intelhex'").status != 0) {
+    GTEST_SKIP() << "python3-intelhex is not installed";
+  }
+  const corvane_tests::TempFolder folder("checksum");
+  const struct {
+    const char* name;
+    const char* config;
+    const char* ids;  // __IDLOCS, or empty
+  } programs[] = {
+      {"off", "_CP_OFF & _XT_OSC & _PWRTE_ON & _BODEN_ON & _WDT_OFF", ""},
+      {"off_ids", "_CP_OFF & _HS_OSC & _WDT_ON", "0x1234"},
+      {"half", "_CP_50 & _XT_OSC & _PWRTE_ON", "0x5A3C"},
+      {"quarter", "_CP_75 & _RC_OSC", "0x0F0F"},
+      {"all", "_CP_ALL & _LP_OSC & _WDT_OFF", "0xBEEF"},
+      {"all_blank_ids", "_CP_ALL & _HS_OSC", ""},
+  };
+  for (const auto& program : programs) {
+    SCOPED_TRACE(program.name);
+    const std::string asm_path = folder / (std::string(program.name) + ".asm");
+    const std::string hex_path = folder / (std::string(program.name) + ".hex");
+    {
+      std::ofstream out(asm_path);
+      out << "        processor 16c715\n        #include <p16c715.inc>\n";
+      out << "        __CONFIG " << program.config << "\n";
+      if (*program.ids != '\0') out << "        __IDLOCS " << program.ids << "\n";
+      // Words in each quarter, so that each protection leaves out some of them.
+      out << "        org 0\nstart   movlw 0x25\n        movwf PORTB\n        goto start\n";
+      out << "        org 0x1ff\n        retlw 0x12\n        retlw 0x34\n";
+      out << "        org 0x3fe\n        call start\n        sleep\n        addlw 0x7f\n";
+      out << "        org 0x7fd\n        dw 0x2a55, 0x0000, 0x3ffe\n        end\n";
+    }
+    ASSERT_EQ(RunCommand("gpasm -q -w 2 -o '" + hex_path + "' '" + asm_path + "'").status, 0);
+    const Command independent =
+        RunCommand("/usr/bin/python3 -c \"" + std::string(kIndependent) + "\" '" + hex_path + "'");
+    ASSERT_EQ(independent.status, 0);
+    auto loader = std::make_unique<HexLoader>();
+    ReportText report;
+    loader->LoadHexFile(hex_path.c_str(), report);
+    ASSERT_EQ(loader->errorFlag(), 0);
+    ASSERT_TRUE(loader->image().configWord.has_value());
+    EXPECT_EQ(ChecksumDigits(ImageChecksum(loader->image(), *loader->image().configWord)) + "\n",
+              independent.output);
+  }
+}
+
+}  // namespace
+}  // namespace corvane
