@@ -118,16 +118,23 @@ class ChecksumTest(unittest.TestCase):
                 self.assertEqual((r.returncode, r.stdout),
                                  (0, "File Name (Write Ok)\n[ %s.hex ]\n%s" % (name, line)),
                                  r.stderr)
-                r = self.run_on_part("verify", "--config-from-file", "--ids-from-file", path)
-                self.assertEqual((r.returncode, r.stdout.splitlines()[-1] + "\n"), (0, line))
-                # A verify that leaves the ID words out never read them: under protection they
-                # are in the sum, so no checksum is printed.
-                r = self.run_on_part("verify", "--config-from-file", path)
-                self.assertEqual(r.returncode, 0, r.stderr)
-                self.assertEqual("Checksum" in r.stdout, not cp, r.stdout)
-                back = os.path.join(self.dir, name + "_back.hex")
-                r = self.run_on_part("read", back)
-                self.assertEqual((r.returncode, r.stdout.splitlines()[-1] + "\n"), (0, line))
+                if not cp:
+                    r = self.run_on_part("verify", "--config-from-file", "--ids-from-file", path)
+                    self.assertEqual((r.returncode, r.stdout.splitlines()[-1] + "\n"), (0, line))
+                    back = os.path.join(self.dir, name + "_back.hex")
+                    r = self.run_on_part("read", back)
+                    self.assertEqual((r.returncode, r.stdout.splitlines()[-1] + "\n"), (0, line))
+                else:
+                    # A protected part's words read as zeros: neither a verify nor a read can
+                    # say what it holds, so neither prints a checksum.
+                    for args in (["verify", "--config-from-file", "--ids-from-file", path],
+                                 ["verify", "--config-from-file", path],
+                                 ["read", os.path.join(self.dir, name + "_back.hex")]):
+                        r = self.run_on_part(*args)
+                        self.assertEqual(r.returncode, 1, (args, r.stdout, r.stderr))
+                        self.assertIn("[保護 ", r.stdout)
+                        self.assertNotIn("Checksum", r.stdout)
+                    continue
                 # A failed verify prints none; a quiet run prints nothing on stdout.
                 other = self.assemble(name + "_other", config, "0x1111")
                 r = self.run_on_part("verify", "--config-from-file", "--ids-from-file", other)

@@ -465,7 +465,9 @@ class HexFilesTest(SimPartCase):
         self.assertRegex(r.stderr, r"corvane-cli: 5行目: チェックサムの後の \d+ 桁目に")
         self.assert_untouched()
         r = self.run_cli("write", self.put("eof.hex", blink + "\x1a"))
-        self.assertEqual((r.returncode, r.stdout), (0, "File Name (Write Ok)\n[ eof.hex ]\n"),
+        self.assertEqual((r.returncode, r.stdout),
+                         (0, "File Name (Write Ok)\n[ eof.hex ]\n" +
+                          checksum_line(hex_words(os.path.join(EXAMPLES, "blink.hex")))),
                          r.stderr)
 
     # --- quiet runs -----------------------------------------------------------------------
