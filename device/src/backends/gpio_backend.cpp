@@ -21,9 +21,10 @@ constexpr std::uint64_t kInputBit = std::uint64_t{1} << GpioLineMap::kInput;
 
 constexpr const char* kListChips = "list the chips with corvane-cli ports (or ls /dev/gpiochip*)";
 constexpr const char* kJoinGpio =
-    "join the group that owns the GPIO chips, gpio on Raspberry Pi OS (sudo adduser $USER gpio, "
-    "then log in again), or give a group of yours the chips with a udev rule such as "
-    "SUBSYSTEM==\"gpio\", KERNEL==\"gpiochip*\", GROUP=\"gpio\", MODE=\"0660\"";
+    "join the gpio group, which owns the chips on Raspberry Pi OS (sudo adduser $USER gpio, then "
+    "log in again); elsewhere give a group of yours the chips with a udev rule such as "
+    "SUBSYSTEM==\"gpio\", KERNEL==\"gpiochip*\", GROUP=\"gpio\", MODE=\"0660\" in "
+    "/etc/udev/rules.d/60-gpio.rules";
 
 const char* const kSignalNames[GpioLineMap::kSignals] = {
     "D0 (DB-25 pin 2)", "D1 (pin 3)", "D2 (pin 4)",   "D3 (pin 5)",
