@@ -28,6 +28,17 @@ namespace {
 // The port of --port or the settings, with --sim applied, or nothing after a usage error.
 std::optional<int> ChoosePort(const Options& o) {
   if (!o.sim.empty()) setenv("CORVLINK_PORT", ("sim:" + o.sim).c_str(), 1);
+  if (IsGpioPortSetting(o.port_text)) {
+    if (!o.sim.empty()) {
+      std::fprintf(stderr, "corvane-cli: --port %s and --sim name two ports; give one of them\n",
+                   o.port_text.c_str());
+      return std::nullopt;
+    }
+    // The GPIO backend drives its lines whatever the address; the address says only which input
+    // bit the protocol reads, and the default's is the DB-25 adapter's.
+    setenv("CORVLINK_PORT", o.port_text.c_str(), 1);
+    return kDefaultPort;
+  }
   if (o.port_text.empty()) return StoredPort();
   if (const auto port = ParsePort(o.port_text)) return *port;
   std::fprintf(stderr, "corvane-cli: %s\n", PortRefusal(o.port_text).c_str());

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "gpio_chips.h"
 #include "line_test.h"
 #include "parallel_ports.h"
 #include "stop_signals.h"
@@ -85,8 +86,10 @@ int LineTest(int port, int step_ms) {
 
 int ListPorts(const std::string& root) {
   const ParallelPortScan scan = ScanParallelPorts(root);
+  const std::vector<GpioChip> chips = ScanGpioChips(root);
   std::fputs(DescribeParallelPorts(scan).c_str(), stdout);
-  return scan.ports.empty() ? 1 : 0;
+  std::fputs(DescribeGpioChips(chips).c_str(), stdout);
+  return scan.ports.empty() && chips.empty() ? 1 : 0;
 }
 
 }  // namespace corvane::cli

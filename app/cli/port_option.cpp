@@ -60,10 +60,13 @@ std::optional<int> ParsePort(const std::string& text) {
   return std::nullopt;
 }
 
+bool IsGpioPortSetting(const std::string& text) { return text.rfind("gpio:", 0) == 0; }
+
 std::string PortRefusal(const std::string& text) {
   return "--port " + text + ": use one of " + PortAddressListByMachine() +
-         ", or the base address of a port that ppdev drives as corvane-cli ports lists it (e.g. "
-         "a PCIe card's 0xD010)";
+         ", the base address of a port that ppdev drives as corvane-cli ports lists it (e.g. "
+         "a PCIe card's 0xD010), or a GPIO chip's setting as ports lists it (e.g. "
+         "gpio:/dev/gpiochip0)";
 }
 
 }  // namespace corvane::cli
