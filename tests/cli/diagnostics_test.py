@@ -133,6 +133,47 @@ class DiagnosticsTest(SimPartCase):
         open(os.path.join(root, "dev/parport0"), "w").close()
         return root
 
+    def test_ports_lists_a_gpio_chip_with_the_setting_that_drives_it(self):
+        # A node of the tree is no chip: its chip information fails, but it is listed.
+        root = os.path.join(self.dir, "gpio-root")
+        os.makedirs(os.path.join(root, "dev"))
+        open(os.path.join(root, "dev/gpiochip0"), "w").close()
+        r = subprocess.run([CLI, "ports", "--root", root], env=self.env, capture_output=True,
+                           text=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("gpiochip0: GPIO chip, but it gives no chip information", r.stdout)
+        self.assertIn("CORVLINK_PORT=gpio:/dev/gpiochip0 (or --port gpio:/dev/gpiochip0)",
+                      r.stdout)
+
+    def test_gpio_settings_that_cannot_drive_say_why_and_never_ok(self):
+        nochip = os.path.join(self.dir, "nochip")
+        plain = os.path.join(self.dir, "plain")
+        open(plain, "w").close()
+        cases = [
+            (["--port", "gpio:" + nochip], "no GPIO chip " + nochip),
+            (["--port", "gpio:" + plain], plain + " is not a GPIO chip"),
+            (["--port", "gpio:/dev/gpiochip0,d0=27"], "d0 and d1 are both on line 27"),
+            (["--port", "gpio:" + nochip, "--sim", self.part], "name two ports"),
+        ]
+        for args, message in cases:
+            for command in (["write", os.path.join(EXAMPLES, "blink.hex")], ["blank-check"],
+                            ["line-test", "--step-ms", "0"]):
+                with self.subTest(args=args, command=command[0]):
+                    r = subprocess.run([CLI] + args + command, env=self.env,
+                                       capture_output=True, text=True, timeout=60,
+                                       stdin=subprocess.DEVNULL)
+                    self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+                    self.assertIn(message, r.stderr)
+                    self.assertNotIn("Ok", r.stdout + r.stderr)
+        self.assertFalse(os.path.exists(self.part))
+
+    def test_line_test_on_the_simulated_gpio_cable(self):
+        r = self.line_test("--step-ms", "0", sim=self.part + ",cable=gpio")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        # The same bytes and the same reads as on the simulated parallel port.
+        self.assertEqual(self.trace_lines(), expected_trace(6))
+        self.assertIn("The input bit changed between steps", r.stdout)
+
     def test_ports_lists_a_fake_tree_and_exits_1_without_ports(self):
         root = self.make_tree()
         r = subprocess.run([CLI, "ports", "--root", root], env=self.env, capture_output=True,
