@@ -80,11 +80,9 @@ std::vector<GpioChip> ScanGpioChips(const std::string& root, const GpioChipQuery
 std::string GpioPortSetting(const GpioChip& chip) { return "gpio:" + chip.device(); }
 
 std::string GpioChipLabel(const GpioChip& chip) {
-  std::string label = "gpiochip" + std::to_string(chip.number);
-  if (chip.error == 0) {
-    label += " " + chip.info.label + " (" + std::to_string(chip.info.lines) + " lines)";
-  }
-  return label;
+  const std::string name = "gpiochip" + std::to_string(chip.number);
+  if (chip.error != 0) return name + " (GPIO)";
+  return name + " " + chip.info.label + " (" + std::to_string(chip.info.lines) + " lines)";
 }
 
 std::string DescribeGpioChips(const std::vector<GpioChip>& chips) {

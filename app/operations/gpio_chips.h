@@ -38,7 +38,7 @@ std::vector<GpioChip> ScanGpioChips(const std::string& root,
 // The CORVLINK_PORT of the adapter on a chip with the default line map: "gpio:/dev/gpiochip0".
 std::string GpioPortSetting(const GpioChip& chip);
 
-// "gpiochip0 pinctrl-bcm2711 (58 lines)", or "gpiochip0" when its information is unknown.
+// "gpiochip0 pinctrl-bcm2711 (58 lines)", or "gpiochip0 (GPIO)" when its information is unknown.
 std::string GpioChipLabel(const GpioChip& chip);
 
 // The listing `corvane-cli ports` prints for them: a block per chip; nothing when there is none.

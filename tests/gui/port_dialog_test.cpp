@@ -9,6 +9,10 @@
 #include <QRadioButton>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -414,6 +418,160 @@ TEST_F(OtherPortTest, AStoredCardTheScanNoLongerFindsIsShownInForce) {
   Click(1);
   EXPECT_EQ(StoredAddress(), 0xE000);
   EXPECT_EQ(Stored(), 1);
+}
+
+// The device operations of `inner`, with every WriterPortSelect noted ("(null)" for CORVLINK_PORT
+// again).
+class SelectNoting final : public Device {
+ public:
+  explicit SelectNoting(Device& inner) : inner_(inner) {}
+  std::vector<std::string> selected;
+
+  int MakeParity(int word) override { return inner_.MakeParity(word); }
+  int ElseCheck(int port, int timing) override { return inner_.ElseCheck(port, timing); }
+  int RomCodeWrite(int mode, int port, int word, int timing) override {
+    return inner_.RomCodeWrite(mode, port, word, timing);
+  }
+  int RomCodeRead(int port, int timing) override { return inner_.RomCodeRead(port, timing); }
+  int ConfigWrite(int port, int config, int timing) override {
+    return inner_.ConfigWrite(port, config, timing);
+  }
+  int ConfigRead(int port, int timing) override { return inner_.ConfigRead(port, timing); }
+  void IdAddressSet(int port, int timing) override { inner_.IdAddressSet(port, timing); }
+  void WriterInit(int port) override { inner_.WriterInit(port); }
+  void WriterModeSet(int port) override { inner_.WriterModeSet(port); }
+  int WriterPortOpen(int port, char* reason, int size) override {
+    return inner_.WriterPortOpen(port, reason, size);
+  }
+  int WriterPortSelect(const char* setting) override {
+    selected.push_back(setting == nullptr ? "(null)" : setting);
+    return 0;  // the test's part stays the one driven
+  }
+  int WriterLineSet(int port, int line_byte) override { return inner_.WriterLineSet(port, line_byte); }
+  int WriterTimingSet(int timing) override { return inner_.WriterTimingSet(timing); }
+  int WriterBitWaitSet(int microseconds) override { return inner_.WriterBitWaitSet(microseconds); }
+  int WriterOverprogramSet(int on) override { return inner_.WriterOverprogramSet(on); }
+  int WriterPulseStat(int figure) override { return inner_.WriterPulseStat(figure); }
+
+ private:
+  Device& inner_;
+};
+
+// CORVLINK_PORT unset (or set to `value`) while this lasts; what it was comes back after.
+class PortVariable {
+ public:
+  explicit PortVariable(const char* value) {
+    if (const char* was = std::getenv("CORVLINK_PORT")) before_ = was;
+    if (value == nullptr) {
+      ::unsetenv("CORVLINK_PORT");
+    } else {
+      ::setenv("CORVLINK_PORT", value, 1);
+    }
+  }
+  ~PortVariable() {
+    if (before_) {
+      ::setenv("CORVLINK_PORT", before_->c_str(), 1);
+    } else {
+      ::unsetenv("CORVLINK_PORT");
+    }
+  }
+  PortVariable(const PortVariable&) = delete;
+  PortVariable& operator=(const PortVariable&) = delete;
+
+ private:
+  std::optional<std::string> before_;
+};
+
+TEST_F(OtherPortTest, AGpioChipIsListedChosenStoredAndSelectedAtTheNextStart) {
+  const corvane_tests::FakePorts ports(/*card=*/true);
+  // A node of the fake tree gives no chip information: it is listed by its name.
+  std::ofstream(std::filesystem::path(ports.root()) / "dev/gpiochip0") << "";
+  const PortVariable unset(nullptr);
+  SelectNoting device(part_.device());
+  corvane_tests::ClearSettings();
+  corvane_tests::StoreSetting("Parallel Port", 2);
+  main_ = std::make_unique<MainDialog>(device, [] { return corvane_tests::kTestTiming; });
+  EXPECT_TRUE(device.selected.empty()) << "a parallel port in force selects nothing";
+  dialog_ = std::make_unique<PortDialog>(*main_);
+  dialog_->show();
+  EXPECT_EQ(Rows(), (QStringList{"parport1 0xD010 (PCIe)", "gpiochip0 (GPIO)"}));
+  EXPECT_EQ(Checked(), 1005);
+
+  ClickRow(1);
+  EXPECT_EQ(Checked(), 0);
+  EXPECT_EQ(dialog_->pending_setting(), "gpio:/dev/gpiochip0");
+  EXPECT_TRUE(main_->GetPortSetting().isEmpty()) << "pending until 設定";
+  EXPECT_TRUE(device.selected.empty());
+  Click(1);
+  EXPECT_EQ(main_->GetPortSetting(), "gpio:/dev/gpiochip0");
+  EXPECT_EQ(device.selected, std::vector<std::string>{"gpio:/dev/gpiochip0"});
+  EXPECT_EQ(corvane_tests::StoredSetting("GPIO Chip").toString(), "gpio:/dev/gpiochip0");
+  EXPECT_EQ(Stored(), 2) << "the index of the five keeps its meaning";
+  EXPECT_EQ(StoredAddress(), -1);
+  // Held on the chip once applied.
+  Click(1004);
+  EXPECT_EQ(Checked(), 0);
+  EXPECT_EQ(Selected(), "gpiochip0 (GPIO)");
+  Click(2);
+
+  // The next start selects the chip before the idle byte, without the dialog; the dialog shows
+  // it in force.
+  SelectNoting next(part_.device());
+  bool dialog_shown = false;
+  corvane_tests::WhenModalOpens([&](QDialog* dialog) {
+    dialog_shown = true;
+    dialog->reject();
+  });
+  MainDialog again(next, [] { return corvane_tests::kTestTiming; });
+  QTest::qWait(30);
+  EXPECT_FALSE(dialog_shown);
+  EXPECT_EQ(next.selected, std::vector<std::string>{"gpio:/dev/gpiochip0"});
+  PortDialog back(again);
+  back.show();
+  EXPECT_EQ(back.pending_setting(), "gpio:/dev/gpiochip0");
+
+  // One of the five again: the chip goes from the settings, and CORVLINK_PORT's backend is back.
+  QTest::mouseClick(corvane_tests::ControlById(&back, 1006), Qt::LeftButton);
+  QTest::mouseClick(corvane_tests::ControlById(&back, 1), Qt::LeftButton);
+  EXPECT_EQ(again.GetPortAddress(), 0x3BC);
+  EXPECT_TRUE(again.GetPortSetting().isEmpty());
+  EXPECT_EQ(next.selected, (std::vector<std::string>{"gpio:/dev/gpiochip0", "(null)"}));
+  EXPECT_FALSE(corvane_tests::StoredSetting("GPIO Chip").isValid());
+  EXPECT_EQ(Stored(), 3);
+}
+
+// A stored chip under CORVLINK_PORT: the environment's backend stands, and the chip stays stored.
+TEST_F(OtherPortTest, CorvlinkPortStandsBeforeAStoredGpioChip) {
+  const corvane_tests::FakePorts ports(/*card=*/false);
+  const PortVariable set("sim:/nonexistent/part.hex");
+  SelectNoting device(part_.device());
+  corvane_tests::ClearSettings();
+  corvane_tests::StoreSetting("GPIO Chip", "gpio:/dev/gpiochip3");
+  main_ = std::make_unique<MainDialog>(device, [] { return corvane_tests::kTestTiming; });
+  EXPECT_EQ(main_->GetPortSetting(), "gpio:/dev/gpiochip3");
+  EXPECT_TRUE(device.selected.empty());
+  dialog_ = std::make_unique<PortDialog>(*main_);
+  dialog_->show();
+  EXPECT_EQ(Rows(), QStringList{"gpio:/dev/gpiochip3"}) << "a chip gone is shown in force";
+  EXPECT_EQ(Selected(), "gpio:/dev/gpiochip3");
+  EXPECT_EQ(Checked(), 0);
+}
+
+// A stored text that is no GPIO setting means nothing: the five's index is in force.
+TEST_F(OtherPortTest, AStoredGpioChipThatIsNoGpioSettingIsIgnored) {
+  const corvane_tests::FakePorts ports(/*card=*/false);
+  const PortVariable unset(nullptr);
+  for (const char* text : {"sim:/tmp/part.hex", "gpio:", "ppdev:/dev/parport0", "garbage"}) {
+    SCOPED_TRACE(text);
+    SelectNoting device(part_.device());
+    corvane_tests::ClearSettings();
+    corvane_tests::StoreSetting("Parallel Port", 1);
+    corvane_tests::StoreSetting("GPIO Chip", text);
+    MainDialog main(device, [] { return corvane_tests::kTestTiming; });
+    EXPECT_TRUE(main.GetPortSetting().isEmpty());
+    EXPECT_TRUE(device.selected.empty());
+    EXPECT_EQ(main.GetPortAddress(), 0x278);
+  }
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST_F(GpioChipTree, ListsTheChipsByNumberWithTheirInformationAndTheSettingThatD
   EXPECT_EQ(asked_.size(), 3u) << "only the gpiochipN are asked";
   EXPECT_EQ(GpioPortSetting(chips[0]), "gpio:/dev/gpiochip0");
   EXPECT_EQ(GpioChipLabel(chips[0]), "gpiochip0 pinctrl-bcm2711 (58 lines)");
-  EXPECT_EQ(GpioChipLabel(chips[2]), "gpiochip10");
+  EXPECT_EQ(GpioChipLabel(chips[2]), "gpiochip10 (GPIO)");
 
   const std::string text = DescribeGpioChips(chips);
   for (const char* line : {
