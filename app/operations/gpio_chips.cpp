@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include "parport_names.h"
 #include "port_setting.h"
@@ -27,6 +28,11 @@ std::string Field(const char* text, std::size_t size) {
 // the RP1 of the Pi 5.
 bool RaspberryPiHeader(const GpioChipInfo& info) {
   return info.label.rfind("pinctrl-bcm", 0) == 0 || info.label == "pinctrl-rp1";
+}
+
+GpioChipQuery& QueryInPlace() {
+  static GpioChipQuery query = SystemGpioChipQuery;
+  return query;
 }
 
 unsigned HighestDefaultLine() {
@@ -57,7 +63,14 @@ int SystemGpioChipQuery(const std::string& path, GpioChipInfo& info, bool& ioctl
   return 0;
 }
 
-std::vector<GpioChip> ScanGpioChips(const std::string& root, const GpioChipQuery& query) {
+GpioChipQuery ReplaceGpioChipQuery(GpioChipQuery query) {
+  GpioChipQuery before = std::move(QueryInPlace());
+  QueryInPlace() = query ? std::move(query) : GpioChipQuery(SystemGpioChipQuery);
+  return before;
+}
+
+std::vector<GpioChip> ScanGpioChips(const std::string& root, const GpioChipQuery& given) {
+  const GpioChipQuery& query = given ? given : QueryInPlace();
   const fs::path dev = (root.empty() ? fs::path("/") : fs::path(root)) / "dev";
   std::vector<GpioChip> chips;
   std::error_code ec;

@@ -16,8 +16,8 @@ struct GpioChipInfo {
 };
 
 struct GpioChip {
-  int number = 0;  // N of gpiochipN
-  int error = 0;   // 0: `info` was read; else the errno of the open or the ioctl
+  int number = 0;             // N of gpiochipN
+  int error = 0;              // 0: `info` was read; else the errno of the open or the ioctl
   bool ioctl_failed = false;  // the error is the chip information's, not the open's
   GpioChipInfo info;
 
@@ -30,10 +30,14 @@ using GpioChipQuery =
     std::function<int(const std::string& path, GpioChipInfo& info, bool& ioctl_failed)>;
 int SystemGpioChipQuery(const std::string& path, GpioChipInfo& info, bool& ioctl_failed);
 
+// The query a scan makes when it is given none: SystemGpioChipQuery, until another is put in its
+// place (the desktop program's tests, whose port dialog must never open a real chip). Returns the
+// query it replaces; an empty query puts SystemGpioChipQuery back.
+GpioChipQuery ReplaceGpioChipQuery(GpioChipQuery query);
+
 // The gpiochipN under `root`/dev ("" or "/" for the machine itself), by number, each asked with
-// `query` at its path under the root.
-std::vector<GpioChip> ScanGpioChips(const std::string& root,
-                                    const GpioChipQuery& query = SystemGpioChipQuery);
+// `query` (empty: the one in place, see ReplaceGpioChipQuery) at its path under the root.
+std::vector<GpioChip> ScanGpioChips(const std::string& root, const GpioChipQuery& query = {});
 
 // The CORVLINK_PORT of the adapter on a chip with the default line map: "gpio:/dev/gpiochip0".
 std::string GpioPortSetting(const GpioChip& chip);

@@ -8,12 +8,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "backends/hardware_backends.h"
 #include "common/file_text.h"
 #include "control_ids.h"
+#include "gpio_chips.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "operations.h"
@@ -139,6 +142,30 @@ TEST_F(PortDialogTest, ReopeningStartsChoosingOnTheAppliedPort) {
 
 class OtherPortTest : public PortDialogTest {
  protected:
+  // The GPIO chips' information comes from `chips_` (by the node's name; a node not in it is no
+  // chip): the dialog never asks a device, real or fake.
+  struct ChipAnswer {
+    int error = 0;
+    GpioChipInfo info;
+  };
+  std::map<std::string, ChipAnswer> chips_;
+  std::vector<std::string> asked_;
+
+  OtherPortTest() {
+    before_ = ReplaceGpioChipQuery(
+        [this](const std::string& path, GpioChipInfo& info, bool& ioctl_failed) {
+          asked_.push_back(path);
+          const auto it = chips_.find(std::filesystem::path(path).filename().string());
+          ioctl_failed = it == chips_.end();
+          if (ioctl_failed) return ENOTTY;
+          info = it->second.info;
+          return it->second.error;
+        });
+  }
+  ~OtherPortTest() override { ReplaceGpioChipQuery(std::move(before_)); }
+  OtherPortTest(const OtherPortTest&) = delete;
+  OtherPortTest& operator=(const OtherPortTest&) = delete;
+
   QListWidget* List() const { return Control<QListWidget>(dialog_.get(), kOtherPortsListId); }
   QStringList Rows() const {
     QStringList rows;
@@ -156,6 +183,9 @@ class OtherPortTest : public PortDialogTest {
   int StoredAddress() const {
     return corvane_tests::StoredSetting("Parallel Port Address", -1).toInt();
   }
+
+ private:
+  GpioChipQuery before_;
 };
 
 TEST_F(OtherPortTest, WithoutPortsBeyondTheFiveTheDialogIsTheTemplate) {
@@ -447,7 +477,9 @@ class SelectNoting final : public Device {
     selected.push_back(setting == nullptr ? "(null)" : setting);
     return 0;  // the test's part stays the one driven
   }
-  int WriterLineSet(int port, int line_byte) override { return inner_.WriterLineSet(port, line_byte); }
+  int WriterLineSet(int port, int line_byte) override {
+    return inner_.WriterLineSet(port, line_byte);
+  }
   int WriterTimingSet(int timing) override { return inner_.WriterTimingSet(timing); }
   int WriterBitWaitSet(int microseconds) override { return inner_.WriterBitWaitSet(microseconds); }
   int WriterOverprogramSet(int on) override { return inner_.WriterOverprogramSet(on); }
@@ -484,8 +516,12 @@ class PortVariable {
 
 TEST_F(OtherPortTest, AGpioChipIsListedChosenStoredAndSelectedAtTheNextStart) {
   const corvane_tests::FakePorts ports(/*card=*/true);
-  // A node of the fake tree gives no chip information: it is listed by its name.
-  std::ofstream(std::filesystem::path(ports.root()) / "dev/gpiochip0") << "";
+  for (const char* node : {"gpiochip0", "gpiochip1"}) {
+    std::ofstream(std::filesystem::path(ports.root()) / "dev" / node) << "";
+  }
+  chips_["gpiochip0"] = {0, {"gpiochip0", "pinctrl-bcm2711", 58}};
+  // One this user may not open is listed by its name alone.
+  chips_["gpiochip1"] = {EACCES, {}};
   const PortVariable unset(nullptr);
   SelectNoting device(part_.device());
   corvane_tests::ClearSettings();
@@ -494,8 +530,11 @@ TEST_F(OtherPortTest, AGpioChipIsListedChosenStoredAndSelectedAtTheNextStart) {
   EXPECT_TRUE(device.selected.empty()) << "a parallel port in force selects nothing";
   dialog_ = std::make_unique<PortDialog>(*main_);
   dialog_->show();
-  EXPECT_EQ(Rows(), (QStringList{"parport1 0xD010 (PCIe)", "gpiochip0 (GPIO)"}));
+  EXPECT_EQ(Rows(), (QStringList{"parport1 0xD010 (PCIe)", "gpiochip0 pinctrl-bcm2711 (58 lines)",
+                                 "gpiochip1 (GPIO)"}));
   EXPECT_EQ(Checked(), 1005);
+  ASSERT_EQ(asked_.size(), 2u);
+  for (const std::string& path : asked_) EXPECT_EQ(path.rfind(ports.root(), 0), 0u) << path;
 
   ClickRow(1);
   EXPECT_EQ(Checked(), 0);
@@ -511,7 +550,7 @@ TEST_F(OtherPortTest, AGpioChipIsListedChosenStoredAndSelectedAtTheNextStart) {
   // Held on the chip once applied.
   Click(1004);
   EXPECT_EQ(Checked(), 0);
-  EXPECT_EQ(Selected(), "gpiochip0 (GPIO)");
+  EXPECT_EQ(Selected(), "gpiochip0 pinctrl-bcm2711 (58 lines)");
   Click(2);
 
   // The next start selects the chip before the idle byte, without the dialog; the dialog shows
