@@ -129,7 +129,8 @@ constexpr std::array<Subcommand, 8> kSubcommands = {{
     {"line-test",
      "set the adapter's lines one state at a time, to measure them; reads the input in each",
      DeclareLineTest, RunLineTest},
-    {"ports", "list this machine's parallel ports and GPIO chips and the CORVLINK_PORT and --port for each",
+    {"ports",
+     "list this machine's parallel ports and GPIO chips and the CORVLINK_PORT and --port for each",
      DeclarePorts, RunPorts},
 }};
 
@@ -150,8 +151,9 @@ void DeclareGlobalOptions(CLI::App& app, Options& o) {
                  "microseconds between line bytes, 1 to 10 (default 10), for an adapter whose "
                  "lines settle faster; the programming pulse stays 100 us")
       ->check(CLI::Range(1, 10));
-  app.add_option("--sim", o.sim,
-                 "drive a simulated part: FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US][,cable=gpio]");
+  app.add_option(
+      "--sim", o.sim,
+      "drive a simulated part: FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US][,cable=gpio]");
   app.add_flag("-q,--quiet", o.quiet,
                "print nothing on stdout; a failed run's heading and report still go to stderr");
   app.add_flag("-v,--verbose", o.verbose, "say what is used: port, backend, TimingCount");
@@ -167,7 +169,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, Options& o) {
           " parts in a parallel-port adapter.\nExit status: 0 success, 1 the run reported a "
           "failure, 2 usage error or a port "
           "that cannot be driven, 128+N stopped by signal N.\nThe port backend comes from "
-          "CORVLINK_PORT (auto, direct, ppdev:DEVICE, gpio:CHIP[,OPTION]..., sim:FILE[,OPTION]...); "
+          "CORVLINK_PORT (auto, direct, ppdev:DEVICE, gpio:CHIP[,OPTION]..., "
+          "sim:FILE[,OPTION]...); "
           "--sim SETTING is "
           "CORVLINK_PORT=sim:SETTING.",
       "corvane-cli"};

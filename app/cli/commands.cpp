@@ -206,7 +206,7 @@ int RunRead(const Options& o, const BackendChoice& backend) {
 }
 
 // line-test needs no TimingCount: it makes no pause of the protocol.
-int RunLineTest(const Options& o, const BackendChoice&) {
+int RunLineTest(const Options& o, const BackendChoice& choice) {
   const auto port = ChoosePort(o);
   if (!port) return kExitUsage;
   if (o.verbose) {
@@ -218,6 +218,14 @@ int RunLineTest(const Options& o, const BackendChoice&) {
   if (!check.ok()) {
     std::fprintf(stderr, "corvane-cli: %s\n", check.reason.c_str());
     return kExitUsage;
+  }
+  // On GPIO lines, of a chip or of the simulated cable, the steps name them too.
+  using Kind = corvlink::PortSetting::Kind;
+  const std::optional<corvlink::PortSetting>& s = choice.setting;
+  if (s && (s->kind == Kind::kGpio ||
+            (s->kind == Kind::kSim && s->cable == corvlink::PortSetting::Cable::kGpio))) {
+    const std::string chip = s->kind == Kind::kGpio ? s->path : "the simulated GPIO cable";
+    return AfterRun(*port, LineTest(*port, o.step_ms, &s->lines, chip));
   }
   return AfterRun(*port, LineTest(*port, o.step_ms));
 }

@@ -17,10 +17,10 @@
 
 #include "backend_choice.h"
 #include "command_line.h"
-#include "port_option.h"
 #include "commands.h"
 #include "face_install.h"
 #include "part_description.h"
+#include "port_option.h"
 #include "set_id_check.h"
 #include "stop_signals.h"
 #include "terminal_view.h"

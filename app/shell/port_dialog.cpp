@@ -10,8 +10,8 @@
 #include <QSignalBlocker>
 
 #include "control_ids.h"
-#include "main_dialog.h"
 #include "gpio_chips.h"
+#include "main_dialog.h"
 #include "parallel_ports.h"
 #include "port_table.h"
 #include "report_lines.h"
@@ -84,8 +84,8 @@ void PortDialog::ListOtherPorts(int in_force, const QString& setting_in_force) {
     other_ports_.push_back({kDefaultPort, QString::fromStdString(GpioChipLabel(chip)),
                             QString::fromStdString(GpioPortSetting(chip))});
   }
-  const bool listed = std::any_of(
-      other_ports_.begin(), other_ports_.end(), [&](const OtherPort& p) {
+  const bool listed =
+      std::any_of(other_ports_.begin(), other_ports_.end(), [&](const OtherPort& p) {
         return setting_in_force.isEmpty() ? p.setting.isEmpty() && p.address == in_force
                                           : p.setting == setting_in_force;
       });

@@ -100,7 +100,8 @@ inline bool ParseGpioOption(std::string_view option, GpioLineMap& lines, std::st
   int signal = -1;
   if (key == "busy") {
     signal = GpioLineMap::kInput;
-  } else if (key.size() == 2 && key[0] == 'd' && key[1] >= '0' && key[1] < '0' + GpioLineMap::kOutputs) {
+  } else if (key.size() == 2 && key[0] == 'd' && key[1] >= '0' &&
+             key[1] < '0' + GpioLineMap::kOutputs) {
     signal = key[1] - '0';
   } else {
     return false;
@@ -119,7 +120,8 @@ inline std::string GpioMapConflict(const GpioLineMap& lines) {
   static constexpr const char* kNames[] = {"d0", "d1", "d2", "d3", "d4", "d5", "busy"};
   for (int a = 0; a < GpioLineMap::kSignals; ++a) {
     for (int b = a + 1; b < GpioLineMap::kSignals; ++b) {
-      if (lines.offsets[static_cast<std::size_t>(a)] == lines.offsets[static_cast<std::size_t>(b)]) {
+      if (lines.offsets[static_cast<std::size_t>(a)] ==
+          lines.offsets[static_cast<std::size_t>(b)]) {
         return std::string(kNames[a]) + " and " + kNames[b] + " are both on line " +
                std::to_string(lines.offsets[static_cast<std::size_t>(a)]) +
                "; give each signal a line of its own";

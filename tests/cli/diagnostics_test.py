@@ -173,6 +173,22 @@ class DiagnosticsTest(SimPartCase):
         # The same bytes and the same reads as on the simulated parallel port.
         self.assertEqual(self.trace_lines(), expected_trace(6))
         self.assertIn("The input bit changed between steps", r.stdout)
+        # Each step names the host's GPIO lines too; the input line under the map's invert.
+        self.assertIn("The adapter hangs on the GPIO lines of the simulated GPIO cable", r.stdout)
+        self.assertIn("Step 5 of 6: data high, data register 0x09\n"
+                      "  DB-25 high: pins 2 (D0), 5 (D3); low: pins 3 (D1), 4 (D2), 6 (D4), "
+                      "7 (D5), 8 (D6), 9 (D7)\n"
+                      "  GPIO lines high: GPIO 17 (header pin 11), 23 (pin 16); low: GPIO 27 "
+                      "(header pin 13), 22 (pin 15), 24 (pin 18), 25 (pin 22)\n", r.stdout)
+        self.assertIn("input line: GPIO 4 (header pin 7) high\n", r.stdout)
+        r = self.line_test("--step-ms", "0", sim=self.part + ",cable=gpio,busy=5,invert")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("input line: GPIO 5 (header pin 29) low\n", r.stdout)
+        self.assertIn("input line: GPIO 5 (header pin 29) high\n", r.stdout)
+        self.assertIn("The input bit changed between steps", r.stdout)
+        # The parallel port's line test names no GPIO line.
+        r = self.line_test("--step-ms", "0")
+        self.assertNotIn("GPIO", r.stdout)
 
     def test_ports_lists_a_fake_tree_and_exits_1_without_ports(self):
         root = self.make_tree()

@@ -105,23 +105,31 @@ TEST_P(GpioSettingAccepts, TheChipAndTheLineMap) {
 constexpr auto kPi = GpioLineMap::kRaspberryPi;
 using Cable = PortSetting::Cable;
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, GpioSettingAccepts,
-    ::testing::Values(
-        GoodGpio{"gpio:/dev/gpiochip0", Kind::kGpio, "/dev/gpiochip0", Cable::kParallel, kPi,
-                 false},
-        GoodGpio{"gpio:/dev/gpiochip4,d0=5,d5=12,busy=16,invert",
-                 Kind::kGpio,
-                 "/dev/gpiochip4",
-                 Cable::kParallel,
-                 {5, 27, 22, 23, 24, 12, 16},
-                 true},
-        GoodGpio{"gpio:/dev/gpiochip0,d0=27,d1=17", Kind::kGpio, "/dev/gpiochip0",
-                 Cable::kParallel, {27, 17, 22, 23, 24, 25, 4}, false},
-        GoodGpio{"sim:p.hex", Kind::kSim, "p.hex", Cable::kParallel, kPi, false},
-        GoodGpio{"sim:p.hex,cable=gpio", Kind::kSim, "p.hex", Cable::kGpio, kPi, false},
-        GoodGpio{"sim:p.hex,d3=2,cable=gpio,invert,realtime", Kind::kSim, "p.hex", Cable::kGpio,
-                 {17, 27, 22, 2, 24, 25, 4}, true}));
+INSTANTIATE_TEST_SUITE_P(Forms, GpioSettingAccepts,
+                         ::testing::Values(GoodGpio{"gpio:/dev/gpiochip0", Kind::kGpio,
+                                                    "/dev/gpiochip0", Cable::kParallel, kPi, false},
+                                           GoodGpio{"gpio:/dev/gpiochip4,d0=5,d5=12,busy=16,invert",
+                                                    Kind::kGpio,
+                                                    "/dev/gpiochip4",
+                                                    Cable::kParallel,
+                                                    {5, 27, 22, 23, 24, 12, 16},
+                                                    true},
+                                           GoodGpio{"gpio:/dev/gpiochip0,d0=27,d1=17",
+                                                    Kind::kGpio,
+                                                    "/dev/gpiochip0",
+                                                    Cable::kParallel,
+                                                    {27, 17, 22, 23, 24, 25, 4},
+                                                    false},
+                                           GoodGpio{"sim:p.hex", Kind::kSim, "p.hex",
+                                                    Cable::kParallel, kPi, false},
+                                           GoodGpio{"sim:p.hex,cable=gpio", Kind::kSim, "p.hex",
+                                                    Cable::kGpio, kPi, false},
+                                           GoodGpio{"sim:p.hex,d3=2,cable=gpio,invert,realtime",
+                                                    Kind::kSim,
+                                                    "p.hex",
+                                                    Cable::kGpio,
+                                                    {17, 27, 22, 2, 24, 25, 4},
+                                                    true}));
 
 class GpioSettingRefuses : public ::testing::TestWithParam<Bad> {};
 

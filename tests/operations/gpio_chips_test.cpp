@@ -46,8 +46,8 @@ class GpioChipTree : public ::testing::Test {
 };
 
 TEST_F(GpioChipTree, ListsTheChipsByNumberWithTheirInformationAndTheSettingThatDrivesEach) {
-  for (const char* n : {"gpiochip10", "gpiochip0", "gpiochip1", "gpiochip", "gpiochipX", "tty0",
-                        "parport0"}) {
+  for (const char* n :
+       {"gpiochip10", "gpiochip0", "gpiochip1", "gpiochip", "gpiochipX", "tty0", "parport0"}) {
     Node(n);
   }
   answers_["gpiochip0"] = {0, false, {"gpiochip0", "pinctrl-bcm2711", 58}};

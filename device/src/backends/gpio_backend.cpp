@@ -30,7 +30,9 @@ const char* const kSignalNames[GpioLineMap::kSignals] = {
     "D0 (DB-25 pin 2)", "D1 (pin 3)", "D2 (pin 4)",   "D3 (pin 5)",
     "D4 (pin 6)",       "D5 (pin 7)", "BUSY (pin 11)"};
 
-std::string Text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+std::string Text(const char* field, std::size_t size) {
+  return std::string(field, strnlen(field, size));
+}
 
 class GpioBackend final : public PortBackend {
  public:
@@ -120,8 +122,8 @@ class GpioBackend final : public PortBackend {
         return {kPortNoDevice, chip_ + " is not a GPIO chip (GPIO_GET_CHIPINFO_IOCTL: " +
                                    ErrnoText(e) + "): name a /dev/gpiochipN; " + kListChips};
       }
-      return {kPortSystemError, "reading " + chip_ + "'s chip information failed (" +
-                                    ErrnoText(e) + ")"};
+      return {kPortSystemError,
+              "reading " + chip_ + "'s chip information failed (" + ErrnoText(e) + ")"};
     }
     const std::string label = Text(info.label, sizeof info.label);
     for (int s = 0; s < GpioLineMap::kSignals; ++s) {
@@ -161,12 +163,12 @@ class GpioBackend final : public PortBackend {
         for (int s = 0; s < GpioLineMap::kSignals; ++s) {
           if (OpenResult r = CheckFree(chip, s); !r.ok()) return r;
         }
-        return {kPortBusy, "a line of " + chip_ + " is in use by another program (" +
-                               ErrnoText(e) + "): " + kFreeIt};
+        return {kPortBusy, "a line of " + chip_ + " is in use by another program (" + ErrnoText(e) +
+                               "): " + kFreeIt};
       }
       if (e == EACCES || e == EPERM) return NoPermission("GPIO_V2_GET_LINE_IOCTL", e);
-      return {kPortSystemError, "requesting the adapter's lines on " + chip_ + " failed (" +
-                                    ErrnoText(e) + ")"};
+      return {kPortSystemError,
+              "requesting the adapter's lines on " + chip_ + " failed (" + ErrnoText(e) + ")"};
     }
     request_fd_ = request.fd;
     idle_ = true;
@@ -219,8 +221,8 @@ class GpioBackend final : public PortBackend {
   }
 
   OpenResult NoPermission(const char* step, int e) {
-    return {kPortNoPermission, "no permission to use " + chip_ + " (" + step + ": " +
-                                   ErrnoText(e) + "): " + kJoinGpio};
+    return {kPortNoPermission, "no permission to use " + chip_ + " (" + step + ": " + ErrnoText(e) +
+                                   "): " + kJoinGpio};
   }
 
   void Fail(const char* step, int e) {

@@ -192,8 +192,6 @@ int GpioChipStandIn::RequestCall(unsigned long request, void* arg) {
 
 int GpioChipStandIn::Ioperm(unsigned long, unsigned long, bool) { return ENOSYS; }
 int GpioChipStandIn::ReadTextFile(const std::string&, std::string&) { return ENOENT; }
-int GpioChipStandIn::ListDirectory(const std::string&, std::vector<std::string>&) {
-  return ENOENT;
-}
+int GpioChipStandIn::ListDirectory(const std::string&, std::vector<std::string>&) { return ENOENT; }
 
 }  // namespace corvlink

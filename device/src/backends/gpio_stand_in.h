@@ -40,9 +40,9 @@ class GpioChipStandIn final : public SystemCalls {
   void SetPort(int port);
 
   // What a test may change: errors for open and for any request, lines another consumer holds.
-  std::map<std::string, int> open_errors;            // by path
-  std::map<unsigned long, int> ioctl_errors;         // by request; answered before anything else
-  std::map<unsigned, std::string> used_by;           // line offset -> consumer
+  std::map<std::string, int> open_errors;     // by path
+  std::map<unsigned long, int> ioctl_errors;  // by request; answered before anything else
+  std::map<unsigned, std::string> used_by;    // line offset -> consumer
   // Called with each byte the part receives, as it receives it.
   std::function<void(std::uint8_t)> on_byte;
 
