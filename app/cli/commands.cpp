@@ -25,10 +25,11 @@
 namespace corvane::cli {
 namespace {
 
-// The port of --port or the settings, with --sim applied, or nothing after a usage error.
+// The port of --port or the settings, with --sim or a GPIO chip applied, or nothing after a usage
+// error.
 std::optional<int> ChoosePort(const Options& o) {
   if (!o.sim.empty()) setenv("CORVLINK_PORT", ("sim:" + o.sim).c_str(), 1);
-  if (IsGpioPortSetting(o.port_text)) {
+  if (const std::string gpio = GpioSettingInForce(o.port_text, o.sim); !gpio.empty()) {
     if (!o.sim.empty()) {
       std::fprintf(stderr, "corvane-cli: --port %s and --sim name two ports; give one of them\n",
                    o.port_text.c_str());
@@ -36,7 +37,7 @@ std::optional<int> ChoosePort(const Options& o) {
     }
     // The GPIO backend drives its lines whatever the address; the address says only which input
     // bit the protocol reads, and the default's is the DB-25 adapter's.
-    setenv("CORVLINK_PORT", o.port_text.c_str(), 1);
+    setenv("CORVLINK_PORT", gpio.c_str(), 1);
     return kDefaultPort;
   }
   if (o.port_text.empty()) return StoredPort();

@@ -1,10 +1,17 @@
 // The port the desktop program's settings hold, as corvane-cli takes it when --port is not given.
 #pragma once
 
+#include <string>
+
 namespace corvane::cli {
 
 // The port beyond the five the port dialog chose, else the "Parallel Port" index 1..5, else the
 // default port.
 int StoredPort();
+
+// The GPIO setting a run drives, the port setting in CORVLINK_PORT's place: --port's own
+// (`port_text` "gpio:..."), else, with neither --port, --sim nor CORVLINK_PORT given, the GPIO
+// chip the desktop program's port dialog chose. Empty for any other port.
+std::string GpioSettingInForce(const std::string& port_text, const std::string& sim);
 
 }  // namespace corvane::cli

@@ -266,6 +266,35 @@ class DiagnosticsTest(SimPartCase):
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(self.trace_lines()[0], "W %s 34" % port, stored)
 
+    def test_the_desktop_programs_gpio_chip_is_the_default_port(self):
+        conf = os.path.join(self.env["XDG_CONFIG_HOME"], "Quendrel", "Corvane.conf")
+        os.makedirs(os.path.dirname(conf))
+        nochip = os.path.join(self.dir, "gpiochip9")
+        with open(conf, "w") as f:
+            f.write("[ConFig%%20Data]\nParallel%%20Port=1\nGPIO%%20Chip=gpio:%s\n" % nochip)
+        # Neither --port nor --sim nor CORVLINK_PORT: the chip the port dialog chose is driven.
+        for command in (["blank-check"], ["line-test", "--step-ms", "0"]):
+            with self.subTest(command=command[0]):
+                r = subprocess.run([CLI] + command, env=self.env,
+                                   capture_output=True, text=True, timeout=60,
+                                   stdin=subprocess.DEVNULL)
+                self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+                self.assertIn("no GPIO chip " + nochip, r.stderr)
+                self.assertNotIn("Ok", r.stdout + r.stderr)
+        # --sim, --port and CORVLINK_PORT each stand before it.
+        for args, env, first in (
+                (["--sim", self.part], {}, "W 0278 34"),
+                (["--sim", self.part, "--port", "0x3BC"], {}, "W 03BC 34"),
+                ([], {"CORVLINK_PORT": "sim:" + self.part}, "W 0278 34")):
+            with self.subTest(args=args, env=env):
+                if os.path.exists(self.trace):
+                    os.remove(self.trace)
+                r = subprocess.run([CLI, "--timing", "0"] + args + ["blank-check"],
+                                   env=dict(self.env, **env), capture_output=True, text=True,
+                                   timeout=60)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(self.trace_lines()[0], first)
+
     def test_ports_names_a_pci_parallel_card_without_a_driver_and_the_fix(self):
         root = os.path.join(self.dir, "root")
         card = os.path.join(root, "sys/devices/pci0000:00/0000:00:1c.0/0000:04:00.0")
