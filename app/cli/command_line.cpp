@@ -151,9 +151,9 @@ void DeclareGlobalOptions(CLI::App& app, Options& o) {
                  "microseconds between line bytes, 1 to 10 (default 10), for an adapter whose "
                  "lines settle faster; the programming pulse stays 100 us")
       ->check(CLI::Range(1, 10));
-  app.add_option(
-      "--sim", o.sim,
-      "drive a simulated part: FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US][,cable=gpio]");
+  app.add_option("--sim", o.sim,
+                 "drive a simulated part: "
+                 "FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US][,cable=gpio[,unplug=N]]");
   app.add_flag("-q,--quiet", o.quiet,
                "print nothing on stdout; a failed run's heading and report still go to stderr");
   app.add_flag("-v,--verbose", o.verbose, "say what is used: port, backend, TimingCount");

@@ -7,7 +7,7 @@
 // - "sim:FILE[,OPTION]...": the simulated adapter and part, its memory kept in FILE; options
 //   pulses=N (N >= 1), input=0, input=1, realtime, minpulse=US (US >= 0), and cable=gpio: the
 //   part hangs on the GPIO backend's lines through a stand-in GPIO chip, with the GPIO line map's
-//   options below
+//   options below and unplug=N (N >= 1: the chip goes away after N changes of its lines)
 // - "gpio:CHIP[,OPTION]...": the Linux GPIO character device CHIP (/dev/gpiochipN); the line
 //   map's options d0=N ... d5=N (the line offsets of the adapter's data lines D0-D5) and busy=N
 //   (the offset of its input, DB-25 pin 11), invert (the input line reads low for a 1 from the
@@ -57,6 +57,9 @@ struct PortSetting {
   SimOptions sim;
   Cable cable = Cable::kParallel;  // a simulated part's
   GpioLineMap lines;               // the GPIO backend's, and a simulated part's on cable=gpio
+  // cable=gpio: the stand-in chip goes away (as one whose driver is unbound, or a USB GPIO
+  // adapter unplugged) after this many changes of its lines; 0: never.
+  int unplug_after = 0;
 
   // Whether the backend's waits take real time: every backend's but a simulated part's without
   // `realtime`, whose waits are only counted.
@@ -73,7 +76,7 @@ namespace port_setting_detail {
 inline constexpr std::string_view kForms =
     "accepted forms: auto, direct, ppdev:DEVICE (e.g. ppdev:/dev/parport0), "
     "gpio:CHIP[,d0=N]...[,d5=N][,busy=N][,invert] (e.g. gpio:/dev/gpiochip0), "
-    "sim:FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US][,cable=gpio]";
+    "sim:FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US][,cable=gpio[,unplug=N]]";
 
 inline ParsedPortSetting Error(std::string what) {
   return {std::nullopt, "CORVLINK_PORT " + what + "; " + std::string(kForms)};
@@ -180,6 +183,11 @@ inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whol
       }
     } else if (option == "cable=gpio") {
       s.cable = PortSetting::Cable::kGpio;
+    } else if (option.substr(0, 7) == "unplug=") {
+      if (!ParseAtLeast(option.substr(7), 1, s.unplug_after)) {
+        return Error("\"" + whole + "\": unplug needs a whole number of line changes, 1 or more");
+      }
+      gpio_options = true;
     } else if (std::string error; ParseGpioOption(option, s.lines, error)) {
       if (!error.empty()) return Error("\"" + whole + "\": " + error);
       gpio_options = true;
@@ -191,7 +199,7 @@ inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whol
     options = options.substr(next + 1);
   }
   if (gpio_options && s.cable != PortSetting::Cable::kGpio) {
-    return Error("\"" + whole + "\": the GPIO line map's options need cable=gpio");
+    return Error("\"" + whole + "\": the GPIO line map's options and unplug need cable=gpio");
   }
   if (const std::string conflict = GpioMapConflict(s.lines); !conflict.empty()) {
     return Error("\"" + whole + "\": " + conflict);

@@ -266,6 +266,20 @@ class DiagnosticsTest(SimPartCase):
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(self.trace_lines()[0], "W %s 34" % port, stored)
 
+    def test_a_gpio_chip_gone_mid_run_fails_the_run_with_the_reason(self):
+        # The simulated chip goes after 400 changes of its lines: in the first words' programming.
+        for command in (["write", os.path.join(EXAMPLES, "blink.hex")], ["blank-check"],
+                        ["read", os.path.join(self.dir, "back.hex")]):
+            with self.subTest(command=command[0]):
+                r = subprocess.run([CLI, "--sim", self.part + ",cable=gpio,unplug=400",
+                                    "--timing", "0"] + command, env=self.env,
+                                   capture_output=True, text=True, timeout=60)
+                self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+                self.assertIn("GPIO_V2_LINE_SET_VALUES_IOCTL on the simulated GPIO chip failed "
+                              "mid-run (No such device)", r.stderr)
+                self.assertNotIn("Ok", r.stdout + r.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "back.hex")))
+
     def test_the_desktop_programs_gpio_chip_is_the_default_port(self):
         conf = os.path.join(self.env["XDG_CONFIG_HOME"], "Quendrel", "Corvane.conf")
         os.makedirs(os.path.dirname(conf))

@@ -151,7 +151,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"gpio:/dev/gpiochip0,busy=25", "d5 and busy are both on line 25"},
                       Bad{"gpio:/dev/gpiochip0,pulses=2", "\"pulses=2\""},
                       Bad{"sim:p.hex,d0=5", "need cable=gpio"},
-                      Bad{"sim:p.hex,cable=gpio,d2=17", "d0 and d2 are both on line 17"}));
+                      Bad{"sim:p.hex,cable=gpio,d2=17", "d0 and d2 are both on line 17"},
+                      Bad{"sim:p.hex,unplug=5", "need cable=gpio"},
+                      Bad{"sim:p.hex,cable=gpio,unplug=0", "unplug needs a whole number"},
+                      Bad{"sim:p.hex,cable=gpio,unplug=x", "unplug needs a whole number"},
+                      Bad{"gpio:/dev/gpiochip0,unplug=3", "unknown GPIO option \"unplug=3\""}));
+
+// The simulated chip's unplug: kept as given, none without it.
+TEST(GpioSetting, TheSimulatedChipsUnplugIsKept) {
+  const ParsedPortSetting with = ParsePortSetting("sim:p.hex,unplug=250,cable=gpio,d0=5");
+  ASSERT_TRUE(with.setting) << with.error;
+  EXPECT_EQ(with.setting->unplug_after, 250);
+  EXPECT_EQ(with.setting->lines.offsets[0], 5u);
+  const ParsedPortSetting without = ParsePortSetting("sim:p.hex,cable=gpio");
+  ASSERT_TRUE(without.setting) << without.error;
+  EXPECT_EQ(without.setting->unplug_after, 0);
+}
 
 }  // namespace
 }  // namespace corvlink
