@@ -26,9 +26,21 @@
 namespace corvane::cli {
 namespace {
 
-// The port of --port or the settings, with --sim applied, or nothing after a usage error.
+// The port of --port or the settings, with --sim or a GPIO chip applied, or nothing after a usage
+// error.
 std::optional<int> ChoosePort(const Options& o) {
   if (!o.sim.empty()) setenv("CORVLINK_PORT", ("sim:" + o.sim).c_str(), 1);
+  if (const std::string gpio = GpioSettingInForce(o.port_text, o.sim); !gpio.empty()) {
+    if (!o.sim.empty()) {
+      std::fprintf(stderr, "corvane-cli: --port %s and --sim name two ports; give one of them\n",
+                   o.port_text.c_str());
+      return std::nullopt;
+    }
+    // The GPIO backend drives its lines whatever the address; the address says only which input
+    // bit the protocol reads, and the default's is the DB-25 adapter's.
+    setenv("CORVLINK_PORT", gpio.c_str(), 1);
+    return kDefaultPort;
+  }
   if (o.port_text.empty()) {
     std::string refusal;
     if (const auto stored = StoredPort(refusal)) return *stored;
@@ -202,7 +214,7 @@ int RunRead(const Options& o, const BackendChoice& backend) {
 }
 
 // line-test needs no TimingCount: it makes no pause of the protocol.
-int RunLineTest(const Options& o, const BackendChoice&) {
+int RunLineTest(const Options& o, const BackendChoice& choice) {
   const auto port = ChoosePort(o);
   if (!port) return kExitUsage;
   if (o.verbose) {
@@ -214,6 +226,14 @@ int RunLineTest(const Options& o, const BackendChoice&) {
   if (!check.ok()) {
     std::fprintf(stderr, "corvane-cli: %s\n", check.reason.c_str());
     return kExitUsage;
+  }
+  // On GPIO lines, of a chip or of the simulated cable, the steps name them too.
+  using Kind = corvlink::PortSetting::Kind;
+  const std::optional<corvlink::PortSetting>& s = choice.setting;
+  if (s && (s->kind == Kind::kGpio ||
+            (s->kind == Kind::kSim && s->cable == corvlink::PortSetting::Cable::kGpio))) {
+    const std::string chip = s->kind == Kind::kGpio ? s->path : "the simulated GPIO cable";
+    return AfterRun(*port, LineTest(*port, o.step_ms, &s->lines, chip));
   }
   return AfterRun(*port, LineTest(*port, o.step_ms));
 }

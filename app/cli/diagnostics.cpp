@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "gpio_chips.h"
 #include "line_test.h"
 #include "parallel_ports.h"
 #include "stop_signals.h"
@@ -39,12 +40,19 @@ Wait WaitFor(int ms) {
 
 }  // namespace
 
-int LineTest(int port, int step_ms) {
+int LineTest(int port, int step_ms, const corvlink::GpioLineMap* gpio, const std::string& chip) {
   std::printf(
       "Line test on port 0x%X. Measure each state against a ground pin of the DB-25 (18 to 25); "
       "data register bit n (Dn) is DB-25 pin n + 2, high is 2.4 V or more (usually 3.3 or 5 V), "
       "low under 0.8 V.\n%.*s.\n",
       static_cast<unsigned>(port), static_cast<int>(kPartPins.size()), kPartPins.data());
+  if (gpio != nullptr) {
+    std::printf(
+        "The adapter hangs on the GPIO lines of %s: on the host's side of the level shifters "
+        "measure them against a ground pin of the header (6, 9, 14, 20, 25, 30, 34, 39), high "
+        "about 3.3 V, low under 0.8 V; on the adapter's side the DB-25 pins as above.\n",
+        chip.c_str());
+  }
   std::array<int, kLineSteps.size()> inputs{};
   std::size_t shown = 0;
   Wait last = Wait::kNext;
@@ -56,8 +64,14 @@ int LineTest(int port, int step_ms) {
         std::printf("\nStep %zu of %zu: %.*s, data register 0x%02X\n", shown, kLineSteps.size(),
                     static_cast<int>(step.name.size()), step.name.data(), step.byte);
         std::printf("  DB-25 %s\n", DescribeDataPins(step.byte).c_str());
+        if (gpio != nullptr) {
+          std::printf("  GPIO lines %s\n", DescribeGpioLines(step.byte, *gpio).c_str());
+        }
         std::printf("  %.*s\n", static_cast<int>(step.adapter.size()), step.adapter.data());
         std::printf("  input: %s\n", DescribeInput(port, input).c_str());
+        if (gpio != nullptr) {
+          std::printf("  input line: %s\n", DescribeGpioInput(port, input, *gpio).c_str());
+        }
         if (step_ms < 0) {
           std::printf(shown < kLineSteps.size()
                           ? "Press Enter for the next step (Ctrl-C ends with the lines idle). "
@@ -85,8 +99,10 @@ int LineTest(int port, int step_ms) {
 
 int ListPorts(const std::string& root) {
   const ParallelPortScan scan = ScanParallelPorts(root);
+  const std::vector<GpioChip> chips = ScanGpioChips(root);
   std::fputs(DescribeParallelPorts(scan).c_str(), stdout);
-  return scan.ports.empty() ? 1 : 0;
+  std::fputs(DescribeGpioChips(chips).c_str(), stdout);
+  return scan.ports.empty() && chips.empty() ? 1 : 0;
 }
 
 }  // namespace corvane::cli

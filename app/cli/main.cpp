@@ -25,9 +25,11 @@
 #include "commands.h"
 #include "face_install.h"
 #include "part_description.h"
+#include "port_option.h"
 #include "set_id_check.h"
 #include "standard_streams.h"
 #include "stop_signals.h"
+#include "stored_port.h"
 #include "terminal_view.h"
 #include "write_plan.h"
 
@@ -95,7 +97,11 @@ int RunCommandLine(int argc, char** argv) {
   Options o;
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, o);
   if (parsed.command == nullptr) return parsed.status;
-  return parsed.command->run(o, ChooseBackend(o.sim, std::getenv("CORVLINK_PORT")));
+  // A GPIO chip (--port gpio:..., or the desktop program's) is the port setting itself, in place
+  // of CORVLINK_PORT.
+  const std::string gpio = GpioSettingInForce(o.port_text, o.sim);
+  const char* setting = !gpio.empty() ? gpio.c_str() : std::getenv("CORVLINK_PORT");
+  return parsed.command->run(o, ChooseBackend(o.sim, setting));
 }
 
 }  // namespace

@@ -81,6 +81,8 @@ std::optional<int> ParsePort(const std::string& text) {
   return std::nullopt;
 }
 
+bool IsGpioPortSetting(const std::string& text) { return text.rfind("gpio:", 0) == 0; }
+
 std::string PortRefusal(const std::string& text) {
   if (LeadingZero(text)) {
     return "--port " + text +
@@ -88,8 +90,9 @@ std::string PortRefusal(const std::string& text) {
            "address in hex after 0x (0x378) or in decimal without the 0 (888)";
   }
   return "--port " + text + ": use one of " + PortAddressListByMachine() +
-         ", or the base address of a port that ppdev drives as corvane-cli ports lists it (e.g. "
-         "a PCIe card's 0xD010)";
+         ", the base address of a port that ppdev drives as corvane-cli ports lists it (e.g. "
+         "a PCIe card's 0xD010), or a GPIO chip's setting as ports lists it (e.g. "
+         "gpio:/dev/gpiochip0)";
 }
 
 }  // namespace corvane::cli

@@ -16,6 +16,10 @@ std::string PortAddressListByMachine();
 // number with a leading 0 (01570), which is read neither as octal nor as decimal.
 std::optional<int> ParsePort(const std::string& text);
 
+// Whether --port `text` is a GPIO chip's port setting ("gpio:/dev/gpiochip0,..."), which stands
+// for CORVLINK_PORT with the default port address.
+bool IsGpioPortSetting(const std::string& text);
+
 // Why --port `text` is refused, and what it takes.
 std::string PortRefusal(const std::string& text);
 

@@ -1,5 +1,8 @@
 #include "stored_port.h"
 
+#include <cstdlib>
+
+#include "port_option.h"
 #include "settings_keys.h"
 
 namespace corvane::cli {
@@ -13,6 +16,15 @@ std::optional<int> StoredPort(std::string& refusal) {
     return std::nullopt;
   }
   return settings.Port();
+}
+
+std::string GpioSettingInForce(const std::string& port_text, const std::string& sim) {
+  if (IsGpioPortSetting(port_text)) return port_text;
+  if (!port_text.empty() || !sim.empty()) return {};
+  // CORVLINK_PORT stands before the settings, as it does in the desktop program.
+  const char* environment = std::getenv("CORVLINK_PORT");
+  if (environment != nullptr && *environment != '\0') return {};
+  return Settings::DesktopProgram().GpioPort().toStdString();
 }
 
 }  // namespace corvane::cli

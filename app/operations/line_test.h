@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "device.h"
+#include "port_setting.h"
 
 namespace corvane {
 
@@ -50,6 +51,19 @@ std::string DescribeDataPins(std::uint8_t byte);
 // What the input register's byte says: the input bit, its pin where the PC's port defines one,
 // and the part's data line as the protocol reads it (inverted).
 std::string DescribeInput(int port, int input_byte);
+
+// The host's lines for a byte when the adapter hangs on GPIO lines: D0-D5 by their line offsets
+// in `lines`, each with its pin on a Raspberry Pi's 40-pin header where the offset is one of the
+// header's BCM GPIO numbers.
+// "high: GPIO 22 (header pin 15), 24 (pin 18), 25 (pin 22); low: GPIO 17 (pin 11), ..."
+std::string DescribeGpioLines(std::uint8_t byte, const corvlink::GpioLineMap& lines);
+
+// The level of the GPIO input line that gave `input_byte`, through `lines`' invert:
+// "GPIO 4 (header pin 7) high".
+std::string DescribeGpioInput(int port, int input_byte, const corvlink::GpioLineMap& lines);
+
+// The pin of a Raspberry Pi's 40-pin header that carries BCM GPIO `gpio`; 0 for none.
+int RaspberryPiHeaderPin(unsigned gpio);
 
 enum class LineTestEnd {
   kCompleted,  // every step was shown

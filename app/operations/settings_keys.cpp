@@ -16,6 +16,7 @@
 #include <cerrno>
 #endif
 
+#include "port_setting.h"
 #include "port_table.h"
 
 namespace corvane {
@@ -42,6 +43,8 @@ constexpr IntValue kParallelPort = {"Parallel Port", kNoPortChosen, std::numeric
                                     std::numeric_limits<int>::max()};
 // The I/O address of a port beyond the five; 0 (or absent) while the port is the index's.
 constexpr IntValue kParallelPortAddress = {"Parallel Port Address", 0, 0, 0xFFFF};
+// The GPIO chip's port setting ("gpio:/dev/gpiochip0"); absent while the port is a parallel one.
+constexpr TextValue kGpioChip = {"GPIO Chip"};
 // The folder of the file last chosen.
 constexpr TextValue kOpenDirName = {"Open Dir Name"};
 
@@ -135,6 +138,9 @@ class Group {
   void Remove(const IntValue& value) {
     if (settings_) settings_->remove(QString::fromLatin1(value.key));
   }
+  void Remove(const TextValue& value) {
+    if (settings_) settings_->remove(QString::fromLatin1(value.key));
+  }
 
  private:
   std::optional<QSettings> settings_;
@@ -157,7 +163,8 @@ int Settings::Port() const {
 
 bool Settings::NoPortApplied() const {
   Group group(application_);
-  return NoPortStored(group.Read(kParallelPort), group.Read(kParallelPortAddress));
+  return NoPortStored(group.Read(kParallelPort), group.Read(kParallelPortAddress)) &&
+         GpioPort().isEmpty();
 }
 
 void Settings::StorePort(int address) {
@@ -165,9 +172,29 @@ void Settings::StorePort(int address) {
   if (const PortEntry* entry = FindPort(address); entry != nullptr) {
     group.Write(kParallelPort, entry->index);
     group.Remove(kParallelPortAddress);
+    group.Remove(kGpioChip);
   } else if (IsPortBeyondTheFive(address)) {
     group.Write(kParallelPortAddress, address);
+    group.Remove(kGpioChip);
   }
+}
+
+QString Settings::GpioPort() const {
+  const QString stored = Group(application_).Read(kGpioChip);
+  const QByteArray text = stored.toUtf8();
+  const corvlink::ParsedPortSetting parsed = corvlink::ParsePortSetting(text.constData());
+  const bool gpio = parsed.setting && parsed.setting->kind == corvlink::PortSetting::Kind::kGpio;
+  return gpio ? stored : QString();
+}
+
+void Settings::StoreGpioPort(const QString& setting) {
+  const QByteArray text = setting.toUtf8();
+  const corvlink::ParsedPortSetting parsed = corvlink::ParsePortSetting(text.constData());
+  if (!parsed.setting || parsed.setting->kind != corvlink::PortSetting::Kind::kGpio) return;
+  const bool none_before = NoPortApplied();
+  Group group(application_);
+  if (none_before) group.Write(kParallelPort, FindPort(kDefaultPort)->index);
+  group.Write(kGpioChip, setting);
 }
 
 QString Settings::OpenDirName() const { return Group(application_).Read(kOpenDirName); }

@@ -40,13 +40,21 @@ class Settings {
   // The port in force: a port beyond the five (a card ppdev drives) stored by its address, else
   // the port of the stored index (1..5 from the port table; any other number 0x378).
   int Port() const;
-  // Whether no port was ever applied: neither an index of the five nor a port beyond them. The
-  // main window then opens the port dialog at start.
+  // Whether no port was ever applied: neither an index of the five, nor a port beyond them, nor a
+  // GPIO chip. The main window then opens the port dialog at start.
   bool NoPortApplied() const;
   // The port the port dialog applied. One of the five is stored as its index and drops a stored
   // address; a port beyond them by its address, and the index keeps what it held. Any other
   // address is no port the settings can hold: nothing is stored.
   void StorePort(int address);
+
+  // The GPIO chip the adapter hangs on, as CORVLINK_PORT takes it ("gpio:/dev/gpiochip0"); empty
+  // while it hangs on a parallel port (Port()), and for a stored text that is no GPIO setting.
+  QString GpioPort() const;
+  // The port dialog applied a GPIO chip: its setting is kept beside the parallel port's values,
+  // which keep their meaning (a port never applied becomes the default's index, so the dialog
+  // does not open at the next start). StorePort drops it again.
+  void StoreGpioPort(const QString& setting);
 
   // The folder of the file last chosen with the main window's file button, ending in its
   // separator, kept whole; empty when none was.

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QToolTip>
+#include <cstdlib>
 
 #include <corvlink.h>
 
@@ -150,6 +151,7 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
   SetDefaultConfig();
   const Settings settings;
   context_.port_address = settings.Port();
+  if (const QString gpio = settings.GpioPort(); !gpio.isEmpty()) SetPortSetting(gpio);
   if (settings.NoPortApplied()) {
     // The main window is not shown yet: the port dialog stands on the screen alone.
     PortDialog dialog(*this);
@@ -162,6 +164,16 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
 }
 
 MainDialog::~MainDialog() = default;
+
+void MainDialog::SetPortSetting(const QString& setting) {
+  if (setting == context_.port_setting) return;
+  context_.port_setting = setting;
+  const char* environment = std::getenv("CORVLINK_PORT");
+  if (environment != nullptr && *environment != '\0') return;
+  const QByteArray text = setting.toUtf8();
+  // What the selection answers shows at the next run's port check, as any port's trouble does.
+  device_.WriterPortSelect(setting.isEmpty() ? nullptr : text.constData());
+}
 
 void MainDialog::TakeTimingCount() {
   if (timing_taken_) return;

@@ -36,6 +36,8 @@ struct DesktopRun;
 // The configuration word is the editor's (config()), not a copy.
 struct WriterContext {
   int port_address = 0x378;
+  // The GPIO chip the adapter hangs on ("gpio:/dev/gpiochip0"), empty on a parallel port.
+  QString port_setting;
   std::string image_path;  // UTF-8, kept whole: a cut path names another file
   std::int32_t timing_count = 0;
 };
@@ -69,6 +71,11 @@ class MainDialog : public QDialog {
   bool TimingKnown();
   int GetPortAddress() const { return context_.port_address; }
   void SetPortAddress(int address) { context_.port_address = address; }
+  // The GPIO chip in force, empty for a parallel port. Setting one selects it for the device
+  // calls that follow (WriterPortSelect; empty: CORVLINK_PORT's backend again), unless
+  // CORVLINK_PORT is set: the environment's backend then stands, as it does for every port.
+  const QString& GetPortSetting() const { return context_.port_setting; }
+  void SetPortSetting(const QString& setting);
 
   const ConfigWord& config() const { return config_; }
   // Where the editor's word came from: the default, the chosen file (__CONFIG), the user.

@@ -1,6 +1,7 @@
 // "Ｃｏｒｖａｎｅ　パラレル ポート設定": on which port the adapter hangs: one of the five
-// addresses, or a port beyond them that this machine's parallel port scan lists (a PCI or PCIe
-// card, driven through ppdev), shown in a list below the five when there is any.
+// addresses, a port beyond them that this machine's parallel port scan lists (a PCI or PCIe card,
+// driven through ppdev), or a GPIO chip (/dev/gpiochipN, driven through the GPIO backend with the
+// default line map), the last two shown in a list below the five when there is any.
 // The choice is pending until "設定" applies it to the main window and the settings; after that
 // the radio buttons and the list cannot be moved away from it for the rest of this opening.
 #pragma once
@@ -29,6 +30,8 @@ class PortDialog : public QDialog {
   ~PortDialog() override;
 
   int pending_port() const { return pending_port_; }
+  // The GPIO chip's setting of the pending port; empty for a parallel port.
+  const QString& pending_setting() const { return pending_setting_; }
   // The "Parallel Port" index of the pending port; 0 for a port beyond the five.
   int port_index() const { return port_index_; }
   bool changes_allowed() const { return changes_allowed_; }
@@ -36,7 +39,8 @@ class PortDialog : public QDialog {
   // A row of the list of ports beyond the five.
   struct OtherPort {
     int address;
-    QString label;  // "parport1 0xD010 (PCIe)"
+    QString label;    // "parport1 0xD010 (PCIe)", "gpiochip0 pinctrl-bcm2711 (58 lines)"
+    QString setting;  // a GPIO chip's "gpio:/dev/gpiochip0"; empty for a parallel port
   };
   const std::vector<OtherPort>& other_ports() const { return other_ports_; }
 
@@ -44,10 +48,11 @@ class PortDialog : public QDialog {
   void OnPortRadioClicked();
   void OnOtherPortChosen();
   void ApplyPort();
-  void CheckPortRadio(int address);
+  // Checks the port's radio button or selects its row, and makes it the pending port.
+  void CheckPortRadio(int address, const QString& setting = {});
   void ShowTimingCount(std::int32_t timing);
   void UncheckRadios();
-  void ListOtherPorts(int in_force);
+  void ListOtherPorts(int in_force, const QString& setting_in_force);
 
   std::unique_ptr<Ui::PortDialog> ui_;
   MainDialog& main_window_;
@@ -55,6 +60,7 @@ class PortDialog : public QDialog {
   QButtonGroup* ports_;
   std::vector<OtherPort> other_ports_;
   int pending_port_ = 0;
+  QString pending_setting_;
   int port_index_ = 0;
   std::int32_t timing_count_ = 0;
   bool changes_allowed_ = true;

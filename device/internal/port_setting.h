@@ -5,9 +5,16 @@
 // - "direct": x86 port I/O through ioperm/outb/inb
 // - "ppdev:DEVICE": the Linux parport device DEVICE, whatever port address the caller passes
 // - "sim:FILE[,OPTION]...": the simulated adapter and part, its memory kept in FILE; options
-//   pulses=N (N >= 1), input=0, input=1, realtime, minpulse=US (US >= 0)
+//   pulses=N (N >= 1), input=0, input=1, realtime, minpulse=US (US >= 0), and cable=gpio: the
+//   part hangs on the GPIO backend's lines through a stand-in GPIO chip, with the GPIO line map's
+//   options below and unplug=N (N >= 1: the chip goes away after N changes of its lines)
+// - "gpio:CHIP[,OPTION]...": the Linux GPIO character device CHIP (/dev/gpiochipN); the line
+//   map's options d0=N ... d5=N (the line offsets of the adapter's data lines D0-D5) and busy=N
+//   (the offset of its input, DB-25 pin 11), invert (the input line reads low for a 1 from the
+//   part, as behind an inverting buffer). The default map is a Raspberry Pi's header.
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -23,11 +30,36 @@ struct SimOptions {
   int min_pulse_us = 0;   // a programming pulse shorter than this leaves the cell as it was; 0 off
 };
 
+// Which GPIO line carries each of the adapter's signals, and how its input reads.
+struct GpioLineMap {
+  // The adapter's six outputs, the data register's bits 0-5 (DB-25 pins 2-7), then its input
+  // (BUSY, DB-25 pin 11).
+  static constexpr int kOutputs = 6;
+  static constexpr int kSignals = kOutputs + 1;
+  static constexpr int kInput = kOutputs;
+  // BCM GPIO 17, 27, 22, 23, 24, 25 (header pins 11, 13, 15, 16, 18, 22) and BCM GPIO 4 (pin 7):
+  // clear of the header's I2C, UART, SPI and ID EEPROM pins.
+  static constexpr std::array<unsigned, kSignals> kRaspberryPi = {17, 27, 22, 23, 24, 25, 4};
+
+  std::array<unsigned, kSignals> offsets = kRaspberryPi;
+  // false: a high input line is a 1 from the part (the level on the adapter's pin 11); true: low.
+  bool invert_input = false;
+
+  bool operator==(const GpioLineMap&) const = default;
+};
+
 struct PortSetting {
-  enum class Kind { kAuto, kDirect, kPpdev, kSim };
+  enum class Kind { kAuto, kDirect, kPpdev, kSim, kGpio };
+  // What a simulated part hangs on: the simulated adapter's own port, or the GPIO backend's lines.
+  enum class Cable { kParallel, kGpio };
   Kind kind = Kind::kAuto;
-  std::string path;  // the ppdev device or the simulated part's file
+  std::string path;  // the ppdev device, the GPIO chip or the simulated part's file
   SimOptions sim;
+  Cable cable = Cable::kParallel;  // a simulated part's
+  GpioLineMap lines;               // the GPIO backend's, and a simulated part's on cable=gpio
+  // cable=gpio: the stand-in chip goes away (as one whose driver is unbound, or a USB GPIO
+  // adapter unplugged) after this many changes of its lines; 0: never.
+  int unplug_after = 0;
 
   // Whether the backend's waits take real time: every backend's but a simulated part's without
   // `realtime`, whose waits are only counted.
@@ -43,7 +75,8 @@ namespace port_setting_detail {
 
 inline constexpr std::string_view kForms =
     "accepted forms: auto, direct, ppdev:DEVICE (e.g. ppdev:/dev/parport0), "
-    "sim:FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US]";
+    "gpio:CHIP[,d0=N]...[,d5=N][,busy=N][,invert] (e.g. gpio:/dev/gpiochip0), "
+    "sim:FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US][,cable=gpio[,unplug=N]]";
 
 inline ParsedPortSetting Error(std::string what) {
   return {std::nullopt, "CORVLINK_PORT " + what + "; " + std::string(kForms)};
@@ -57,6 +90,74 @@ inline bool ParseAtLeast(std::string_view text, int least, int& out) {
   return true;
 }
 
+// One option of the GPIO line map ("d3=23", "busy=4", "invert") into `lines`. Returns false when
+// `option` is none of them; `error` says what is wrong with one that is.
+inline bool ParseGpioOption(std::string_view option, GpioLineMap& lines, std::string& error) {
+  if (option == "invert") {
+    lines.invert_input = true;
+    return true;
+  }
+  const auto equals = option.find('=');
+  if (equals == std::string_view::npos) return false;
+  const std::string_view key = option.substr(0, equals);
+  int signal = -1;
+  if (key == "busy") {
+    signal = GpioLineMap::kInput;
+  } else if (key.size() == 2 && key[0] == 'd' && key[1] >= '0' &&
+             key[1] < '0' + GpioLineMap::kOutputs) {
+    signal = key[1] - '0';
+  } else {
+    return false;
+  }
+  int offset = 0;
+  if (!ParseAtLeast(option.substr(equals + 1), 0, offset)) {
+    error = std::string(key) + " needs a GPIO line offset, a whole number of 0 or more";
+  } else {
+    lines.offsets[static_cast<std::size_t>(signal)] = static_cast<unsigned>(offset);
+  }
+  return true;
+}
+
+// Two signals on one line cannot be driven apart.
+inline std::string GpioMapConflict(const GpioLineMap& lines) {
+  static constexpr const char* kNames[] = {"d0", "d1", "d2", "d3", "d4", "d5", "busy"};
+  for (int a = 0; a < GpioLineMap::kSignals; ++a) {
+    for (int b = a + 1; b < GpioLineMap::kSignals; ++b) {
+      if (lines.offsets[static_cast<std::size_t>(a)] ==
+          lines.offsets[static_cast<std::size_t>(b)]) {
+        return std::string(kNames[a]) + " and " + kNames[b] + " are both on line " +
+               std::to_string(lines.offsets[static_cast<std::size_t>(a)]) +
+               "; give each signal a line of its own";
+      }
+    }
+  }
+  return {};
+}
+
+inline ParsedPortSetting ParseGpio(std::string_view rest, const std::string& whole) {
+  PortSetting s;
+  s.kind = PortSetting::Kind::kGpio;
+  const auto comma = rest.find(',');
+  s.path = std::string(rest.substr(0, comma));
+  if (s.path.empty()) {
+    return Error("\"" + whole + "\" names no GPIO chip (e.g. gpio:/dev/gpiochip0)");
+  }
+  while (comma != std::string_view::npos) {
+    rest = rest.substr(rest.find(',') + 1);
+    const std::string_view option = rest.substr(0, rest.find(','));
+    std::string error;
+    if (!ParseGpioOption(option, s.lines, error)) {
+      return Error("\"" + whole + "\": unknown GPIO option \"" + std::string(option) + "\"");
+    }
+    if (!error.empty()) return Error("\"" + whole + "\": " + error);
+    if (rest.find(',') == std::string_view::npos) break;
+  }
+  if (const std::string conflict = GpioMapConflict(s.lines); !conflict.empty()) {
+    return Error("\"" + whole + "\": " + conflict);
+  }
+  return {s, {}};
+}
+
 inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whole) {
   PortSetting s;
   s.kind = PortSetting::Kind::kSim;
@@ -64,6 +165,7 @@ inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whol
   s.path = std::string(rest.substr(0, comma));
   if (s.path.empty()) return Error("\"" + whole + "\" names no file for the simulated part");
   std::string_view options = comma == std::string_view::npos ? "" : rest.substr(comma + 1);
+  bool gpio_options = false;
   while (comma != std::string_view::npos) {
     const auto next = options.find(',');
     const std::string_view option = options.substr(0, next);
@@ -79,12 +181,28 @@ inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whol
       if (!ParseAtLeast(option.substr(9), 0, s.sim.min_pulse_us)) {
         return Error("\"" + whole + "\": minpulse needs a whole number of microseconds, 0 or more");
       }
+    } else if (option == "cable=gpio") {
+      s.cable = PortSetting::Cable::kGpio;
+    } else if (option.substr(0, 7) == "unplug=") {
+      if (!ParseAtLeast(option.substr(7), 1, s.unplug_after)) {
+        return Error("\"" + whole + "\": unplug needs a whole number of line changes, 1 or more");
+      }
+      gpio_options = true;
+    } else if (std::string error; ParseGpioOption(option, s.lines, error)) {
+      if (!error.empty()) return Error("\"" + whole + "\": " + error);
+      gpio_options = true;
     } else {
       return Error("\"" + whole + "\": unknown simulated-part option \"" + std::string(option) +
                    "\"");
     }
     if (next == std::string_view::npos) break;
     options = options.substr(next + 1);
+  }
+  if (gpio_options && s.cable != PortSetting::Cable::kGpio) {
+    return Error("\"" + whole + "\": the GPIO line map's options and unplug need cable=gpio");
+  }
+  if (const std::string conflict = GpioMapConflict(s.lines); !conflict.empty()) {
+    return Error("\"" + whole + "\": " + conflict);
   }
   return {s, {}};
 }
@@ -111,6 +229,7 @@ inline ParsedPortSetting ParsePortSetting(const char* value) {
     return {s, {}};
   }
   if (v.substr(0, 4) == "sim:") return ParseSim(v.substr(4), whole);
+  if (v.substr(0, 5) == "gpio:") return ParseGpio(v.substr(5), whole);
   return Error("has the unknown value \"" + whole + "\"");
 }
 

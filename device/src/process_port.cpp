@@ -8,7 +8,9 @@
 #include "pacing.h"
 #include "port_setting.h"
 #if defined(__linux__)
+#include "backends/gpio_backend.h"
 #include "backends/hardware_backends.h"
+#include "backends/sim_gpio_cable.h"
 #endif
 
 namespace corvlink {
@@ -20,8 +22,18 @@ std::unique_ptr<PortBackend> MakeBackend(const PortSetting& s, TraceSink* trace,
                                          [[maybe_unused]] OpenResult& error) {
   switch (s.kind) {
     case PortSetting::Kind::kSim:
+      if (s.cable == PortSetting::Cable::kGpio) {
+#if defined(__linux__)
+        return MakeSimGpioCable(s, trace, &pacing);
+#else
+        error = {kPortUnsupported, "this build has no GPIO backend; drop cable=gpio"};
+        return nullptr;
+#endif
+      }
       return MakeSimBackend(s.path, s.sim, trace, &pacing);
 #if defined(__linux__)
+    case PortSetting::Kind::kGpio:
+      return MakeGpioBackend(s.path, s.lines, RealSystemCalls(), &pacing);
     case PortSetting::Kind::kAuto:
       return MakeAutoBackend(RealSystemCalls(), PortLocking::kLock, &pacing);
     case PortSetting::Kind::kDirect:
@@ -31,8 +43,8 @@ std::unique_ptr<PortBackend> MakeBackend(const PortSetting& s, TraceSink* trace,
 #else
     default:
       error = {kPortUnsupported,
-               "this build drives no real parallel port; set CORVLINK_PORT=sim:FILE for the "
-               "simulated part"};
+               "this build drives no real parallel port or GPIO chip; set CORVLINK_PORT=sim:FILE "
+               "for the simulated part"};
       return nullptr;
 #endif
   }

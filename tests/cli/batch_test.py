@@ -169,6 +169,20 @@ class BatchTest(SimPartCase):
                                               "[0002h]-[FFFFh - %04Xh]" % parity(0x0123)])
         self.assert_part_holds(2, id_words(8))
 
+    def test_a_gpio_chip_gone_during_a_part_fails_it_in_the_journal(self):
+        # Without the pre-write check the simulated chip goes during the programming.
+        r = self.batch("--serial-into", "ids", "--serial", "5", "--no-precheck", "--count", "1",
+                       answers="\n", sim=self.parts + ",cable=gpio,unplug=2000")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        out = r.stdout.splitlines()
+        self.assertRegex(out[0], r"^part 1: serial 0x0005, failed, ")
+        self.assertEqual(out[-1], "1 part: 0 ok, 1 failed (part 1: Port Err Report), serial 0x0005")
+        self.assertIn("failed mid-run (No such device)", r.stderr)
+        lines = self.journal_lines()
+        self.assertEqual([(line["outcome"], line["serial_used"]) for line in lines],
+                         [("failed", True)])
+        self.assertIn("failed mid-run (No such device)", lines[0]["detail"])
+
     def test_parts_that_never_answer(self):
         # An adapter with no part: its input line stays at one level. Read as zeros the pre-write
         # check refuses each part before a pulse, and the serial stays; read as erased cells no

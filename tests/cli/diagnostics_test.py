@@ -133,6 +133,63 @@ class DiagnosticsTest(SimPartCase):
         open(os.path.join(root, "dev/parport0"), "w").close()
         return root
 
+    def test_ports_lists_a_gpio_chip_with_the_setting_that_drives_it(self):
+        # A node of the tree is no chip: its chip information fails, but it is listed.
+        root = os.path.join(self.dir, "gpio-root")
+        os.makedirs(os.path.join(root, "dev"))
+        open(os.path.join(root, "dev/gpiochip0"), "w").close()
+        r = subprocess.run([CLI, "ports", "--root", root], env=self.env, capture_output=True,
+                           text=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("gpiochip0: GPIO chip, but it gives no chip information", r.stdout)
+        self.assertIn("CORVLINK_PORT=gpio:/dev/gpiochip0 (or --port gpio:/dev/gpiochip0)",
+                      r.stdout)
+
+    def test_gpio_settings_that_cannot_drive_say_why_and_never_ok(self):
+        nochip = os.path.join(self.dir, "nochip")
+        plain = os.path.join(self.dir, "plain")
+        open(plain, "w").close()
+        cases = [
+            (["--port", "gpio:" + nochip], "no GPIO chip " + nochip),
+            (["--port", "gpio:" + plain], plain + " is not a GPIO chip"),
+            (["--port", "gpio:/dev/gpiochip0,d0=27"], "d0 and d1 are both on line 27"),
+            (["--port", "gpio:" + nochip, "--sim", self.part], "name two ports"),
+        ]
+        for args, message in cases:
+            for command in (["write", os.path.join(EXAMPLES, "blink.hex")], ["blank-check"],
+                            ["line-test", "--step-ms", "0"]):
+                with self.subTest(args=args, command=command[0]):
+                    r = subprocess.run([CLI] + args + command, env=self.env,
+                                       capture_output=True, text=True, timeout=60,
+                                       stdin=subprocess.DEVNULL)
+                    self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+                    self.assertIn(message, r.stderr)
+                    self.assertNotIn("Ok", r.stdout + r.stderr)
+        self.assertFalse(os.path.exists(self.part))
+
+    def test_line_test_on_the_simulated_gpio_cable(self):
+        r = self.line_test("--step-ms", "0", sim=self.part + ",cable=gpio")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        # The same bytes and the same reads as on the simulated parallel port.
+        self.assertEqual(self.trace_lines(), expected_trace(6))
+        self.assertIn("The input bit changed between steps", r.stdout)
+        # Each step names the host's GPIO lines too; the input line under the map's invert.
+        self.assertIn("The adapter hangs on the GPIO lines of the simulated GPIO cable", r.stdout)
+        self.assertIn("Step 5 of 6: data high, data register 0x09\n"
+                      "  DB-25 high: pins 2 (D0), 5 (D3); low: pins 3 (D1), 4 (D2), 6 (D4), "
+                      "7 (D5), 8 (D6), 9 (D7)\n"
+                      "  GPIO lines high: GPIO 17 (header pin 11), 23 (pin 16); low: GPIO 27 "
+                      "(header pin 13), 22 (pin 15), 24 (pin 18), 25 (pin 22)\n", r.stdout)
+        self.assertIn("input line: GPIO 4 (header pin 7) high\n", r.stdout)
+        r = self.line_test("--step-ms", "0", sim=self.part + ",cable=gpio,busy=5,invert")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("input line: GPIO 5 (header pin 29) low\n", r.stdout)
+        self.assertIn("input line: GPIO 5 (header pin 29) high\n", r.stdout)
+        self.assertIn("The input bit changed between steps", r.stdout)
+        # The parallel port's line test names no GPIO line.
+        r = self.line_test("--step-ms", "0")
+        self.assertNotIn("GPIO", r.stdout)
+
     def test_ports_lists_a_fake_tree_and_exits_1_without_ports(self):
         root = self.make_tree()
         r = subprocess.run([CLI, "ports", "--root", root], env=self.env, capture_output=True,
@@ -208,6 +265,49 @@ class DiagnosticsTest(SimPartCase):
                                text=True, timeout=60)
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(self.trace_lines()[0], "W %s 34" % port, stored)
+
+    def test_a_gpio_chip_gone_mid_run_fails_the_run_with_the_reason(self):
+        # The simulated chip goes after 400 changes of its lines: in the first words' programming.
+        for command in (["write", os.path.join(EXAMPLES, "blink.hex")], ["blank-check"],
+                        ["read", os.path.join(self.dir, "back.hex")]):
+            with self.subTest(command=command[0]):
+                r = subprocess.run([CLI, "--sim", self.part + ",cable=gpio,unplug=400",
+                                    "--timing", "0"] + command, env=self.env,
+                                   capture_output=True, text=True, timeout=60)
+                self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+                self.assertIn("GPIO_V2_LINE_SET_VALUES_IOCTL on the simulated GPIO chip failed "
+                              "mid-run (No such device)", r.stderr)
+                self.assertNotIn("Ok", r.stdout + r.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "back.hex")))
+
+    def test_the_desktop_programs_gpio_chip_is_the_default_port(self):
+        conf = os.path.join(self.env["XDG_CONFIG_HOME"], "Quendrel", "Corvane.conf")
+        os.makedirs(os.path.dirname(conf))
+        nochip = os.path.join(self.dir, "gpiochip9")
+        with open(conf, "w") as f:
+            f.write("[ConFig%%20Data]\nParallel%%20Port=1\nGPIO%%20Chip=gpio:%s\n" % nochip)
+        # Neither --port nor --sim nor CORVLINK_PORT: the chip the port dialog chose is driven.
+        for command in (["blank-check"], ["line-test", "--step-ms", "0"]):
+            with self.subTest(command=command[0]):
+                r = subprocess.run([CLI] + command, env=self.env,
+                                   capture_output=True, text=True, timeout=60,
+                                   stdin=subprocess.DEVNULL)
+                self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+                self.assertIn("no GPIO chip " + nochip, r.stderr)
+                self.assertNotIn("Ok", r.stdout + r.stderr)
+        # --sim, --port and CORVLINK_PORT each stand before it.
+        for args, env, first in (
+                (["--sim", self.part], {}, "W 0278 34"),
+                (["--sim", self.part, "--port", "0x3BC"], {}, "W 03BC 34"),
+                ([], {"CORVLINK_PORT": "sim:" + self.part}, "W 0278 34")):
+            with self.subTest(args=args, env=env):
+                if os.path.exists(self.trace):
+                    os.remove(self.trace)
+                r = subprocess.run([CLI, "--timing", "0"] + args + ["blank-check"],
+                                   env=dict(self.env, **env), capture_output=True, text=True,
+                                   timeout=60)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(self.trace_lines()[0], first)
 
     def test_ports_names_a_pci_parallel_card_without_a_driver_and_the_fix(self):
         root = os.path.join(self.dir, "root")

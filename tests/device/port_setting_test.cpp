@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace corvlink {
 namespace {
 
@@ -71,6 +73,100 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"sim:p.hex,", "\"\""}, Bad{"sim:p.hex,minpulse=-1", "minpulse"},
                       Bad{"sim:p.hex,minpulse=", "minpulse"},
                       Bad{"sim:p.hex,minpulse=9us", "minpulse"}));
+
+}  // namespace
+}  // namespace corvlink
+
+namespace corvlink {
+namespace {
+
+struct GoodGpio {
+  const char* text;
+  PortSetting::Kind kind;
+  const char* path;
+  PortSetting::Cable cable;
+  std::array<unsigned, GpioLineMap::kSignals> offsets;
+  bool invert;
+};
+
+class GpioSettingAccepts : public ::testing::TestWithParam<GoodGpio> {};
+
+TEST_P(GpioSettingAccepts, TheChipAndTheLineMap) {
+  const GoodGpio g = GetParam();
+  const ParsedPortSetting parsed = ParsePortSetting(g.text);
+  ASSERT_TRUE(parsed.setting) << parsed.error;
+  EXPECT_EQ(parsed.setting->kind, g.kind);
+  EXPECT_EQ(parsed.setting->path, g.path);
+  EXPECT_EQ(parsed.setting->cable, g.cable);
+  EXPECT_EQ(parsed.setting->lines.offsets, g.offsets);
+  EXPECT_EQ(parsed.setting->lines.invert_input, g.invert);
+}
+
+constexpr auto kPi = GpioLineMap::kRaspberryPi;
+using Cable = PortSetting::Cable;
+
+INSTANTIATE_TEST_SUITE_P(Forms, GpioSettingAccepts,
+                         ::testing::Values(GoodGpio{"gpio:/dev/gpiochip0", Kind::kGpio,
+                                                    "/dev/gpiochip0", Cable::kParallel, kPi, false},
+                                           GoodGpio{"gpio:/dev/gpiochip4,d0=5,d5=12,busy=16,invert",
+                                                    Kind::kGpio,
+                                                    "/dev/gpiochip4",
+                                                    Cable::kParallel,
+                                                    {5, 27, 22, 23, 24, 12, 16},
+                                                    true},
+                                           GoodGpio{"gpio:/dev/gpiochip0,d0=27,d1=17",
+                                                    Kind::kGpio,
+                                                    "/dev/gpiochip0",
+                                                    Cable::kParallel,
+                                                    {27, 17, 22, 23, 24, 25, 4},
+                                                    false},
+                                           GoodGpio{"sim:p.hex", Kind::kSim, "p.hex",
+                                                    Cable::kParallel, kPi, false},
+                                           GoodGpio{"sim:p.hex,cable=gpio", Kind::kSim, "p.hex",
+                                                    Cable::kGpio, kPi, false},
+                                           GoodGpio{"sim:p.hex,d3=2,cable=gpio,invert,realtime",
+                                                    Kind::kSim,
+                                                    "p.hex",
+                                                    Cable::kGpio,
+                                                    {17, 27, 22, 2, 24, 25, 4},
+                                                    true}));
+
+class GpioSettingRefuses : public ::testing::TestWithParam<Bad> {};
+
+TEST_P(GpioSettingRefuses, WithTheFaultAndTheGpioForm) {
+  const ParsedPortSetting parsed = ParsePortSetting(GetParam().text);
+  EXPECT_FALSE(parsed.setting);
+  EXPECT_NE(parsed.error.find(GetParam().names), std::string::npos) << parsed.error;
+  EXPECT_NE(parsed.error.find("gpio:CHIP"), std::string::npos) << parsed.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, GpioSettingRefuses,
+    ::testing::Values(Bad{"gpio:", "names no GPIO chip"}, Bad{"gpio:,d0=4", "names no GPIO chip"},
+                      Bad{"gpio:/dev/gpiochip0,d6=3", "unknown GPIO option \"d6=3\""},
+                      Bad{"gpio:/dev/gpiochip0,", "unknown GPIO option \"\""},
+                      Bad{"gpio:/dev/gpiochip0,d0=x", "d0 needs a GPIO line offset"},
+                      Bad{"gpio:/dev/gpiochip0,busy=-1", "busy needs a GPIO line offset"},
+                      Bad{"gpio:/dev/gpiochip0,d0=27", "d0 and d1 are both on line 27"},
+                      Bad{"gpio:/dev/gpiochip0,busy=25", "d5 and busy are both on line 25"},
+                      Bad{"gpio:/dev/gpiochip0,pulses=2", "\"pulses=2\""},
+                      Bad{"sim:p.hex,d0=5", "need cable=gpio"},
+                      Bad{"sim:p.hex,cable=gpio,d2=17", "d0 and d2 are both on line 17"},
+                      Bad{"sim:p.hex,unplug=5", "need cable=gpio"},
+                      Bad{"sim:p.hex,cable=gpio,unplug=0", "unplug needs a whole number"},
+                      Bad{"sim:p.hex,cable=gpio,unplug=x", "unplug needs a whole number"},
+                      Bad{"gpio:/dev/gpiochip0,unplug=3", "unknown GPIO option \"unplug=3\""}));
+
+// The simulated chip's unplug: kept as given, none without it.
+TEST(GpioSetting, TheSimulatedChipsUnplugIsKept) {
+  const ParsedPortSetting with = ParsePortSetting("sim:p.hex,unplug=250,cable=gpio,d0=5");
+  ASSERT_TRUE(with.setting) << with.error;
+  EXPECT_EQ(with.setting->unplug_after, 250);
+  EXPECT_EQ(with.setting->lines.offsets[0], 5u);
+  const ParsedPortSetting without = ParsePortSetting("sim:p.hex,cable=gpio");
+  ASSERT_TRUE(without.setting) << without.error;
+  EXPECT_EQ(without.setting->unplug_after, 0);
+}
 
 }  // namespace
 }  // namespace corvlink

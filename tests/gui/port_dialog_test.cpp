@@ -8,8 +8,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +23,7 @@
 #include "backends/hardware_backends.h"
 #include "common/file_text.h"
 #include "control_ids.h"
+#include "gpio_chips.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "operations.h"
@@ -135,6 +142,30 @@ TEST_F(PortDialogTest, ReopeningStartsChoosingOnTheAppliedPort) {
 
 class OtherPortTest : public PortDialogTest {
  protected:
+  // The GPIO chips' information comes from `chips_` (by the node's name; a node not in it is no
+  // chip): the dialog never asks a device, real or fake.
+  struct ChipAnswer {
+    int error = 0;
+    GpioChipInfo info;
+  };
+  std::map<std::string, ChipAnswer> chips_;
+  std::vector<std::string> asked_;
+
+  OtherPortTest() {
+    before_ = ReplaceGpioChipQuery(
+        [this](const std::string& path, GpioChipInfo& info, bool& ioctl_failed) {
+          asked_.push_back(path);
+          const auto it = chips_.find(std::filesystem::path(path).filename().string());
+          ioctl_failed = it == chips_.end();
+          if (ioctl_failed) return ENOTTY;
+          info = it->second.info;
+          return it->second.error;
+        });
+  }
+  ~OtherPortTest() override { ReplaceGpioChipQuery(std::move(before_)); }
+  OtherPortTest(const OtherPortTest&) = delete;
+  OtherPortTest& operator=(const OtherPortTest&) = delete;
+
   QListWidget* List() const { return Control<QListWidget>(dialog_.get(), kOtherPortsListId); }
   QStringList Rows() const {
     QStringList rows;
@@ -152,6 +183,9 @@ class OtherPortTest : public PortDialogTest {
   int StoredAddress() const {
     return corvane_tests::StoredSetting("Parallel Port Address", -1).toInt();
   }
+
+ private:
+  GpioChipQuery before_;
 };
 
 TEST_F(OtherPortTest, WithoutPortsBeyondTheFiveTheDialogIsTheTemplate) {
@@ -414,6 +448,169 @@ TEST_F(OtherPortTest, AStoredCardTheScanNoLongerFindsIsShownInForce) {
   Click(1);
   EXPECT_EQ(StoredAddress(), 0xE000);
   EXPECT_EQ(Stored(), 1);
+}
+
+// The device operations of `inner`, with every WriterPortSelect noted ("(null)" for CORVLINK_PORT
+// again).
+class SelectNoting final : public Device {
+ public:
+  explicit SelectNoting(Device& inner) : inner_(inner) {}
+  std::vector<std::string> selected;
+
+  int MakeParity(int word) override { return inner_.MakeParity(word); }
+  int ElseCheck(int port, int timing) override { return inner_.ElseCheck(port, timing); }
+  int RomCodeWrite(int mode, int port, int word, int timing) override {
+    return inner_.RomCodeWrite(mode, port, word, timing);
+  }
+  int RomCodeRead(int port, int timing) override { return inner_.RomCodeRead(port, timing); }
+  int ConfigWrite(int port, int config, int timing) override {
+    return inner_.ConfigWrite(port, config, timing);
+  }
+  int ConfigRead(int port, int timing) override { return inner_.ConfigRead(port, timing); }
+  void IdAddressSet(int port, int timing) override { inner_.IdAddressSet(port, timing); }
+  void WriterInit(int port) override { inner_.WriterInit(port); }
+  void WriterModeSet(int port) override { inner_.WriterModeSet(port); }
+  int WriterPortOpen(int port, char* reason, int size) override {
+    return inner_.WriterPortOpen(port, reason, size);
+  }
+  int WriterPortSelect(const char* setting) override {
+    selected.push_back(setting == nullptr ? "(null)" : setting);
+    return 0;  // the test's part stays the one driven
+  }
+  int WriterLineSet(int port, int line_byte) override {
+    return inner_.WriterLineSet(port, line_byte);
+  }
+  int WriterTimingSet(int timing) override { return inner_.WriterTimingSet(timing); }
+  int WriterBitWaitSet(int microseconds) override { return inner_.WriterBitWaitSet(microseconds); }
+  int WriterOverprogramSet(int on) override { return inner_.WriterOverprogramSet(on); }
+  int WriterPulseStat(int figure) override { return inner_.WriterPulseStat(figure); }
+
+ private:
+  Device& inner_;
+};
+
+// CORVLINK_PORT unset (or set to `value`) while this lasts; what it was comes back after.
+class PortVariable {
+ public:
+  explicit PortVariable(const char* value) {
+    if (const char* was = std::getenv("CORVLINK_PORT")) before_ = was;
+    if (value == nullptr) {
+      ::unsetenv("CORVLINK_PORT");
+    } else {
+      ::setenv("CORVLINK_PORT", value, 1);
+    }
+  }
+  ~PortVariable() {
+    if (before_) {
+      ::setenv("CORVLINK_PORT", before_->c_str(), 1);
+    } else {
+      ::unsetenv("CORVLINK_PORT");
+    }
+  }
+  PortVariable(const PortVariable&) = delete;
+  PortVariable& operator=(const PortVariable&) = delete;
+
+ private:
+  std::optional<std::string> before_;
+};
+
+TEST_F(OtherPortTest, AGpioChipIsListedChosenStoredAndSelectedAtTheNextStart) {
+  const corvane_tests::FakePorts ports(/*card=*/true);
+  for (const char* node : {"gpiochip0", "gpiochip1"}) {
+    std::ofstream(std::filesystem::path(ports.root()) / "dev" / node) << "";
+  }
+  chips_["gpiochip0"] = {0, {"gpiochip0", "pinctrl-bcm2711", 58}};
+  // One this user may not open is listed by its name alone.
+  chips_["gpiochip1"] = {EACCES, {}};
+  const PortVariable unset(nullptr);
+  SelectNoting device(part_.device());
+  corvane_tests::ClearSettings();
+  corvane_tests::StoreSetting("Parallel Port", 2);
+  main_ = std::make_unique<MainDialog>(device, [] { return corvane_tests::kTestTiming; });
+  EXPECT_TRUE(device.selected.empty()) << "a parallel port in force selects nothing";
+  dialog_ = std::make_unique<PortDialog>(*main_);
+  dialog_->show();
+  EXPECT_EQ(Rows(), (QStringList{"parport1 0xD010 (PCIe)", "gpiochip0 pinctrl-bcm2711 (58 lines)",
+                                 "gpiochip1 (GPIO)"}));
+  EXPECT_EQ(Checked(), 1005);
+  ASSERT_EQ(asked_.size(), 2u);
+  for (const std::string& path : asked_) EXPECT_EQ(path.rfind(ports.root(), 0), 0u) << path;
+
+  ClickRow(1);
+  EXPECT_EQ(Checked(), 0);
+  EXPECT_EQ(dialog_->pending_setting(), "gpio:/dev/gpiochip0");
+  EXPECT_TRUE(main_->GetPortSetting().isEmpty()) << "pending until 設定";
+  EXPECT_TRUE(device.selected.empty());
+  Click(1);
+  EXPECT_EQ(main_->GetPortSetting(), "gpio:/dev/gpiochip0");
+  EXPECT_EQ(device.selected, std::vector<std::string>{"gpio:/dev/gpiochip0"});
+  EXPECT_EQ(corvane_tests::StoredSetting("GPIO Chip").toString(), "gpio:/dev/gpiochip0");
+  EXPECT_EQ(Stored(), 2) << "the index of the five keeps its meaning";
+  EXPECT_EQ(StoredAddress(), -1);
+  // Held on the chip once applied.
+  Click(1004);
+  EXPECT_EQ(Checked(), 0);
+  EXPECT_EQ(Selected(), "gpiochip0 pinctrl-bcm2711 (58 lines)");
+  Click(2);
+
+  // The next start selects the chip before the idle byte, without the dialog; the dialog shows
+  // it in force.
+  SelectNoting next(part_.device());
+  bool dialog_shown = false;
+  corvane_tests::WhenModalOpens([&](QDialog* dialog) {
+    dialog_shown = true;
+    dialog->reject();
+  });
+  MainDialog again(next, [] { return corvane_tests::kTestTiming; });
+  QTest::qWait(30);
+  EXPECT_FALSE(dialog_shown);
+  EXPECT_EQ(next.selected, std::vector<std::string>{"gpio:/dev/gpiochip0"});
+  PortDialog back(again);
+  back.show();
+  EXPECT_EQ(back.pending_setting(), "gpio:/dev/gpiochip0");
+
+  // One of the five again: the chip goes from the settings, and CORVLINK_PORT's backend is back.
+  QTest::mouseClick(corvane_tests::ControlById(&back, 1006), Qt::LeftButton);
+  QTest::mouseClick(corvane_tests::ControlById(&back, 1), Qt::LeftButton);
+  EXPECT_EQ(again.GetPortAddress(), 0x3BC);
+  EXPECT_TRUE(again.GetPortSetting().isEmpty());
+  EXPECT_EQ(next.selected, (std::vector<std::string>{"gpio:/dev/gpiochip0", "(null)"}));
+  EXPECT_FALSE(corvane_tests::StoredSetting("GPIO Chip").isValid());
+  EXPECT_EQ(Stored(), 3);
+}
+
+// A stored chip under CORVLINK_PORT: the environment's backend stands, and the chip stays stored.
+TEST_F(OtherPortTest, CorvlinkPortStandsBeforeAStoredGpioChip) {
+  const corvane_tests::FakePorts ports(/*card=*/false);
+  const PortVariable set("sim:/nonexistent/part.hex");
+  SelectNoting device(part_.device());
+  corvane_tests::ClearSettings();
+  corvane_tests::StoreSetting("GPIO Chip", "gpio:/dev/gpiochip3");
+  main_ = std::make_unique<MainDialog>(device, [] { return corvane_tests::kTestTiming; });
+  EXPECT_EQ(main_->GetPortSetting(), "gpio:/dev/gpiochip3");
+  EXPECT_TRUE(device.selected.empty());
+  dialog_ = std::make_unique<PortDialog>(*main_);
+  dialog_->show();
+  EXPECT_EQ(Rows(), QStringList{"gpio:/dev/gpiochip3"}) << "a chip gone is shown in force";
+  EXPECT_EQ(Selected(), "gpio:/dev/gpiochip3");
+  EXPECT_EQ(Checked(), 0);
+}
+
+// A stored text that is no GPIO setting means nothing: the five's index is in force.
+TEST_F(OtherPortTest, AStoredGpioChipThatIsNoGpioSettingIsIgnored) {
+  const corvane_tests::FakePorts ports(/*card=*/false);
+  const PortVariable unset(nullptr);
+  for (const char* text : {"sim:/tmp/part.hex", "gpio:", "ppdev:/dev/parport0", "garbage"}) {
+    SCOPED_TRACE(text);
+    SelectNoting device(part_.device());
+    corvane_tests::ClearSettings();
+    corvane_tests::StoreSetting("Parallel Port", 1);
+    corvane_tests::StoreSetting("GPIO Chip", text);
+    MainDialog main(device, [] { return corvane_tests::kTestTiming; });
+    EXPECT_TRUE(main.GetPortSetting().isEmpty());
+    EXPECT_TRUE(device.selected.empty());
+    EXPECT_EQ(main.GetPortAddress(), 0x278);
+  }
 }
 
 }  // namespace

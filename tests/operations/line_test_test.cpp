@@ -4,7 +4,9 @@
 #include <corvlink.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "sim_fixture.h"
@@ -208,6 +210,59 @@ TEST(DescribeInput, NamesTheRegisterTheBitAndThePartsLineInverted) {
        "register 0x141 = 0x80, bit 7 = 1 (DB-25 pin 11 low): the part's data line reads 0"},
   };
   for (const auto& c : cases) EXPECT_EQ(DescribeInput(c.port, c.byte), c.text) << c.port;
+}
+
+TEST(DescribeGpioLines, NamesEachDataLineByItsOffsetAndHeaderPin) {
+  const corvlink::GpioLineMap pi;  // the default map: GPIO 17, 27, 22, 23, 24, 25, BUSY on 4
+  corvlink::GpioLineMap other;
+  other.offsets = {5, 6, 13, 19, 26, 40, 16};  // 40: no pin of the header
+  other.invert_input = true;
+  const struct {
+    std::uint8_t byte;
+    const corvlink::GpioLineMap& lines;
+    const char* text;
+  } cases[] = {
+      {0x34, pi,
+       "high: GPIO 22 (header pin 15), 24 (pin 18), 25 (pin 22); low: GPIO 17 (header pin 11), 27 "
+       "(pin 13), 23 (pin 16)"},
+      {0x0B, pi,
+       "high: GPIO 17 (header pin 11), 27 (pin 13), 23 (pin 16); low: GPIO 22 (header pin 15), 24 "
+       "(pin 18), 25 (pin 22)"},
+      {0x3F, pi,
+       "high: GPIO 17 (header pin 11), 27 (pin 13), 22 (pin 15), 23 (pin 16), 24 (pin 18), 25 "
+       "(pin 22); low: none"},
+      {0x21, other,
+       "high: GPIO 5 (header pin 29), 40; low: GPIO 6 (header pin 31), 13 (pin 33), 19 (pin 35), "
+       "26 (pin 37)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DescribeGpioLines(c.byte, c.lines), c.text) << int{c.byte};
+}
+
+TEST(DescribeGpioInput, TheLineIsHighForAOneFromThePartUnlessInverted) {
+  const corvlink::GpioLineMap pi;
+  corvlink::GpioLineMap inverted;
+  inverted.offsets[corvlink::GpioLineMap::kInput] = 30;
+  inverted.invert_input = true;
+  // The input bit clear is a 1 from the part.
+  EXPECT_EQ(DescribeGpioInput(0x378, 0x7F, pi), "GPIO 4 (header pin 7) high");
+  EXPECT_EQ(DescribeGpioInput(0x378, 0xFF, pi), "GPIO 4 (header pin 7) low");
+  EXPECT_EQ(DescribeGpioInput(0x378, 0x7F, inverted), "GPIO 30 low");
+  EXPECT_EQ(DescribeGpioInput(0x378, 0xFF, inverted), "GPIO 30 high");
+  EXPECT_EQ(DescribeGpioInput(0x40, 0xFB, pi), "GPIO 4 (header pin 7) high");
+}
+
+TEST(RaspberryPiHeaderPin, TheHeadersGpioPinsAndNoOthers) {
+  // Both ends of the range, the I2C and UART pins, and numbers beyond the header.
+  const std::pair<unsigned, int> cases[] = {{0, 27},  {2, 3},   {3, 5},  {14, 8}, {15, 10},
+                                            {21, 40}, {27, 13}, {28, 0}, {54, 0}};
+  for (const auto& [gpio, pin] : cases) EXPECT_EQ(RaspberryPiHeaderPin(gpio), pin) << gpio;
+  // Each of the header's 28 GPIO pins once.
+  std::set<int> pins;
+  for (unsigned gpio = 0; gpio < 28; ++gpio) pins.insert(RaspberryPiHeaderPin(gpio));
+  EXPECT_EQ(pins.size(), 28u);
+  for (const int pin : {1, 2, 4, 6, 9, 14, 17, 20, 25, 30, 34, 39}) {
+    EXPECT_EQ(pins.count(pin), 0u) << "pin " << pin << " is a supply or ground";
+  }
 }
 
 }  // namespace

@@ -132,6 +132,41 @@ TEST_F(SettingsTest, AnAppliedPortIsStoredAsTheNextStartReadsIt) {
   }
 }
 
+TEST_F(SettingsTest, AGpioChipIsStoredBesideTheParallelPortsValuesAndGoesWithOneOfThem) {
+  Settings settings(QStringLiteral("Corvane"));
+  ASSERT_TRUE(settings.NoPortApplied());
+  // Chosen at the first start: the default's index comes with it, so the dialog stays shut.
+  settings.StoreGpioPort(QStringLiteral("gpio:/dev/gpiochip0,d0=5"));
+  EXPECT_EQ(Stored("Corvane", "GPIO Chip"), "gpio:/dev/gpiochip0,d0=5");
+  EXPECT_EQ(Stored("Corvane", "Parallel Port"), "2");
+  EXPECT_FALSE(settings.NoPortApplied());
+  EXPECT_EQ(settings.GpioPort(), "gpio:/dev/gpiochip0,d0=5");
+  EXPECT_EQ(settings.Port(), 0x378);
+
+  // Over a port applied before, whose values keep their meaning.
+  settings.StorePort(0xD010);
+  EXPECT_EQ(Stored("Corvane", "GPIO Chip"), "(absent)");
+  settings.StoreGpioPort(QStringLiteral("gpio:/dev/gpiochip4"));
+  EXPECT_EQ(Stored("Corvane", "Parallel Port"), "2");
+  EXPECT_EQ(Stored("Corvane", "Parallel Port Address"), "53264");
+
+  // Anything that is no GPIO setting is not stored.
+  for (const char* text : {"", "gpio:", "sim:p.hex", "auto", "gpio:/dev/gpiochip0,d0=27"}) {
+    settings.StoreGpioPort(QString::fromLatin1(text));
+    EXPECT_EQ(Stored("Corvane", "GPIO Chip"), "gpio:/dev/gpiochip4") << text;
+  }
+  // One of the five again: the chip is gone.
+  settings.StorePort(0x3BC);
+  EXPECT_EQ(Stored("Corvane", "GPIO Chip"), "(absent)");
+  EXPECT_TRUE(settings.GpioPort().isEmpty());
+}
+
+TEST_F(SettingsTest, AStoredGpioChipThatIsNoGpioSettingReadsAsNone) {
+  WriteFile("Corvane", "[ConFig%20Data]\nGPIO%20Chip=sim:/tmp/p.hex\n");
+  EXPECT_TRUE(Settings(QStringLiteral("Corvane")).GpioPort().isEmpty());
+  EXPECT_TRUE(Settings(QStringLiteral("Corvane")).NoPortApplied());
+}
+
 TEST_F(SettingsTest, TheOpenFolderIsKeptWhole) {
   const Settings settings(QStringLiteral("Corvane"));
   EXPECT_EQ(settings.OpenDirName(), "");
