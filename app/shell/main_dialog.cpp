@@ -111,9 +111,8 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
     connect(box, &QAbstractButton::clicked, this, &MainDialog::OnOptionClicked);
   }
 
-  // No default button: Enter with the focus off the buttons is the OK command, which closes the
-  // window, so no button may look as if Enter pressed it. Enter on a button clicks that button
-  // (keyPressEvent).
+  // No default button: Enter with the focus off the buttons does nothing, so no button may look as
+  // if Enter pressed it. Enter on a button clicks that button (keyPressEvent).
   for (QPushButton* button : findChildren<QPushButton*>()) {
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -434,18 +433,18 @@ void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* event) {
-  // Enter on a push button clicks that button. In the path box it does nothing: the path is
-  // taken as it is typed, and closing there would throw the typed path away. Elsewhere (a radio
-  // button, a check box) it is the OK command, which closes the window.
+  // Enter on a push button clicks that button. Anywhere else Enter does nothing, and Esc never
+  // does: at a bench Enter is the rhythm key, and a stray one (after a click on a radio button,
+  // or the Esc that closes a menu) must not end the program and throw away the path and the
+  // editor's changes. The close box, Alt+F4 and 終了 close the window.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter) {
     if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button != nullptr) {
       button->click();
-    } else if (focusWidget() != ui_->pathBox) {
-      accept();
     }
     return;
   }
+  if (event->key() == Qt::Key_Escape) return;
   QDialog::keyPressEvent(event);
 }
 
