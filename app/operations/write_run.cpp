@@ -167,6 +167,10 @@ bool WriteRun::LoadAndCheckPort(RunOutcome& outcome) {
     outcome = RunOutcome::kFailed;
     return false;
   }
+  if (setup_.config_from_load && !TakeLoadedConfig()) {
+    outcome = RunOutcome::kFailed;
+    return false;
+  }
   const PortCheck port = CheckPort(setup_.port, device_);
   if (!port.ok()) {
     report_text_.Set(port.short_report);
@@ -174,6 +178,23 @@ bool WriteRun::LoadAndCheckPort(RunOutcome& outcome) {
     outcome = RunOutcome::kPortError;
     return false;
   }
+  return true;
+}
+
+bool WriteRun::TakeLoadedConfig() {
+  const LoadedConfig taken = setup_.config_from_load(loader_);
+  if (!taken.detail.empty()) view_.ShowDetail(taken.detail);
+  if (!taken.word) {
+    report_text_.Set(taken.report);
+    Fail(texts::kFileErrHeading);
+    return false;
+  }
+  setup_.config_word = *taken.word;
+  encoded_config_word_ = device_.MakeParity(setup_.config_word);
+  char display[16];
+  std::snprintf(display, sizeof display, texts::kConfigDisplayFormat,
+                static_cast<unsigned>(encoded_config_word_));
+  view_.ShowConfigDisplay(display);
   return true;
 }
 
