@@ -51,4 +51,18 @@ VerifyWord ChooseVerifyWord(std::optional<std::int32_t> last_written,
   return {editor_word, VerifyWordSource::kEditor};
 }
 
+StartWord DecideStartWord(bool from_file, std::optional<std::int32_t> first_look,
+                          std::optional<std::int32_t> loaded, std::int32_t dialog_word) {
+  if (from_file) {
+    if (!loaded) return {std::nullopt, StartWordVerdict::kFileWordGone};
+    if (loaded == first_look) return {loaded, StartWordVerdict::kAsShown};
+    if (CodeProtected(*loaded)) return {std::nullopt, StartWordVerdict::kNowProtects};
+    return {loaded, StartWordVerdict::kFileWordChanged};
+  }
+  if (loaded == first_look) return {dialog_word, StartWordVerdict::kAsShown};
+  // The file now gives the very word the dialog programs: nothing other than the file's.
+  if (loaded == dialog_word) return {dialog_word, StartWordVerdict::kFileWordChanged};
+  return {std::nullopt, StartWordVerdict::kOtherThanFile};
+}
+
 }  // namespace corvane

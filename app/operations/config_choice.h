@@ -35,4 +35,23 @@ struct VerifyWord {
 VerifyWord ChooseVerifyWord(std::optional<std::int32_t> last_written,
                             std::optional<std::int32_t> file_word, std::int32_t editor_word);
 
+// The configuration word of a run decided at its start from the file as the run loaded it, against
+// what the dialog showed from its first look at the file.
+enum class StartWordVerdict {
+  kAsShown,          // the file's word is the one the dialog showed
+  kFileWordChanged,  // the file's word changed since; the run takes the word shown in `word`
+  kFileWordGone,     // the word was to be the file's, and the file gives none now
+  kNowProtects,      // the file's word changed to one that protects the code: never unasked
+  kOtherThanFile,    // the dialog's word was not the file's, and the file's changed since
+};
+struct StartWord {
+  std::optional<std::int32_t> word;  // none: the run is refused before any device call
+  StartWordVerdict verdict = StartWordVerdict::kAsShown;
+};
+// `from_file`: the run programs the file's own word (the user was asked when it protects);
+// otherwise `dialog_word` (the editor's, which the user was asked about when the file gave
+// another). `first_look`: the file's word when the dialog opened; `loaded`: as the run loaded it.
+StartWord DecideStartWord(bool from_file, std::optional<std::int32_t> first_look,
+                          std::optional<std::int32_t> loaded, std::int32_t dialog_word);
+
 }  // namespace corvane

@@ -121,6 +121,12 @@ inline constexpr char kConfigCaptionFormat[] = " %04X h ";
 // protect its program memory. The editor's word never protects; these tell what the part holds.
 inline constexpr char kCodeProtectOn[] = QT_TRANSLATE_NOOP("corvane::texts", "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾝ");
 inline constexpr char kCodeProtectOff[] = QT_TRANSLATE_NOOP("corvane::texts", "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾌ");
+// The same label after a read-back of an erased part, whose word the editor does not take.
+inline constexpr char kErasedPartLabel[] = QT_TRANSLATE_NOOP("corvane::texts", "ﾌﾞﾗﾝｸ");
+// Added to the tool tip below, which gives the word.
+inline constexpr char kErasedPartDetail[] = QT_TRANSLATE_NOOP(
+    "corvane::texts",
+    "消去されたままの PIC です: エディタの値はそのままです");
 // Their tool tip: the 14 bits the part holds, code-protect bits included.
 inline constexpr char kPartConfigWordFormat[] =
     QT_TRANSLATE_NOOP("corvane::texts", "PIC のコンフィグワード: %04Xh");

@@ -158,6 +158,7 @@ void PortDialog::ApplyPort() {
   Settings().StorePort(pending_port_);
   ui_->applyButton->setEnabled(false);
   changes_allowed_ = false;
+  emit PortApplied(pending_port_);
 }
 
 }  // namespace corvane

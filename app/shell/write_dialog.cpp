@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QString>
 
+#include "config_choice.h"
 #include "part_description.h"
 #include "report_lines.h"
 #include "shell_setup.h"
@@ -58,11 +59,58 @@ WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word
   setup.image_path = std::move(image_path);
   setup.sleep = [this](int ms) { pump().Sleep(ms); };
   setup.precheck = choices.precheck;
+  if (choices.word_from_load) {
+    setup.config_from_load = [this, config_word, choices](const HexLoader& loaded) {
+      return ConfigFromLoad(loaded, config_word, choices);
+    };
+  }
   run_ = std::make_unique<WriteRun>(*this, std::move(setup), device);
   if (!run_->can_start()) ui_->idWordsBox->setEnabled(false);
 }
 
 WriteDialog::~WriteDialog() = default;
+
+LoadedConfig WriteDialog::ConfigFromLoad(const HexLoader& loaded, std::int32_t shown_word,
+                                         const WriteChoices& choices) {
+  std::optional<std::int32_t> now = loaded.image().configWord;
+  if (now && !corvlink::kPart.fits_word(*now)) now.reset();
+  const StartWord decided = DecideStartWord(choices.config_source == ConfigSource::kFile,
+                                            choices.file_config_word, now, shown_word);
+  const QString before =
+      choices.file_config_word ? Listed(*choices.file_config_word) : tr("なし");
+  const QString after = now ? Listed(*now) : tr("なし");
+  LoadedConfig taken;
+  taken.word = decided.word;
+  switch (decided.verdict) {
+    case StartWordVerdict::kAsShown:
+      return taken;
+    case StartWordVerdict::kFileWordChanged:
+      taken.detail = tr("ファイルはこの画面を開いた後に変わりました: __CONFIG %1 (開いた時は "
+                        "%2) を書き込みます")
+                         .arg(after, before)
+                         .toStdString();
+      return taken;
+    case StartWordVerdict::kFileWordGone:
+    case StartWordVerdict::kNowProtects:
+    case StartWordVerdict::kOtherThanFile:
+      break;
+  }
+  taken.report = tr("[ファイルが変わりました]").toStdString();
+  QString why = tr("ファイルはこの画面を開いた後に変わりました: __CONFIG %1 (開いた時は %2)。"
+                   "何も書き込んでいません: 閉じてから書き込みをやり直してください")
+                    .arg(after, before);
+  if (decided.verdict == StartWordVerdict::kNowProtects) {
+    why += '\n' + tr("新しいワードはコードプロテクトをオンにします");
+  }
+  taken.detail = why.toStdString();
+  return taken;
+}
+
+std::optional<std::int32_t> WriteDialog::programmed_config_word() const {
+  const bool config_in_run = !run_->rs_mode_flag() || run_->config_flag();
+  if (outcome() != RunOutcome::kSucceeded || !config_in_run) return std::nullopt;
+  return run_->config_word();
+}
 
 void WriteDialog::StartRun() {
   // Nothing but the close box acts while the run goes, and the controls say so.

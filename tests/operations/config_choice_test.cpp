@@ -69,5 +69,36 @@ TEST(ChooseVerifyWordTest, LastWrittenThenFileThenEditor) {
   EXPECT_EQ(editor.source, VerifyWordSource::kEditor);
 }
 
+// A file replaced between the dialog's first look and the run's load at Start never gives its new
+// program with the old word, nor a protecting word nobody was asked about.
+TEST(DecideStartWordTest, TheWordComesFromTheLoadAtStartAndNeverUnasked) {
+  constexpr std::int32_t kProtecting = 0x3F75 & ~corvlink::kPart.code_protect_bits;
+  const struct {
+    bool from_file;
+    std::optional<std::int32_t> first;
+    std::optional<std::int32_t> loaded;
+    std::int32_t dialog;
+    std::optional<std::int32_t> word;
+    StartWordVerdict verdict;
+  } cases[] = {
+      {true, 0x3F75, 0x3F75, 0x3F75, 0x3F75, StartWordVerdict::kAsShown},
+      {true, 0x3F75, 0x3F72, 0x3F75, 0x3F72, StartWordVerdict::kFileWordChanged},
+      {true, 0x3F75, std::nullopt, 0x3F75, std::nullopt, StartWordVerdict::kFileWordGone},
+      {true, 0x3F75, kProtecting, 0x3F75, std::nullopt, StartWordVerdict::kNowProtects},
+      // A protecting word the user said yes to, unchanged.
+      {true, kProtecting, kProtecting, 0x3F75, kProtecting, StartWordVerdict::kAsShown},
+      {false, std::nullopt, std::nullopt, 0x3F32, 0x3F32, StartWordVerdict::kAsShown},
+      {false, 0x3F75, 0x3F75, 0x3F71, 0x3F71, StartWordVerdict::kAsShown},
+      {false, std::nullopt, 0x3F75, 0x3F32, std::nullopt, StartWordVerdict::kOtherThanFile},
+      {false, 0x3F75, 0x3F72, 0x3F71, std::nullopt, StartWordVerdict::kOtherThanFile},
+      {false, 0x3F75, 0x3F71, 0x3F71, 0x3F71, StartWordVerdict::kFileWordChanged},
+  };
+  for (const auto& c : cases) {
+    const StartWord decided = DecideStartWord(c.from_file, c.first, c.loaded, c.dialog);
+    EXPECT_EQ(decided.word, c.word) << c.from_file << " " << c.loaded.value_or(-1);
+    EXPECT_EQ(decided.verdict, c.verdict) << c.from_file << " " << c.loaded.value_or(-1);
+  }
+}
+
 }  // namespace
 }  // namespace corvane
