@@ -16,10 +16,10 @@ std::string DifferingOptions(std::int32_t a, std::int32_t b);
 // What a read-back of the configuration word (`read`: the 16 bits ConfigRead gave, from a part
 // that answered) means for the editor.
 enum class ReadBackKind {
-  kErased,          // all 14 bits 1: an erased part holds no word to take
-  kSameAsFile,      // the word the path box's file gives, as the editor would take it
-  kDiffersFromFile, // another word than the file's: the user says which to keep
-  kNoFileWord,      // the file gives none (or there is no file): the part's word is taken
+  kErased,           // all 14 bits 1: an erased part holds no word to take
+  kSameAsFile,       // the word the path box's file gives, as the editor would take it
+  kDiffersFromFile,  // another word than the file's: the user says which to keep
+  kNoFileWord,       // the file gives none (or there is no file): the part's word is taken
 };
 // `file_word`: the 14-bit word of the path box's file, if it gives one.
 ReadBackKind JudgeReadBack(std::int32_t read, std::optional<std::int32_t> file_word);

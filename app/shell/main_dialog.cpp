@@ -5,12 +5,12 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -19,8 +19,8 @@
 #include "about_dialog.h"
 #include "blank_check_dialog.h"
 #include "calibration.h"
-#include "config_readback.h"
 #include "config_choice.h"
+#include "config_readback.h"
 #include "face.h"
 #include "file_look.h"
 #include "hex_loader.h"
@@ -363,8 +363,8 @@ void MainDialog::ReadBackConfig() {
   QPushButton* button = ui_->configButton;
   ConfigWord taken = config_;
   std::int32_t read = 0;
-  if (corvane::ReadBackConfig(GetPortAddress(), GetTimingCount(), taken, reason, &read,
-                              device_) == RunOutcome::kSucceeded) {
+  if (corvane::ReadBackConfig(GetPortAddress(), GetTimingCount(), taken, reason, &read, device_) ==
+      RunOutcome::kSucceeded) {
     QToolTip::hideText();
     TakeReadBack(taken, read);
     return;

@@ -52,9 +52,8 @@ void MainDialog::SetUpFileHabits() {
   ui_->pathBox->setAcceptDrops(false);
   ui_->pathBox->installEventFilter(this);
   ui_->fileButton->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(ui_->fileButton, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    ShowRecentFiles(ui_->fileButton->mapToGlobal(at));
-  });
+  connect(ui_->fileButton, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ShowRecentFiles(ui_->fileButton->mapToGlobal(at)); });
   ui_->fileButton->setToolTip(tr("右クリック: 最近のファイル"));
   // The file chosen last, as the last start left it; a file that is gone shows in the path box
   // all the same, and the write dialog says it is missing.
@@ -79,9 +78,8 @@ void MainDialog::TakeChosenFile(const QString& path) {
 }
 
 void MainDialog::ShowRecentFiles(const QPoint& where) {
-  RecentFilesMenu menu(Settings().RecentFiles(), [this](const QString& path) {
-    TakeChosenFile(path);
-  }, this);
+  RecentFilesMenu menu(
+      Settings().RecentFiles(), [this](const QString& path) { TakeChosenFile(path); }, this);
   menu.exec(where);
 }
 
@@ -96,8 +94,7 @@ void MainDialog::ShowFileError(bool at_once) {
   box->setToolTip(text);
   if (!at_once) return;
   QMessageBox message(QMessageBox::Warning, tr("ファイル異常"),
-                      tr("このファイルは書き込めません:\n%1\n\n%2")
-                          .arg(box->text(), text),
+                      tr("このファイルは書き込めません:\n%1\n\n%2").arg(box->text(), text),
                       QMessageBox::Ok, this);
   message.setObjectName(QStringLiteral("fileErrorMessage"));
   message.exec();
@@ -142,10 +139,9 @@ void MainDialog::TakeReadBack(const ConfigWord& taken, std::int32_t read) {
       QLabel* label = ui_->codeProtectLabel;
       source_shown_ = false;
       label->setText(FromUtf8(texts::Tr(texts::kErasedPartLabel)));
-      const QString detail =
-          QString::asprintf(texts::Tr(texts::kPartConfigWordFormat).c_str(),
-                            static_cast<unsigned>(held)) +
-          '\n' + FromUtf8(texts::Tr(texts::kErasedPartDetail));
+      const QString detail = QString::asprintf(texts::Tr(texts::kPartConfigWordFormat).c_str(),
+                                               static_cast<unsigned>(held)) +
+                             '\n' + FromUtf8(texts::Tr(texts::kErasedPartDetail));
       label->setToolTip(detail);
       QToolTip::showText(button->mapToGlobal(QPoint(0, button->height())), detail, button);
       return;
@@ -158,9 +154,8 @@ void MainDialog::TakeReadBack(const ConfigWord& taken, std::int32_t read) {
                                FromUtf8(DifferingOptions(*look.config_word, held))),
                       QMessageBox::NoButton, this);
       box.setObjectName(QStringLiteral("readBackQuestion"));
-      QPushButton* keep_file =
-          box.addButton(tr("ファイルの値 %1").arg(Listed(*look.config_word)),
-                        QMessageBox::RejectRole);
+      QPushButton* keep_file = box.addButton(tr("ファイルの値 %1").arg(Listed(*look.config_word)),
+                                             QMessageBox::RejectRole);
       box.addButton(tr("PIC の値 %1").arg(Listed(held)), QMessageBox::AcceptRole);
       box.setDefaultButton(keep_file);
       box.setEscapeButton(keep_file);
@@ -194,7 +189,8 @@ void MainDialog::dropEvent(QDropEvent* event) {
   if (path.isEmpty()) return;
   event->acceptProposedAction();
   // The drag's source waits for the drop to end: the file is taken once it has.
-  QMetaObject::invokeMethod(this, [this, path] { TakeChosenFile(path); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, path] { TakeChosenFile(path); }, Qt::QueuedConnection);
 }
 
 // Alt+Down in the path box opens the recent files under it, as a drop-down list would.

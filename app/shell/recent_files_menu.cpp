@@ -20,8 +20,7 @@ RecentFilesMenu::RecentFilesMenu(const QStringList& files,
     // A "&" in a path is no mnemonic: doubled, it shows as itself.
     QString shown = path;
     shown.replace('&', QStringLiteral("&&"));
-    const QString label =
-        number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(shown) : shown;
+    const QString label = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(shown) : shown;
     QAction* item = addAction(label);
     item->setData(path);
     item->setToolTip(path);

@@ -44,6 +44,7 @@ VerifyDialog::VerifyDialog(int port, std::int32_t timing, std::int32_t editor_wo
   ui_->configSourceLabel->setText(longest);
   FinishTemplateDialog(this);
   ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
+  SetProgressBar(ui_->progressBar);
 
   connect(ui_->startButton, &QPushButton::clicked, this, &VerifyDialog::StartVerify);
   connect(ui_->finishButton, &QPushButton::clicked, this, &VerifyDialog::reject);
@@ -68,10 +69,11 @@ VerifyDialog::VerifyDialog(int port, std::int32_t timing, std::int32_t editor_wo
     taken.word = chosen_.word;
     if (chosen_.word != before.word || chosen_.source != before.source) {
       ui_->configSourceLabel->setText(SourceText(chosen_.source));
-      taken.detail = tr("ファイルはこの画面を開いた後に変わりました: コンフィグワード %1 と照合します "
-                        "(開いた時は %2)")
-                         .arg(Listed(chosen_.word), Listed(before.word))
-                         .toStdString();
+      taken.detail =
+          tr("ファイルはこの画面を開いた後に変わりました: コンフィグワード %1 と照合します "
+             "(開いた時は %2)")
+              .arg(Listed(chosen_.word), Listed(before.word))
+              .toStdString();
     }
     return taken;
   };
@@ -113,10 +115,7 @@ void VerifyDialog::ShowConfigDisplay(std::string_view text) {
   ui_->configDisplay->setText(FromUtf8(text));
 }
 
-void VerifyDialog::ShowProgress(int position) {
-  ui_->progressBar->setValue(position);
-  if (running()) pump().Pump(ui_->progressBar);
-}
+void VerifyDialog::ShowProgress(int position) { MoveProgress(position); }
 
 void VerifyDialog::EnableControl(RunControl control, bool enabled) {
   if (control == RunControl::kStart) ui_->startButton->setEnabled(enabled);

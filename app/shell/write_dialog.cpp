@@ -43,8 +43,9 @@ WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word
   ui_->idWordsBox->setEnabled(choices.file_has_ids);
   ui_->idWordsBox->setChecked(choices.file_has_ids);
   FinishTemplateDialog(this);
-  template_height_ = height();
+  KeepTemplateHeight();
   ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
+  SetProgressBar(ui_->progressBar);
   ui_->progressBar->setValue(0);
 
   connect(ui_->startButton, &QPushButton::clicked, this, &WriteDialog::StartRun);
@@ -76,8 +77,7 @@ LoadedConfig WriteDialog::ConfigFromLoad(const HexLoader& loaded, std::int32_t s
   if (now && !corvlink::kPart.fits_word(*now)) now.reset();
   const StartWord decided = DecideStartWord(choices.config_source == ConfigSource::kFile,
                                             choices.file_config_word, now, shown_word);
-  const QString before =
-      choices.file_config_word ? Listed(*choices.file_config_word) : tr("なし");
+  const QString before = choices.file_config_word ? Listed(*choices.file_config_word) : tr("なし");
   const QString after = now ? Listed(*now) : tr("なし");
   LoadedConfig taken;
   taken.word = decided.word;
@@ -149,41 +149,16 @@ void WriteDialog::ShowReport(std::string_view text) {
 void WriteDialog::ShowDetail(std::string_view text) {
   const QString detail = FromUtf8(text);
   ui_->reportLine->setToolTip(detail);
-  if (detail.isEmpty()) {
-    if (detail_label_ != nullptr) detail_label_->hide();
-    setFixedSize(width(), template_height_);
-    return;
-  }
-  if (detail_label_ == nullptr) {
-    // Under the template's controls, made when a run first has a detail to tell.
-    detail_label_ = new QLabel(this);
-    detail_label_->setObjectName(QStringLiteral("detailLabel"));
-    detail_label_->setWordWrap(true);
-    detail_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  }
-  detail_label_->setText(detail);
-  // The dialog grows downward by the detail's lines; the template's controls keep their places.
-  constexpr int kMargin = 12;
-  const int text_width = width() - 2 * kMargin;
-  const int text_height = detail_label_->heightForWidth(text_width);
-  detail_label_->setGeometry(kMargin, template_height_, text_width, text_height);
-  detail_label_->show();
-  setFixedSize(width(), template_height_ + text_height + kMargin / 2);
+  ShowDetailBelow(detail);
 }
 
-QString WriteDialog::detail() const {
-  return detail_label_ != nullptr && detail_label_->isVisibleTo(this) ? detail_label_->text()
-                                                                      : QString();
-}
+QString WriteDialog::detail() const { return detail_below(); }
 
 void WriteDialog::ShowConfigDisplay(std::string_view text) {
   ui_->configDisplay->setText(FromUtf8(text));
 }
 
-void WriteDialog::ShowProgress(int position) {
-  ui_->progressBar->setValue(position);
-  if (running()) pump().Pump(ui_->progressBar);
-}
+void WriteDialog::ShowProgress(int position) { MoveProgress(position); }
 
 bool WriteDialog::StopRequested() {
   if (running()) pump().Pump(ui_->progressBar);

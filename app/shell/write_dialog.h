@@ -81,9 +81,7 @@ class WriteDialog : public RunDialog {
 
   std::unique_ptr<Ui::WriteDialog> ui_;
   std::unique_ptr<WriteRun> run_;
-  QLabel* detail_label_ = nullptr;
   QString config_source_text_;
-  int template_height_ = 0;
 };
 
 }  // namespace corvane

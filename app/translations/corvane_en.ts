@@ -367,6 +367,33 @@ Which one should the editor keep?</translation>
     </message>
 </context>
 <context>
+    <name>corvane::RunDialog</name>
+    <message>
+        <source>確認</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>書き込み</source>
+        <translation>Programming</translation>
+    </message>
+    <message>
+        <source>照合</source>
+        <translation>Verify</translation>
+    </message>
+    <message>
+        <source>%1 %p%</source>
+        <translation>%1 %p%</translation>
+    </message>
+    <message>
+        <source>%1 %p% 残り %2 秒</source>
+        <translation>%1 %p%, %2 s left</translation>
+    </message>
+    <message>
+        <source>%1 残り %2 秒</source>
+        <translation>%1, %2 s left</translation>
+    </message>
+</context>
+<context>
     <name>corvane::VerifyDialog</name>
     <message>
         <source>(ファイルの設定)</source>

@@ -101,7 +101,7 @@ class WriteFromMainTest : public ::testing::Test {
   }
 
   corvane_tests::TestPart part_;  // outlives the windows
-  QString other_word_question_;  // the last write's question about a word other than the file's
+  QString other_word_question_;   // the last write's question about a word other than the file's
 };
 
 TEST_F(WriteFromMainTest, AChosenFilesConfigurationWordIsTakenSaidAndProgrammed) {
@@ -214,15 +214,18 @@ TEST_F(WriteFromMainTest, APartHoldingAnotherProgramIsRefusedBeforeTheFirstPulse
     EXPECT_EQ(dialog->outcome(), RunOutcome::kFailed);
     EXPECT_EQ(Text(Control<QLineEdit>(dialog, 1018)), "Write Err Report");
     EXPECT_EQ(Text(Control<QLineEdit>(dialog, 1000)), "[0000h]-[A016h - 0004h]");
-    // The detail stands in the dialog, under the template's controls: which word, what the part
-    // holds, what the file needs, and the words as the listing shows them.
+    // The detail stands in the dialog, under the template's controls, in the dialog's face: which
+    // word, what the part holds, what the file needs, and the words as the listing shows them.
     auto* detail = dialog->findChild<QLabel*>(QStringLiteral("detailLabel"));
     ASSERT_NE(detail, nullptr);
     EXPECT_TRUE(detail->isVisible());
     const QString text = detail->text();
-    EXPECT_TRUE(text.contains("word 0000h needs A016h, but the part holds 5A0Dh")) << Utf8(text);
-    EXPECT_TRUE(text.contains("no pulse was given")) << Utf8(text);
-    EXPECT_TRUE(text.contains("the file's 2805, the part's 1683")) << Utf8(text);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(
+        "ワード 0000h には A016h が要りますが、PIC はそこに 5A0Dh を持っています")))
+        << Utf8(text);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("パルスは与えていません"))) << Utf8(text);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("ワード 0000: ファイル 2805、PIC 1683")))
+        << Utf8(text);
     EXPECT_GT(dialog->height(), template_height);
     EXPECT_TRUE(dialog->rect().contains(detail->geometry()));
     EXPECT_GE(detail->geometry().top(), template_height);

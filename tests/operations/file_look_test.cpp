@@ -50,8 +50,8 @@ TEST_F(FileLookTest, AFileThatDoesNotLoadSaysWhyAndNoFileSaysNothing) {
   const FileLook bad = LookAtFile(Write("big.hex", HexOfWords(words)));
   EXPECT_FALSE(bad.loaded);
   EXPECT_EQ(bad.error, "[データが多すぎます 2]");
-  for (const std::string& path : {std::string(), (folder_.path() / "none.hex").string(),
-                                  folder_.path().string()}) {
+  for (const std::string& path :
+       {std::string(), (folder_.path() / "none.hex").string(), folder_.path().string()}) {
     const FileLook none = LookAtFile(path);
     EXPECT_FALSE(none.loaded) << path;
     EXPECT_EQ(none.error, "") << path;
