@@ -405,6 +405,7 @@ TEST_P(FirstStartTest, PortDialogComesBeforeTheMainWindow) {
   corvane_tests::TestPart part;
   corvane_tests::ClearSettings();
   bool main_visible_then = true;
+  bool closed_by_apply = false;
   QString checked_then;
   corvane_tests::WhenModalOpens([&](QDialog* dialog) {
     main_visible_then = false;
@@ -420,11 +421,17 @@ TEST_P(FirstStartTest, PortDialogComesBeforeTheMainWindow) {
     }
     if (c.radio != 0)
       QTest::mouseClick(corvane_tests::ControlById(dialog, c.radio), Qt::LeftButton);
-    if (c.apply) QTest::mouseClick(corvane_tests::ControlById(dialog, 1), Qt::LeftButton);
+    if (c.apply) {
+      QTest::mouseClick(corvane_tests::ControlById(dialog, 1), Qt::LeftButton);
+      // Once a port is applied the start goes on to the main window by itself.
+      closed_by_apply = !dialog->isVisible();
+      if (closed_by_apply) return;
+    }
     QTest::mouseClick(corvane_tests::ControlById(dialog, 2), Qt::LeftButton);
   });
   MainDialog main(part.device(), [] { return corvane_tests::kTestTiming; });
   EXPECT_FALSE(main_visible_then);
+  EXPECT_EQ(closed_by_apply, c.apply);
   EXPECT_EQ(checked_then, "0378h(DOS/V)");
   EXPECT_EQ(main.GetPortAddress(), c.port);
   EXPECT_EQ(corvane_tests::StoredSetting("Parallel Port", -1).toInt(), c.stored_index);
