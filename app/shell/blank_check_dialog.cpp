@@ -11,10 +11,10 @@ BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, Device& device
     : RunDialog(parent), ui_(new Ui::BlankCheckDialog) {
   ui_->setupUi(this);
   SetShownTexts(ui_->reportLine, texts::BlankCheckReportTexts());
+  SetProgressBar(ui_->progressBar);
   FinishTemplateDialog(this);
   KeepTemplateHeight();
   ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
-  SetProgressBar(ui_->progressBar);
   ui_->progressBar->setValue(0);
 
   connect(ui_->startButton, &QPushButton::clicked, this, &BlankCheckDialog::StartCheck);

@@ -44,9 +44,9 @@ ReadPartDialog::ReadPartDialog(int port, std::int32_t timing, std::string path, 
   ui_->setupUi(this);
   SetShownTexts(ui_->headingLine, texts::kReadHeadings);
   SetShownTexts(ui_->reportLine, texts::ReadReportTexts());
+  SetProgressBar(ui_->progressBar, /*named=*/false);
   FinishTemplateDialog(this);
   ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
-  SetProgressBar(ui_->progressBar);
 
   connect(ui_->startButton, &QPushButton::clicked, this, &ReadPartDialog::StartRead);
   connect(ui_->finishButton, &QPushButton::clicked, this, &ReadPartDialog::reject);

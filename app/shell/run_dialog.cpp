@@ -3,7 +3,12 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <QPushButton>
+#include "text_fit.h"
 
 namespace corvane {
 
@@ -56,6 +61,38 @@ QString RunDialog::detail_below() const {
                                                                       : QString();
 }
 
+QString RunDialog::PhaseName(ProgressPhase phase) const {
+  switch (phase) {
+    case ProgressPhase::kCheck:
+      return tr("確認");
+    case ProgressPhase::kProgramming:
+      return tr("書き込み");
+    case ProgressPhase::kVerify:
+      break;
+  }
+  return tr("照合");
+}
+
+QStringList RunDialog::WidestProgressTexts() const {
+  QStringList texts;
+  for (const ProgressPhase phase :
+       {ProgressPhase::kCheck, ProgressPhase::kProgramming, ProgressPhase::kVerify}) {
+    // A run of the whole part has well under 100 s left at its start, at the slowest pace.
+    texts << tr("%1 %p% 残り %2 秒").arg(PhaseName(phase)).arg(99).replace("%p", "100")
+          << tr("%1 残り %2 秒").arg(PhaseName(phase)).arg(99);
+  }
+  return texts;
+}
+
+void RunDialog::SetProgressBar(QProgressBar* bar, bool named) {
+  progress_bar_ = bar;
+  if (!named) return;
+  std::vector<std::string> texts;
+  for (const QString& text : WidestProgressTexts()) texts.push_back(text.toStdString());
+  const std::vector<std::string_view> views(texts.begin(), texts.end());
+  SetShownTexts(bar, views);
+}
+
 void RunDialog::ShowPhase(ProgressPhase phase) {
   phase_ = phase;
   phase_clock_.start();
@@ -85,18 +122,7 @@ void RunDialog::ShowCheckProgress(int position) {
 
 void RunDialog::NameProgress(int position, bool on_bar) {
   if (!phase_) return;
-  QString name;
-  switch (*phase_) {
-    case ProgressPhase::kCheck:
-      name = tr("確認");
-      break;
-    case ProgressPhase::kProgramming:
-      name = tr("書き込み");
-      break;
-    case ProgressPhase::kVerify:
-      name = tr("照合");
-      break;
-  }
+  const QString name = PhaseName(*phase_);
   // The time left in this phase, from its pace so far; none until the pace is known.
   const qint64 elapsed = phase_clock_.elapsed();
   const qint64 done = position - progress_bar_->minimum();

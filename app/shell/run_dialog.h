@@ -39,6 +39,8 @@ class RunDialog : public QDialog, public RunView {
   void ShowCheckProgress(int position) override;
   // The text the bar shows; empty before a run.
   QString progress_text() const;
+  // The widest texts the bar shows for each phase: "書き込み 100% 残り 99 秒".
+  QStringList WidestProgressTexts() const;
 
  protected:
   // A close from the window manager during a run stops the run (the part is switched off) and
@@ -55,8 +57,10 @@ class RunDialog : public QDialog, public RunView {
 
   RunPump& pump() { return pump_; }
 
-  // The dialog's progress bar, which MoveProgress moves (and the run's phase names).
-  void SetProgressBar(QProgressBar* bar) { progress_bar_ = bar; }
+  // The dialog's progress bar, which MoveProgress moves; `named`, it names the run's phases, and
+  // the dialog's fitting (before FinishTemplateDialog) makes it wide enough for their texts.
+  void SetProgressBar(QProgressBar* bar, bool named = true);
+
   // The bar at `position` (0..2047), painted during a run.
   void MoveProgress(int position);
 
@@ -64,6 +68,7 @@ class RunDialog : public QDialog, public RunView {
   // The bar's text: the phase, how far it is (`on_bar`: the bar's own value, else `position`) and
   // the time it has left.
   void NameProgress(int position, bool on_bar);
+  QString PhaseName(ProgressPhase phase) const;
 
  protected:
   // The height the template gives the dialog, once it is fitted: the detail goes below it.

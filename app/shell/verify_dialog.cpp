@@ -42,9 +42,9 @@ VerifyDialog::VerifyDialog(int port, std::int32_t timing, std::int32_t editor_wo
     if (SourceText(source).size() > longest.size()) longest = SourceText(source);
   }
   ui_->configSourceLabel->setText(longest);
+  SetProgressBar(ui_->progressBar);
   FinishTemplateDialog(this);
   ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
-  SetProgressBar(ui_->progressBar);
 
   connect(ui_->startButton, &QPushButton::clicked, this, &VerifyDialog::StartVerify);
   connect(ui_->finishButton, &QPushButton::clicked, this, &VerifyDialog::reject);

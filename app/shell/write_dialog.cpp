@@ -42,10 +42,10 @@ WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word
   ui_->configSourceLabel->setText(config_source_text_);
   ui_->idWordsBox->setEnabled(choices.file_has_ids);
   ui_->idWordsBox->setChecked(choices.file_has_ids);
+  SetProgressBar(ui_->progressBar);
   FinishTemplateDialog(this);
   KeepTemplateHeight();
   ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
-  SetProgressBar(ui_->progressBar);
   ui_->progressBar->setValue(0);
 
   connect(ui_->startButton, &QPushButton::clicked, this, &WriteDialog::StartRun);

@@ -15,6 +15,7 @@
 #include "operations/sim_device.h"
 #include "operations/sim_fixture.h"
 #include "shell_setup.h"
+#include "write_dialog.h"
 
 namespace corvane {
 namespace {
@@ -112,6 +113,17 @@ TEST_P(BlankCheckFaceTest, NotBlankIsSaidUnderTheControlsAndTheBarNamesItsPhase)
   dialog.show();
   const int template_height = dialog.height();
   EXPECT_GE(dialog.width(), TitleBarWidth(dialog.windowTitle()));
+  // The bar is wide enough for whatever it names, in this dialog and the write dialog.
+  auto* bar = Control<QProgressBar>(&dialog, 1015);
+  WriteDialog write(kPort, corvane_tests::kTestTiming, 0x3F32, "", part_.device());
+  EXPECT_GE(write.width(), TitleBarWidth(write.windowTitle()));
+  auto* write_bar = Control<QProgressBar>(&write, 1015);
+  for (const QString& text : dialog.WidestProgressTexts()) {
+    EXPECT_GT(bar->width(), bar->fontMetrics().horizontalAdvance(text) + 8)
+        << corvane_tests::Utf8(text);
+    EXPECT_GT(write_bar->width(), write_bar->fontMetrics().horizontalAdvance(text) + 8)
+        << corvane_tests::Utf8(text);
+  }
   EXPECT_TRUE(dialog.detail().isEmpty());
   QTest::mouseClick(Control<QPushButton>(&dialog, 1), Qt::LeftButton);
   EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed);
