@@ -151,5 +151,63 @@ TEST_F(FileHabitsTest, AFileChangedOnDiskSinceItWasChosenIsSaidBeforeTheWriteDia
   EXPECT_EQ(main->GetConfigWord(), 0x3FF5);
 }
 
+// The write dialog reads the file once, at Start, and takes the configuration word from that load:
+// a file replaced after the dialog opened is never written as its new program with the old word.
+struct ReplacedCase {
+  const char* name;
+  ConfigSource source;  // the file's own word, or the editor's (which the user agreed to)
+  int dialog_word;      // the word the dialog was opened with
+  int new_file_word;    // the word the replaced file gives
+  bool written;         // the run programs the part
+  int programmed;       // its configuration word then
+};
+class ReplacedFileTest : public ::testing::TestWithParam<ReplacedCase> {
+ protected:
+  corvane_tests::TestPart part_;
+};
+
+TEST_P(ReplacedFileTest, TheWordComesFromTheLoadAtStart) {
+  const ReplacedCase& c = GetParam();
+  const QString path = ProgramFile("replaced.hex", {{0, 0x2805}, {0x2007, kFileConfig}});
+  WriteChoices choices;
+  choices.config_source = c.source;
+  choices.file_config_word = kFileConfig;
+  choices.word_from_load = true;
+  WriteDialog dialog(0x378, corvane_tests::kTestTiming, c.dialog_word, path.toStdString(),
+                     part_.device(), nullptr, choices);
+  dialog.show();
+  ProgramFile("replaced.hex", {{0, 0x2806}, {0x2007, c.new_file_word}});
+  const std::string before = corvane_tests::Slurp(part_.part());
+  QTest::mouseClick(Control<QPushButton>(&dialog, 1), Qt::LeftButton);
+  EXPECT_TRUE(dialog.detail().contains(QString::fromUtf8("変わりました")))
+      << corvane_tests::Utf8(dialog.detail());
+  if (!c.written) {
+    EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed);
+    EXPECT_EQ(Text(Control<QLineEdit>(&dialog, 1000)),
+              QString::fromUtf8("[ファイルが変わりました]"));
+    EXPECT_EQ(corvane_tests::Slurp(part_.part()), before);  // no device call wrote anything
+    EXPECT_FALSE(dialog.programmed_config_word().has_value());
+    return;
+  }
+  EXPECT_EQ(dialog.outcome(), RunOutcome::kSucceeded);
+  const auto words = corvane_tests::WordsOfHex(corvane_tests::Slurp(part_.part()));
+  EXPECT_EQ(words.at(0), MakeParity(0x2806));  // the new program
+  EXPECT_EQ(words.at(0x2007) | 3, MakeParity(c.programmed) | 3);
+  EXPECT_EQ(dialog.programmed_config_word(), c.programmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplacedFileTest,
+    ::testing::Values(
+        // The file's own word: the new file's, said in the detail.
+        ReplacedCase{"FilesWordTakesTheNewWord", ConfigSource::kFile, kFileConfig, 0x3FF5, true,
+                     0x3FF5},
+        // The new word protects the code: never programmed unasked.
+        ReplacedCase{"NowProtectingIsRefused", ConfigSource::kFile, kFileConfig, 0x3F85, false, 0},
+        // The editor's word over a file whose word has changed since: asked about another word.
+        ReplacedCase{"EditorsWordOverAChangedFileIsRefused", ConfigSource::kEditor, 0x3FB1, 0x3FF5,
+                     false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace corvane
