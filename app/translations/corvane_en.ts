@@ -327,21 +327,25 @@ The write takes the file as it is now.</translation>
         <translation>Configuration word</translation>
     </message>
     <message>
-        <source>エディタのコンフィグワード %1 はファイルのコンフィグワード %2 と違います。
+        <source>エディタのコンフィグワード %1 は
+ファイルのコンフィグワード %2 と違います。
 違うオプション (ファイル/エディタ): %3
 
 エディタのワード %1 で書き込みますか?</source>
-        <translation>The editor&apos;s configuration word %1 is not the file&apos;s configuration word %2.
+        <translation>The editor&apos;s configuration word %1 is not
+the file&apos;s configuration word %2.
 Options that differ (file/editor): %3
 
 Write with the editor&apos;s word %1?</translation>
     </message>
     <message>
-        <source>PIC のコンフィグワード %1 はファイルのコンフィグワード %2 と違います。
+        <source>PIC のコンフィグワード %1 は
+ファイルのコンフィグワード %2 と違います。
 違うオプション (ファイル/PIC): %3
 
 どちらをエディタに残しますか?</source>
-        <translation>The part&apos;s configuration word %1 is not the file&apos;s configuration word %2.
+        <translation>The part&apos;s configuration word %1 is not
+the file&apos;s configuration word %2.
 Options that differ (file/part): %3
 
 Which one should the editor keep?</translation>
