@@ -116,13 +116,14 @@ void MainDialog::NoticeFileChanged(const FileLook& before, const FileLook& now) 
 
 bool MainDialog::ConfirmOtherWord(std::int32_t editor_word, std::int32_t file_word) {
   const QString differing = FromUtf8(DifferingOptions(file_word, editor_word));
-  QMessageBox box(QMessageBox::Warning, tr("コンフィグワード"),
-                  tr("エディタのコンフィグワード %1 は\nファイルのコンフィグワード %2 と違います。\n"
-                     "違うオプション (ファイル/エディタ): %3\n\n"
-                     "エディタのワード %1 で書き込みますか?")
-                      .arg(Listed(editor_word), Listed(file_word),
-                           differing.isEmpty() ? tr("なし") : differing),
-                  QMessageBox::Yes | QMessageBox::No, this);
+  QMessageBox box(
+      QMessageBox::Warning, tr("コンフィグワード"),
+      tr("エディタのコンフィグワード %1 は\nファイルのコンフィグワード %2 と違います。\n"
+         "違うオプション (ファイル/エディタ): %3\n\n"
+         "エディタのワード %1 で書き込みますか?")
+          .arg(Listed(editor_word), Listed(file_word),
+               differing.isEmpty() ? tr("なし") : differing),
+      QMessageBox::Yes | QMessageBox::No, this);
   box.setObjectName(QStringLiteral("otherWordQuestion"));
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
@@ -147,12 +148,13 @@ void MainDialog::TakeReadBack(const ConfigWord& taken, std::int32_t read) {
       return;
     }
     case ReadBackKind::kDiffersFromFile: {
-      QMessageBox box(QMessageBox::Question, tr("コンフィグワード"),
-                      tr("PIC のコンフィグワード %1 は\nファイルのコンフィグワード %2 と違います。\n"
-                         "違うオプション (ファイル/PIC): %3\n\nどちらをエディタに残しますか?")
-                          .arg(Listed(held), Listed(*look.config_word),
-                               FromUtf8(DifferingOptions(*look.config_word, held))),
-                      QMessageBox::NoButton, this);
+      QMessageBox box(
+          QMessageBox::Question, tr("コンフィグワード"),
+          tr("PIC のコンフィグワード %1 は\nファイルのコンフィグワード %2 と違います。\n"
+             "違うオプション (ファイル/PIC): %3\n\nどちらをエディタに残しますか?")
+              .arg(Listed(held), Listed(*look.config_word),
+                   FromUtf8(DifferingOptions(*look.config_word, held))),
+          QMessageBox::NoButton, this);
       box.setObjectName(QStringLiteral("readBackQuestion"));
       QPushButton* keep_file = box.addButton(tr("ファイルの値 %1").arg(Listed(*look.config_word)),
                                              QMessageBox::RejectRole);
