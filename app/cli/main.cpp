@@ -94,6 +94,8 @@ int RunPlanned(WriteRequest request, const Options& o, const BackendChoice& back
 int RunCommandLine(int argc, char** argv) {
   InstallSignalHandlers();
   InstallFace();  // the runs' texts in the face the locale or CORVANE_LANG chooses
+  // Its diagnostics on stderr, the details behind a report among them, are English in both faces.
+  texts::SetDetailLanguage(Language::kEnglish);
   Options o;
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, o);
   if (parsed.command == nullptr) return parsed.status;

@@ -29,6 +29,7 @@ RunOutcome BlankCheck::StartCheck() {
 
   device_.WriterInit(port_);
   device_.WriterModeSet(port_);
+  view_.ShowPhase(ProgressPhase::kCheck);
   char text[64];
   RunOutcome outcome = RunOutcome::kSucceeded;
   bool stopped = false;
@@ -43,9 +44,9 @@ RunOutcome BlankCheck::StartCheck() {
       std::snprintf(text, sizeof text, texts::kBlankWordReportFormat, static_cast<unsigned>(a),
                     static_cast<unsigned>(r));
       view_.ShowReport(text);
-      std::snprintf(text, sizeof text, texts::kBlankWordListingFormat, static_cast<unsigned>(a),
-                    static_cast<unsigned>(DecodeWord(r)));
-      view_.ShowDetail(text);
+      view_.ShowDetail(std::string(texts::Detail(texts::kNotBlankDetail)) +
+                       texts::FormatDetail(texts::kBlankWordListingFormat, static_cast<unsigned>(a),
+                                           static_cast<unsigned>(DecodeWord(r))));
       outcome = RunOutcome::kFailed;
       break;
     }
@@ -62,9 +63,9 @@ RunOutcome BlankCheck::StartCheck() {
     if (c != 0xFFFF) {
       std::snprintf(text, sizeof text, texts::kBlankConfigReportFormat, static_cast<unsigned>(c));
       view_.ShowReport(text);
-      std::snprintf(text, sizeof text, texts::kBlankConfigListingFormat,
-                    static_cast<unsigned>(DecodeWord(c)));
-      view_.ShowDetail(text);
+      view_.ShowDetail(std::string(texts::Detail(texts::kNotBlankDetail)) +
+                       texts::FormatDetail(texts::kBlankConfigListingFormat,
+                                           static_cast<unsigned>(DecodeWord(c))));
       outcome = RunOutcome::kFailed;
     } else {
       view_.ShowReport(texts::Tr(texts::kBlankCheckOk));

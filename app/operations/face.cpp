@@ -1,7 +1,11 @@
 #include "face.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "text_catalogue.h"
 
 namespace corvane {
 namespace {
@@ -45,6 +49,38 @@ void SetTranslator(Translator translator) { CurrentTranslator() = std::move(tran
 std::string Tr(std::string_view source) {
   const Translator& translator = CurrentTranslator();
   return translator ? translator(source) : std::string(source);
+}
+
+namespace {
+Language& DetailLanguage() {
+  static Language language = Language::kEnglish;
+  return language;
+}
+}  // namespace
+
+void SetDetailLanguage(Language language) { DetailLanguage() = language; }
+
+std::string_view Detail(std::string_view english) {
+  if (DetailLanguage() != Language::kJapanese) return english;
+  for (const DetailFace& face : kDetailFaces) {
+    if (face.english == english) return face.japanese;
+  }
+  return english;
+}
+
+std::string FormatDetail(const char* english_format, ...) {
+  // Every format of the table is a literal: its view ends at its terminating zero.
+  const char* format = Detail(english_format).data();
+  std::va_list args;
+  va_start(args, english_format);
+  std::va_list again;
+  va_copy(again, args);
+  const int size = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
 }
 
 }  // namespace texts

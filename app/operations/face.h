@@ -30,5 +30,13 @@ void SetTranslator(Translator translator);
 // A catalogue text (a message or a printf format) in the face in force.
 std::string Tr(std::string_view source);
 
+// The details behind a report (text_catalogue.h, kDetailFaces) are written in English, as the
+// command-line tool prints them; the desktop program's Japanese face shows their Japanese form.
+void SetDetailLanguage(Language language);
+// A detail text or format in the detail language in force (English until set).
+std::string_view Detail(std::string_view english);
+// A detail format (an English one of the catalogue) filled in, in the detail language in force.
+std::string FormatDetail(const char* english_format, ...) __attribute__((format(printf, 1, 2)));
+
 }  // namespace texts
 }  // namespace corvane

@@ -86,7 +86,8 @@ inline constexpr std::string_view kVerifyReports[] = {
 };
 
 // The main window's code-protection label beside the configuration button (control 1020).
-inline constexpr std::string_view kCodeProtectTexts[] = {kCodeProtectOn, kCodeProtectOff};
+inline constexpr std::string_view kCodeProtectTexts[] = {kCodeProtectOn, kCodeProtectOff,
+                                                         kErasedPartLabel};
 
 // The main window's configuration button (control 1019).
 inline constexpr std::string_view kConfigCaptions[] = {kConfigCaptionFormat};

@@ -11,6 +11,10 @@ namespace corvane {
 // The dialog controls that a run enables, disables or ticks.
 enum class RunControl { kStart, kRsMode, kConfig };
 
+// What a run is doing while its progress bar moves: reading the part to check it (the pre-write
+// check, the blank check, a read), programming, verifying.
+enum class ProgressPhase { kCheck, kProgramming, kVerify };
+
 class RunView {
  public:
   virtual ~RunView() = default;
@@ -23,6 +27,11 @@ class RunView {
   virtual void ShowProgress(int position) = 0;                // 0..2047
   virtual void EnableControl(RunControl control, bool enabled) = 0;
   virtual void CheckControl(RunControl control, bool checked) = 0;
+  // A phase begins: the bar starts again from 0 for it. A view without a bar name ignores it.
+  virtual void ShowPhase(ProgressPhase) {}
+  // How far the pre-write check has read (0..2047), apart from ShowProgress, which tells the
+  // programming and the verify.
+  virtual void ShowCheckProgress(int) {}
 
   // The device checksum of what the part now holds, once a write or verify ended Ok with the
   // configuration word in the run.

@@ -47,6 +47,8 @@ constexpr IntValue kParallelPortAddress = {"Parallel Port Address", 0, 0, 0xFFFF
 constexpr TextValue kGpioChip = {"GPIO Chip"};
 // The folder of the file last chosen.
 constexpr TextValue kOpenDirName = {"Open Dir Name"};
+// The files chosen last, the latest first; a stored value that is no list of texts reads as none.
+constexpr TextValue kRecentFiles = {"Recent Files"};
 
 QString FileOf(const QString& application) {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -134,6 +136,23 @@ class Group {
   void Write(const TextValue& value, const QString& text) {
     if (settings_) settings_->setValue(QString::fromLatin1(value.key), text);
   }
+  QStringList ReadList(const TextValue& value) {
+    if (!settings_) return {};
+    const QVariant stored = settings_->value(QString::fromLatin1(value.key));
+    QStringList texts;
+    if (stored.typeId() == QMetaType::QStringList || stored.typeId() == QMetaType::QString) {
+      texts = stored.toStringList();
+    } else if (stored.typeId() == QMetaType::QVariantList) {
+      for (const QVariant& item : stored.toList()) {
+        if (item.typeId() != QMetaType::QString) return {};
+        texts << item.toString();
+      }
+    }
+    return texts;
+  }
+  void WriteList(const TextValue& value, const QStringList& texts) {
+    if (settings_) settings_->setValue(QString::fromLatin1(value.key), texts);
+  }
   // Reading it then gives its default again.
   void Remove(const IntValue& value) {
     if (settings_) settings_->remove(QString::fromLatin1(value.key));
@@ -201,6 +220,29 @@ QString Settings::OpenDirName() const { return Group(application_).Read(kOpenDir
 
 void Settings::SetOpenDirName(const QString& folder) {
   Group(application_).Write(kOpenDirName, folder);
+}
+
+QStringList Settings::RecentFiles() const {
+  QStringList kept;
+  for (const QString& path : Group(application_).ReadList(kRecentFiles)) {
+    if (!path.isEmpty() && !kept.contains(path)) kept << path;
+    if (kept.size() == kRecentFileCount) break;
+  }
+  return kept;
+}
+
+QString Settings::LastFile() const {
+  const QStringList recent = RecentFiles();
+  return recent.isEmpty() ? QString() : recent.front();
+}
+
+void Settings::AddRecentFile(const QString& path) {
+  if (path.isEmpty()) return;
+  QStringList recent = RecentFiles();
+  recent.removeAll(path);
+  recent.prepend(path);
+  while (recent.size() > kRecentFileCount) recent.removeLast();
+  Group(application_).WriteList(kRecentFiles, recent);
 }
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace corvane {
 
@@ -60,6 +61,15 @@ class Settings {
   // separator, kept whole; empty when none was.
   QString OpenDirName() const;
   void SetOpenDirName(const QString& folder);
+
+  // The files chosen last (with the file button, from the recent files, dropped on the window),
+  // the latest first, each once, at most kRecentFileCount; the next start puts the first back in
+  // the path box. Empty before any was chosen.
+  static constexpr int kRecentFileCount = 8;
+  QStringList RecentFiles() const;
+  QString LastFile() const;
+  // Puts `path` first (moved there if it was listed); an empty path changes nothing.
+  void AddRecentFile(const QString& path);
 
  private:
   QString application_;

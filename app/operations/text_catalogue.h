@@ -194,6 +194,11 @@ inline constexpr char kConfigCaptionFormat[] = " %04X h ";
 // protect its program memory. The editor's word never protects; these tell what the part holds.
 inline constexpr char kCodeProtectOn[] = QT_TRANSLATE_NOOP("corvane::texts", "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾝ");
 inline constexpr char kCodeProtectOff[] = QT_TRANSLATE_NOOP("corvane::texts", "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾌ");
+// The same label after a read-back of an erased part, whose word the editor does not take.
+inline constexpr char kErasedPartLabel[] = QT_TRANSLATE_NOOP("corvane::texts", "ﾌﾞﾗﾝｸ");
+// Added to the tool tip below, which gives the word.
+inline constexpr char kErasedPartDetail[] =
+    QT_TRANSLATE_NOOP("corvane::texts", "消去されたままの PIC です: エディタの値はそのままです");
 // Their tool tip: the 14 bits the part holds, code-protect bits included.
 inline constexpr char kPartConfigWordFormat[] =
     QT_TRANSLATE_NOOP("corvane::texts", "PIC のコンフィグワード: %04Xh");
@@ -292,6 +297,8 @@ inline constexpr char kBlankConfigReportFormat[] = "Err [Config] -- [%04X h]";
 // configuration word as __CONFIG gives it.
 inline constexpr char kBlankWordListingFormat[] = "as listed: word %04X: the part's %04X";
 inline constexpr char kBlankConfigListingFormat[] = "as listed: the part's __CONFIG %04X";
+// In front of those details: the check's verdict in words, beside the report's numbers.
+inline constexpr char kNotBlankDetail[] = "not blank: ";
 // "Blank check Ok": an ordinary blank, then the full-width letters.
 inline constexpr char kBlankCheckOk[] =
     QT_TRANSLATE_NOOP("corvane::texts", "ブランクチェック Ｏｋ");
@@ -451,5 +458,32 @@ constexpr bool WordTooWideNamesThePartsBits() {
          text[1] == '0' + bits / 10 && text[2] == '0' + bits % 10;
 }
 static_assert(WordTooWideNamesThePartsBits());
+
+// The details' Japanese forms, for the desktop program's Japanese face (texts::Detail); the same
+// conversions in the same order as the English.
+struct DetailFace {
+  std::string_view english;
+  std::string_view japanese;
+};
+inline constexpr DetailFace kDetailFaces[] = {
+    {kPrecheckDetailFormat,
+     "書き込み前の確認: ワード %04Xh には %04Xh が要りますが、PIC はそこに %04Xh を持っています。"
+     "その 0 のビットはパルスで 1 に戻せないので、書き込み後は %04Xh になります。パルスは与えて"
+     "いません。消去された PIC を使ってください"},
+    {kPrecheckEmptyDetailFormat,
+     "書き込み前の確認: ファイルはワード %04Xh を空けています (%s)。そこは消去されたまま "
+     "(FFFFh) でなければなりませんが、PIC は %04Xh を持っています: 別のプログラムのデータが "
+     "PIC に残ります。パルスは与えていません。消去された PIC を使ってください"},
+    {kPrecheckInGap, "ファイルのワードの間のすき間"},
+    {kPrecheckAboveHighest, "ファイルの最後のワードより後"},
+    {kPrecheckIdLeftOut, "この書き込みが書かない ID ワード"},
+    {kListingWordsFormat, "リスト表記: ワード %04X: ファイル %s、PIC %s"},
+    {kListingConfigFormat, "リスト表記: __CONFIG ファイル %s、PIC %s"},
+    {kListingNoWord, "なし"},
+    {kListingErased, "消去状態"},
+    {kBlankWordListingFormat, "リスト表記: ワード %04X: PIC %04X"},
+    {kBlankConfigListingFormat, "リスト表記: PIC の __CONFIG %04X"},
+    {kNotBlankDetail, "ブランクではありません: "},
+};
 
 }  // namespace corvane::texts

@@ -40,7 +40,7 @@ std::string ConfigReport(int expected, int read) {
 
 // A file's word as a listing shows it: the 14 bits, or "none".
 std::string ListedFileWord(std::int32_t word) {
-  if (word == kNoWord) return texts::kListingNoWord;
+  if (word == kNoWord) return std::string(texts::Detail(texts::kListingNoWord));
   char text[16];
   std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(word) & 0xFFFFu);
   return text;
@@ -48,7 +48,7 @@ std::string ListedFileWord(std::int32_t word) {
 
 // A word the part gives (data in bits 15..2) as a listing shows it, or "erased".
 std::string ListedPartWord(std::int32_t read) {
-  if (read == kNoWord) return texts::kListingErased;
+  if (read == kNoWord) return std::string(texts::Detail(texts::kListingErased));
   char text[16];
   std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(DecodeWord(read)));
   return text;
@@ -56,34 +56,26 @@ std::string ListedPartWord(std::int32_t read) {
 
 // Beside a word report: the file's and the part's words as the listing shows them.
 std::string ListingDetail(int address, std::int32_t file_word, std::int32_t read) {
-  char text[128];
   if (address == kPart.config_address) {
-    std::snprintf(text, sizeof text, texts::kListingConfigFormat, ListedFileWord(file_word).c_str(),
-                  ListedPartWord(read).c_str());
-  } else {
-    std::snprintf(text, sizeof text, texts::kListingWordsFormat, static_cast<unsigned>(address),
-                  ListedFileWord(file_word).c_str(), ListedPartWord(read).c_str());
+    return texts::FormatDetail(texts::kListingConfigFormat, ListedFileWord(file_word).c_str(),
+                               ListedPartWord(read).c_str());
   }
-  return text;
+  return texts::FormatDetail(texts::kListingWordsFormat, static_cast<unsigned>(address),
+                             ListedFileWord(file_word).c_str(), ListedPartWord(read).c_str());
 }
 
 // Why the pre-write check refused a word the file gives, for the front end's detail line.
 std::string PrecheckDetail(int address, std::int32_t wanted, std::int32_t cell,
                            std::int32_t after) {
-  char text[256];
-  std::snprintf(text, sizeof text, texts::kPrecheckDetailFormat, static_cast<unsigned>(address),
-                static_cast<unsigned>(wanted), static_cast<unsigned>(cell),
-                static_cast<unsigned>(after));
-  return text;
+  return texts::FormatDetail(texts::kPrecheckDetailFormat, static_cast<unsigned>(address),
+                             static_cast<unsigned>(wanted), static_cast<unsigned>(cell),
+                             static_cast<unsigned>(after));
 }
 
 // Why it refused a word the file leaves empty.
 std::string PrecheckEmptyDetail(int address, std::string_view why, std::int32_t cell) {
-  char text[320];
-  std::snprintf(text, sizeof text, texts::kPrecheckEmptyDetailFormat,
-                static_cast<unsigned>(address), std::string(why).c_str(),
-                static_cast<unsigned>(cell));
-  return text;
+  return texts::FormatDetail(texts::kPrecheckEmptyDetailFormat, static_cast<unsigned>(address),
+                             std::string(texts::Detail(why)).c_str(), static_cast<unsigned>(cell));
 }
 
 // The two parity bits of a line word as binary digits: "10".
@@ -199,6 +191,10 @@ bool WriteRun::LoadAndCheckPort(RunOutcome& outcome) {
       return false;
     }
   }
+  if (setup_.config_from_load && !TakeLoadedConfig()) {
+    outcome = RunOutcome::kFailed;
+    return false;
+  }
   const PortCheck port = CheckPort(setup_.port, device_);
   if (!port.ok()) {
     report_text_.Set(port.short_report);
@@ -206,6 +202,23 @@ bool WriteRun::LoadAndCheckPort(RunOutcome& outcome) {
     outcome = RunOutcome::kPortError;
     return false;
   }
+  return true;
+}
+
+bool WriteRun::TakeLoadedConfig() {
+  const LoadedConfig taken = setup_.config_from_load(loader_);
+  if (!taken.detail.empty()) view_.ShowDetail(taken.detail);
+  if (!taken.word) {
+    report_text_.Set(taken.report);
+    Fail(texts::kFileErrHeading);
+    return false;
+  }
+  setup_.config_word = *taken.word;
+  encoded_config_word_ = device_.MakeParity(setup_.config_word);
+  char display[16];
+  std::snprintf(display, sizeof display, texts::kConfigDisplayFormat,
+                static_cast<unsigned>(encoded_config_word_));
+  view_.ShowConfigDisplay(display);
   return true;
 }
 
@@ -249,8 +262,10 @@ bool WriteRun::CellTakes(int address, std::int32_t cell, std::int32_t word, std:
 WriteRun::Step WriteRun::Precheck() {
   const ProgramImage& image = loader_.image();
   const int last_given = image.dataStored ? image.highestAddress : -1;
+  view_.ShowPhase(ProgressPhase::kCheck);
   for (int a = 0; a <= kPart.last_program_address(); ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, a);
+    view_.ShowCheckProgress(a);
     const std::int32_t word = a <= last_given ? image.words[a] : kNoWord;
     const std::string_view why =
         a < last_given ? texts::kPrecheckInGap : texts::kPrecheckAboveHighest;
@@ -300,6 +315,7 @@ WriteRun::Step WriteRun::ProgramWord(int address, std::int32_t word) {
 
 WriteRun::Step WriteRun::Program() {
   const ProgramImage& image = loader_.image();
+  view_.ShowPhase(ProgressPhase::kProgramming);
   for (int a = 0; a <= kPart.last_program_address(); ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kProgramming, a);
     if (a <= image.highestAddress && ProgramWord(a, image.words[a]) != Step::kGoOn) {
@@ -369,6 +385,7 @@ bool WriteRun::ShowIfProtected(int address) {
 
 WriteRun::Step WriteRun::Verify(bool whole) {
   const ProgramImage& image = loader_.image();
+  view_.ShowPhase(ProgressPhase::kVerify);
   Progress(0);
   for (int a = 0; a <= kPart.last_program_address(); ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kVerifying, a);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "device.h"
@@ -14,6 +15,14 @@
 #include "run_view.h"
 
 namespace corvane {
+
+// What a run programs as its configuration word, decided from the file as the run loaded it.
+struct LoadedConfig {
+  // The 14-bit word; none refuses the run before any device call, under "File Err Report".
+  std::optional<std::int32_t> word;
+  std::string report;  // the report line's text of a refusal
+  std::string detail;  // shown with the run's detail (why the word is this one, or the refusal)
+};
 
 struct WriteSetup {
   int port = 0x378;
@@ -35,6 +44,11 @@ struct WriteSetup {
   // `image_path`, which then only names the file in the report line. Without it the run loads
   // `image_path` at its start.
   std::shared_ptr<const HexLoader> loaded = nullptr;
+  // Asked once the file has loaded at the start of a run, before any device call: the
+  // configuration word to program and verify, taken from that very load, so that a file replaced
+  // after the dialog opened is never written as its new program with the old file's word. Without
+  // it the run keeps `config_word`.
+  std::function<LoadedConfig(const HexLoader&)> config_from_load = nullptr;
 };
 
 // Where a run was when it ended early (stopped on request).
@@ -83,6 +97,9 @@ class WriteRun {
   bool config_flag() const { return config_flag_; }
   int progress_position() const { return progress_position_; }
   std::int32_t encoded_config_word() const { return encoded_config_word_; }
+  // The 14-bit configuration word the run programs and verifies (taken from the load once a run
+  // has loaded the file with config_from_load).
+  std::int32_t config_word() const { return setup_.config_word; }
   // Where the last run stopped, when it was stopped on request.
   const StopPoint& stop_point() const { return stop_point_; }
   const ReportText& report_text() const { return report_text_; }
@@ -108,6 +125,8 @@ class WriteRun {
   void Progress(int address);
   void Fail(std::string_view heading);
   bool LoadAndCheckPort(RunOutcome& outcome);
+  // The configuration word from the file as loaded (config_from_load); false refuses the run.
+  bool TakeLoadedConfig();
   Step Stop(RunPhase phase, int address);
   Step Precheck();
   bool CellTakes(int address, std::int32_t cell, std::int32_t word, std::string_view why);

@@ -11,7 +11,9 @@ BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, Device& device
     : RunDialog(parent), ui_(new Ui::BlankCheckDialog) {
   ui_->setupUi(this);
   SetShownTexts(ui_->reportLine, texts::BlankCheckReportTexts());
+  SetProgressBar(ui_->progressBar);
   FinishTemplateDialog(this);
+  KeepTemplateHeight();
   ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
   ui_->progressBar->setValue(0);
 
@@ -37,15 +39,15 @@ void BlankCheckDialog::ShowReport(std::string_view text) {
   ui_->reportLine->setCursorPosition(0);
 }
 
+// The detail (why the part is not blank, its word as the listing shows it) also stands under the
+// controls, the dialog grown downward for it.
 void BlankCheckDialog::ShowDetail(std::string_view text) {
   ui_->reportLine->setToolTip(heading_.isEmpty() ? FromUtf8(text)
                                                  : heading_ + '\n' + FromUtf8(text));
+  ShowDetailBelow(FromUtf8(text));
 }
 
-void BlankCheckDialog::ShowProgress(int position) {
-  ui_->progressBar->setValue(position);
-  if (running()) pump().Pump(ui_->progressBar);
-}
+void BlankCheckDialog::ShowProgress(int position) { MoveProgress(position); }
 
 void BlankCheckDialog::EnableControl(RunControl control, bool enabled) {
   if (control == RunControl::kStart) ui_->startButton->setEnabled(enabled);

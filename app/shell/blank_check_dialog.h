@@ -33,6 +33,9 @@ class BlankCheckDialog : public RunDialog {
   void EnableControl(RunControl control, bool enabled) override;
   void CheckControl(RunControl, bool) override {}
 
+  // The detail under the controls; empty while there is none.
+  QString detail() const { return detail_below(); }
+
  private:
   void StartCheck();
 

@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -20,13 +23,16 @@
 #include "bench_record.h"
 #include "blank_check_dialog.h"
 #include "calibration.h"
+#include "config_choice.h"
 #include "config_readback.h"
 #include "face.h"
+#include "file_look.h"
 #include "hex_loader.h"
 #include "memory_window.h"
 #include "my_file.h"
 #include "port_dialog.h"
 #include "read_part_dialog.h"
+#include "recent_files_menu.h"
 #include "report_lines.h"
 #include "run_view.h"
 #include "settings_keys.h"
@@ -42,45 +48,9 @@
 namespace corvane {
 namespace {
 
-// What a program file holds for the write beyond its program words.
-struct FileExtras {
-  bool loaded = false;
-  std::optional<std::int32_t> config_word;  // a 14-bit __CONFIG word
-  bool has_ids = false;
-};
-
-// Only a regular file is read (a FIFO or a device would block or never end); one that does not
-// load holds nothing here, and the write dialog tells why. The loader refuses a file larger than
-// any program file by its size, before reading a byte of it.
-FileExtras LookAtFile(const std::string& path) {
-  FileExtras extras;
-  std::error_code error;
-  if (path.empty() || !std::filesystem::is_regular_file(path, error)) return extras;
-  auto loader = std::make_unique<HexLoader>();
-  ReportText scratch;
-  loader->LoadHexFile(path.c_str(), scratch);
-  if (loader->errorFlag()) return extras;
-  extras.loaded = true;
-  const ProgramImage& image = loader->image();
-  if (image.configWord && corvlink::kPart.fits_word(*image.configWord)) {
-    extras.config_word = *image.configWord;
-  }
-  for (const auto& id : image.idWords) extras.has_ids = extras.has_ids || id.has_value();
-  return extras;
-}
-
 QString RunFileDialog(MyFile& dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().front();
-}
-
-// The directory part of a path, with its trailing separator.
-QString DirectoryPart(const QString& path) {
-  qsizetype cut = path.lastIndexOf('/');
-#ifdef _WIN32
-  cut = std::max(cut, path.lastIndexOf('\\'));
-#endif
-  return path.left(cut + 1);
 }
 
 }  // namespace
@@ -116,9 +86,8 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
     connect(box, &QAbstractButton::clicked, this, &MainDialog::OnOptionClicked);
   }
 
-  // No default button: Enter with the focus off the buttons is the OK command, which closes the
-  // window, so no button may look as if Enter pressed it. Enter on a button clicks that button
-  // (keyPressEvent).
+  // No default button: Enter with the focus off the buttons does nothing, so no button may look as
+  // if Enter pressed it. Enter on a button clicks that button (keyPressEvent).
   for (QPushButton* button : findChildren<QPushButton*>()) {
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -155,9 +124,13 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
   if (settings.NoPortApplied()) {
     // The main window is not shown yet: the port dialog stands on the screen alone.
     PortDialog dialog(*this);
+    // Once a port is applied the start goes on to the main window.
+    connect(&dialog, &PortDialog::PortApplied, &dialog, &QDialog::accept);
     dialog.exec();
   }
   device_.WriterInit(context_.port_address);
+
+  SetUpFileHabits();
 
   // The first tab stop, as the template orders them.
   ui_->finishButton->setFocus();
@@ -208,27 +181,25 @@ void MainDialog::ChooseFile() {
   MyFile dialog(ui_->pathBox->text(), this);
   const QString path = run_file_dialog_(dialog);
   if (path.isEmpty()) return;
-  {
-    // The file is looked at once, below: chosen again after the editor changed, its word again.
-    const QSignalBlocker quiet(ui_->pathBox);
-    ui_->pathBox->setText(path);
-  }
-  context_.image_path = path.toStdString();
-  ui_->writeButton->setEnabled(true);
-  TakeFileConfig(context_.image_path, true);
-  Settings().SetOpenDirName(DirectoryPart(path));
+  TakeChosenFile(path);
 }
 
 // The path box changes with every key typed: a file's word is taken once when its path appears,
 // so a change the user then makes in the editor stays.
 void MainDialog::TakeFileConfig(const std::string& path, bool again) {
-  const FileExtras extras = LookAtFile(path);
+  path_look_ = LookAtFile(path);
+  path_look_path_ = path;
+  const FileLook& look = path_look_;
   protecting_file_word_.reset();
-  if (extras.config_word) {
-    const std::optional<ConfigWord> word = ConfigWord::FromFile(*extras.config_word);
+  if (look.config_word) {
+    std::optional<ConfigWord> word = ConfigWord::FromFile(*look.config_word);
     if (!word) {
-      protecting_file_word_ = extras.config_word;
-    } else if (again || path != config_file_) {
+      // The editor cannot hold a protecting word; it shows the file's options, and the write
+      // asks before it programs the word itself.
+      protecting_file_word_ = look.config_word;
+      word = ConfigWord::FromFile(*look.config_word | corvlink::kPart.code_protect_bits);
+    }
+    if (word && (again || path != config_file_)) {
       config_ = *word;
       config_source_ = ConfigSource::kFile;
       config_file_ = path;
@@ -237,6 +208,7 @@ void MainDialog::TakeFileConfig(const std::string& path, bool again) {
     }
   }
   ShowConfigSource();
+  ShowFileError(false);
 }
 
 void MainDialog::ShowConfigSource() {
@@ -332,33 +304,51 @@ bool MainDialog::ConfirmCodeProtect(std::int32_t word) {
 void MainDialog::OpenWriteDialog() {
   context_.image_path = ui_->pathBox->text().toStdString();
   if (context_.image_path.empty()) return;
-  // The file as it is now: changed since it was chosen, the editor follows a word it took.
-  const FileExtras extras = LookAtFile(context_.image_path);
+  // The file as it is now: changed since it was chosen, the user hears of it, and the editor
+  // follows a word it took.
+  const FileLook before = path_look_path_ == context_.image_path ? path_look_ : FileLook();
+  const FileLook look = LookAtFile(context_.image_path);
+  if (before.loaded && look.loaded && !SameProgram(before, look)) {
+    NoticeFileChanged(before, look);
+  }
   if (config_source_ == ConfigSource::kFile && config_file_ == context_.image_path &&
-      extras.config_word && *extras.config_word != config_.word()) {
+      look.config_word != before.config_word) {
     TakeFileConfig(context_.image_path, true);
+  } else {
+    path_look_ = look;
+    path_look_path_ = context_.image_path;
   }
   WriteChoices choices;
-  choices.file_has_ids = extras.has_ids;
-  choices.file_config_word = extras.config_word;
+  choices.file_has_ids = look.has_ids;
+  choices.file_config_word = look.config_word;
+  choices.word_from_load = true;
   std::int32_t word = GetConfigWord();
-  if (config_source_ == ConfigSource::kFile) {
-    const bool this_file = config_file_ == context_.image_path && extras.config_word == word;
-    choices.config_source = this_file ? ConfigSource::kFile : ConfigSource::kEditor;
-  } else {
-    choices.config_source = config_source_;
+  choices.config_source = config_source_;
+  if (look.config_word) {
+    const bool editor_holds_file_word =
+        config_source_ == ConfigSource::kFile && config_file_ == context_.image_path;
+    if (editor_holds_file_word || *look.config_word == word) {
+      if (CodeProtected(*look.config_word) && !ConfirmCodeProtect(*look.config_word)) return;
+      word = *look.config_word;
+      choices.config_source = ConfigSource::kFile;
+    } else {
+      // Another word than the file's is programmed only when the user says so.
+      if (!ConfirmOtherWord(word, *look.config_word)) return;
+      choices.config_source = ConfigSource::kEditor;
+    }
+  } else if (config_source_ == ConfigSource::kFile) {
+    // The word of another file the editor took: the user's word for this one.
+    choices.config_source = ConfigSource::kEditor;
   }
-  if (extras.config_word && !ConfigWord::FromFile(*extras.config_word)) {
-    // The editor cannot make such a word; only the user's yes programs it.
-    if (!ConfirmCodeProtect(*extras.config_word)) return;
-    word = *extras.config_word;
-    choices.config_source = ConfigSource::kFile;
-  }
+  // A typed path that loads is remembered as a chosen one is.
+  if (look.loaded) Settings().AddRecentFile(ui_->pathBox->text());
   WriteDialog dialog(GetPortAddress(), GetTimingCount(), word, GetImagePath(), device_, this,
                      choices);
   device_.WriterPulseStat(kPulseClear);
   dialog.exec();
-  DesktopRun run = WriteRecord(GetImagePath(), word, choices.config_source, dialog);
+  const std::optional<std::int32_t> written = dialog.programmed_config_word();
+  if (written) last_written_word_ = written;
+  DesktopRun run = WriteRecord(GetImagePath(), written.value_or(word), choices.config_source, dialog);
   RecordRun(dialog, run);
 }
 
@@ -405,7 +395,7 @@ void MainDialog::OpenVerifyDialog() {
   const QString path = run_file_dialog_(chooser);
   if (path.isEmpty()) return;
   VerifyDialog dialog(GetPortAddress(), GetTimingCount(), GetConfigWord(), path.toStdString(),
-                      device_, this);
+                      device_, this, last_written_word_);
   device_.WriterPulseStat(kPulseClear);
   dialog.exec();
   DesktopRun run =
@@ -470,17 +460,12 @@ void MainDialog::ReadBackConfig() {
     void ShowDetail(std::string_view text) override { lines << FromUtf8(text); }
   } reason;
   QPushButton* button = ui_->configButton;
-  const ConfigWord before = config_;
+  ConfigWord taken = config_;
   std::int32_t read = 0;
-  if (corvane::ReadBackConfig(GetPortAddress(), GetTimingCount(), config_, reason, &read,
-                              device_) == RunOutcome::kSucceeded) {
+  if (corvane::ReadBackConfig(GetPortAddress(), GetTimingCount(), taken, reason, &read, device_) ==
+      RunOutcome::kSucceeded) {
     QToolTip::hideText();
-    // The part's word is the user's doing, not the file's.
-    if (!(config_ == before)) config_source_ = ConfigSource::kEditor;
-    ShowConfigWord();
-    ShowControls();
-    ShowConfigSource();
-    ShowCodeProtection(read);
+    TakeReadBack(taken, read);
     return;
   }
   ShowCodeProtection(std::nullopt);
@@ -536,18 +521,18 @@ void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* event) {
-  // Enter on a push button clicks that button. In the path box it does nothing: the path is
-  // taken as it is typed, and closing there would throw the typed path away. Elsewhere (a radio
-  // button, a check box) it is the OK command, which closes the window.
+  // Enter on a push button clicks that button. Anywhere else Enter does nothing, and Esc never
+  // does: at a bench Enter is the rhythm key, and a stray one (after a click on a radio button,
+  // or the Esc that closes a menu) must not end the program and throw away the path and the
+  // editor's changes. The close box, Alt+F4 and 終了 close the window.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter) {
     if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button != nullptr) {
       button->click();
-    } else if (focusWidget() != ui_->pathBox) {
-      accept();
     }
     return;
   }
+  if (event->key() == Qt::Key_Escape) return;
   QDialog::keyPressEvent(event);
 }
 

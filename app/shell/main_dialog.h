@@ -14,6 +14,7 @@
 #include "background_calibration.h"
 #include "config_word.h"
 #include "device.h"
+#include "file_look.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -83,6 +84,16 @@ class MainDialog : public QDialog {
 
   void SetFileDialogRunner(FileDialogRunner runner) { run_file_dialog_ = std::move(runner); }
 
+  // The file as if picked with the file button (a dropped file, one of the recent files): the path
+  // box, the editor's word from the file, the recent files and the folder kept; a file that does
+  // not load says why at once.
+  void TakeChosenFile(const QString& path);
+  // The recent files' menu, at `where` (global), as the File button's right-click shows it.
+  void ShowRecentFiles(const QPoint& where);
+  // The configuration word last programmed into the part by a write's "Write Ok" since the
+  // program started, which a verify compares; none before.
+  std::optional<std::int32_t> last_written_word() const { return last_written_word_; }
+
   // The window's menu (the system menu of the platform this was born on): Close, a separator,
   // reading the part into a file and verifying it against one, a separator, and the About item.
   std::unique_ptr<QMenu> CreateSystemMenu();
@@ -100,6 +111,10 @@ class MainDialog : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // A program file dragged from a file manager onto the window is chosen as if picked.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ChooseFile();
@@ -133,6 +148,17 @@ class MainDialog : public QDialog {
   void ShowFileChecksum();
   // After a run dialog closed: its lines to the log and the journal.
   void RecordRun(RunDialog& dialog, DesktopRun& run);
+  // main_dialog_habits.cpp: the last file back in the path box, drops, the recent files.
+  void SetUpFileHabits();
+  // Why the path box's file does not load, as its tool tip; `at_once` also says it in a message.
+  void ShowFileError(bool at_once);
+  // The file changed on disk since it was chosen: said before the write dialog opens.
+  void NoticeFileChanged(const FileLook& before, const FileLook& now);
+  // The editor's word is not the file's: programmed only when the user says so (default No).
+  bool ConfirmOtherWord(std::int32_t editor_word, std::int32_t file_word);
+  // A read-back that a part gave (`taken` as the editor would hold it, `read` as ConfigRead gave
+  // it): an erased part's word is never taken, one other than the file's only when the user says.
+  void TakeReadBack(const ConfigWord& taken, std::int32_t read);
 
   std::unique_ptr<Ui::MainDialog> ui_;
   Device& device_;
@@ -148,6 +174,10 @@ class MainDialog : public QDialog {
   bool source_shown_ = false;  // the label beside the button shows where the word came from
   FileDialogRunner run_file_dialog_;
   bool timing_taken_ = false;
+  // The last look at the path box's file, and the path it was of.
+  FileLook path_look_;
+  std::string path_look_path_;
+  std::optional<std::int32_t> last_written_word_;
   std::unique_ptr<BackgroundCalibration> calibration_;
   BenchRecord* bench_ = nullptr;
   MemoryWindow* memory_ = nullptr;

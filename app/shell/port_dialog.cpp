@@ -184,6 +184,7 @@ void PortDialog::ApplyPort() {
   }
   ui_->applyButton->setEnabled(false);
   changes_allowed_ = false;
+  emit PortApplied(pending_port_);
 }
 
 }  // namespace corvane

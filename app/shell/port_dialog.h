@@ -44,6 +44,10 @@ class PortDialog : public QDialog {
   };
   const std::vector<OtherPort>& other_ports() const { return other_ports_; }
 
+ signals:
+  // The apply button took `address` into the main window and the settings.
+  void PortApplied(int address);
+
  private:
   void OnPortRadioClicked();
   void OnOtherPortChosen();

@@ -46,6 +46,7 @@ ReadPartDialog::ReadPartDialog(int port, std::int32_t timing, std::string path, 
   ui_->setupUi(this);
   SetShownTexts(ui_->headingLine, texts::kReadHeadings);
   SetShownTexts(ui_->reportLine, texts::ReadReportTexts());
+  SetProgressBar(ui_->progressBar, /*named=*/false);
   FinishTemplateDialog(this);
   ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
 
@@ -100,10 +101,7 @@ void ReadPartDialog::ShowDetail(std::string_view text) {
   ui_->reportLine->setToolTip(FromUtf8(text));
 }
 
-void ReadPartDialog::ShowProgress(int position) {
-  ui_->progressBar->setValue(position);
-  if (running()) pump().Pump(ui_->progressBar);
-}
+void ReadPartDialog::ShowProgress(int position) { MoveProgress(position); }
 
 void ReadPartDialog::EnableControl(RunControl control, bool enabled) {
   if (control == RunControl::kStart) ui_->startButton->setEnabled(enabled);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -13,6 +14,8 @@
 #include "run_view.h"
 
 class QCloseEvent;
+class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace corvane {
@@ -33,6 +36,16 @@ class RunDialog : public QDialog, public RunView {
 
   bool StopRequested() override { return stop_requested_; }
 
+  // The bar names the phase and the time it has left: "書き込み 45% 残り 3 秒".
+  void ShowPhase(ProgressPhase phase) override;
+  // The pre-write check's pace names its phase and time left; the bar itself stays at the start,
+  // where the programming takes it up.
+  void ShowCheckProgress(int position) override;
+  // The text the bar shows; empty before a run.
+  QString progress_text() const;
+  // The widest texts the bar shows for each phase: "書き込み 100% 残り 99 秒".
+  QStringList WidestProgressTexts() const;
+
  protected:
   // A close from the window manager during a run stops the run (the part is switched off) and
   // then closes the dialog.
@@ -48,7 +61,34 @@ class RunDialog : public QDialog, public RunView {
 
   RunPump& pump() { return pump_; }
 
+  // The dialog's progress bar, which MoveProgress moves; `named`, it names the run's phases, and
+  // the dialog's fitting (before FinishTemplateDialog) makes it wide enough for their texts.
+  void SetProgressBar(QProgressBar* bar, bool named = true);
+
+  // The bar at `position` (0..2047), painted during a run.
+  void MoveProgress(int position);
+
  private:
+  // The bar's text: the phase, how far it is (`on_bar`: the bar's own value, else `position`) and
+  // the time it has left.
+  void NameProgress(int position, bool on_bar);
+  QString PhaseName(ProgressPhase phase) const;
+
+ protected:
+  // The height the template gives the dialog, once it is fitted: the detail goes below it.
+  void KeepTemplateHeight() { template_height_ = height(); }
+  // The detail behind a report, under the template's controls: the dialog grows downward by its
+  // lines, and the controls keep their places. Empty hides it.
+  void ShowDetailBelow(const QString& detail);
+  // What ShowDetailBelow shows; empty while there is none.
+  QString detail_below() const;
+
+ private:
+  QLabel* detail_label_ = nullptr;
+  QProgressBar* progress_bar_ = nullptr;
+  std::optional<ProgressPhase> phase_;
+  QElapsedTimer phase_clock_;
+  int template_height_ = 0;
   RunPump pump_;
   std::optional<RunOutcome> outcome_;
   bool running_ = false;

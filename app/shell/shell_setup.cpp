@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -128,10 +129,31 @@ void KeepOneTabStopPerRadioGroup(QWidget* dialog) {
   restop();
 }
 
+// A title bar draws the title beside the window's icon and its buttons (a window manager's
+// minimise, maximise and close: openbox draws all three even on a fixed-size dialog); a dialog
+// narrower than that cuts its title. The title bar's face is the window manager's, not ours:
+// measured in a bold sans face a little larger than the usual 8 point title face, with room for
+// the icon and three buttons.
+int TitleBarWidth(const QString& title) {
+  QFont face(QStringLiteral("sans"));
+  face.setPointSize(9);
+  face.setBold(true);
+  constexpr int kIconAndButtons = 4 * 22 + 24;
+  return QFontMetrics(face).horizontalAdvance(title) + kIconAndButtons;
+}
+
+namespace {
+void WidenForTitle(QDialog* dialog) {
+  const int needed = TitleBarWidth(dialog->windowTitle());
+  if (dialog->width() < needed) dialog->resize(needed, dialog->height());
+}
+}  // namespace
+
 void FinishTemplateDialog(QDialog* dialog) {
   ApplyTemplateFont(dialog);
   LowerGroupBoxes(dialog);
   KeepOneTabStopPerRadioGroup(dialog);
+  WidenForTitle(dialog);
   dialog->setFixedSize(dialog->size());
   dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

@@ -37,6 +37,9 @@ void KeepOneTabStopPerRadioGroup(QWidget* dialog);
 // The common finish of a modal dialog built from its template: the template font, the group
 // boxes lowered, the template's fixed size, and a caption with the system menu and close box only.
 void FinishTemplateDialog(QDialog* dialog);
+// The width a dialog needs for its whole title in a window manager's title bar
+// (FinishTemplateDialog widens a narrower one).
+int TitleBarWidth(const QString& title);
 
 // A UTF-8 text of the operations as a QString.
 inline QString FromUtf8(std::string_view text) {

@@ -177,6 +177,11 @@ int NeededWidth(const QWidget* control, const QString& text) {
                                                    label->fontMetrics().horizontalAdvance(widest));
   }
   if (qobject_cast<const QAbstractButton*>(control) != nullptr) return control->sizeHint().width();
+  if (qobject_cast<const QProgressBar*>(control) != nullptr && !text.isEmpty()) {
+    // The text a bar draws over itself, clear of its frame at both ends.
+    constexpr int kBarPadding = 8;
+    return control->fontMetrics().horizontalAdvance(widest) + 2 * kBarPadding;
+  }
   return 0;
 }
 

@@ -29,34 +29,68 @@ std::optional<std::int32_t> FileConfigWord(const std::string& path) {
 }  // namespace
 
 VerifyDialog::VerifyDialog(int port, std::int32_t timing, std::int32_t editor_word,
-                           std::string image_path, Device& device, QWidget* parent)
+                           std::string image_path, Device& device, QWidget* parent,
+                           std::optional<std::int32_t> last_written)
     : RunDialog(parent), ui_(new Ui::VerifyDialog) {
   ui_->setupUi(this);
-  const QString from_file = tr("(ファイルの設定)");
-  const QString from_editor = tr("(メイン画面の設定)");
   SetShownTexts(ui_->headingLine, texts::kVerifyHeadings);
   SetShownTexts(ui_->reportLine, texts::VerifyReportTexts());
   SetShownTexts(ui_->configDisplay, texts::kWriteConfigDisplays);
-  // Sized for the longer of its two texts before the dialog is fitted.
-  ui_->configSourceLabel->setText(from_file.size() >= from_editor.size() ? from_file : from_editor);
+  // Sized for the longest of its texts before the dialog is fitted.
+  QString longest;
+  for (const VerifyWordSource source :
+       {VerifyWordSource::kLastWritten, VerifyWordSource::kFile, VerifyWordSource::kEditor}) {
+    if (SourceText(source).size() > longest.size()) longest = SourceText(source);
+  }
+  ui_->configSourceLabel->setText(longest);
+  SetProgressBar(ui_->progressBar);
   FinishTemplateDialog(this);
   ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
 
   connect(ui_->startButton, &QPushButton::clicked, this, &VerifyDialog::StartVerify);
   connect(ui_->finishButton, &QPushButton::clicked, this, &VerifyDialog::reject);
 
-  const std::optional<std::int32_t> in_file = FileConfigWord(image_path);
-  config_from_file_ = in_file.has_value();
-  config_word_ = in_file.value_or(editor_word);
-  ui_->configSourceLabel->setText(config_from_file_ ? from_file : from_editor);
+  // What the dialog shows from a first look; the run takes the file's word from its own load.
+  const std::optional<std::int32_t> first_look = FileConfigWord(image_path);
+  chosen_ = ChooseVerifyWord(last_written, first_look, editor_word);
+  ui_->configSourceLabel->setText(SourceText(chosen_.source));
 
   WriteSetup setup;
   setup.port = port;
   setup.timing = timing;
-  setup.config_word = config_word_;
+  setup.config_word = chosen_.word;
   setup.image_path = std::move(image_path);
   setup.sleep = [this](int ms) { pump().Sleep(ms); };
+  setup.config_from_load = [this, last_written, editor_word](const HexLoader& loaded) {
+    std::optional<std::int32_t> now = loaded.image().configWord;
+    if (now && !corvlink::kPart.fits_word(*now)) now.reset();
+    const VerifyWord before = chosen_;
+    chosen_ = ChooseVerifyWord(last_written, now, editor_word);
+    LoadedConfig taken;
+    taken.word = chosen_.word;
+    if (chosen_.word != before.word || chosen_.source != before.source) {
+      ui_->configSourceLabel->setText(SourceText(chosen_.source));
+      taken.detail =
+          tr("ファイルはこの画面を開いた後に変わりました: コンフィグワード %1 と照合します "
+             "(開いた時は %2)")
+              .arg(Listed(chosen_.word), Listed(before.word))
+              .toStdString();
+    }
+    return taken;
+  };
   run_ = std::make_unique<WriteRun>(*this, std::move(setup), device);
+}
+
+QString VerifyDialog::SourceText(VerifyWordSource source) const {
+  switch (source) {
+    case VerifyWordSource::kLastWritten:
+      return tr("(最後に書き込んだ値)");
+    case VerifyWordSource::kFile:
+      return tr("(ファイルの設定)");
+    case VerifyWordSource::kEditor:
+      break;
+  }
+  return tr("(メイン画面の設定)");
 }
 
 VerifyDialog::~VerifyDialog() = default;
@@ -82,10 +116,7 @@ void VerifyDialog::ShowConfigDisplay(std::string_view text) {
   ui_->configDisplay->setText(FromUtf8(text));
 }
 
-void VerifyDialog::ShowProgress(int position) {
-  ui_->progressBar->setValue(position);
-  if (running()) pump().Pump(ui_->progressBar);
-}
+void VerifyDialog::ShowProgress(int position) { MoveProgress(position); }
 
 void VerifyDialog::ShowChecksum(const DeviceChecksum& checksum) {
   ShowChecksumLine(this, ui_->progressBar, ChecksumText(checksum));

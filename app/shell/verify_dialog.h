@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "config_choice.h"
 #include "device.h"
 #include "run_dialog.h"
 #include "write_run.h"
@@ -21,15 +23,20 @@ class VerifyDialog : public RunDialog {
   Q_OBJECT
 
  public:
-  // `editor_word` is the main window's configuration word, compared when the file holds none.
-  // The run reaches the part through `device`, which must outlive the dialog.
+  // The configuration word compared is `last_written`, the word the program last wrote to the part
+  // (a write's "Write Ok"), else the file's own, else `editor_word`, the main window's; the file's
+  // as the run loads it at Start. The run reaches the part through `device`, which must outlive
+  // the dialog.
   VerifyDialog(int port, std::int32_t timing, std::int32_t editor_word, std::string image_path,
-               Device& device, QWidget* parent = nullptr);
+               Device& device, QWidget* parent = nullptr,
+               std::optional<std::int32_t> last_written = std::nullopt);
   ~VerifyDialog() override;
 
-  // The configuration word compared (14 bits), and whether it is the file's own.
-  std::int32_t config_word() const { return config_word_; }
-  bool config_from_file() const { return config_from_file_; }
+  // The configuration word compared (14 bits), and where it came from: from the first look at
+  // the file before Start, from the run's own load after it.
+  std::int32_t config_word() const { return chosen_.word; }
+  bool config_from_file() const { return chosen_.source == VerifyWordSource::kFile; }
+  VerifyWordSource config_source() const { return chosen_.source; }
 
   void ShowHeading(std::string_view text) override;
   void ShowReport(std::string_view text) override;
@@ -43,10 +50,10 @@ class VerifyDialog : public RunDialog {
 
  private:
   void StartVerify();
+  QString SourceText(VerifyWordSource source) const;
 
   std::unique_ptr<Ui::VerifyDialog> ui_;
-  std::int32_t config_word_ = 0;
-  bool config_from_file_ = false;
+  VerifyWord chosen_;
   std::unique_ptr<WriteRun> run_;
 };
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "bench_record.h"
+#include "config_choice.h"
 #include "part_description.h"
 #include "report_lines.h"
 #include "shell_setup.h"
@@ -42,8 +43,9 @@ WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word
   ui_->configSourceLabel->setText(config_source_text_);
   ui_->idWordsBox->setEnabled(choices.file_has_ids);
   ui_->idWordsBox->setChecked(choices.file_has_ids);
+  SetProgressBar(ui_->progressBar);
   FinishTemplateDialog(this);
-  template_height_ = height();
+  KeepTemplateHeight();
   ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
   ui_->progressBar->setValue(0);
 
@@ -59,11 +61,57 @@ WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word
   setup.image_path = std::move(image_path);
   setup.sleep = [this](int ms) { pump().Sleep(ms); };
   setup.precheck = choices.precheck;
+  if (choices.word_from_load) {
+    setup.config_from_load = [this, config_word, choices](const HexLoader& loaded) {
+      return ConfigFromLoad(loaded, config_word, choices);
+    };
+  }
   run_ = std::make_unique<WriteRun>(*this, std::move(setup), device);
   if (!run_->can_start()) ui_->idWordsBox->setEnabled(false);
 }
 
 WriteDialog::~WriteDialog() = default;
+
+LoadedConfig WriteDialog::ConfigFromLoad(const HexLoader& loaded, std::int32_t shown_word,
+                                         const WriteChoices& choices) {
+  std::optional<std::int32_t> now = loaded.image().configWord;
+  if (now && !corvlink::kPart.fits_word(*now)) now.reset();
+  const StartWord decided = DecideStartWord(choices.config_source == ConfigSource::kFile,
+                                            choices.file_config_word, now, shown_word);
+  const QString before = choices.file_config_word ? Listed(*choices.file_config_word) : tr("なし");
+  const QString after = now ? Listed(*now) : tr("なし");
+  LoadedConfig taken;
+  taken.word = decided.word;
+  switch (decided.verdict) {
+    case StartWordVerdict::kAsShown:
+      return taken;
+    case StartWordVerdict::kFileWordChanged:
+      taken.detail = tr("ファイルはこの画面を開いた後に変わりました: __CONFIG %1 (開いた時は "
+                        "%2) を書き込みます")
+                         .arg(after, before)
+                         .toStdString();
+      return taken;
+    case StartWordVerdict::kFileWordGone:
+    case StartWordVerdict::kNowProtects:
+    case StartWordVerdict::kOtherThanFile:
+      break;
+  }
+  taken.report = tr("[ファイルが変わりました]").toStdString();
+  QString why = tr("ファイルはこの画面を開いた後に変わりました: __CONFIG %1 (開いた時は %2)。"
+                   "何も書き込んでいません: 閉じてから書き込みをやり直してください")
+                    .arg(after, before);
+  if (decided.verdict == StartWordVerdict::kNowProtects) {
+    why += '\n' + tr("新しいワードはコードプロテクトをオンにします");
+  }
+  taken.detail = why.toStdString();
+  return taken;
+}
+
+std::optional<std::int32_t> WriteDialog::programmed_config_word() const {
+  const bool config_in_run = !run_->rs_mode_flag() || run_->config_flag();
+  if (outcome() != RunOutcome::kSucceeded || !config_in_run) return std::nullopt;
+  return run_->config_word();
+}
 
 void WriteDialog::StartRun() {
   // Nothing but the close box acts while the run goes, and the controls say so.
@@ -103,46 +151,24 @@ void WriteDialog::ShowDetail(std::string_view text) {
   checksum_shown_ = false;
   const QString detail = FromUtf8(text);
   ui_->reportLine->setToolTip(detail);
-  if (detail.isEmpty()) {
-    if (detail_label_ != nullptr) detail_label_->hide();
-    setFixedSize(width(), template_height_);
-    return;
-  }
-  if (detail_label_ == nullptr) {
-    // Under the template's controls, made when a run first has a detail to tell.
-    detail_label_ = new QLabel(this);
-    detail_label_->setObjectName(QStringLiteral("detailLabel"));
-    detail_label_->setWordWrap(true);
-    detail_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  }
-  detail_label_->setText(detail);
-  // The dialog grows downward by the detail's lines; the template's controls keep their places.
-  constexpr int kMargin = 12;
-  const int text_width = width() - 2 * kMargin;
-  const int text_height = detail_label_->heightForWidth(text_width);
-  detail_label_->setGeometry(kMargin, template_height_, text_width, text_height);
-  detail_label_->show();
-  setFixedSize(width(), template_height_ + text_height + kMargin / 2);
+  ShowDetailBelow(detail);
 }
 
 void WriteDialog::ShowChecksum(const DeviceChecksum& checksum) {
-  ShowDetail(ChecksumText(checksum).toStdString());
+  // Below what the run has said already (the file changed since the dialog opened, say).
+  const QString said = checksum_shown_ ? QString() : detail();
+  const QString text = ChecksumText(checksum);
+  ShowDetail((said.isEmpty() ? text : said + QLatin1Char('\n') + text).toStdString());
   checksum_shown_ = true;
 }
 
-QString WriteDialog::detail() const {
-  return detail_label_ != nullptr && detail_label_->isVisibleTo(this) ? detail_label_->text()
-                                                                      : QString();
-}
+QString WriteDialog::detail() const { return detail_below(); }
 
 void WriteDialog::ShowConfigDisplay(std::string_view text) {
   ui_->configDisplay->setText(FromUtf8(text));
 }
 
-void WriteDialog::ShowProgress(int position) {
-  ui_->progressBar->setValue(position);
-  if (running()) pump().Pump(ui_->progressBar);
-}
+void WriteDialog::ShowProgress(int position) { MoveProgress(position); }
 
 bool WriteDialog::StopRequested() {
   if (running()) pump().Pump(ui_->progressBar);

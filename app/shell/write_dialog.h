@@ -32,6 +32,11 @@ struct WriteChoices {
   std::optional<std::int32_t> file_config_word;
   // The file gives ID words: the ID words box is offered and ticked.
   bool file_has_ids = false;
+  // The run reads the file once, at Start, and takes its configuration word from that load: the
+  // file's own when config_source is kFile (as `file_config_word`, the main window's first look,
+  // showed it), else the given word, refused when the file's word changed since the first look.
+  // Off, the run programs the given word whatever the file holds.
+  bool word_from_load = false;
 };
 
 class WriteDialog : public RunDialog {
@@ -66,17 +71,22 @@ class WriteDialog : public RunDialog {
   // The line under the configuration display: "__CONFIG 3FFD (ファイル)".
   static QString ConfigSourceText(std::int32_t config_word, const WriteChoices& choices);
 
+  // The configuration word the last run programmed into the part and verified: after "Write Ok"
+  // with the word in the run, else none.
+  std::optional<std::int32_t> programmed_config_word() const;
+
  private:
   void StartRun();
   void OnModeBoxClicked();
   QWidget* Control(RunControl control) const;
+  // The word the run programs, from the file as the run loaded it at Start.
+  LoadedConfig ConfigFromLoad(const HexLoader& loaded, std::int32_t shown_word,
+                              const WriteChoices& choices);
 
   std::unique_ptr<Ui::WriteDialog> ui_;
   std::unique_ptr<WriteRun> run_;
-  QLabel* detail_label_ = nullptr;
   bool checksum_shown_ = false;
   QString config_source_text_;
-  int template_height_ = 0;
 };
 
 }  // namespace corvane

@@ -326,6 +326,82 @@ Once written, the part&apos;s program can never be read back or verified again, 
 Write with this word?</translation>
     </message>
     <message>
+        <source>右クリック: 最近のファイル</source>
+        <translation>Right-click: recent files</translation>
+    </message>
+    <message>
+        <source>ファイル異常</source>
+        <translation>File error</translation>
+    </message>
+    <message>
+        <source>このファイルは書き込めません:
+%1
+
+%2</source>
+        <translation>This file cannot be written:
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>ファイルは選んだ後に変わりました:
+%1
+
+今のファイルの内容で書き込みます。</source>
+        <translation>The file changed after it was chosen:
+%1
+
+The write takes the file as it is now.</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>コンフィグワード: %1 → %2</source>
+        <translation>Configuration word: %1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>ファイルの変更</source>
+        <translation>File changed</translation>
+    </message>
+    <message>
+        <source>コンフィグワード</source>
+        <translation>Configuration word</translation>
+    </message>
+    <message>
+        <source>エディタのコンフィグワード %1 は
+ファイルのコンフィグワード %2 と違います。
+違うオプション (ファイル/エディタ): %3
+
+エディタのワード %1 で書き込みますか?</source>
+        <translation>The editor&apos;s configuration word %1 is not
+the file&apos;s configuration word %2.
+Options that differ (file/editor): %3
+
+Write with the editor&apos;s word %1?</translation>
+    </message>
+    <message>
+        <source>PIC のコンフィグワード %1 は
+ファイルのコンフィグワード %2 と違います。
+違うオプション (ファイル/PIC): %3
+
+どちらをエディタに残しますか?</source>
+        <translation>The part&apos;s configuration word %1 is not
+the file&apos;s configuration word %2.
+Options that differ (file/part): %3
+
+Which one should the editor keep?</translation>
+    </message>
+    <message>
+        <source>ファイルの値 %1</source>
+        <translation>The file&apos;s %1</translation>
+    </message>
+    <message>
+        <source>PIC の値 %1</source>
+        <translation>The part&apos;s %1</translation>
+    </message>
+    <message>
         <source>ﾌﾞﾗﾝｸ ﾁｪｯｸ</source>
         <translation>Blank check</translation>
     </message>
@@ -390,6 +466,44 @@ Write with this word?</translation>
     </message>
 </context>
 <context>
+    <name>corvane::RecentFilesMenu</name>
+    <message>
+        <source>最近のファイル</source>
+        <translation>Recent files</translation>
+    </message>
+    <message>
+        <source>(なし)</source>
+        <translation>(none)</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::RunDialog</name>
+    <message>
+        <source>確認</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>書き込み</source>
+        <translation>Programming</translation>
+    </message>
+    <message>
+        <source>照合</source>
+        <translation>Verify</translation>
+    </message>
+    <message>
+        <source>%1 %p%</source>
+        <translation>%1 %p%</translation>
+    </message>
+    <message>
+        <source>%1 %p% 残り %2 秒</source>
+        <translation>%1 %p%, %2 s left</translation>
+    </message>
+    <message>
+        <source>%1 残り %2 秒</source>
+        <translation>%1, %2 s left</translation>
+    </message>
+</context>
+<context>
     <name>corvane::VerifyDialog</name>
     <message>
         <source>(ファイルの設定)</source>
@@ -398,6 +512,14 @@ Write with this word?</translation>
     <message>
         <source>(メイン画面の設定)</source>
         <translation>(the main window&apos;s word)</translation>
+    </message>
+    <message>
+        <source>ファイルはこの画面を開いた後に変わりました: コンフィグワード %1 と照合します (開いた時は %2)</source>
+        <translation>The file changed after this dialog opened: the configuration word %1 is compared (%2 when it opened)</translation>
+    </message>
+    <message>
+        <source>(最後に書き込んだ値)</source>
+        <translation>(the word written last)</translation>
     </message>
 </context>
 <context>
@@ -421,6 +543,26 @@ Write with this word?</translation>
     <message>
         <source>__CONFIG (書き込まない)</source>
         <translation>__CONFIG (not written)</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>ファイルはこの画面を開いた後に変わりました: __CONFIG %1 (開いた時は %2) を書き込みます</source>
+        <translation>The file changed after this dialog opened: __CONFIG %1 is written (%2 when it opened)</translation>
+    </message>
+    <message>
+        <source>[ファイルが変わりました]</source>
+        <translation>[file changed]</translation>
+    </message>
+    <message>
+        <source>ファイルはこの画面を開いた後に変わりました: __CONFIG %1 (開いた時は %2)。何も書き込んでいません: 閉じてから書き込みをやり直してください</source>
+        <translation>The file changed after this dialog opened: __CONFIG %1 (%2 when it opened). Nothing was written: close this dialog and start the write again</translation>
+    </message>
+    <message>
+        <source>新しいワードはコードプロテクトをオンにします</source>
+        <translation>The new word turns code protection on</translation>
     </message>
 </context>
 <context>
@@ -776,6 +918,14 @@ Write with this word?</translation>
     <message>
         <source>%d 語が 14 ビット語の正しい符号ではありません (パリティビットがデータと合いません: 別のプログラムのビットが重なったセル)。ファイルは書き込みませんでした: %s</source>
         <translation>%d words are no valid encoding of a 14-bit word (their parity bits do not match their data: another program&apos;s bits in the cells); no file was written: %s</translation>
+    </message>
+    <message>
+        <source>ﾌﾞﾗﾝｸ</source>
+        <translation>Blank</translation>
+    </message>
+    <message>
+        <source>消去されたままの PIC です: エディタの値はそのままです</source>
+        <translation>An erased part: the editor keeps its word</translation>
     </message>
 </context>
 </TS>

@@ -41,13 +41,16 @@ void InstallFace(Language language) {
   if (QCoreApplication::instance() != nullptr) QCoreApplication::removeTranslator(&english);
   if (language == Language::kJapanese) {
     texts::SetTranslator({});
+    texts::SetDetailLanguage(Language::kJapanese);
     return;
   }
   if (english.isEmpty() && !english.load(QString::fromLatin1(kEnglish))) {
     // Without its translations the program keeps the face its texts are written in.
     texts::SetTranslator({});
+    texts::SetDetailLanguage(Language::kJapanese);
     return;
   }
+  texts::SetDetailLanguage(Language::kEnglish);
   if (QCoreApplication::instance() != nullptr) QCoreApplication::installTranslator(&english);
   texts::SetTranslator(TranslateText);
 }

@@ -169,7 +169,9 @@ TEST_F(BenchRecordTest, EachWriteIsJournaledCountedLoggedAndShowsItsChecksum) {
       "other.hex",
       QByteArray::fromStdString(corvane_tests::HexOfWords({{0x10, 0x1111}, {0x2007, 0x3F75}})));
   Choose(main.get(), other);
-  EXPECT_TRUE(Write(main.get()).startsWith("pre-write check")) << "no checksum on a refusal";
+  const QString refused = Write(main.get());
+  EXPECT_TRUE(refused.startsWith(QString::fromUtf8("書き込み前の確認")))
+      << "no checksum on a refusal: " << refused.toStdString();
   EXPECT_EQ(CountsShown(main.get()), "書込 1 / 失敗 1");
 
   auto lines = JournalLines();

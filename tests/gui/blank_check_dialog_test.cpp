@@ -7,9 +7,15 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QLabel>
+
 #include "blank_check_dialog.h"
+#include "face_install.h"
 #include "gui_test_support.h"
 #include "operations/sim_device.h"
+#include "operations/sim_fixture.h"
+#include "shell_setup.h"
+#include "write_dialog.h"
 
 namespace corvane {
 namespace {
@@ -83,6 +89,64 @@ TEST_F(BlankCheckDialogTest, ProgrammedConfigurationWordAloneIsReported) {
       QString::asprintf("Err [Config] -- [%04X h]", static_cast<unsigned>(MakeParity(0x3F32) | 3)));
   EXPECT_EQ(Control<QProgressBar>(dialog.get(), 1015)->value(), 2047);
 }
+
+// In each face: a part that is not blank says so in words under the controls (the dialog grown
+// downward for it), with the word as the listing shows it; the bar names its phase; the dialog is
+// wide enough for its whole title in a title bar.
+struct FaceCase {
+  const char* name;
+  Language language;
+  const char* detail;
+  const char* phase;
+};
+class BlankCheckFaceTest : public ::testing::TestWithParam<FaceCase> {
+ protected:
+  void SetUp() override { InstallFace(GetParam().language); }
+  void TearDown() override { InstallFace(Language::kJapanese); }
+  corvane_tests::TestPart part_;
+};
+
+TEST_P(BlankCheckFaceTest, NotBlankIsSaidUnderTheControlsAndTheBarNamesItsPhase) {
+  const FaceCase& c = GetParam();
+  corvane_tests::Spit(part_.part(), corvane_tests::HexOfWords({{0x10, MakeParity(0x2805)}}));
+  BlankCheckDialog dialog(kPort, corvane_tests::kTestTiming, part_.device());
+  dialog.show();
+  const int template_height = dialog.height();
+  EXPECT_GE(dialog.width(), TitleBarWidth(dialog.windowTitle()));
+  // The bar is wide enough for whatever it names, in this dialog and the write dialog.
+  auto* bar = Control<QProgressBar>(&dialog, 1015);
+  WriteDialog write(kPort, corvane_tests::kTestTiming, 0x3F32, "", part_.device());
+  EXPECT_GE(write.width(), TitleBarWidth(write.windowTitle()));
+  auto* write_bar = Control<QProgressBar>(&write, 1015);
+  for (const QString& text : dialog.WidestProgressTexts()) {
+    EXPECT_GT(bar->width(), bar->fontMetrics().horizontalAdvance(text) + 8)
+        << corvane_tests::Utf8(text);
+    EXPECT_GT(write_bar->width(), write_bar->fontMetrics().horizontalAdvance(text) + 8)
+        << corvane_tests::Utf8(text);
+  }
+  EXPECT_TRUE(dialog.detail().isEmpty());
+  QTest::mouseClick(Control<QPushButton>(&dialog, 1), Qt::LeftButton);
+  EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed);
+  EXPECT_EQ(corvane_tests::Utf8(dialog.detail()), c.detail);
+  auto* label = dialog.findChild<QLabel*>(QStringLiteral("detailLabel"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_GE(label->geometry().top(), template_height);
+  EXPECT_TRUE(dialog.rect().contains(label->geometry()));
+  EXPECT_GT(dialog.height(), template_height);
+  // The bar stopped before word 0x10, in the check, and says so.
+  EXPECT_TRUE(dialog.progress_text().startsWith(QString::fromUtf8(c.phase)))
+      << corvane_tests::Utf8(dialog.progress_text());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, BlankCheckFaceTest,
+    ::testing::Values(FaceCase{"Japanese", Language::kJapanese,
+                               "ブランクではありません: リスト表記: ワード 0010: PIC 2805",
+                               "確認 "},
+                      FaceCase{"English", Language::kEnglish,
+                               "not blank: as listed: word 0010: the part's 2805", "Check "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvane

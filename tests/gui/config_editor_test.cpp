@@ -109,15 +109,23 @@ TEST(ConfigEditorTest, EachOscillatorButtonSetsItsBitsAndAReadBackChecksIt) {
   }
 }
 
-TEST(ConfigEditorTest, ReadBackOfAnErasedPartGivesRCAndAllOptionsButPowerUpTimer) {
+// An erased part holds no word: its 3FFF (RC, watchdog on) is never taken over what the editor
+// holds, and the label beside the button says the part is blank.
+TEST(ConfigEditorTest, ReadBackOfAnErasedPartLeavesTheEditorAndSaysBlank) {
   corvane_tests::TestPart part;
   auto main = Open(part.device());
+  QTest::mouseClick(Control<QCheckBox>(main.get(), 1009), Qt::LeftButton);
+  const std::int32_t edited = main->GetConfigWord();
+  const QString caption = Text(Control<QPushButton>(main.get(), 1019));
   QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
-  EXPECT_EQ(main->GetConfigWord(), 0x3FFF);
-  EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)), " FFFD h ");
-  ExpectShown(main.get(), {1006, {false, true, true, true}});
-  // No failure reason: only the 14 bits beside the encoded caption, as __CONFIG gives them.
-  EXPECT_EQ(Control<QPushButton>(main.get(), 1019)->toolTip(), "__CONFIG 3FFF");
+  EXPECT_EQ(main->GetConfigWord(), edited);
+  EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)), caption);
+  ExpectShown(main.get(), {1004, {true, true, false, false}});
+  auto* label = Control<QLabel>(main.get(), 1020);
+  EXPECT_EQ(Text(label), "ﾌﾞﾗﾝｸ");
+  EXPECT_TRUE(label->toolTip().startsWith("PIC のコンフィグワード: 3FFFh\n消去されたまま"))
+      << corvane_tests::Utf8(label->toolTip());
+  EXPECT_EQ(main->config_source(), ConfigSource::kEditor);
 }
 
 TEST(ConfigEditorTest, ReadBackTakesTheProgrammedWordAndLaterClicksChangeOneBit) {
@@ -191,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CodeProtectTest,
                              ProtectCase{"OneBitProtects", 0x2FF2, " FFCB h ", "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾝ",
                                          true},
                              ProtectCase{"Unprotected", 0x3FF2, " FFCB h ", "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾌ", false},
-                             ProtectCase{"Erased", 0x3FFF, " FFFD h ", "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾌ", false}),
+                             // Nothing taken from an erased part: the default stays.
+                             ProtectCase{"Erased", 0x3FFF, " FCC8 h ", "ﾌﾞﾗﾝｸ", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

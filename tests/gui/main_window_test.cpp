@@ -251,21 +251,16 @@ TEST_F(MainWindowTest, ChosenFileFillsPathAndItsDirectoryIsRememberedForTheNextD
   EXPECT_EQ(seen_directories[1] + "/", stored);
 }
 
-// Enter in the path box keeps the window and the typed path; off the push buttons and the path
-// box it is the OK command; Esc is the cancel command from anywhere.
-TEST_F(MainWindowTest, KeysThatCloseTheWindowAndEnterThatKeepsTheTypedPath) {
+// Neither Enter nor Esc closes the window, wherever the focus is off the push buttons: the typed
+// path and the editor's changes stay. 終了 and the close box still close it.
+TEST_F(MainWindowTest, EnterAndEscKeepTheWindowTheTypedPathAndTheEditor) {
   const struct {
     int focus;  // control id
     Qt::Key key;
-    bool closes;
-    QDialog::DialogCode result;
   } cases[] = {
-      {1000, Qt::Key_Return, false, QDialog::Rejected},
-      {1000, Qt::Key_Enter, false, QDialog::Rejected},
-      {1000, Qt::Key_Escape, true, QDialog::Rejected},
-      {1009, Qt::Key_Return, true, QDialog::Accepted},
-      {1004, Qt::Key_Enter, true, QDialog::Accepted},
-      {1009, Qt::Key_Escape, true, QDialog::Rejected},
+      {1000, Qt::Key_Return}, {1000, Qt::Key_Enter}, {1000, Qt::Key_Escape},
+      {1009, Qt::Key_Return}, {1004, Qt::Key_Enter}, {1009, Qt::Key_Escape},
+      {1005, Qt::Key_Escape}, {1011, Qt::Key_Enter},
   };
   for (const auto& c : cases) {
     auto main = Open();
@@ -274,17 +269,33 @@ TEST_F(MainWindowTest, KeysThatCloseTheWindowAndEnterThatKeepsTheTypedPath) {
     auto* path = Control<QLineEdit>(main.get(), 1000);
     path->setFocus();
     QTest::keyClicks(path, "x.hex");
+    auto* watchdog = Control<QCheckBox>(main.get(), 1009);
+    watchdog->click();
+    const std::int32_t edited = main->GetConfigWord();
     QWidget* focus = corvane_tests::ControlById(main.get(), c.focus);
     focus->setFocus();
     QTest::keyClick(focus, c.key);
-    EXPECT_EQ(main->isVisible(), !c.closes) << c.focus << " " << c.key;
-    if (c.closes) {
-      EXPECT_EQ(main->result(), c.result) << c.focus << " " << c.key;
+    QTest::qWait(20);
+    EXPECT_TRUE(main->isVisible()) << c.focus << " " << c.key;
+    EXPECT_EQ(path->text(), "x.hex") << c.focus << " " << c.key;
+    EXPECT_EQ(main->GetImagePath(), "x.hex");
+    EXPECT_EQ(main->GetConfigWord(), edited) << c.focus << " " << c.key;
+    EXPECT_TRUE(Control<QPushButton>(main.get(), 2)->isEnabled());
+  }
+}
+
+TEST_F(MainWindowTest, FinishButtonAndCloseBoxStillCloseTheWindow) {
+  for (const bool close_box : {false, true}) {
+    auto main = Open();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    if (close_box) {
+      main->close();
     } else {
-      EXPECT_EQ(path->text(), "x.hex");
-      EXPECT_EQ(main->GetImagePath(), "x.hex");
-      EXPECT_TRUE(Control<QPushButton>(main.get(), 1002)->isEnabled());
+      Control<QPushButton>(main.get(), 2)->click();
     }
+    EXPECT_FALSE(main->isVisible()) << close_box;
+    EXPECT_EQ(main->result(), QDialog::Rejected) << close_box;
   }
 }
 
@@ -304,7 +315,7 @@ TEST_F(MainWindowTest, EnterOnAPushButtonClicksItInsteadOfClosing) {
   EXPECT_TRUE(main->isVisible());
 }
 
-// Enter with the focus off the buttons closes the window, so no button may be drawn as the one
+// Enter with the focus off the buttons does nothing, so no button may be drawn as the one
 // that Enter presses, wherever the focus is.
 TEST_F(MainWindowTest, NoButtonIsDrawnAsTheDefaultButton) {
   auto main = Open();
@@ -394,6 +405,7 @@ TEST_P(FirstStartTest, PortDialogComesBeforeTheMainWindow) {
   corvane_tests::TestPart part;
   corvane_tests::ClearSettings();
   bool main_visible_then = true;
+  bool closed_by_apply = false;
   QString checked_then;
   corvane_tests::WhenModalOpens([&](QDialog* dialog) {
     main_visible_then = false;
@@ -409,11 +421,17 @@ TEST_P(FirstStartTest, PortDialogComesBeforeTheMainWindow) {
     }
     if (c.radio != 0)
       QTest::mouseClick(corvane_tests::ControlById(dialog, c.radio), Qt::LeftButton);
-    if (c.apply) QTest::mouseClick(corvane_tests::ControlById(dialog, 1), Qt::LeftButton);
+    if (c.apply) {
+      QTest::mouseClick(corvane_tests::ControlById(dialog, 1), Qt::LeftButton);
+      // Once a port is applied the start goes on to the main window by itself.
+      closed_by_apply = !dialog->isVisible();
+      if (closed_by_apply) return;
+    }
     QTest::mouseClick(corvane_tests::ControlById(dialog, 2), Qt::LeftButton);
   });
   MainDialog main(part.device(), [] { return corvane_tests::kTestTiming; });
   EXPECT_FALSE(main_visible_then);
+  EXPECT_EQ(closed_by_apply, c.apply);
   EXPECT_EQ(checked_then, "0378h(DOS/V)");
   EXPECT_EQ(main.GetPortAddress(), c.port);
   EXPECT_EQ(corvane_tests::StoredSetting("Parallel Port", -1).toInt(), c.stored_index);

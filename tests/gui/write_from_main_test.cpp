@@ -62,6 +62,23 @@ class WriteFromMainTest : public ::testing::Test {
     bool opened = false;
     corvane_tests::WhenModalOpens(
         [&](QDialog* dialog) {
+          auto* question = qobject_cast<QMessageBox*>(dialog);
+          if (question != nullptr && question->objectName() == "otherWordQuestion") {
+            // A word other than the file's: asked first, No by default; the user says Yes.
+            other_word_question_ = question->text();
+            EXPECT_EQ(question->defaultButton(), question->button(QMessageBox::No));
+            corvane_tests::WhenModalOpens(
+                [&](QDialog* next) {
+                  opened = true;
+                  auto* write = qobject_cast<WriteDialog*>(next);
+                  ASSERT_NE(write, nullptr) << next->metaObject()->className();
+                  act(write);
+                  next->reject();
+                },
+                main);
+            question->button(QMessageBox::Yes)->click();
+            return;
+          }
           opened = true;
           auto* write = qobject_cast<WriteDialog*>(dialog);
           ASSERT_NE(write, nullptr) << dialog->metaObject()->className();
@@ -69,6 +86,7 @@ class WriteFromMainTest : public ::testing::Test {
           dialog->reject();
         },
         main);
+    other_word_question_.clear();
     QTest::mouseClick(corvane_tests::ControlById(main, 1002), Qt::LeftButton);
     EXPECT_TRUE(opened);
   }
@@ -83,6 +101,7 @@ class WriteFromMainTest : public ::testing::Test {
   }
 
   corvane_tests::TestPart part_;  // outlives the windows
+  QString other_word_question_;   // the last write's question about a word other than the file's
 };
 
 TEST_F(WriteFromMainTest, AChosenFilesConfigurationWordIsTakenSaidAndProgrammed) {
@@ -143,6 +162,8 @@ TEST_P(WriteFromMainSource, TheWriteDialogSaysWhichWordAndWhereItCameFrom) {
   EXPECT_EQ(main->GetConfigWord(), c.word);
   EXPECT_EQ(EditorSource(main.get()), c.editor);
   InWriteDialog(main.get(), [&](WriteDialog* dialog) { EXPECT_EQ(SourceLine(dialog), c.line); });
+  // Only a word other than the file's own is asked about.
+  EXPECT_EQ(!other_word_question_.isEmpty(), c.line.contains("ファイルは")) << Utf8(c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,15 +214,18 @@ TEST_F(WriteFromMainTest, APartHoldingAnotherProgramIsRefusedBeforeTheFirstPulse
     EXPECT_EQ(dialog->outcome(), RunOutcome::kFailed);
     EXPECT_EQ(Text(Control<QLineEdit>(dialog, 1018)), "Write Err Report");
     EXPECT_EQ(Text(Control<QLineEdit>(dialog, 1000)), "[0000h]-[A016h - 0004h]");
-    // The detail stands in the dialog, under the template's controls: which word, what the part
-    // holds, what the file needs, and the words as the listing shows them.
+    // The detail stands in the dialog, under the template's controls, in the dialog's face: which
+    // word, what the part holds, what the file needs, and the words as the listing shows them.
     auto* detail = dialog->findChild<QLabel*>(QStringLiteral("detailLabel"));
     ASSERT_NE(detail, nullptr);
     EXPECT_TRUE(detail->isVisible());
     const QString text = detail->text();
-    EXPECT_TRUE(text.contains("word 0000h needs A016h, but the part holds 5A0Dh")) << Utf8(text);
-    EXPECT_TRUE(text.contains("no pulse was given")) << Utf8(text);
-    EXPECT_TRUE(text.contains("the file's 2805, the part's 1683")) << Utf8(text);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(
+        "ワード 0000h には A016h が要りますが、PIC はそこに 5A0Dh を持っています")))
+        << Utf8(text);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("パルスは与えていません"))) << Utf8(text);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("ワード 0000: ファイル 2805、PIC 1683")))
+        << Utf8(text);
     EXPECT_GT(dialog->height(), template_height);
     EXPECT_TRUE(dialog->rect().contains(detail->geometry()));
     EXPECT_GE(detail->geometry().top(), template_height);
@@ -254,8 +278,8 @@ constexpr int kProtecting = 0x3FCD;
 TEST_F(WriteFromMainTest, AProtectingFileWordIsRefusedUnlessTheUserConfirmsIt) {
   auto main = Open();
   Choose(main.get(), ProgramFile("cp.hex", {{0, 0x2805}, {0x2007, kProtecting}}));
-  // The editor cannot make such a word and does not take it.
-  EXPECT_EQ(main->GetConfigWord(), 0x3F32);
+  // The editor cannot make such a word: it shows the file's options, and says the file protects.
+  EXPECT_EQ(main->GetConfigWord(), kProtecting | corvlink::kPart.code_protect_bits);
   EXPECT_EQ(EditorSource(main.get()), "ﾌｧｲﾙ:保護");
 
   // No: the write dialog does not open, and the part is not touched.
@@ -329,22 +353,98 @@ TEST_F(WriteFromMainTest, APathBoxNamingNoProgramFileLeavesTheEditorAlone) {
 
 // One label beside the configuration button tells both where the word came from and what a
 // read-back found: each replaces the other, and an edit clears either.
-TEST_F(WriteFromMainTest, TheFileNoteAndTheReadBacksProtectionShareTheLabel) {
+// An erased part's word (3FFF: RC, watchdog on) never replaces the file's: the read-back says the
+// part is blank, and the write that follows programs the file's own word.
+TEST_F(WriteFromMainTest, AReadBackOfAnErasedPartLeavesTheFilesWordForTheWrite) {
   auto main = Open();
   QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);  // erased part
-  EXPECT_EQ(EditorSource(main.get()), "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾌ");
-  EXPECT_EQ(main->config_source(), ConfigSource::kEditor);
+  EXPECT_EQ(EditorSource(main.get()), "ﾌﾞﾗﾝｸ");
+  EXPECT_EQ(main->GetConfigWord(), corvlink::kPart.default_config);
   Choose(main.get(), ProgramFile("xt.hex", {{0, 0x2805}, {0x2007, kFileConfig}}));
   EXPECT_EQ(EditorSource(main.get()), "ﾌｧｲﾙの値");
   QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
-  EXPECT_EQ(EditorSource(main.get()), "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾌ");
-  EXPECT_EQ(main->GetConfigWord(), 0x3FFF);  // the part's, not the file's
-  EXPECT_EQ(main->config_source(), ConfigSource::kEditor);
-  QTest::mouseClick(corvane_tests::ControlById(main.get(), 1004), Qt::LeftButton);  // HS
-  EXPECT_EQ(EditorSource(main.get()), "");
+  EXPECT_EQ(EditorSource(main.get()), "ﾌﾞﾗﾝｸ");
+  EXPECT_EQ(main->GetConfigWord(), kFileConfig);
+  EXPECT_EQ(main->config_source(), ConfigSource::kFile);
   InWriteDialog(main.get(), [](WriteDialog* dialog) {
-    EXPECT_EQ(SourceLine(dialog), "__CONFIG 3FFE (エディタ, ファイルは 3FFD)");
+    EXPECT_EQ(SourceLine(dialog), "__CONFIG 3FFD (ファイル)");
+    QTest::mouseClick(Control<QPushButton>(dialog, 1), Qt::LeftButton);
+    EXPECT_EQ(dialog->outcome(), RunOutcome::kSucceeded);
   });
+  EXPECT_TRUE(other_word_question_.isEmpty()) << Utf8(other_word_question_);
+  EXPECT_EQ(PartWords().at(0x2007) | 3, MakeParity(kFileConfig) | 3);
+  EXPECT_EQ(main->last_written_word(), kFileConfig);
+}
+
+// A part that holds another word than the file's: the user says which the editor keeps (the
+// file's by default); the part's taken, the write asks before it programs it.
+TEST_F(WriteFromMainTest, AReadBackOtherThanTheFilesWordAsksWhichToKeep) {
+  corvane_tests::Spit(part_.part(), corvane_tests::HexOfWords({{0x2007, MakeParity(0x3FF9)}}));
+  for (const bool keep_file : {true, false}) {
+    auto main = Open();
+    Choose(main.get(), ProgramFile("xt.hex", {{0, 0x2805}, {0x2007, kFileConfig}}));
+    QString asked;
+    corvane_tests::WhenModalOpens(
+        [&](QDialog* dialog) {
+          auto* box = qobject_cast<QMessageBox*>(dialog);
+          ASSERT_NE(box, nullptr);
+          asked = box->text();
+          const QList<QAbstractButton*> buttons = box->buttons();
+          ASSERT_EQ(buttons.size(), 2);
+          QAbstractButton* file_button = box->defaultButton();
+          ASSERT_NE(file_button, nullptr);
+          EXPECT_TRUE(file_button->text().contains("3FFD")) << Utf8(file_button->text());
+          QAbstractButton* part_button = buttons[0] == file_button ? buttons[1] : buttons[0];
+          EXPECT_TRUE(part_button->text().contains("3FF9")) << Utf8(part_button->text());
+          (keep_file ? file_button : part_button)->click();
+        },
+        main.get());
+    QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
+    corvane_tests::CancelModalWaits();
+    EXPECT_TRUE(asked.contains("3FF9") && asked.contains("3FFD")) << Utf8(asked);
+    EXPECT_TRUE(asked.contains("wdt on/off")) << Utf8(asked);
+    EXPECT_EQ(main->GetConfigWord(), keep_file ? kFileConfig : 0x3FF9) << keep_file;
+    EXPECT_EQ(EditorSource(main.get()), "ｺｰﾄﾞﾌﾟﾛﾃｸﾄ ｵﾌ");
+    InWriteDialog(main.get(), [&](WriteDialog* dialog) {
+      EXPECT_EQ(SourceLine(dialog), keep_file ? "__CONFIG 3FFD (ファイル)"
+                                              : "__CONFIG 3FF9 (エディタ, ファイルは 3FFD)");
+    });
+    EXPECT_EQ(other_word_question_.isEmpty(), keep_file) << Utf8(other_word_question_);
+  }
+}
+
+// A write of a word other than the file's asks first, naming both words and the options that
+// differ; No (the default) opens no write dialog and leaves the part alone.
+TEST_F(WriteFromMainTest, AWordOtherThanTheFilesIsWrittenOnlyAfterTheUserSaysSo) {
+  auto main = Open();
+  Choose(main.get(), ProgramFile("xt.hex", {{0, 0x2805}, {0x2007, kFileConfig}}));
+  QTest::mouseClick(corvane_tests::ControlById(main.get(), 1004), Qt::LeftButton);  // HS
+  QString question;
+  bool write_opened = false;
+  corvane_tests::WhenModalOpens(
+      [&](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        question = box->text();
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        corvane_tests::WhenModalOpens(
+            [&](QDialog* next) {
+              write_opened = true;
+              next->reject();
+            },
+            main.get());
+        // Enter does what the focused (default) button says: No.
+        QTest::keyClick(box, Qt::Key_Return);
+      },
+      main.get());
+  QTest::mouseClick(corvane_tests::ControlById(main.get(), 1002), Qt::LeftButton);
+  QTest::qWait(50);
+  corvane_tests::CancelModalWaits();
+  EXPECT_TRUE(question.contains("3FFE") && question.contains("3FFD")) << Utf8(question);
+  EXPECT_TRUE(question.contains("osc XT/HS")) << Utf8(question);
+  EXPECT_FALSE(write_opened);
+  EXPECT_FALSE(std::filesystem::exists(part_.part()));
+  EXPECT_TRUE(main->isVisible());
 }
 
 }  // namespace

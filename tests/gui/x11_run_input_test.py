@@ -23,10 +23,13 @@ class X11RunInputTest(X11Session):
         time.sleep(0.3)
         # The focus starts on 終了; Tab goes on to the path box, where Enter keeps the window.
         self.xdotool("key", "Tab")
-        self.xdotool("type", "--delay", "2", self.hex)
+        self.type_path()
         self.xdotool("key", "Return")
         time.sleep(0.5)
         self.assertIsNone(program.poll(), "Enter in the path box ended the program")
+        self.xdotool("key", "Escape")
+        time.sleep(0.5)
+        self.assertIsNone(program.poll(), "Esc ended the program")
         for key, title in (("alt+w", WRITE_TITLE), ("alt+b", "PIC16C715 ブランクチェック")):
             self.xdotool("key", key)
             dialog = self.window(title, timeout=10)

@@ -128,10 +128,16 @@ class X11Session(unittest.TestCase):
         self.assertIsNotNone(main)
         return program, main
 
+    def type_path(self):
+        """Types the program file into the focused path box, over the path it holds: the program
+        brings back the file chosen last."""
+        self.xdotool("key", "ctrl+a")
+        self.xdotool("type", "--delay", "2", self.hex)
+
     def start_write(self):
         program, main = self.start_program()
         self.click(main, 100, 22)  # the path box
-        self.xdotool("type", "--delay", "2", self.hex)
+        self.type_path()
         self.click(main, 192, 102)  # 書き込み
         write = self.window(WRITE_TITLE)
         self.assertIsNotNone(write)

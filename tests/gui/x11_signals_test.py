@@ -126,7 +126,7 @@ class X11SignalsTest(X11Session):
                 elif where == "write dialog":
                     program, main = self.start_program()
                     self.click(main, 100, 22)  # the path box
-                    self.xdotool("type", "--delay", "2", self.hex)
+                    self.type_path()
                     self.click(main, 192, 102)  # 書き込み
                     self.assertIsNotNone(self.window(WRITE_TITLE))
                 else:

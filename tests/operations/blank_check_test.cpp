@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "face.h"
 #include "sim_fixture.h"
 
 namespace corvane {
@@ -93,26 +94,40 @@ TEST_F(BlankCheckTest, APortThatCannotBeDrivenMakesNoDeviceCall) {
   EXPECT_EQ(Slurp(trace()), "");
 }
 
-// Beside the encoded word of the report, the part's 14 bits as a listing shows them.
+// Beside the encoded word of the report, the verdict in words and the part's 14 bits as a listing
+// shows them, in the detail language in force.
 TEST(BlankCheckListing, AWordThatIsNotErasedShowsItsFourteenBitsBesideTheReport) {
   const struct {
     std::map<int, int> part;
+    Language language;
     const char* report;
     const char* detail;
   } cases[] = {
       {{{0x10, MakeParity(0x2805)}},
+       Language::kEnglish,
        "Err [0010 h] - [A016 h]",
-       "as listed: word 0010: the part's 2805"},
+       "not blank: as listed: word 0010: the part's 2805"},
       {{{0x2007, MakeParity(0x3FFD)}},
+       Language::kEnglish,
        "Err [Config] -- [FFF7 h]",
-       "as listed: the part's __CONFIG 3FFD"},
+       "not blank: as listed: the part's __CONFIG 3FFD"},
+      {{{0x10, MakeParity(0x2805)}},
+       Language::kJapanese,
+       "Err [0010 h] - [A016 h]",
+       "ブランクではありません: リスト表記: ワード 0010: PIC 2805"},
+      {{{0x2007, MakeParity(0x3FFD)}},
+       Language::kJapanese,
+       "Err [Config] -- [FFF7 h]",
+       "ブランクではありません: リスト表記: PIC の __CONFIG 3FFD"},
   };
   for (const auto& c : cases) {
     corvane_tests::TestPart part;  // a part of its own for each case
     corvane_tests::Spit(part.part(), corvane_tests::HexOfWords(c.part));
+    texts::SetDetailLanguage(c.language);
     RecordingView view;
     BlankCheck check(view, 0x378, 0, part.device());
     EXPECT_EQ(check.StartCheck(), RunOutcome::kFailed);
+    texts::SetDetailLanguage(Language::kEnglish);
     EXPECT_EQ(view.report, c.report);
     EXPECT_EQ(view.detail, c.detail);
   }

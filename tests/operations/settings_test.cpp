@@ -181,6 +181,38 @@ TEST_F(SettingsTest, TheOpenFolderIsKeptWhole) {
   EXPECT_EQ(Settings(QStringLiteral("Corvane")).OpenDirName(), "");
 }
 
+// The files chosen last: the latest first, each once, at most kRecentFileCount, kept whole; the
+// keys of before keep what they held.
+TEST_F(SettingsTest, RecentFilesKeepTheLatestFirstEachOnceAndLeaveTheOtherKeysAlone) {
+  WriteFile("Corvane", "[ConFig%20Data]\nParallel%20Port=3\nOpen%20Dir%20Name=/w/\n");
+  const QString app = QStringLiteral("Corvane");
+  EXPECT_EQ(Settings(app).LastFile(), "");
+  EXPECT_TRUE(Settings(app).RecentFiles().isEmpty());
+  const QString odd = "/home/u/ファイル/a, b=;#\"c\".hex";
+  Settings(app).AddRecentFile(QStringLiteral("/w/a.hex"));
+  Settings(app).AddRecentFile(odd);
+  Settings(app).AddRecentFile(QString());
+  EXPECT_EQ(Settings(app).RecentFiles(), QStringList({odd, QStringLiteral("/w/a.hex")}));
+  Settings(app).AddRecentFile(QStringLiteral("/w/a.hex"));
+  EXPECT_EQ(Settings(app).LastFile(), "/w/a.hex");
+  EXPECT_EQ(Settings(app).RecentFiles(), QStringList({QStringLiteral("/w/a.hex"), odd}));
+  for (int i = 0; i < Settings::kRecentFileCount + 3; ++i) {
+    Settings(app).AddRecentFile(QStringLiteral("/w/%1.hex").arg(i));
+  }
+  const QStringList recent = Settings(app).RecentFiles();
+  ASSERT_EQ(recent.size(), Settings::kRecentFileCount);
+  EXPECT_EQ(recent.front(), QStringLiteral("/w/%1.hex").arg(Settings::kRecentFileCount + 2));
+  EXPECT_FALSE(recent.contains(odd));
+  EXPECT_EQ(Settings(app).Port(), 0x3BC);
+  EXPECT_EQ(Settings(app).OpenDirName(), "/w/");
+
+  // A value that is no list of texts reads as none; a list written by hand, doubles dropped.
+  WriteFile("Corvane", "[ConFig%20Data]\nRecent%20Files=@Rect(1 2 3 4)\n");
+  EXPECT_TRUE(Settings(app).RecentFiles().isEmpty());
+  WriteFile("Corvane", "[ConFig%20Data]\nRecent%20Files=/a.hex, /b.hex, /a.hex, \"\"\n");
+  EXPECT_EQ(Settings(app).RecentFiles(), QStringList({"/a.hex", "/b.hex"}));
+}
+
 // A copy under another name keeps settings of its own; the command-line tool, whatever its own
 // name, reads the desktop program's.
 TEST_F(SettingsTest, EachProgramNameHasItsOwnFileAndTheToolReadsTheDesktopPrograms) {

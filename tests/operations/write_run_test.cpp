@@ -265,6 +265,46 @@ TEST_F(WriteRunTest, ALoadedFileIsWrittenWithoutOpeningItsPathAgain) {
   EXPECT_EQ(words.at(3), MakeParity(0x0123));
 }
 
+// The configuration word decided from the load at Start: a file replaced after the set-up gives
+// both its program and its word, never the old file's word with the new program.
+TEST_F(WriteRunTest, TheConfigurationWordIsTakenFromTheLoadAtStart) {
+  const std::string path = Program({{0, 0x2805}, {0x2007, 0x3F75}});
+  WriteSetup setup = SetupFor(path, 0x3F75);
+  std::vector<std::int32_t> seen;
+  setup.config_from_load = [&](const HexLoader& loader) {
+    seen.push_back(loader.image().configWord.value_or(-1));
+    return LoadedConfig{loader.image().configWord, "", "taken from the load"};
+  };
+  RecordingView view;
+  WriteRun run(view, std::move(setup), device());
+  EXPECT_EQ(view.config_display, "FDD7 h");  // MakeParity(0x3F75)
+  Program({{0, 0x0001}, {0x2007, 0x3F72}});
+  EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
+  EXPECT_EQ(seen, std::vector<std::int32_t>{0x3F72});
+  EXPECT_EQ(run.config_word(), 0x3F72);
+  char shown[16];
+  std::snprintf(shown, sizeof shown, "%04X h", static_cast<unsigned>(MakeParity(0x3F72)));
+  EXPECT_EQ(view.config_display, shown);
+  const auto words = PartWords();
+  EXPECT_EQ(words.at(0), MakeParity(0x0001));
+  EXPECT_EQ(words.at(0x2007) | 3, MakeParity(0x3F72) | 3);
+}
+
+TEST_F(WriteRunTest, AWordRefusedAfterTheLoadMakesNoDeviceCall) {
+  WriteSetup setup = SetupFor(Program({{0, 0x2805}, {0x2007, 0x0002}}));
+  setup.config_from_load = [](const HexLoader&) {
+    return LoadedConfig{std::nullopt, "[refused]", "why it was refused"};
+  };
+  RecordingView view;
+  WriteRun run(view, std::move(setup), device());
+  EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
+  EXPECT_EQ(view.heading, "File Err Report");
+  EXPECT_EQ(view.report, "[refused]");
+  EXPECT_EQ(view.detail, "why it was refused");
+  EXPECT_EQ(Slurp(trace()), "");
+  EXPECT_TRUE(PartWords().empty());
+}
+
 // A load that failed is the run's own load error: no device call; one that could not open the
 // file is the set-up's missing file.
 TEST_F(WriteRunTest, ALoadedFileThatFailedMakesNoDeviceCall) {
