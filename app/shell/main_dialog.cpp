@@ -348,7 +348,8 @@ void MainDialog::OpenWriteDialog() {
   dialog.exec();
   const std::optional<std::int32_t> written = dialog.programmed_config_word();
   if (written) last_written_word_ = written;
-  DesktopRun run = WriteRecord(GetImagePath(), written.value_or(word), choices.config_source, dialog);
+  DesktopRun run =
+      WriteRecord(GetImagePath(), written.value_or(word), choices.config_source, dialog);
   RecordRun(dialog, run);
 }
 
