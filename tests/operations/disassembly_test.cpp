@@ -1,5 +1,12 @@
 // The disassembler against gputils: every instruction as gpasm assembles it comes back as its
 // source line, and every one of the 16384 words reads as gpdasm reads it.
+
+// GCC 12 with -fsanitize=address warns that std::regex's own std::function moves may read an
+// uninitialized member (inside libstdc++, not this file); the warning is off for this test alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "disassembly.h"
 
 #include <gtest/gtest.h>
