@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "backends/ftdi_standin.h"
 #include "backends/sim_backend.h"
+#if defined(CORVLINK_HAVE_FTDI)
+#include "backends/ftdi_backend.h"
+#endif
 #include "corvlink.h"
 #include "pacing.h"
 #include "port_setting.h"
@@ -20,7 +24,19 @@ std::unique_ptr<PortBackend> MakeBackend(const PortSetting& s, TraceSink* trace,
                                          [[maybe_unused]] OpenResult& error) {
   switch (s.kind) {
     case PortSetting::Kind::kSim:
+      if (s.sim.cable != SimCable::kParallel) {
+        return MakeSimCableBackend(s.path, s.sim, trace, &pacing);
+      }
       return MakeSimBackend(s.path, s.sim, trace, &pacing);
+#if defined(CORVLINK_HAVE_FTDI)
+    case PortSetting::Kind::kFtdi:
+      return MakeFtdiBackend(s.ftdi, &pacing);
+#else
+    case PortSetting::Kind::kFtdi:
+      error = {kPortUnsupported,
+               "this build has no FTDI backend (libftdi1 was not found when it was built)"};
+      return nullptr;
+#endif
 #if defined(__linux__)
     case PortSetting::Kind::kAuto:
       return MakeAutoBackend(RealSystemCalls(), PortLocking::kLock, &pacing);
@@ -218,7 +234,7 @@ void ProcessPort::Pulse(std::int32_t count) {
   std::uint64_t width = 0;
   if (backend_ != nullptr && backend_->LineByteNs() != 0) {
     // The pulse is so many bytes at the cable's clock, however late the host sends them.
-    backend_->WaitCount(count);
+    backend_->Pulse(count);
     width = static_cast<std::uint64_t>(std::max<std::int64_t>(backend_->WaitBytes(count), 0)) *
             backend_->LineByteNs();
   } else {
