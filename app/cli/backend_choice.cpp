@@ -9,7 +9,9 @@ std::optional<std::filesystem::path> BackendChoice::SimFile() const {
   return std::filesystem::path(setting->path);
 }
 
-bool BackendChoice::WaitsCounted() const { return setting && !setting->WaitsTakeTime(); }
+bool BackendChoice::WaitsCounted() const {
+  return setting && setting->kind == Kind::kSim && !setting->WaitsTakeTime();
+}
 
 bool BackendChoice::RealPort() const { return setting && setting->kind != Kind::kSim; }
 

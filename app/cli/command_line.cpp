@@ -129,14 +129,18 @@ constexpr std::array<Subcommand, 8> kSubcommands = {{
     {"line-test",
      "set the adapter's lines one state at a time, to measure them; reads the input in each",
      DeclareLineTest, RunLineTest},
-    {"ports", "list this machine's parallel ports and the CORVLINK_PORT and --port for each",
+    {"ports",
+     "list this machine's parallel ports and FTDI cables and the CORVLINK_PORT and --port for "
+     "each",
      DeclarePorts, RunPorts},
 }};
 
 void DeclareGlobalOptions(CLI::App& app, Options& o) {
   app.add_option("--port", o.port_text,
                  "port address: " + PortAddressList() +
-                     ", or the base address of a port that `ports` lists, driven through ppdev "
+                     ", or the base address of a port that `ports` lists, driven through ppdev, "
+                     "or an FTDI cable as `ports` lists it (ftdi:serial=TEXT, ftdi:bus=B-P, "
+                     "ftdi:first) "
                      "(default: the desktop program's setting, else " +
                      Address(kDefaultPort) + ")");
   app.add_option("--timing", o.timing,
@@ -150,7 +154,8 @@ void DeclareGlobalOptions(CLI::App& app, Options& o) {
                  "lines settle faster; the programming pulse stays 100 us")
       ->check(CLI::Range(1, 10));
   app.add_option("--sim", o.sim,
-                 "drive a simulated part: FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US]");
+                 "drive a simulated part: FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US]"
+                 "[,cable=ft232r|ft232h]: cable= puts it on a simulated FTDI cable's pins");
   app.add_flag("-q,--quiet", o.quiet,
                "print nothing on stdout; a failed run's heading and report still go to stderr");
   app.add_flag("-v,--verbose", o.verbose, "say what is used: port, backend, TimingCount");

@@ -27,7 +27,17 @@ namespace {
 
 // The port of --port or the settings, with --sim applied, or nothing after a usage error.
 std::optional<int> ChoosePort(const Options& o) {
+  if (!o.sim.empty() && IsFtdiPort(o.port_text)) {
+    std::fprintf(stderr, "corvane-cli: --sim and --port %s both name the port; give one\n",
+                 o.port_text.c_str());
+    return std::nullopt;
+  }
   if (!o.sim.empty()) setenv("CORVLINK_PORT", ("sim:" + o.sim).c_str(), 1);
+  if (IsFtdiPort(o.port_text)) {
+    // The cable answers on any address; the protocol's own input bit is that of the default.
+    setenv("CORVLINK_PORT", o.port_text.c_str(), 1);
+    return kDefaultPort;
+  }
   if (o.port_text.empty()) return StoredPort();
   if (const auto port = ParsePort(o.port_text)) return *port;
   std::fprintf(stderr, "corvane-cli: %s\n", PortRefusal(o.port_text).c_str());

@@ -1,5 +1,10 @@
 #include "diagnostics.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "ftdi_devices.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,7 +91,11 @@ int LineTest(int port, int step_ms) {
 int ListPorts(const std::string& root) {
   const ParallelPortScan scan = ScanParallelPorts(root);
   std::fputs(DescribeParallelPorts(scan).c_str(), stdout);
-  return scan.ports.empty() ? 1 : 0;
+  const std::vector<FtdiUsbDevice> cables = ScanFtdiDevices(root);
+  std::fputs(DescribeFtdiDevices(cables).c_str(), stdout);
+  const bool any_cable = std::any_of(cables.begin(), cables.end(),
+                                     [](const FtdiUsbDevice& d) { return !d.setting.empty(); });
+  return scan.ports.empty() && !any_cable ? 1 : 0;
 }
 
 }  // namespace corvane::cli

@@ -11,8 +11,8 @@ namespace corvane::cli {
 // input, 128 + N stopped by signal N.
 int LineTest(int port, int step_ms);
 
-// Lists the parallel ports found under `root` ("" for the machine itself). Returns 0 when at
-// least one was found, else 1.
+// Lists the parallel ports and the FTDI cables found under `root` ("" for the machine itself).
+// Returns 0 when at least one port or cable was found, else 1.
 int ListPorts(const std::string& root);
 
 }  // namespace corvane::cli

@@ -17,6 +17,7 @@
 
 #include "backend_choice.h"
 #include "command_line.h"
+#include "port_option.h"
 #include "commands.h"
 #include "face_install.h"
 #include "part_description.h"
@@ -86,7 +87,9 @@ int RunCommandLine(int argc, char** argv) {
   Options o;
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, o);
   if (parsed.command == nullptr) return parsed.status;
-  return parsed.command->run(o, ChooseBackend(o.sim, std::getenv("CORVLINK_PORT")));
+  // --port ftdi:... names the backend as CORVLINK_PORT does.
+  const char* setting = IsFtdiPort(o.port_text) ? o.port_text.c_str() : std::getenv("CORVLINK_PORT");
+  return parsed.command->run(o, ChooseBackend(o.sim, setting));
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ std::string PortAddressListByMachine();
 // (found under the scan root). None for anything else.
 std::optional<int> ParsePort(const std::string& text);
 
+// --port ftdi:...: an FTDI cable, named as CORVLINK_PORT names it (`ports` lists each).
+inline bool IsFtdiPort(const std::string& text) { return text.rfind("ftdi:", 0) == 0; }
+
 // Why --port `text` is refused, and what it takes.
 std::string PortRefusal(const std::string& text);
 
