@@ -7,7 +7,8 @@
 // - "sim:FILE[,OPTION]...": the simulated adapter and part, its memory kept in FILE; options
 //   pulses=N (N >= 1), input=0, input=1, realtime, minpulse=US (US >= 0), and cable=CABLE: the
 //   part on the pins of a simulated cable, driven by that cable's real backend (ft232r, ft232h),
-//   which takes the cable's own options (pins=, polarity=)
+//   which takes the cable's own options (pins=, polarity=), and unplug=N: the cable pulled out
+//   once N bytes have gone to its pins
 // - "ftdi:[WHICH][,OPTION]...": an FTDI chip in synchronous bit-bang mode. WHICH: empty (the one
 //   FTDI device there is), "first" (the first found), VVVV:PPPP (vendor and product id, hex),
 //   serial=TEXT, bus=B-P[.P]... (bus and port numbers as the kernel names them). Options:
@@ -50,6 +51,7 @@ struct SimOptions {
   int min_pulse_us = 0;   // a programming pulse shorter than this leaves the cell as it was; 0 off
   SimCable cable = SimCable::kParallel;
   FtdiOptions ftdi;  // the pins of an FTDI cable
+  long long unplug_after_bytes = -1;  // a cable pulled out once this many bytes were sent; -1 never
 };
 
 struct PortSetting {
@@ -79,7 +81,7 @@ namespace port_setting_detail {
 inline constexpr std::string_view kForms =
     "accepted forms: auto, direct, ppdev:DEVICE (e.g. ppdev:/dev/parport0), "
     "ftdi:[first|VVVV:PPPP|serial=TEXT|bus=B-P.P][,pins=0.1.2.3.4.5.7][,polarity=high|low], "
-    "sim:FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US][,cable=ft232r|ft232h]";
+    "sim:FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US][,cable=ft232r|ft232h[,unplug=N]]";
 
 inline ParsedPortSetting Error(std::string what) {
   return {std::nullopt, "CORVLINK_PORT " + what + "; " + std::string(kForms)};
@@ -214,6 +216,12 @@ inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whol
       if (!ParseAtLeast(option.substr(9), 0, s.sim.min_pulse_us)) {
         return Error("\"" + whole + "\": minpulse needs a whole number of microseconds, 0 or more");
       }
+    } else if (option.substr(0, 7) == "unplug=") {
+      int bytes = 0;
+      if (!ParseAtLeast(option.substr(7), 0, bytes)) {
+        return Error("\"" + whole + "\": unplug needs a whole number of bytes, 0 or more");
+      }
+      s.sim.unplug_after_bytes = bytes;
     } else if (option.substr(0, 6) == "cable=") {
       if (!ParseCable(option.substr(6), s.sim.cable)) {
         return Error("\"" + whole + "\": cable is ft232r or ft232h");
@@ -230,6 +238,9 @@ inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whol
     options = options.substr(next + 1);
   }
   const bool ftdi_cable = s.sim.cable == SimCable::kFt232r || s.sim.cable == SimCable::kFt232h;
+  if (!ftdi_cable && s.sim.unplug_after_bytes >= 0) {
+    return Error("\"" + whole + "\": unplug= goes with a cable (cable=ft232r)");
+  }
   if (!ftdi_cable && s.sim.ftdi != FtdiOptions{}) {
     return Error("\"" + whole + "\": pins= and polarity= go with an FTDI cable (cable=ft232r)");
   }

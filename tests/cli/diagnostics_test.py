@@ -191,6 +191,28 @@ class DiagnosticsTest(SimPartCase):
         self.assertEqual(self.trace_lines(), expected_trace(6))
         self.assertIn("The input bit changed between steps", r.stdout)
 
+    def test_a_write_through_the_simulated_cables_holds_the_file(self):
+        for cable in ("ft232r", "ft232h"):
+            part = os.path.join(self.dir, "cable-%s.hex" % cable)
+            hex_file = os.path.join(EXAMPLES, "serial_table.hex")
+            r = subprocess.run([CLI, "--sim", part + ",cable=" + cable, "write", hex_file],
+                               env=self.env, capture_output=True, text=True, timeout=120)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn("(Write Ok)", r.stdout)
+            r = subprocess.run([CLI, "--sim", part, "verify", hex_file], env=self.env,
+                               capture_output=True, text=True, timeout=120)
+            self.assertEqual(r.returncode, 0, cable + ": " + r.stdout + r.stderr)
+
+    def test_a_cable_unplugged_in_the_middle_of_a_write_ends_with_the_reason(self):
+        part = os.path.join(self.dir, "unplugged.hex")
+        r = subprocess.run([CLI, "--sim", part + ",cable=ft232r,unplug=300000", "write",
+                            os.path.join(EXAMPLES, "serial_table.hex")], env=self.env,
+                           capture_output=True, text=True, timeout=120)
+        self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+        self.assertIn("stopped answering during the run", r.stderr)
+        self.assertNotIn("Ok", r.stdout)
+        self.assertNotIn("--no-precheck", r.stderr)
+
     def test_sim_and_an_ftdi_port_together_are_a_usage_error(self):
         r = subprocess.run([CLI, "--sim", self.part, "--port", "ftdi:first", "blank-check"],
                            env=self.env, capture_output=True, text=True, timeout=60)

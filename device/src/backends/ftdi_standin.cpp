@@ -120,6 +120,7 @@ class SimCableBackend final : public PortBackend {
     const FtdiChip chip =
         options.cable == SimCable::kFt232h ? FtdiChip::kFt232h : FtdiChip::kFt232r;
     auto standin = std::make_unique<FtdiStandIn>(chip, options.ftdi);
+    standin->unplug_after_bytes = options.unplug_after_bytes;
     standin_ = standin.get();
     part_ = MakeSimBackend(file, options, trace, pacing, [s = standin_] { return s->now_ns(); });
     standin_->Attach(part_.get(), 0x378);
