@@ -75,21 +75,23 @@ void Cable(FtdiChip chip) {
   const double lines_s = static_cast<double>(s->bytes) * byte_s;
   const double usb_s = static_cast<double>(s->round_trips) * times.frame_ns * 1e-9;
   const double words = 2.0 * kPart.program_words;
-  std::printf("%-7s %.1f MHz: %llu bytes (%.2f s on the pins), %llu round trips (%.2f per word "
-              "written and verified, %.2f s at %.3f ms a frame), %llu transfers: about %.2f s; "
-              "faults %d\n",
-              times.name, times.clock_hz / 1e6, static_cast<unsigned long long>(s->bytes),
-              lines_s, static_cast<unsigned long long>(s->round_trips),
-              static_cast<double>(s->round_trips) / words, usb_s, times.frame_ns / 1e6,
-              static_cast<unsigned long long>(s->transfers), lines_s + usb_s, part.faults());
+  std::printf(
+      "%-7s %.1f MHz: %llu bytes (%.2f s on the pins), %llu round trips (%.2f per word "
+      "written and verified, %.2f s at %.3f ms a frame), %llu transfers: about %.2f s; "
+      "faults %d\n",
+      times.name, times.clock_hz / 1e6, static_cast<unsigned long long>(s->bytes), lines_s,
+      static_cast<unsigned long long>(s->round_trips), static_cast<double>(s->round_trips) / words,
+      usb_s, times.frame_ns / 1e6, static_cast<unsigned long long>(s->transfers), lines_s + usb_s,
+      part.faults());
 }
 
 }  // namespace
 
 int main() {
-  std::printf("Write and verify of %d program words and the configuration word, 10 us bit wait, "
-              "100 us pulse, a part that takes every word at the first pulse:\n",
-              kPart.program_words);
+  std::printf(
+      "Write and verify of %d program words and the configuration word, 10 us bit wait, "
+      "100 us pulse, a part that takes every word at the first pulse:\n",
+      kPart.program_words);
   Cable(FtdiChip::kFt232r);
   Cable(FtdiChip::kFt232h);
   SimPart part;

@@ -10,7 +10,14 @@ std::optional<std::filesystem::path> BackendChoice::SimFile() const {
 }
 
 bool BackendChoice::WaitsCounted() const {
-  return setting && setting->kind == Kind::kSim && !setting->WaitsTakeTime();
+  return setting && setting->kind == Kind::kSim &&
+         setting->sim.cable == corvlink::SimCable::kParallel && !setting->WaitsTakeTime();
+}
+
+bool BackendChoice::CableClocked() const {
+  return setting &&
+         (setting->kind == Kind::kFtdi ||
+          (setting->kind == Kind::kSim && setting->sim.cable != corvlink::SimCable::kParallel));
 }
 
 bool BackendChoice::RealPort() const { return setting && setting->kind != Kind::kSim; }

@@ -171,7 +171,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, Options& o) {
           " parts in a parallel-port adapter.\nExit status: 0 success, 1 the run reported a "
           "failure, 2 usage error or a port "
           "that cannot be driven, 128+N stopped by signal N.\nThe port backend comes from "
-          "CORVLINK_PORT (auto, direct, ppdev:DEVICE, sim:FILE[,OPTION]...); --sim SETTING is "
+          "CORVLINK_PORT (auto, direct, ppdev:DEVICE, ftdi:[DEVICE][,OPTION]..., "
+          "sim:FILE[,OPTION]...); --sim SETTING is "
           "CORVLINK_PORT=sim:SETTING.",
       "corvane-cli"};
   app.set_version_flag("--version", std::string("corvane-cli " CORVANE_VERSION));

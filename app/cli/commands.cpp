@@ -73,6 +73,12 @@ std::optional<RunContext> Prepare(const Options& o, const BackendChoice& backend
                  o.bit_wait, static_cast<long long>(c.timing) * o.bit_wait / 100);
     if (c.timing == 0) {
       std::fprintf(stderr, "corvane-cli: --timing 0: no waits at all\n");
+    } else if (backend.CableClocked()) {
+      std::fprintf(stderr,
+                   "corvane-cli: TimingCount %s, no calibration, %d counts = 100 us; the FTDI "
+                   "cable makes every wait and pulse of bytes at its own clock, however busy "
+                   "this machine is\n",
+                   o.timing ? "from --timing" : "fixed", c.timing);
     } else if (backend.WaitsCounted()) {
       std::fprintf(stderr,
                    "corvane-cli: TimingCount %s, no calibration, %d counts = 100 us; this "

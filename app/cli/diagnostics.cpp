@@ -1,10 +1,5 @@
 #include "diagnostics.h"
 
-#include <algorithm>
-#include <vector>
-
-#include "ftdi_devices.h"
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
+#include "ftdi_devices.h"
 #include "line_test.h"
 #include "parallel_ports.h"
 #include "stop_signals.h"

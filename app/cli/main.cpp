@@ -17,10 +17,10 @@
 
 #include "backend_choice.h"
 #include "command_line.h"
-#include "port_option.h"
 #include "commands.h"
 #include "face_install.h"
 #include "part_description.h"
+#include "port_option.h"
 #include "set_id_check.h"
 #include "stop_signals.h"
 #include "terminal_view.h"
@@ -88,7 +88,8 @@ int RunCommandLine(int argc, char** argv) {
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, o);
   if (parsed.command == nullptr) return parsed.status;
   // --port ftdi:... names the backend as CORVLINK_PORT does.
-  const char* setting = IsFtdiPort(o.port_text) ? o.port_text.c_str() : std::getenv("CORVLINK_PORT");
+  const char* setting =
+      IsFtdiPort(o.port_text) ? o.port_text.c_str() : std::getenv("CORVLINK_PORT");
   return parsed.command->run(o, ChooseBackend(o.sim, setting));
 }
 

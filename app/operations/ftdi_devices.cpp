@@ -72,10 +72,10 @@ std::vector<FtdiUsbDevice> ScanFtdiDevices(const std::string& root, const Access
             [](const FtdiUsbDevice& a, const FtdiUsbDevice& b) { return a.bus_path < b.bus_path; });
   for (FtdiUsbDevice& d : found) {
     if (d.chip.empty()) continue;
-    const auto same = std::count_if(found.begin(), found.end(), [&](const FtdiUsbDevice& o) {
-      return o.serial == d.serial;
-    });
-    d.setting = !d.serial.empty() && same == 1 ? "ftdi:serial=" + d.serial : "ftdi:bus=" + d.bus_path;
+    const auto same = std::count_if(found.begin(), found.end(),
+                                    [&](const FtdiUsbDevice& o) { return o.serial == d.serial; });
+    d.setting =
+        !d.serial.empty() && same == 1 ? "ftdi:serial=" + d.serial : "ftdi:bus=" + d.bus_path;
   }
   return found;
 }

@@ -34,6 +34,13 @@ constexpr IntValue kParallelPort = {"Parallel Port", kNoPortChosen, std::numeric
 constexpr IntValue kParallelPortAddress = {"Parallel Port Address", 0, 0, 0xFFFF};
 // The folder of the file last chosen.
 constexpr TextValue kOpenDirName = {"Open Dir Name"};
+// The FTDI cable in force, as CORVLINK_PORT names it; absent while the port is a parallel port.
+constexpr TextValue kPortCable = {"Port Cable"};
+
+bool IsCableSetting(const QString& text) {
+  return text.startsWith(QLatin1String("ftdi:")) && text.size() <= 256 &&
+         !text.contains(QLatin1Char('\n'));
+}
 
 class Group {
  public:
@@ -64,6 +71,7 @@ class Group {
   }
   // Reading it then gives its default again.
   void Remove(const IntValue& value) { settings_.remove(QString::fromLatin1(value.key)); }
+  void Remove(const TextValue& value) { settings_.remove(QString::fromLatin1(value.key)); }
 
  private:
   QSettings settings_;
@@ -82,7 +90,8 @@ int Settings::Port() const {
 
 bool Settings::NoPortApplied() const {
   Group group(application_);
-  return NoPortStored(group.Read(kParallelPort), group.Read(kParallelPortAddress));
+  return NoPortStored(group.Read(kParallelPort), group.Read(kParallelPortAddress)) &&
+         !IsCableSetting(group.Read(kPortCable));
 }
 
 void Settings::StorePort(int address) {
@@ -90,9 +99,20 @@ void Settings::StorePort(int address) {
   if (const PortEntry* entry = FindPort(address); entry != nullptr) {
     group.Write(kParallelPort, entry->index);
     group.Remove(kParallelPortAddress);
+    group.Remove(kPortCable);
   } else if (IsPortBeyondTheFive(address)) {
     group.Write(kParallelPortAddress, address);
+    group.Remove(kPortCable);
   }
+}
+
+QString Settings::Cable() const {
+  const QString text = Group(application_).Read(kPortCable);
+  return IsCableSetting(text) ? text : QString();
+}
+
+void Settings::StoreCable(const QString& setting) {
+  if (IsCableSetting(setting)) Group(application_).Write(kPortCable, setting);
 }
 
 QString Settings::OpenDirName() const { return Group(application_).Read(kOpenDirName); }

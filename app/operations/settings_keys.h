@@ -28,13 +28,20 @@ class Settings {
   // The port in force: a port beyond the five (a card ppdev drives) stored by its address, else
   // the port of the stored index (1..5 from the port table; any other number 0x378).
   int Port() const;
-  // Whether no port was ever applied: neither an index of the five nor a port beyond them. The
-  // main window then opens the port dialog at start.
+  // Whether no port was ever applied: neither an index of the five, nor a port beyond them, nor
+  // a cable. The main window then opens the port dialog at start.
   bool NoPortApplied() const;
   // The port the port dialog applied. One of the five is stored as its index and drops a stored
   // address; a port beyond them by its address, and the index keeps what it held. Any other
-  // address is no port the settings can hold: nothing is stored.
+  // address is no port the settings can hold: nothing is stored. Either drops a stored cable.
   void StorePort(int address);
+
+  // The FTDI cable the port dialog applied, as CORVLINK_PORT names it ("ftdi:serial=A10K1234");
+  // empty when the port in force is a parallel port. Stored beside the parallel port's keys,
+  // which keep their meaning (the port the program goes back to when a parallel port is chosen).
+  // Only a setting of the ftdi: form is kept or read.
+  QString Cable() const;
+  void StoreCable(const QString& setting);
 
   // The folder of the file last chosen with the main window's file button, ending in its
   // separator, kept whole; empty when none was.

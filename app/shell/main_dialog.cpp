@@ -1,5 +1,7 @@
 #include "main_dialog.h"
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
@@ -138,6 +140,11 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
   SetDefaultConfig();
   const Settings settings;
   context_.port_address = settings.Port();
+  // A cable applied in the port dialog, unless CORVLINK_PORT names the backend for this start.
+  if (const QString cable = settings.Cable();
+      !cable.isEmpty() && std::getenv("CORVLINK_PORT") == nullptr) {
+    SetPortCable(cable.toStdString());
+  }
   if (settings.NoPortApplied()) {
     // The main window is not shown yet: the port dialog stands on the screen alone.
     PortDialog dialog(*this);
@@ -150,6 +157,13 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
 }
 
 MainDialog::~MainDialog() = default;
+
+void MainDialog::SetPortCable(const std::string& setting) {
+  if (setting.empty() && context_.port_cable.empty()) return;
+  // The library switches a part left on off before it lets the old backend go.
+  device_.WriterPortSelect(setting.empty() ? nullptr : setting.c_str());
+  context_.port_cable = setting;
+}
 
 void MainDialog::TakeTimingCount() {
   if (timing_taken_) return;

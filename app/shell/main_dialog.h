@@ -33,6 +33,7 @@ struct WriterContext {
   int port_address = 0x378;
   std::string image_path;  // UTF-8, kept whole: a cut path names another file
   std::int32_t timing_count = 0;
+  std::string port_cable;  // an FTDI cable's setting, empty for a parallel port
 };
 
 class MainDialog : public QDialog {
@@ -64,6 +65,13 @@ class MainDialog : public QDialog {
   bool TimingKnown();
   int GetPortAddress() const { return context_.port_address; }
   void SetPortAddress(int address) { context_.port_address = address; }
+  // The FTDI cable in force ("ftdi:serial=A10K1234", as CORVLINK_PORT names it), or empty while
+  // the port is a parallel port. A cable answers on any port address: the address stays the
+  // parallel port the program goes back to.
+  const std::string& GetPortCable() const { return context_.port_cable; }
+  // Drives the cable `setting` from the next run on (WriterPortSelect), or, with an empty one
+  // after a cable, the backend CORVLINK_PORT names again.
+  void SetPortCable(const std::string& setting);
 
   const ConfigWord& config() const { return config_; }
   // Where the editor's word came from: the default, the chosen file (__CONFIG), the user.

@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 
 #include "control_ids.h"
+#include "ftdi_devices.h"
 #include "main_dialog.h"
 #include "parallel_ports.h"
 #include "port_table.h"
@@ -36,7 +37,7 @@ PortDialog::PortDialog(MainDialog& main_window, QWidget* parent)
     : QDialog(parent), ui_(new Ui::PortDialog), main_window_(main_window) {
   ui_->setupUi(this);
   SetShownTexts(ui_->timingDisplay, texts::kTimingDisplays);
-  ListOtherPorts(main_window_.GetPortAddress());
+  ListOtherPorts(main_window_.GetPortAddress(), main_window_.GetPortCable());
   FinishTemplateDialog(this);
 
   ports_ = new QButtonGroup(this);
@@ -50,8 +51,11 @@ PortDialog::PortDialog(MainDialog& main_window, QWidget* parent)
   connect(ui_->finishButton, &QPushButton::clicked, this, &QDialog::reject);
 
   changes_allowed_ = true;
-  // The main window's port is one of the table's or one the list holds (ListOtherPorts).
-  CheckPortRadio(main_window_.GetPortAddress());
+  // The main window's port is one of the table's or one the list holds (ListOtherPorts); a cable
+  // in force is one the list holds.
+  pending_port_ = main_window_.GetPortAddress();
+  pending_cable_ = main_window_.GetPortCable();
+  ShowPending();
   // At the first start the dialog shows while the calibration still runs: the figure comes in
   // when it is known.
   if (main_window_.TimingKnown()) {
@@ -69,18 +73,30 @@ void PortDialog::ShowTimingCount(std::int32_t timing) {
 
 PortDialog::~PortDialog() = default;
 
-// The ports beyond the five that the scan finds, and the one in force when it is such a port and
-// the scan no longer finds it (a card gone, a driver not loaded): the user sees what is in force.
-// With none, the list stays hidden and the dialog keeps the template's size; with some it grows
-// by the list's height below the template.
-void PortDialog::ListOtherPorts(int in_force) {
-  for (const ParallelPort& p : PortsBeyondTheFive(ScanParallelPorts(PortScanRoot()))) {
-    other_ports_.push_back({static_cast<int>(*p.base), QString::fromStdString(PortLabel(p))});
+// The ports beyond the five that the scan finds, then the FTDI cables the USB scan finds, and the
+// port or cable in force when the scan no longer finds it (a card gone, a driver not loaded, a
+// cable unplugged): the user sees what is in force. With none, the list stays hidden and the
+// dialog keeps the template's size; with some it grows by the list's height below the template.
+void PortDialog::ListOtherPorts(int in_force, const std::string& cable_in_force) {
+  const std::string root = PortScanRoot();
+  for (const ParallelPort& p : PortsBeyondTheFive(ScanParallelPorts(root))) {
+    other_ports_.push_back({static_cast<int>(*p.base), QString::fromStdString(PortLabel(p)), {}});
   }
   const bool listed = std::any_of(other_ports_.begin(), other_ports_.end(),
                                   [in_force](const OtherPort& p) { return p.address == in_force; });
   if (IsPortBeyondTheFive(in_force) && !listed) {
-    other_ports_.push_back({in_force, QString::asprintf("0x%X", static_cast<unsigned>(in_force))});
+    other_ports_.push_back(
+        {in_force, QString::asprintf("0x%X", static_cast<unsigned>(in_force)), {}});
+  }
+  for (const FtdiUsbDevice& d : ScanFtdiDevices(root)) {
+    if (d.setting.empty()) continue;  // a chip the backend does not drive
+    other_ports_.push_back({0, QString::fromStdString("FTDI " + FtdiLabel(d)), d.setting});
+  }
+  const bool cable_listed =
+      std::any_of(other_ports_.begin(), other_ports_.end(),
+                  [&](const OtherPort& p) { return p.setting == cable_in_force; });
+  if (!cable_in_force.empty() && !cable_listed) {
+    other_ports_.push_back({0, QString::fromStdString("FTDI " + cable_in_force), cable_in_force});
   }
   if (other_ports_.empty()) {
     ui_->otherPortsLabel->hide();
@@ -102,6 +118,7 @@ void PortDialog::UncheckRadios() {
 // Checks the address's radio button (the others uncheck) or selects its row of the list, and
 // makes it the pending port.
 void PortDialog::CheckPortRadio(int address) {
+  pending_cable_.clear();
   if (const PortEntry* entry = FindPort(address); entry != nullptr) {
     ports_->button(entry->index)->setChecked(true);
     const QSignalBlocker quiet(ui_->otherPorts);
@@ -111,7 +128,7 @@ void PortDialog::CheckPortRadio(int address) {
     return;
   }
   for (std::size_t row = 0; row < other_ports_.size(); ++row) {
-    if (other_ports_[row].address != address) continue;
+    if (!other_ports_[row].setting.empty() || other_ports_[row].address != address) continue;
     UncheckRadios();
     const QSignalBlocker quiet(ui_->otherPorts);
     ui_->otherPorts->setCurrentRow(static_cast<int>(row));
@@ -121,9 +138,30 @@ void PortDialog::CheckPortRadio(int address) {
   }
 }
 
+// Selects the cable's row (the radio buttons uncheck) and makes it the pending choice; the
+// pending port stays, as the port the program goes back to.
+void PortDialog::CheckCable(const std::string& setting) {
+  for (std::size_t row = 0; row < other_ports_.size(); ++row) {
+    if (other_ports_[row].setting != setting) continue;
+    UncheckRadios();
+    const QSignalBlocker quiet(ui_->otherPorts);
+    ui_->otherPorts->setCurrentRow(static_cast<int>(row));
+    pending_cable_ = setting;
+    return;
+  }
+}
+
+void PortDialog::ShowPending() {
+  if (!pending_cable_.empty()) {
+    CheckCable(pending_cable_);
+  } else {
+    CheckPortRadio(pending_port_);
+  }
+}
+
 void PortDialog::OnPortRadioClicked() {
   if (!changes_allowed_) {
-    CheckPortRadio(pending_port_);
+    ShowPending();
     return;
   }
   const int checked = ports_->checkedId();
@@ -132,30 +170,44 @@ void PortDialog::OnPortRadioClicked() {
   ui_->otherPorts->clearSelection();
   pending_port_ = PortForIndex(checked);
   port_index_ = checked;
+  pending_cable_.clear();
 }
 
 void PortDialog::OnOtherPortChosen() {
   if (!changes_allowed_) {
-    CheckPortRadio(pending_port_);
+    ShowPending();
     return;
   }
   const QList<QListWidgetItem*> chosen = ui_->otherPorts->selectedItems();
   const int row = chosen.isEmpty() ? -1 : ui_->otherPorts->row(chosen.front());
   if (row < 0 || row >= static_cast<int>(other_ports_.size())) {
-    // A row unselected (Ctrl and a click) leaves the pending port as it was, and shown.
-    CheckPortRadio(pending_port_);
+    // A row unselected (Ctrl and a click) leaves the pending choice as it was, and shown.
+    ShowPending();
     return;
   }
   UncheckRadios();
-  pending_port_ = other_ports_[static_cast<std::size_t>(row)].address;
+  const OtherPort& port = other_ports_[static_cast<std::size_t>(row)];
+  if (!port.setting.empty()) {
+    pending_cable_ = port.setting;
+    return;
+  }
+  pending_cable_.clear();
+  pending_port_ = port.address;
   port_index_ = 0;
 }
 
-// The main window takes the pending port, and the settings keep it for the next start (a port of
-// the five as its index, one beyond them by its address: Settings::StorePort).
+// The main window takes the pending port or cable, and the settings keep it for the next start (a
+// port of the five as its index, one beyond them by its address: Settings::StorePort; a cable by
+// its setting: Settings::StoreCable).
 void PortDialog::ApplyPort() {
-  main_window_.SetPortAddress(pending_port_);
-  Settings().StorePort(pending_port_);
+  if (!pending_cable_.empty()) {
+    main_window_.SetPortCable(pending_cable_);
+    Settings().StoreCable(QString::fromStdString(pending_cable_));
+  } else {
+    main_window_.SetPortCable({});
+    main_window_.SetPortAddress(pending_port_);
+    Settings().StorePort(pending_port_);
+  }
   ui_->applyButton->setEnabled(false);
   changes_allowed_ = false;
 }

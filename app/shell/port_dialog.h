@@ -1,6 +1,7 @@
 // "Ｃｏｒｖａｎｅ　パラレル ポート設定": on which port the adapter hangs: one of the five
 // addresses, or a port beyond them that this machine's parallel port scan lists (a PCI or PCIe
-// card, driven through ppdev), shown in a list below the five when there is any.
+// card, driven through ppdev), or an FTDI cable on the USB (driven through the ftdi: backend),
+// shown in a list below the five when there is any.
 // The choice is pending until "設定" applies it to the main window and the settings; after that
 // the radio buttons and the list cannot be moved away from it for the rest of this opening.
 #pragma once
@@ -9,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QButtonGroup;
@@ -29,14 +31,17 @@ class PortDialog : public QDialog {
   ~PortDialog() override;
 
   int pending_port() const { return pending_port_; }
+  // The FTDI cable's setting when a cable is the pending choice, else empty.
+  const std::string& pending_cable() const { return pending_cable_; }
   // The "Parallel Port" index of the pending port; 0 for a port beyond the five.
   int port_index() const { return port_index_; }
   bool changes_allowed() const { return changes_allowed_; }
 
   // A row of the list of ports beyond the five.
   struct OtherPort {
-    int address;
-    QString label;  // "parport1 0xD010 (PCIe)"
+    int address;          // a parallel port's; 0 for a cable
+    QString label;        // "parport1 0xD010 (PCIe)", "FTDI FT232R USB UART, serial ..."
+    std::string setting;  // a cable's CORVLINK_PORT ("ftdi:serial=..."); empty for a port
   };
   const std::vector<OtherPort>& other_ports() const { return other_ports_; }
 
@@ -45,9 +50,12 @@ class PortDialog : public QDialog {
   void OnOtherPortChosen();
   void ApplyPort();
   void CheckPortRadio(int address);
+  void CheckCable(const std::string& setting);
+  // Shows the pending choice again: the cable's row, or the port's button or row.
+  void ShowPending();
   void ShowTimingCount(std::int32_t timing);
   void UncheckRadios();
-  void ListOtherPorts(int in_force);
+  void ListOtherPorts(int in_force, const std::string& cable_in_force);
 
   std::unique_ptr<Ui::PortDialog> ui_;
   MainDialog& main_window_;
@@ -55,6 +63,7 @@ class PortDialog : public QDialog {
   QButtonGroup* ports_;
   std::vector<OtherPort> other_ports_;
   int pending_port_ = 0;
+  std::string pending_cable_;
   int port_index_ = 0;
   std::int32_t timing_count_ = 0;
   bool changes_allowed_ = true;

@@ -149,8 +149,8 @@
         <translation>&amp;Close</translation>
     </message>
     <message>
-        <source>その他のポート (ppdev)(&amp;O)</source>
-        <translation>&amp;Other ports (ppdev)</translation>
+        <source>その他のポート (ppdev, FTDI)(&amp;O)</source>
+        <translation>&amp;Other ports (ppdev, FTDI)</translation>
     </message>
 </context>
 <context>

@@ -50,7 +50,7 @@ struct SimOptions {
   bool realtime = false;  // waits spin for real instead of being only counted
   int min_pulse_us = 0;   // a programming pulse shorter than this leaves the cell as it was; 0 off
   SimCable cable = SimCable::kParallel;
-  FtdiOptions ftdi;  // the pins of an FTDI cable
+  FtdiOptions ftdi;                   // the pins of an FTDI cable
   long long unplug_after_bytes = -1;  // a cable pulled out once this many bytes were sent; -1 never
 };
 
@@ -127,8 +127,9 @@ inline bool ParsePins(std::string_view text, std::array<int, 7>& pins) {
 inline bool ParseFtdiOption(std::string_view option, FtdiOptions& ftdi, std::string& error) {
   if (option.substr(0, 5) == "pins=") {
     if (!ParsePins(option.substr(5), ftdi.pins)) {
-      error = "pins needs seven different ADBUS numbers 0 to 7, D0 to D5 and the input, as "
-              "pins=0.1.2.3.4.5.7";
+      error =
+          "pins needs seven different ADBUS numbers 0 to 7, D0 to D5 and the input, as "
+          "pins=0.1.2.3.4.5.7";
     }
     return true;
   }
@@ -179,7 +180,8 @@ inline ParsedPortSetting ParseFtdi(std::string_view rest, const std::string& who
       s.ftdi.which = FtdiOptions::Which::kIds;
       if (!ParseHex4(field.substr(0, 4), s.ftdi.vendor) ||
           !ParseHex4(field.substr(5), s.ftdi.product)) {
-        return Error("\"" + whole + "\": a device is named by four hex digits of vendor and of "
+        return Error("\"" + whole +
+                     "\": a device is named by four hex digits of vendor and of "
                      "product, as 0403:6001");
       }
     } else if (!ParseFtdiOption(field, s.ftdi, error)) {
@@ -229,8 +231,8 @@ inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whol
     } else {
       std::string error;
       if (!ParseFtdiOption(option, s.sim.ftdi, error)) {
-        return Error("\"" + whole + "\": unknown simulated-part option \"" +
-                     std::string(option) + "\"");
+        return Error("\"" + whole + "\": unknown simulated-part option \"" + std::string(option) +
+                     "\"");
       }
       if (!error.empty()) return Error("\"" + whole + "\": " + error);
     }
@@ -245,7 +247,8 @@ inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whol
     return Error("\"" + whole + "\": pins= and polarity= go with an FTDI cable (cable=ft232r)");
   }
   if (s.sim.cable != SimCable::kParallel && s.sim.realtime) {
-    return Error("\"" + whole + "\": a cable's waits are its own clock's; realtime does not go "
+    return Error("\"" + whole +
+                 "\": a cable's waits are its own clock's; realtime does not go "
                  "with cable=");
   }
   return {s, {}};

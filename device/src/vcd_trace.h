@@ -90,7 +90,7 @@ class VcdTrace final : public TraceWriter {
   bool wrote_stamp_ = false;
   bool written_ = false;
   const PortBackend* clocked_ = nullptr;  // the cable whose clock stamps the account, if any
-  std::int32_t data_register_ = 0;                            // the port address last written
+  std::int32_t data_register_ = 0;        // the port address last written
   std::array<int, kCount> last_{-1, -1, -1, -1, -1, -1, -1};  // -1: x
 };
 

@@ -71,7 +71,8 @@ std::vector<int> WriteAndVerify(PortBackend& io, const std::vector<int>& words, 
   ops::WriterInit(io, kPort);
   ops::WriterModeSet(io, kPort);
   std::vector<int> read;
-  for (std::size_t i = 0; i < words.size(); ++i) read.push_back(ops::RomCodeRead(io, kPort, timing, choices));
+  for (std::size_t i = 0; i < words.size(); ++i)
+    read.push_back(ops::RomCodeRead(io, kPort, timing, choices));
   read.push_back(ops::ConfigRead(io, kPort, timing, choices));
   ops::WriterInit(io, kPort);
   return read;
@@ -140,7 +141,8 @@ TEST_P(FtdiWrite, EveryPulseIsItsBytesAtTheChipsClock) {
     for (const std::uint64_t felt : cable.adapter.pulse_ns) {
       // The byte that makes the falling edge lasts one period of its own before the waits.
       const auto pulse = static_cast<std::int64_t>(felt - byte_ns);
-      EXPECT_LE(std::llabs(pulse - static_cast<std::int64_t>(meant)), static_cast<long long>(byte_ns))
+      EXPECT_LE(std::llabs(pulse - static_cast<std::int64_t>(meant)),
+                static_cast<long long>(byte_ns))
           << "timing " << w.timing << " bit wait " << w.bit_wait_us << " felt " << felt;
     }
   }
@@ -157,7 +159,8 @@ TEST_P(FtdiWrite, RoundTripsPerWordAreBounded) {
   ops::WriterModeSet(*cable.ftdi, kPort);
   const std::uint64_t before = cable.chip->round_trips;
   constexpr int kWordsWritten = 20;
-  for (int a = 0; a < kWordsWritten; ++a) ops::RomCodeWrite(*cable.ftdi, 0, kPort, a, kTiming, choices);
+  for (int a = 0; a < kWordsWritten; ++a)
+    ops::RomCodeWrite(*cable.ftdi, 0, kPort, a, kTiming, choices);
   const std::uint64_t writing = cable.chip->round_trips - before;
   EXPECT_GE(writing, static_cast<std::uint64_t>(kWordsWritten));
   EXPECT_LE(writing, static_cast<std::uint64_t>(2 * kWordsWritten));
@@ -243,8 +246,7 @@ TEST(FtdiBackend, AnyPinMapAndPolarityThatMatchTheWiring) {
     options.input_high = m.high;
     Cable cable(FtdiChip::kFt232r, options);
     ASSERT_TRUE(cable.ftdi->Open(kPort).ok());
-    EXPECT_EQ(WriteAndVerify(*cable.ftdi, {0x1234, 0x0155}, kTiming),
-              Expected({0x1234, 0x0155}));
+    EXPECT_EQ(WriteAndVerify(*cable.ftdi, {0x1234, 0x0155}, kTiming), Expected({0x1234, 0x0155}));
     EXPECT_EQ(cable.part.faults(), 0) << cable.part.last_fault();
   }
   FtdiOptions wired;
@@ -259,7 +261,7 @@ TEST(FtdiBackend, AnyPinMapAndPolarityThatMatchTheWiring) {
 }
 
 FtdiDevice Device(const char* serial, const char* bus) {
-  return FtdiDevice{0x0403, 0x6001, "TTL232R-5V", serial, bus, "/dev/bus/usb/001/004",
+  return FtdiDevice{0x0403,           0x6001, "TTL232R-5V", serial, bus, "/dev/bus/usb/001/004",
                     FtdiChip::kFt232r};
 }
 
@@ -280,14 +282,25 @@ TEST(FtdiBackend, EachOpenFailureNamesItsCause) {
   first.which = FtdiOptions::Which::kFirst;
   const std::vector<Case> cases = {
       {"none", {}, {}, {}, kPortNoDevice, "no FTDI device is on the USB"},
-      {"several", {Device("A1", "1-1"), Device("B2", "1-2")}, {}, {}, kPortBadSetting,
+      {"several",
+       {Device("A1", "1-1"), Device("B2", "1-2")},
+       {},
+       {},
+       kPortBadSetting,
        "names none"},
       {"named and absent", {Device("A1", "1-1")}, {}, by_serial, kPortNoDevice, "serial B2"},
-      {"no permission", {Device("A1", "1-1")},
-       {FtdiStatus::Error::kNoPermission, "LIBUSB_ERROR_ACCESS"}, {}, kPortNoPermission,
+      {"no permission",
+       {Device("A1", "1-1")},
+       {FtdiStatus::Error::kNoPermission, "LIBUSB_ERROR_ACCESS"},
+       {},
+       kPortNoPermission,
        "plugdev"},
-      {"busy", {Device("A1", "1-1")}, {FtdiStatus::Error::kBusy, "LIBUSB_ERROR_BUSY"}, {},
-       kPortBusy, "another program"},
+      {"busy",
+       {Device("A1", "1-1")},
+       {FtdiStatus::Error::kBusy, "LIBUSB_ERROR_BUSY"},
+       {},
+       kPortBusy,
+       "another program"},
   };
   for (const Case& c : cases) {
     auto standin = std::make_unique<FtdiStandIn>(FtdiChip::kFt232r, c.options);

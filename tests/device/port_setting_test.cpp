@@ -76,9 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"sim:p.hex,cable=ft232r,realtime", "realtime"},
                       Bad{"ftdi:0403:60x1", "four hex digits"}, Bad{"ftdi:serial=", "serial"},
                       Bad{"ftdi:bus=", "bus path"}, Bad{"ftdi:,pins=0.1.2.3.4.5", "pins"},
-                      Bad{"ftdi:,pins=0.1.2.3.4.5.5", "pins"}, Bad{"ftdi:,pins=0.1.2.3.4.5.8", "pins"},
-                      Bad{"ftdi:,polarity=up", "polarity"}, Bad{"ftdi:,speed=1", "\"speed=1\""},
-                      Bad{"ftdi:first,first", "\"first\""}));
+                      Bad{"ftdi:,pins=0.1.2.3.4.5.5", "pins"},
+                      Bad{"ftdi:,pins=0.1.2.3.4.5.8", "pins"}, Bad{"ftdi:,polarity=up", "polarity"},
+                      Bad{"ftdi:,speed=1", "\"speed=1\""}, Bad{"ftdi:first,first", "\"first\""}));
 
 // The FTDI forms: which device, the pin map and the polarity, alone and behind a simulated cable.
 TEST(FtdiPortSetting, TakesTheDeviceThePinsAndThePolarity) {
@@ -92,12 +92,13 @@ TEST(FtdiPortSetting, TakesTheDeviceThePinsAndThePolarity) {
     bool high;
   };
   const std::array<int, 7> plain = {0, 1, 2, 3, 4, 5, 7};
-  for (const Case& c : {Case{"ftdi:", Which::kOnly, 0, 0, "", plain, true},
-                        Case{"ftdi:first", Which::kFirst, 0, 0, "", plain, true},
-                        Case{"ftdi:0403:6014", Which::kIds, 0x0403, 0x6014, "", plain, true},
-                        Case{"ftdi:serial=FT12AB", Which::kSerial, 0, 0, "FT12AB", plain, true},
-                        Case{"ftdi:bus=1-4.2,polarity=low", Which::kBus, 0, 0, "1-4.2", plain, false},
-                        Case{"ftdi:,pins=7.6.5.4.3.2.0", Which::kOnly, 0, 0, "", {7, 6, 5, 4, 3, 2, 0}, true}}) {
+  for (const Case& c :
+       {Case{"ftdi:", Which::kOnly, 0, 0, "", plain, true},
+        Case{"ftdi:first", Which::kFirst, 0, 0, "", plain, true},
+        Case{"ftdi:0403:6014", Which::kIds, 0x0403, 0x6014, "", plain, true},
+        Case{"ftdi:serial=FT12AB", Which::kSerial, 0, 0, "FT12AB", plain, true},
+        Case{"ftdi:bus=1-4.2,polarity=low", Which::kBus, 0, 0, "1-4.2", plain, false},
+        Case{"ftdi:,pins=7.6.5.4.3.2.0", Which::kOnly, 0, 0, "", {7, 6, 5, 4, 3, 2, 0}, true}}) {
     const ParsedPortSetting parsed = ParsePortSetting(c.text);
     ASSERT_TRUE(parsed.setting) << c.text << ": " << parsed.error;
     const PortSetting& s = *parsed.setting;
@@ -110,7 +111,8 @@ TEST(FtdiPortSetting, TakesTheDeviceThePinsAndThePolarity) {
     EXPECT_EQ(s.ftdi.input_high, c.high) << c.text;
     EXPECT_FALSE(s.WaitsTakeTime()) << c.text;  // the chip's clock times them
   }
-  const ParsedPortSetting cable = ParsePortSetting("sim:p.hex,cable=ft232h,pins=1.0.2.3.4.5.6,pulses=2");
+  const ParsedPortSetting cable =
+      ParsePortSetting("sim:p.hex,cable=ft232h,pins=1.0.2.3.4.5.6,pulses=2");
   ASSERT_TRUE(cable.setting) << cable.error;
   EXPECT_EQ(cable.setting->kind, PortSetting::Kind::kSim);
   EXPECT_EQ(cable.setting->sim.cable, SimCable::kFt232h);

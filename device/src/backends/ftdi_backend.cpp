@@ -45,36 +45,36 @@ FtdiPick PickFtdiDevice(const FtdiOptions& options, const std::vector<FtdiDevice
   }
   if (options.which == Which::kOnly || options.which == Which::kFirst) {
     if (found.size() > 1 && options.which == Which::kOnly) {
-      return {-1, {kPortBadSetting,
-                   "several FTDI devices are on the USB (" + Listed(found) +
-                       ") and CORVLINK_PORT=ftdi: names none: name one, as ftdi:serial=TEXT or "
-                       "ftdi:bus=B-P, or take the first with ftdi:first" +
-                       kSeePorts}};
+      return {-1,
+              {kPortBadSetting,
+               "several FTDI devices are on the USB (" + Listed(found) +
+                   ") and CORVLINK_PORT=ftdi: names none: name one, as ftdi:serial=TEXT or "
+                   "ftdi:bus=B-P, or take the first with ftdi:first" +
+                   kSeePorts}};
     }
     return {0, {}};
   }
   for (std::size_t i = 0; i < found.size(); ++i) {
     const FtdiDevice& d = found[i];
-    const bool match =
-        (options.which == Which::kIds && d.vendor == options.vendor &&
-         d.product == options.product) ||
-        (options.which == Which::kSerial && d.serial == options.text) ||
-        (options.which == Which::kBus && d.bus_path == options.text);
+    const bool match = (options.which == Which::kIds && d.vendor == options.vendor &&
+                        d.product == options.product) ||
+                       (options.which == Which::kSerial && d.serial == options.text) ||
+                       (options.which == Which::kBus && d.bus_path == options.text);
     if (match) return {static_cast<int>(i), {}};
   }
   std::string wanted = options.which == Which::kIds
                            ? Hex4(options.vendor) + ":" + Hex4(options.product)
                        : options.which == Which::kSerial ? "serial " + options.text
                                                          : "on USB " + options.text;
-  return {-1, {kPortNoDevice, "no FTDI device " + wanted + " is on the USB; there are: " +
-                                  Listed(found) + kSeePorts}};
+  return {-1,
+          {kPortNoDevice,
+           "no FTDI device " + wanted + " is on the USB; there are: " + Listed(found) + kSeePorts}};
 }
 
 std::string FtdiPortSetting(const FtdiDevice& device, const std::vector<FtdiDevice>& found) {
   if (!device.serial.empty()) {
-    const auto same = std::count_if(found.begin(), found.end(), [&](const FtdiDevice& d) {
-      return d.serial == device.serial;
-    });
+    const auto same = std::count_if(found.begin(), found.end(),
+                                    [&](const FtdiDevice& d) { return d.serial == device.serial; });
     if (same == 1) return "ftdi:serial=" + device.serial;
   }
   if (!device.bus_path.empty()) return "ftdi:bus=" + device.bus_path;
@@ -84,7 +84,8 @@ std::string FtdiPortSetting(const FtdiDevice& device, const std::vector<FtdiDevi
 FtdiBackend::FtdiBackend(const FtdiOptions& options, std::unique_ptr<FtdiCalls> calls,
                          const Pacing* pacing, FtdiChip expected)
     : options_(options), calls_(std::move(calls)), pacing_(pacing), chip_(expected) {
-  for (int line = 0; line < 6; ++line) output_mask_ |= static_cast<std::uint8_t>(1u << options_.pins[line]);
+  for (int line = 0; line < 6; ++line)
+    output_mask_ |= static_cast<std::uint8_t>(1u << options_.pins[line]);
 }
 
 FtdiBackend::~FtdiBackend() {
@@ -168,8 +169,8 @@ OpenResult FtdiBackend::Start(int port) {
     OpenResult why = error_;
     error_ = {};  // the next Open tries again: the cable may be free or allowed by then
     if (status.error == FtdiStatus::Error::kGone || status.error == FtdiStatus::Error::kOther) {
-      why = {kPortSystemError, "the FTDI device " + device_name_ + " could not be opened (" +
-                                   status.text + ")"};
+      why = {kPortSystemError,
+             "the FTDI device " + device_name_ + " could not be opened (" + status.text + ")"};
     }
     return why;
   }

@@ -92,8 +92,8 @@ class RealFtdiCalls final : public FtdiCalls {
       char description[128] = {};
       char serial[128] = {};
       // Needs the device opened: without permission the strings stay empty.
-      if (ftdi_usb_get_strings(ftdi, item->dev, nullptr, 0, description, sizeof description,
-                               serial, sizeof serial) == 0) {
+      if (ftdi_usb_get_strings(ftdi, item->dev, nullptr, 0, description, sizeof description, serial,
+                               sizeof serial) == 0) {
         d.description = description;
         d.serial = serial;
       }
@@ -159,7 +159,8 @@ class RealFtdiCalls final : public FtdiCalls {
     if (reading == nullptr) return Failure();
     std::vector<ftdi_transfer_control*> writing;
     for (auto& t : out) {
-      ftdi_transfer_control* w = ftdi_write_data_submit(ftdi_, t.data(), static_cast<int>(t.size()));
+      ftdi_transfer_control* w =
+          ftdi_write_data_submit(ftdi_, t.data(), static_cast<int>(t.size()));
       if (w == nullptr) break;
       writing.push_back(w);
     }
@@ -181,7 +182,8 @@ class RealFtdiCalls final : public FtdiCalls {
 
  private:
   FtdiStatus Failure() {
-    return {FtdiStatus::Error::kGone, ftdi_ != nullptr ? ftdi_get_error_string(ftdi_) : "no context"};
+    return {FtdiStatus::Error::kGone,
+            ftdi_ != nullptr ? ftdi_get_error_string(ftdi_) : "no context"};
   }
 
   ftdi_context* ftdi_ = nullptr;

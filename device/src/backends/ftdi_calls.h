@@ -15,10 +15,10 @@ namespace corvlink {
 enum class FtdiChip { kUnknown, kFt232r, kFt232h, kFt2232h, kOther };
 
 struct FtdiChipTimes {
-  const char* name;         // as FTDI names the chip
-  std::uint32_t clock_hz;   // the bit-bang byte clock the backend runs it at
-  std::size_t buffer;       // bytes of its smaller FIFO (a transfer that must not stall fits it)
-  std::uint64_t frame_ns;   // the USB (micro)frame a round trip costs at least
+  const char* name;        // as FTDI names the chip
+  std::uint32_t clock_hz;  // the bit-bang byte clock the backend runs it at
+  std::size_t buffer;      // bytes of its smaller FIFO (a transfer that must not stall fits it)
+  std::uint64_t frame_ns;  // the USB (micro)frame a round trip costs at least
 };
 
 // FT232R: 1 MHz, 128 bytes (the FT232R's transmit buffer; its receive buffer holds 256), USB
@@ -43,10 +43,10 @@ constexpr FtdiChipTimes ChipTimes(FtdiChip chip) {
 struct FtdiDevice {
   int vendor = 0;
   int product = 0;
-  std::string description;  // the product string, empty when it could not be read
-  std::string serial;       // the serial number, empty when it could not be read
-  std::string bus_path;     // bus and port numbers as the kernel spells them: "1-4.2"
-  std::string node;         // the device node /dev/bus/usb/BBB/DDD, for the messages
+  std::string description;             // the product string, empty when it could not be read
+  std::string serial;                  // the serial number, empty when it could not be read
+  std::string bus_path;                // bus and port numbers as the kernel spells them: "1-4.2"
+  std::string node;                    // the device node /dev/bus/usb/BBB/DDD, for the messages
   FtdiChip chip = FtdiChip::kUnknown;  // from the product id; Open tells the chip for certain
 };
 

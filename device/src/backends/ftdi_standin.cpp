@@ -66,7 +66,8 @@ void FtdiStandIn::Apply(std::uint8_t pins) {
   pins_ = pins;
   std::uint8_t line = 0;
   for (int bit = 0; bit < 6; ++bit) {
-    if ((pins & output_mask & (1u << wiring_.pins[bit])) != 0) line |= static_cast<std::uint8_t>(1u << bit);
+    if ((pins & output_mask & (1u << wiring_.pins[bit])) != 0)
+      line |= static_cast<std::uint8_t>(1u << bit);
   }
   if (adapter_ != nullptr && (!line_known_ || line != line_)) {
     adapter_->PortOut(static_cast<std::uint16_t>(port_), line);
@@ -140,9 +141,13 @@ class SimCableBackend final : public PortBackend {
     standin_->Attach(part_.get(), port);
     return ftdi_->Open(port);
   }
-  void PortOut(std::uint16_t address, std::uint8_t value) override { ftdi_->PortOut(address, value); }
+  void PortOut(std::uint16_t address, std::uint8_t value) override {
+    ftdi_->PortOut(address, value);
+  }
   std::uint8_t PortIn(std::uint16_t address) override { return ftdi_->PortIn(address); }
-  void SampleIn(std::uint16_t address, std::uint8_t* slot) override { ftdi_->SampleIn(address, slot); }
+  void SampleIn(std::uint16_t address, std::uint8_t* slot) override {
+    ftdi_->SampleIn(address, slot);
+  }
   void Flush() override { ftdi_->Flush(); }
   void WaitCount(std::int32_t count) override { ftdi_->WaitCount(count); }
   void Pulse(std::int32_t count) override { ftdi_->Pulse(count); }
