@@ -23,6 +23,7 @@
 #include "port_option.h"
 #include "set_id_check.h"
 #include "stop_signals.h"
+#include "stored_port.h"
 #include "terminal_view.h"
 #include "write_plan.h"
 
@@ -87,6 +88,11 @@ int RunCommandLine(int argc, char** argv) {
   Options o;
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, o);
   if (parsed.command == nullptr) return parsed.status;
+  // The desktop program's cable, when neither --port, --sim nor CORVLINK_PORT names the port, as
+  // its parallel port would be taken.
+  if (o.port_text.empty() && o.sim.empty() && std::getenv("CORVLINK_PORT") == nullptr) {
+    o.port_text = StoredCable();
+  }
   // --port ftdi:... names the backend as CORVLINK_PORT does.
   const char* setting =
       IsFtdiPort(o.port_text) ? o.port_text.c_str() : std::getenv("CORVLINK_PORT");

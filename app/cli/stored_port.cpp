@@ -8,4 +8,6 @@ namespace corvane::cli {
 // the "Parallel Port" index 1..5, else 0x378.
 int StoredPort() { return Settings::DesktopProgram().Port(); }
 
+std::string StoredCable() { return Settings::DesktopProgram().Cable().toStdString(); }
+
 }  // namespace corvane::cli

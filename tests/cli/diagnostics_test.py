@@ -3,6 +3,7 @@
 
 usage: diagnostics_test.py CORVANE_CLI EXAMPLES_DIR
 """
+import json
 import os
 import select
 import signal
@@ -212,6 +213,25 @@ class DiagnosticsTest(SimPartCase):
         self.assertIn("stopped answering during the run", r.stderr)
         self.assertNotIn("Ok", r.stdout)
         self.assertNotIn("--no-precheck", r.stderr)
+
+    def test_a_batch_whose_cable_is_unplugged_journals_the_part_failed(self):
+        journal = os.path.join(self.dir, "unplugged.journal.jsonl")
+        part = os.path.join(self.dir, "batch-unplugged.hex")
+        # Pulled out once the pre-write check has passed, in the middle of the programming.
+        r = subprocess.run([CLI, "--sim", part + ",cable=ft232r,unplug=1500000", "batch",
+                            "--count", "1", "--journal", journal,
+                            os.path.join(EXAMPLES, "serial_table.hex")], env=self.env,
+                           input="\nq\n", capture_output=True, text=True, timeout=120)
+        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        self.assertIn("stopped answering during the run", r.stderr)
+        with open(journal) as f:
+            first = json.loads(f.readline())
+        self.assertEqual(first["outcome"], "failed")
+        self.assertIn("stopped answering during the run", first["detail"])
+        self.assertGreater(first["pulses"]["count"], 0, "unplugged while programming")
+        # The pulses tried after the cable went made nothing: no width of 100 us is made up.
+        self.assertLess(first["pulses"]["shortest_us"], 100)
+        self.assertNotIn(" ok,", r.stdout.replace("0 ok,", ""))
 
     def test_sim_and_an_ftdi_port_together_are_a_usage_error(self):
         r = subprocess.run([CLI, "--sim", self.part, "--port", "ftdi:first", "blank-check"],

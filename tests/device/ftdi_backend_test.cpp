@@ -342,6 +342,7 @@ TEST(FtdiBackend, AnUnplugInTheMiddleOfAWriteIsTold) {
   EXPECT_EQ(r.code, kPortNoDevice);
   EXPECT_NE(r.reason.find("stopped answering"), std::string::npos) << r.reason;
   EXPECT_EQ(cable.ftdi->PortIn(kPort + 1), 0xFF);
+  EXPECT_EQ(cable.ftdi->LineByteNs(), 0u) << "no pulse width made up for a cable that is gone";
 }
 
 // The part is switched off when the backend goes, whatever the run left on.

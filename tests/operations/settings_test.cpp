@@ -116,6 +116,37 @@ TEST_F(SettingsTest, AnAppliedPortIsStoredAsTheNextStartReadsIt) {
   }
 }
 
+// A cable is stored beside the parallel port's keys, which keep what they held; a parallel port
+// applied drops it; a text that is no cable's setting is never stored nor read as one.
+TEST_F(SettingsTest, AnAppliedCableIsStoredBesideTheParallelPort) {
+  WriteFile("Corvane", "[ConFig%20Data]\nParallel%20Port=15\n");
+  Settings settings(QStringLiteral("Corvane"));
+  EXPECT_TRUE(settings.NoPortApplied());
+  EXPECT_EQ(settings.Cable(), QString());
+  settings.StoreCable(QStringLiteral("ftdi:serial=A10K1234"));
+  EXPECT_EQ(Stored("Corvane", "Port Cable"), "ftdi:serial=A10K1234");
+  EXPECT_EQ(Stored("Corvane", "Parallel Port"), "15");
+  EXPECT_FALSE(settings.NoPortApplied()) << "a cable is a port applied";
+  EXPECT_EQ(settings.Port(), 0x378);
+  EXPECT_EQ(Settings(QStringLiteral("corvane-cli")).Cable(), QString()) << "the tool's own file";
+  EXPECT_EQ(Settings::DesktopProgram().Cable(), QStringLiteral("ftdi:serial=A10K1234"));
+
+  for (const char* text : {"sim:part.hex", "ppdev:/dev/parport0", "", "ftdi:\nbus=1-1"}) {
+    settings.StoreCable(QString::fromUtf8(text));
+    EXPECT_EQ(Stored("Corvane", "Port Cable"), "ftdi:serial=A10K1234") << text;
+  }
+  WriteFile("Corvane", "[ConFig%20Data]\nParallel%20Port=2\nPort%20Cable=sim:part.hex\n");
+  EXPECT_EQ(settings.Cable(), QString()) << "never a simulated part from the settings";
+
+  settings.StoreCable(QStringLiteral("ftdi:bus=1-4.2"));
+  settings.StorePort(0xD010);
+  EXPECT_EQ(Stored("Corvane", "Port Cable"), "(absent)");
+  settings.StoreCable(QStringLiteral("ftdi:bus=1-4.2"));
+  settings.StorePort(0x3BC);
+  EXPECT_EQ(Stored("Corvane", "Port Cable"), "(absent)");
+  EXPECT_EQ(settings.Port(), 0x3BC);
+}
+
 TEST_F(SettingsTest, TheOpenFolderIsKeptWhole) {
   const Settings settings(QStringLiteral("Corvane"));
   EXPECT_EQ(settings.OpenDirName(), "");

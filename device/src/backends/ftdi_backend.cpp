@@ -119,6 +119,9 @@ std::uint8_t FtdiBackend::StatusFrom(std::uint8_t pins) const {
 }
 
 std::uint64_t FtdiBackend::LineByteNs() const {
+  // A cable that stopped answering makes no bytes: its waits and pulses last nothing, as a dead
+  // port's, and no pulse width is made up for them.
+  if (!error_.ok()) return 0;
   const std::uint32_t hz = ChipTimes(chip_).clock_hz;
   return hz == 0 ? 0 : 1'000'000'000ull / hz;
 }
