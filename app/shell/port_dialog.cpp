@@ -103,7 +103,15 @@ void PortDialog::ListOtherPorts(int in_force, const std::string& cable_in_force)
     ui_->otherPorts->hide();
     return;
   }
-  for (const OtherPort& p : other_ports_) ui_->otherPorts->addItem(p.label);
+  for (const OtherPort& p : other_ports_) {
+    ui_->otherPorts->addItem(p.label);
+    // A cable's row is wider than the list: the whole of it, and the setting that drives it.
+    if (!p.setting.empty()) {
+      ui_->otherPorts->item(ui_->otherPorts->count() - 1)
+          ->setToolTip(p.label + QStringLiteral("\nCORVLINK_PORT=") +
+                       QString::fromStdString(p.setting));
+    }
+  }
   constexpr int kMarginBelow = 12;  // as far below the list as the group box is from the top
   resize(width(), ui_->otherPorts->geometry().bottom() + 1 + kMarginBelow);
 }

@@ -500,6 +500,9 @@ TEST_F(CableTest, ACableIsListedChosenStoredAndSelectedAtTheNextStart) {
                                  "FTDI FT232R USB UART, serial A10K1234, on USB 1-4.2",
                                  "FTDI Single RS232-HS, on USB 1-5"}));
   EXPECT_EQ(Checked(), 1005);
+  EXPECT_EQ(
+      List()->item(1)->toolTip(),
+      "FTDI FT232R USB UART, serial A10K1234, on USB 1-4.2\nCORVLINK_PORT=ftdi:serial=A10K1234");
   EXPECT_TRUE(recorder_.selected.empty()) << "no cable stored: the backend stays as it is";
 
   ClickRow(2);
