@@ -76,10 +76,10 @@ void Cable(FtdiChip chip) {
   const double usb_s = static_cast<double>(s->round_trips) * times.frame_ns * 1e-9;
   const double words = 2.0 * kPart.program_words;
   std::printf(
-      "%-7s %.1f MHz: %llu bytes (%.2f s on the pins), %llu round trips (%.2f per word "
+      "%-7s %.0f kHz: %llu bytes (%.2f s on the pins), %llu round trips (%.2f per word "
       "written and verified, %.2f s at %.3f ms a frame), %llu transfers: about %.2f s; "
       "faults %d\n",
-      times.name, times.clock_hz / 1e6, static_cast<unsigned long long>(s->bytes), lines_s,
+      times.name, times.clock_hz / 1e3, static_cast<unsigned long long>(s->bytes), lines_s,
       static_cast<unsigned long long>(s->round_trips), static_cast<double>(s->round_trips) / words,
       usb_s, times.frame_ns / 1e6, static_cast<unsigned long long>(s->transfers), lines_s + usb_s,
       part.faults());

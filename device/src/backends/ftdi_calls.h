@@ -21,13 +21,15 @@ struct FtdiChipTimes {
   std::uint64_t frame_ns;  // the USB (micro)frame a round trip costs at least
 };
 
-// FT232R: 1 MHz, 128 bytes (the FT232R's transmit buffer; its receive buffer holds 256), USB
+// FT232R: 750 kHz, 128 bytes (the smaller of its two buffers, 128 and 256 bytes, DS_FT232R), USB
 // full speed (1 ms frames). FT232H: 2 MHz, 1 KiB; FT2232H: 2 MHz, 4 KiB per channel; both USB
-// high speed (125 us microframes). docs/ftdi.md says why.
+// high speed (125 us microframes). libftdi's ftdi_set_baudrate takes four times a bit-bang clock
+// to the chip's baud rate generator and refuses any it cannot make within 5 %: 750 kHz is the
+// FT232R's 3 MBaud, its fastest; 2 MHz the H chips' 8 MBaud. docs/ftdi.md says why.
 constexpr FtdiChipTimes ChipTimes(FtdiChip chip) {
   switch (chip) {
     case FtdiChip::kFt232r:
-      return {"FT232R", 1'000'000, 128, 1'000'000};
+      return {"FT232R", 750'000, 128, 1'000'000};
     case FtdiChip::kFt232h:
       return {"FT232H", 2'000'000, 1024, 125'000};
     case FtdiChip::kFt2232h:
