@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "backends/ftdi_backend.h"
@@ -316,6 +317,22 @@ TEST(FtdiBackend, EachOpenFailureNamesItsCause) {
     auto standin = std::make_unique<FtdiStandIn>(FtdiChip::kFt232r, o);
     standin->devices = {Device("A1", "1-1"), Device("B2", "1-2")};
     FtdiBackend ftdi(o, std::move(standin), nullptr);
+    EXPECT_TRUE(ftdi.Open(kPort).ok());
+  }
+  // A chip that will not take the mode: no device work, and the next Open tries again.
+  {
+    auto refusing = std::make_unique<FtdiStandIn>(FtdiChip::kFt232r, FtdiOptions{});
+    refusing->configure_status = {FtdiStatus::Error::kGone, "Unsupported baudrate"};
+    FtdiStandIn* chip = refusing.get();
+    FtdiBackend ftdi({}, std::move(refusing), nullptr);
+    const OpenResult r = ftdi.Open(kPort);
+    EXPECT_EQ(r.code, kPortSystemError) << r.reason;
+    const std::string at =
+        "synchronous bit-bang mode at " + std::to_string(ChipTimes(FtdiChip::kFt232r).clock_hz);
+    EXPECT_NE(r.reason.find(at), std::string::npos) << r.reason;
+    EXPECT_EQ(r.reason.find("during the run"), std::string::npos) << r.reason;
+    EXPECT_EQ(chip->bytes, 0u);
+    chip->configure_status = {};
     EXPECT_TRUE(ftdi.Open(kPort).ok());
   }
   // The permission message names the rule.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "corvlink.h"
 #include "input_line.h"
@@ -186,8 +187,12 @@ OpenResult FtdiBackend::Start(int port) {
   chip_ = chip;
   status = calls_->Configure(output_mask_, ChipTimes(chip_).clock_hz);
   if (!status.ok()) {
-    Fail(status);
-    return error_;
+    // Nothing ran yet: the next Open tries again.
+    Close();
+    return {kPortSystemError, "the FTDI device " + device_name_ +
+                                  " could not be put in synchronous bit-bang mode at " +
+                                  std::to_string(ChipTimes(chip_).clock_hz) + " bytes a second (" +
+                                  status.text + "): unplug the cable, plug it in again and retry"};
   }
   open_ = true;
   port_ = port;

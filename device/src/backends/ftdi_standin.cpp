@@ -44,6 +44,7 @@ FtdiStatus FtdiStandIn::Open(const FtdiDevice& /*device*/, FtdiChip& chip) {
 
 FtdiStatus FtdiStandIn::Configure(std::uint8_t mask, std::uint32_t hz) {
   if (!open_) return {FtdiStatus::Error::kOther, "not open"};
+  if (!configure_status.ok()) return configure_status;
   output_mask = mask;
   clock_hz = hz;
   return FtdiStatus::Ok();

@@ -43,10 +43,11 @@ class FtdiStandIn final : public FtdiCalls {
 
   // What Find gives; by default one device of the chip's kind.
   std::vector<FtdiDevice> devices;
-  // Failures to give: at Find, at Open, and once this many bytes have been put on the pins (the
-  // cable unplugged in the middle of a run); -1 never.
+  // Failures to give: at Find, at Open, at Configure, and once this many bytes have been put on the
+  // pins (the cable unplugged in the middle of a run); -1 never.
   FtdiStatus find_status;
   FtdiStatus open_status;
+  FtdiStatus configure_status;
   std::int64_t unplug_after_bytes = -1;
   // Keeps every byte in `sent` when set.
   bool record = false;
