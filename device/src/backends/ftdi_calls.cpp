@@ -54,6 +54,23 @@ std::string Node(libusb_device* dev) {
   return node;
 }
 
+// A string of the device as sysfs gives it to every user ("" when it cannot be read): the serial
+// number and the product of a device this user may not open yet, so that a setting by serial
+// number finds it and its open says why it is refused.
+std::string SysfsString(const std::string& bus_path, const char* name) {
+  if (bus_path.empty() || bus_path.find('/') != std::string::npos) return {};
+  const std::string path = "/sys/bus/usb/devices/" + bus_path + "/" + name;
+  std::FILE* file = std::fopen(path.c_str(), "re");
+  if (file == nullptr) return {};
+  char text[128] = {};
+  const bool got = std::fgets(text, sizeof text, file) != nullptr;
+  std::fclose(file);
+  if (!got) return {};
+  std::string value = text;
+  while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+  return value;
+}
+
 // Why a device that libftdi could not open was refused: its node tells a permission apart.
 FtdiStatus OpenFailure(ftdi_context* ftdi, int code, const std::string& node) {
   std::string text = std::string(ftdi_get_error_string(ftdi)) + ", code " + std::to_string(code);
@@ -91,11 +108,14 @@ class RealFtdiCalls final : public FtdiCalls {
       d.node = Node(item->dev);
       char description[128] = {};
       char serial[128] = {};
-      // Needs the device opened: without permission the strings stay empty.
+      // Needs the device opened: without permission, sysfs gives them.
       if (ftdi_usb_get_strings(ftdi, item->dev, nullptr, 0, description, sizeof description, serial,
                                sizeof serial) == 0) {
         d.description = description;
         d.serial = serial;
+      } else {
+        d.description = SysfsString(d.bus_path, "product");
+        d.serial = SysfsString(d.bus_path, "serial");
       }
       found.push_back(d);
     }
