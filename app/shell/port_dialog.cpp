@@ -105,9 +105,9 @@ void PortDialog::ListOtherPorts(int in_force, const QString& setting_in_force) {
                   [&](const OtherPort& p) { return p.setting == setting_in_force; });
   if (!setting_in_force.isEmpty() && !setting_listed) {
     const bool cable = setting_in_force.startsWith(QLatin1String("ftdi:"));
-    other_ports_.push_back(
-        {0, cable ? QStringLiteral("FTDI ") + setting_in_force : setting_in_force,
-         setting_in_force});
+    other_ports_.push_back({0,
+                            cable ? QStringLiteral("FTDI ") + setting_in_force : setting_in_force,
+                            setting_in_force});
   }
   if (other_ports_.empty()) {
     ui_->otherPortsLabel->hide();

@@ -209,12 +209,13 @@ TEST_F(SettingsTest, ACableAndAGpioChipReplaceEachOther) {
     const char* cable;  // what "Port Cable" then holds
     const char* chip;   // what "GPIO Chip" then holds
   };
-  for (const Step& step : {Step{"ftdi:serial=A10K1234", "ftdi:serial=A10K1234", "(absent)"},
-                           Step{"gpio:/dev/gpiochip0", "(absent)", "gpio:/dev/gpiochip0"},
-                           Step{"ftdi:bus=1-4.2", "ftdi:bus=1-4.2", "(absent)"},
-                           Step{"sim:p.hex", "ftdi:bus=1-4.2", "(absent)"},
-                           Step{"gpio:/dev/gpiochip1,d0=27", "ftdi:bus=1-4.2", "(absent)"},
-                           Step{"gpio:/dev/gpiochip1,d0=5", "(absent)", "gpio:/dev/gpiochip1,d0=5"}}) {
+  for (const Step& step :
+       {Step{"ftdi:serial=A10K1234", "ftdi:serial=A10K1234", "(absent)"},
+        Step{"gpio:/dev/gpiochip0", "(absent)", "gpio:/dev/gpiochip0"},
+        Step{"ftdi:bus=1-4.2", "ftdi:bus=1-4.2", "(absent)"},
+        Step{"sim:p.hex", "ftdi:bus=1-4.2", "(absent)"},
+        Step{"gpio:/dev/gpiochip1,d0=27", "ftdi:bus=1-4.2", "(absent)"},
+        Step{"gpio:/dev/gpiochip1,d0=5", "(absent)", "gpio:/dev/gpiochip1,d0=5"}}) {
     SCOPED_TRACE(step.store);
     settings.StorePortSetting(QString::fromLatin1(step.store));
     EXPECT_EQ(Stored("Corvane", "Port Cable"), step.cable);
