@@ -4,9 +4,10 @@
 
 # The demo: the build tools, Qt (with Qt Linguist's tools, which build the English face), CLI11,
 # gputils to assemble the example, python3-intelhex to compare the read-back, the dialogs'
-# font, and Qt's own translations (the file dialog in the Japanese face).
+# font, Qt's own translations (the file dialog in the Japanese face), and libftdi1 for the FTDI
+# cable's backend.
 CORVANE_DEMO_PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config libftdi1-dev
   libcli11-dev qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
   gputils python3 python3-intelhex
   fonts-ipafont-gothic qt6-translations-l10n

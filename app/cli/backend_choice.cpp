@@ -9,7 +9,15 @@ std::optional<std::filesystem::path> BackendChoice::SimFile() const {
   return std::filesystem::path(setting->path);
 }
 
-bool BackendChoice::WaitsCounted() const { return setting && !setting->WaitsTakeTime(); }
+bool BackendChoice::WaitsCounted() const {
+  return setting && setting->kind == Kind::kSim && !corvlink::IsFtdiCable(setting->sim.cable) &&
+         !setting->WaitsTakeTime();
+}
+
+bool BackendChoice::CableClocked() const {
+  return setting && (setting->kind == Kind::kFtdi ||
+                     (setting->kind == Kind::kSim && corvlink::IsFtdiCable(setting->sim.cable)));
+}
 
 bool BackendChoice::RealPort() const { return setting && setting->kind != Kind::kSim; }
 

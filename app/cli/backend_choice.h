@@ -19,9 +19,12 @@ struct BackendChoice {
 
   // The simulated part's file, when the setting is a simulated part.
   std::optional<std::filesystem::path> SimFile() const;
-  // A simulated part that only counts its waits (no `realtime`): they take no time at all.
+  // A simulated part that only counts its waits (no `realtime`, no FTDI cable): they take no
+  // time at all.
   bool WaitsCounted() const;
-  // The setting drives a real port: the auto, direct or ppdev backend.
+  // An FTDI cable, real or simulated: its waits and pulses are bytes at the cable's own clock.
+  bool CableClocked() const;
+  // The setting drives a real port: the auto, direct, ppdev, gpio or ftdi backend.
   bool RealPort() const;
 };
 

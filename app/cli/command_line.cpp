@@ -146,7 +146,8 @@ constexpr std::array<Subcommand, 9> kSubcommands = {{
      "set the adapter's lines one state at a time, to measure them; reads the input in each",
      DeclareLineTest, RunLineTest},
     {"ports",
-     "list this machine's parallel ports and GPIO chips and the CORVLINK_PORT and --port for each",
+     "list this machine's parallel ports, FTDI cables and GPIO chips and the CORVLINK_PORT and "
+     "--port for each",
      DeclarePorts, RunPorts},
 }};
 
@@ -154,7 +155,8 @@ void DeclareGlobalOptions(CLI::App& app, Options& o) {
   app.add_option("--port", o.port_text,
                  "port address: " + PortAddressList() +
                      ", the base address of a port that `ports` lists, driven through ppdev (hex "
-                     "after 0x, else decimal, never with a leading 0), or a GPIO chip's "
+                     "after 0x, else decimal, never with a leading 0), an FTDI cable as `ports` "
+                     "lists it (ftdi:serial=TEXT, ftdi:bus=B-P, ftdi:first), or a GPIO chip's "
                      "gpio:CHIP[,OPTION]... setting as `ports` lists it (default: the desktop "
                      "program's setting, else " +
                      Address(kDefaultPort) + ")");
@@ -169,8 +171,9 @@ void DeclareGlobalOptions(CLI::App& app, Options& o) {
                  "lines settle faster; the programming pulse stays 100 us")
       ->check(CLI::Range(1, 10));
   app.add_option("--sim", o.sim,
-                 "drive a simulated part: "
-                 "FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US][,cable=gpio[,unplug=N]]");
+                 "drive a simulated part: FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US]"
+                 "[,cable=ft232r|ft232h|gpio[,unplug=N]]: cable= puts it on a simulated FTDI "
+                 "cable's pins or a simulated GPIO chip's lines");
   app.add_flag("-q,--quiet", o.quiet,
                "print nothing on stdout; a failed run's heading and report still go to stderr");
   app.add_flag("-v,--verbose", o.verbose, "say what is used: port, backend, TimingCount");
@@ -186,9 +189,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, Options& o) {
           " parts in a parallel-port adapter.\nExit status: 0 success, 1 the run reported a "
           "failure, 2 usage error or a port "
           "that cannot be driven, 128+N stopped by signal N.\nThe port backend comes from "
-          "CORVLINK_PORT (auto, direct, ppdev:DEVICE, gpio:CHIP[,OPTION]..., "
-          "sim:FILE[,OPTION]...); "
-          "--sim SETTING is "
+          "CORVLINK_PORT (auto, direct, ppdev:DEVICE, ftdi:[DEVICE][,OPTION]..., "
+          "gpio:CHIP[,OPTION]..., sim:FILE[,OPTION]...); --sim SETTING is "
           "CORVLINK_PORT=sim:SETTING.",
       "corvane-cli"};
   app.set_version_flag("--version", std::string("corvane-cli " CORVANE_VERSION));

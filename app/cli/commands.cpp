@@ -26,19 +26,20 @@
 namespace corvane::cli {
 namespace {
 
-// The port of --port or the settings, with --sim or a GPIO chip applied, or nothing after a usage
-// error.
+// The port of --port or the settings, with --sim, an FTDI cable or a GPIO chip applied, or
+// nothing after a usage error.
 std::optional<int> ChoosePort(const Options& o) {
+  const std::string own = PortSettingInForce(o.port_text, o.sim);
+  if (!own.empty() && !o.sim.empty()) {
+    std::fprintf(stderr, "corvane-cli: --port %s and --sim both name the port; give one of them\n",
+                 o.port_text.c_str());
+    return std::nullopt;
+  }
   if (!o.sim.empty()) setenv("CORVLINK_PORT", ("sim:" + o.sim).c_str(), 1);
-  if (const std::string gpio = GpioSettingInForce(o.port_text, o.sim); !gpio.empty()) {
-    if (!o.sim.empty()) {
-      std::fprintf(stderr, "corvane-cli: --port %s and --sim name two ports; give one of them\n",
-                   o.port_text.c_str());
-      return std::nullopt;
-    }
-    // The GPIO backend drives its lines whatever the address; the address says only which input
-    // bit the protocol reads, and the default's is the DB-25 adapter's.
-    setenv("CORVLINK_PORT", gpio.c_str(), 1);
+  if (!own.empty()) {
+    // An FTDI cable or a GPIO chip drives its lines whatever the address; the address says only
+    // which input bit the protocol reads, and the default's is the DB-25 adapter's.
+    setenv("CORVLINK_PORT", own.c_str(), 1);
     return kDefaultPort;
   }
   if (o.port_text.empty()) {
@@ -81,6 +82,12 @@ std::optional<RunContext> Prepare(const Options& o, const BackendChoice& backend
                  o.bit_wait, static_cast<long long>(c.timing) * o.bit_wait / 100);
     if (c.timing == 0) {
       std::fprintf(stderr, "corvane-cli: --timing 0: no waits at all\n");
+    } else if (backend.CableClocked()) {
+      std::fprintf(stderr,
+                   "corvane-cli: TimingCount %s, no calibration, %d counts = 100 us; the FTDI "
+                   "cable makes every wait and pulse of bytes at its own clock, however busy "
+                   "this machine is\n",
+                   o.timing ? "from --timing" : "fixed", c.timing);
     } else if (backend.WaitsCounted()) {
       std::fprintf(stderr,
                    "corvane-cli: TimingCount %s, no calibration, %d counts = 100 us; this "
@@ -231,7 +238,7 @@ int RunLineTest(const Options& o, const BackendChoice& choice) {
   using Kind = corvlink::PortSetting::Kind;
   const std::optional<corvlink::PortSetting>& s = choice.setting;
   if (s && (s->kind == Kind::kGpio ||
-            (s->kind == Kind::kSim && s->cable == corvlink::PortSetting::Cable::kGpio))) {
+            (s->kind == Kind::kSim && s->sim.cable == corvlink::SimCable::kGpio))) {
     const std::string chip = s->kind == Kind::kGpio ? s->path : "the simulated GPIO cable";
     return AfterRun(*port, LineTest(*port, o.step_ms, &s->lines, chip));
   }

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
+#include "ftdi_devices.h"
 #include "gpio_chips.h"
 #include "line_test.h"
 #include "parallel_ports.h"
@@ -102,7 +104,11 @@ int ListPorts(const std::string& root) {
   const std::vector<GpioChip> chips = ScanGpioChips(root);
   std::fputs(DescribeParallelPorts(scan).c_str(), stdout);
   std::fputs(DescribeGpioChips(chips).c_str(), stdout);
-  return scan.ports.empty() && chips.empty() ? 1 : 0;
+  const std::vector<FtdiUsbDevice> cables = ScanFtdiDevices(root);
+  std::fputs(DescribeFtdiDevices(cables).c_str(), stdout);
+  const bool any_cable = std::any_of(cables.begin(), cables.end(),
+                                     [](const FtdiUsbDevice& d) { return !d.setting.empty(); });
+  return scan.ports.empty() && chips.empty() && !any_cable ? 1 : 0;
 }
 
 }  // namespace corvane::cli

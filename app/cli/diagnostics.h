@@ -15,8 +15,8 @@ namespace corvane::cli {
 int LineTest(int port, int step_ms, const corvlink::GpioLineMap* gpio = nullptr,
              const std::string& chip = {});
 
-// Lists the parallel ports and GPIO chips found under `root` ("" for the machine itself). Returns
-// 0 when at least one was found, else 1.
+// Lists the parallel ports, the FTDI cables and the GPIO chips found under `root` ("" for the
+// machine itself). Returns 0 when at least one port, cable or chip was found, else 1.
 int ListPorts(const std::string& root);
 
 }  // namespace corvane::cli

@@ -99,10 +99,11 @@ int RunCommandLine(int argc, char** argv) {
   Options o;
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, o);
   if (parsed.command == nullptr) return parsed.status;
-  // A GPIO chip (--port gpio:..., or the desktop program's) is the port setting itself, in place
-  // of CORVLINK_PORT.
-  const std::string gpio = GpioSettingInForce(o.port_text, o.sim);
-  const char* setting = !gpio.empty() ? gpio.c_str() : std::getenv("CORVLINK_PORT");
+  // A port setting of its own (--port ftdi:... or gpio:..., else, with neither --port, --sim nor
+  // CORVLINK_PORT given, the cable or GPIO chip the desktop program's port dialog chose) stands
+  // in place of CORVLINK_PORT.
+  const std::string own = PortSettingInForce(o.port_text, o.sim);
+  const char* setting = !own.empty() ? own.c_str() : std::getenv("CORVLINK_PORT");
   return parsed.command->run(o, ChooseBackend(o.sim, setting));
 }
 

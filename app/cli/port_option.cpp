@@ -83,6 +83,8 @@ std::optional<int> ParsePort(const std::string& text) {
 
 bool IsGpioPortSetting(const std::string& text) { return text.rfind("gpio:", 0) == 0; }
 
+bool IsFtdiPort(const std::string& text) { return text.rfind("ftdi:", 0) == 0; }
+
 std::string PortRefusal(const std::string& text) {
   if (LeadingZero(text)) {
     return "--port " + text +
@@ -91,8 +93,8 @@ std::string PortRefusal(const std::string& text) {
   }
   return "--port " + text + ": use one of " + PortAddressListByMachine() +
          ", the base address of a port that ppdev drives as corvane-cli ports lists it (e.g. "
-         "a PCIe card's 0xD010), or a GPIO chip's setting as ports lists it (e.g. "
-         "gpio:/dev/gpiochip0)";
+         "a PCIe card's 0xD010), or an FTDI cable's or a GPIO chip's setting as ports lists it "
+         "(e.g. ftdi:serial=A10K1234, gpio:/dev/gpiochip0)";
 }
 
 }  // namespace corvane::cli

@@ -16,9 +16,14 @@ std::string PortAddressListByMachine();
 // number with a leading 0 (01570), which is read neither as octal nor as decimal.
 std::optional<int> ParsePort(const std::string& text);
 
-// Whether --port `text` is a GPIO chip's port setting ("gpio:/dev/gpiochip0,..."), which stands
-// for CORVLINK_PORT with the default port address.
+// Whether --port `text` is a port setting of its own: an FTDI cable's ("ftdi:serial=A10K1234")
+// or a GPIO chip's ("gpio:/dev/gpiochip0,..."), named as CORVLINK_PORT names it (`ports` lists
+// each). It stands for CORVLINK_PORT, with the default port address.
+bool IsFtdiPort(const std::string& text);
 bool IsGpioPortSetting(const std::string& text);
+inline bool IsPortSettingText(const std::string& text) {
+  return IsFtdiPort(text) || IsGpioPortSetting(text);
+}
 
 // Why --port `text` is refused, and what it takes.
 std::string PortRefusal(const std::string& text);

@@ -18,13 +18,13 @@ std::optional<int> StoredPort(std::string& refusal) {
   return settings.Port();
 }
 
-std::string GpioSettingInForce(const std::string& port_text, const std::string& sim) {
-  if (IsGpioPortSetting(port_text)) return port_text;
+std::string PortSettingInForce(const std::string& port_text, const std::string& sim) {
+  if (IsPortSettingText(port_text)) return port_text;
   if (!port_text.empty() || !sim.empty()) return {};
   // CORVLINK_PORT stands before the settings, as it does in the desktop program.
   const char* environment = std::getenv("CORVLINK_PORT");
   if (environment != nullptr && *environment != '\0') return {};
-  return Settings::DesktopProgram().GpioPort().toStdString();
+  return Settings::DesktopProgram().PortSetting().toStdString();
 }
 
 }  // namespace corvane::cli

@@ -11,9 +11,10 @@ namespace corvane::cli {
 // read (a named pipe, a directory, a link): the port it would have given is unknown.
 std::optional<int> StoredPort(std::string& refusal);
 
-// The GPIO setting a run drives, the port setting in CORVLINK_PORT's place: --port's own
-// (`port_text` "gpio:..."), else, with neither --port, --sim nor CORVLINK_PORT given, the GPIO
-// chip the desktop program's port dialog chose. Empty for any other port.
-std::string GpioSettingInForce(const std::string& port_text, const std::string& sim);
+// The port setting of its own a run drives, in CORVLINK_PORT's place: --port's own (`port_text`
+// "ftdi:..." or "gpio:..."), else, with neither --port, --sim nor CORVLINK_PORT given, the FTDI
+// cable or GPIO chip the desktop program's port dialog chose (Settings::PortSetting). Empty for
+// any other port.
+std::string PortSettingInForce(const std::string& port_text, const std::string& sim);
 
 }  // namespace corvane::cli

@@ -43,12 +43,28 @@ constexpr IntValue kParallelPort = {"Parallel Port", kNoPortChosen, std::numeric
                                     std::numeric_limits<int>::max()};
 // The I/O address of a port beyond the five; 0 (or absent) while the port is the index's.
 constexpr IntValue kParallelPortAddress = {"Parallel Port Address", 0, 0, 0xFFFF};
-// The GPIO chip's port setting ("gpio:/dev/gpiochip0"); absent while the port is a parallel one.
+// The GPIO chip's port setting ("gpio:/dev/gpiochip0"); absent while the port is a parallel one
+// or an FTDI cable.
 constexpr TextValue kGpioChip = {"GPIO Chip"};
 // The folder of the file last chosen.
 constexpr TextValue kOpenDirName = {"Open Dir Name"};
 // The files chosen last, the latest first; a stored value that is no list of texts reads as none.
 constexpr TextValue kRecentFiles = {"Recent Files"};
+// The FTDI cable in force, as CORVLINK_PORT names it; absent while the port is a parallel port
+// or a GPIO chip.
+constexpr TextValue kPortCable = {"Port Cable"};
+
+bool IsCableSetting(const QString& text) {
+  return text.startsWith(QLatin1String("ftdi:")) && text.size() <= 256 &&
+         !text.contains(QLatin1Char('\n'));
+}
+
+// A GPIO chip's setting that the library takes (a chip named, a line map it accepts).
+bool IsGpioSetting(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  const corvlink::ParsedPortSetting parsed = corvlink::ParsePortSetting(bytes.constData());
+  return parsed.setting && parsed.setting->kind == corvlink::PortSetting::Kind::kGpio;
+}
 
 QString FileOf(const QString& application) {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -183,7 +199,7 @@ int Settings::Port() const {
 bool Settings::NoPortApplied() const {
   Group group(application_);
   return NoPortStored(group.Read(kParallelPort), group.Read(kParallelPortAddress)) &&
-         GpioPort().isEmpty();
+         PortSetting().isEmpty();
 }
 
 void Settings::StorePort(int address) {
@@ -192,28 +208,49 @@ void Settings::StorePort(int address) {
     group.Write(kParallelPort, entry->index);
     group.Remove(kParallelPortAddress);
     group.Remove(kGpioChip);
+    group.Remove(kPortCable);
   } else if (IsPortBeyondTheFive(address)) {
     group.Write(kParallelPortAddress, address);
     group.Remove(kGpioChip);
+    group.Remove(kPortCable);
   }
+}
+
+QString Settings::PortSetting() const {
+  if (QString cable = Cable(); !cable.isEmpty()) return cable;
+  return GpioPort();
+}
+
+void Settings::StorePortSetting(const QString& setting) {
+  if (IsCableSetting(setting)) {
+    StoreCable(setting);
+  } else {
+    StoreGpioPort(setting);
+  }
+}
+
+QString Settings::Cable() const {
+  const QString text = Group(application_).Read(kPortCable);
+  return IsCableSetting(text) ? text : QString();
+}
+
+void Settings::StoreCable(const QString& setting) {
+  if (!IsCableSetting(setting)) return;
+  Group group(application_);
+  group.Write(kPortCable, setting);
+  group.Remove(kGpioChip);
 }
 
 QString Settings::GpioPort() const {
   const QString stored = Group(application_).Read(kGpioChip);
-  const QByteArray text = stored.toUtf8();
-  const corvlink::ParsedPortSetting parsed = corvlink::ParsePortSetting(text.constData());
-  const bool gpio = parsed.setting && parsed.setting->kind == corvlink::PortSetting::Kind::kGpio;
-  return gpio ? stored : QString();
+  return IsGpioSetting(stored) ? stored : QString();
 }
 
 void Settings::StoreGpioPort(const QString& setting) {
-  const QByteArray text = setting.toUtf8();
-  const corvlink::ParsedPortSetting parsed = corvlink::ParsePortSetting(text.constData());
-  if (!parsed.setting || parsed.setting->kind != corvlink::PortSetting::Kind::kGpio) return;
-  const bool none_before = NoPortApplied();
+  if (!IsGpioSetting(setting)) return;
   Group group(application_);
-  if (none_before) group.Write(kParallelPort, FindPort(kDefaultPort)->index);
   group.Write(kGpioChip, setting);
+  group.Remove(kPortCable);
 }
 
 QString Settings::OpenDirName() const { return Group(application_).Read(kOpenDirName); }

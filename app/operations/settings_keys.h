@@ -41,20 +41,31 @@ class Settings {
   // The port in force: a port beyond the five (a card ppdev drives) stored by its address, else
   // the port of the stored index (1..5 from the port table; any other number 0x378).
   int Port() const;
-  // Whether no port was ever applied: neither an index of the five, nor a port beyond them, nor a
-  // GPIO chip. The main window then opens the port dialog at start.
+  // Whether no port was ever applied: neither an index of the five, nor a port beyond them, nor
+  // an FTDI cable or a GPIO chip. The main window then opens the port dialog at start.
   bool NoPortApplied() const;
   // The port the port dialog applied. One of the five is stored as its index and drops a stored
   // address; a port beyond them by its address, and the index keeps what it held. Any other
-  // address is no port the settings can hold: nothing is stored.
+  // address is no port the settings can hold: nothing is stored. Either drops a stored cable.
   void StorePort(int address);
 
-  // The GPIO chip the adapter hangs on, as CORVLINK_PORT takes it ("gpio:/dev/gpiochip0"); empty
-  // while it hangs on a parallel port (Port()), and for a stored text that is no GPIO setting.
+  // A port that is no parallel port, as CORVLINK_PORT names it: an FTDI cable
+  // ("ftdi:serial=A10K1234") or a GPIO chip ("gpio:/dev/gpiochip0"). The port dialog applied it;
+  // it is kept beside the parallel port's values, which keep their meaning (the port the program
+  // goes back to when a parallel port is chosen), and StorePort drops it again. Only a setting of
+  // the ftdi: form is kept under "Port Cable" and one of the gpio: form under "GPIO Chip"; storing
+  // one drops the other, and anything else is neither stored nor read.
+  //
+  // PortSetting: the one in force, empty while the port is a parallel port (Port()); a cable
+  // before a chip should a file hold both.
+  QString PortSetting() const;
+  // Stores `setting` when it is a cable's or a chip's, else nothing.
+  void StorePortSetting(const QString& setting);
+  // Each kind on its own: the FTDI cable's or the GPIO chip's setting stored, else empty; the
+  // store of the one kind, nothing for any other text.
+  QString Cable() const;
+  void StoreCable(const QString& setting);
   QString GpioPort() const;
-  // The port dialog applied a GPIO chip: its setting is kept beside the parallel port's values,
-  // which keep their meaning (a port never applied becomes the default's index, so the dialog
-  // does not open at the next start). StorePort drops it again.
   void StoreGpioPort(const QString& setting);
 
   // The folder of the file last chosen with the main window's file button, ending in its

@@ -472,6 +472,8 @@ RunOutcome WriteRun::Finish(Step step, std::string_view ok_heading) {
   // names the real cause, and the run never ends as if nothing happened.
   const PortCheck after = CheckPort(setup_.port, device_);
   if (!after.ok()) {
+    // What the part seemed to hold was a dead port's reads: no pre-write check refused it.
+    precheck_refused_ = false;
     report_text_.Set(after.short_report);
     ShowPortError(view_, after);
   } else if (step == Step::kGoOn) {

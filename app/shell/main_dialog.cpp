@@ -48,6 +48,12 @@
 namespace corvane {
 namespace {
 
+// Whether CORVLINK_PORT names the backend: then it stands before the port dialog's cable or chip.
+bool PortVariableSet() {
+  const char* environment = std::getenv("CORVLINK_PORT");
+  return environment != nullptr && *environment != '\0';
+}
+
 QString RunFileDialog(MyFile& dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().front();
@@ -120,7 +126,11 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
   SetDefaultConfig();
   const Settings settings;
   context_.port_address = settings.Port();
-  if (const QString gpio = settings.GpioPort(); !gpio.isEmpty()) SetPortSetting(gpio);
+  // A cable or chip applied in the port dialog, unless CORVLINK_PORT names the backend for this
+  // start: the port in force is then the parallel port the settings hold.
+  if (const QString own = settings.PortSetting(); !own.isEmpty() && !PortVariableSet()) {
+    SetPortSetting(own);
+  }
   if (settings.NoPortApplied()) {
     // The main window is not shown yet: the port dialog stands on the screen alone.
     PortDialog dialog(*this);
@@ -141,10 +151,10 @@ MainDialog::~MainDialog() = default;
 void MainDialog::SetPortSetting(const QString& setting) {
   if (setting == context_.port_setting) return;
   context_.port_setting = setting;
-  const char* environment = std::getenv("CORVLINK_PORT");
-  if (environment != nullptr && *environment != '\0') return;
+  if (PortVariableSet()) return;
   const QByteArray text = setting.toUtf8();
-  // What the selection answers shows at the next run's port check, as any port's trouble does.
+  // The library switches a part left on off before it lets the old backend go; what the
+  // selection answers shows at the next run's port check, as any port's trouble does.
   device_.WriterPortSelect(setting.isEmpty() ? nullptr : text.constData());
 }
 

@@ -37,7 +37,8 @@ struct DesktopRun;
 // The configuration word is the editor's (config()), not a copy.
 struct WriterContext {
   int port_address = 0x378;
-  // The GPIO chip the adapter hangs on ("gpio:/dev/gpiochip0"), empty on a parallel port.
+  // The FTDI cable or GPIO chip the adapter hangs on ("ftdi:serial=A10K1234",
+  // "gpio:/dev/gpiochip0"), empty on a parallel port.
   QString port_setting;
   std::string image_path;  // UTF-8, kept whole: a cut path names another file
   std::int32_t timing_count = 0;
@@ -72,9 +73,12 @@ class MainDialog : public QDialog {
   bool TimingKnown();
   int GetPortAddress() const { return context_.port_address; }
   void SetPortAddress(int address) { context_.port_address = address; }
-  // The GPIO chip in force, empty for a parallel port. Setting one selects it for the device
-  // calls that follow (WriterPortSelect; empty: CORVLINK_PORT's backend again), unless
-  // CORVLINK_PORT is set: the environment's backend then stands, as it does for every port.
+  // The port in force when it is no parallel port, as CORVLINK_PORT names it: an FTDI cable
+  // ("ftdi:serial=A10K1234") or a GPIO chip ("gpio:/dev/gpiochip0"); empty while the port is a
+  // parallel port. Either answers on any port address: the address stays the parallel port the
+  // program goes back to. Setting one selects it for the device calls that follow
+  // (WriterPortSelect; empty after one: CORVLINK_PORT's backend again), unless CORVLINK_PORT is
+  // set: the environment's backend then stands, as it does for every port.
   const QString& GetPortSetting() const { return context_.port_setting; }
   void SetPortSetting(const QString& setting);
 

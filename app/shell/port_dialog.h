@@ -1,7 +1,8 @@
 // "Ｃｏｒｖａｎｅ　パラレル ポート設定": on which port the adapter hangs: one of the five
 // addresses, a port beyond them that this machine's parallel port scan lists (a PCI or PCIe card,
-// driven through ppdev), or a GPIO chip (/dev/gpiochipN, driven through the GPIO backend with the
-// default line map), the last two shown in a list below the five when there is any.
+// driven through ppdev), an FTDI cable on the USB (driven through the ftdi: backend) or a GPIO
+// chip (/dev/gpiochipN, driven through the GPIO backend with the default line map), the last
+// three shown in a list below the five when there is any.
 // The choice is pending until "設定" applies it to the main window and the settings; after that
 // the radio buttons and the list cannot be moved away from it for the rest of this opening.
 #pragma once
@@ -10,6 +11,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QButtonGroup;
@@ -30,7 +32,8 @@ class PortDialog : public QDialog {
   ~PortDialog() override;
 
   int pending_port() const { return pending_port_; }
-  // The GPIO chip's setting of the pending port; empty for a parallel port.
+  // The setting of the pending cable or chip ("ftdi:serial=...", "gpio:/dev/gpiochip0") when one
+  // is the pending choice; empty for a parallel port.
   const QString& pending_setting() const { return pending_setting_; }
   // The "Parallel Port" index of the pending port; 0 for a port beyond the five.
   int port_index() const { return port_index_; }
@@ -38,9 +41,10 @@ class PortDialog : public QDialog {
 
   // A row of the list of ports beyond the five.
   struct OtherPort {
-    int address;
-    QString label;    // "parport1 0xD010 (PCIe)", "gpiochip0 pinctrl-bcm2711 (58 lines)"
-    QString setting;  // a GPIO chip's "gpio:/dev/gpiochip0"; empty for a parallel port
+    int address;      // a parallel port's; 0 for a cable or a chip
+    QString label;    // "parport1 0xD010 (PCIe)", "FTDI FT232R USB UART, serial ...",
+                      // "gpiochip0 pinctrl-bcm2711 (58 lines)"
+    QString setting;  // a cable's or a chip's CORVLINK_PORT; empty for a parallel port
   };
   const std::vector<OtherPort>& other_ports() const { return other_ports_; }
 
@@ -53,7 +57,11 @@ class PortDialog : public QDialog {
   void OnOtherPortChosen();
   void ApplyPort();
   // Checks the port's radio button or selects its row, and makes it the pending port.
-  void CheckPortRadio(int address, const QString& setting = {});
+  void CheckPortRadio(int address);
+  // Selects the cable's or chip's row, and makes it the pending choice.
+  void CheckSetting(const QString& setting);
+  // Shows the pending choice again: the cable's or chip's row, or the port's button or row.
+  void ShowPending();
   void ShowTimingCount(std::int32_t timing);
   void UncheckRadios();
   void ListOtherPorts(int in_force, const QString& setting_in_force);

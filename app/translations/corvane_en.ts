@@ -149,8 +149,8 @@
         <translation>&amp;Close</translation>
     </message>
     <message>
-        <source>その他のポート (ppdev, GPIO)(&amp;O)</source>
-        <translation>&amp;Other ports (ppdev, GPIO)</translation>
+        <source>その他のポート (ppdev, FTDI, GPIO)(&amp;O)</source>
+        <translation>&amp;Other ports (ppdev, FTDI, GPIO)</translation>
     </message>
 </context>
 <context>

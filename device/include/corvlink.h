@@ -14,9 +14,9 @@
  * learn whether the port can be driven at all; the eight device functions cannot say so.
  *
  * The port backend is chosen at the first device call from the environment variable CORVLINK_PORT
- * (unset or "auto", "direct", "ppdev:DEVICE", "sim:FILE[,OPTION]...") and kept for the process
- * unless WriterPortSelect replaces it; CORVLINK_TRACE=FILE
- * appends every port access and wait to FILE as text, or writes them as a waveform when FILE ends
+ * (unset or "auto", "direct", "ppdev:DEVICE", "ftdi:[DEVICE][,OPTION]...", "sim:FILE[,OPTION]...")
+ * and kept for the process unless WriterPortSelect replaces it; CORVLINK_TRACE=FILE appends every
+ * port access and wait to FILE as text, or writes them as a waveform when FILE ends
  * in .vcd. docs/corvlink.md describes both.
  */
 #ifndef CORVLINK_H
@@ -98,7 +98,8 @@ enum {
 CORVLINK_API int CORVLINK_CALL WriterPortOpen(int port, char *reason, int size);
 
 /* Replaces the process's port setting between runs: `setting` in the form of CORVLINK_PORT
- * ("sim:FILE[,OPTION]...", "ppdev:DEVICE", "direct", "auto"); NULL reads CORVLINK_PORT again.
+ * ("sim:FILE[,OPTION]...", "ftdi:[DEVICE][,OPTION]...", "ppdev:DEVICE", "direct", "auto"); NULL
+ * reads CORVLINK_PORT again.
  * Call it with the part switched off (after WriterInit); a part left on is switched off first.
  * The backend in use is closed at once (a simulated part's memory saved and its lock released,
  * a ppdev device released), and the next WriterPortOpen or device call opens the new one. The

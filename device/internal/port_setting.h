@@ -5,13 +5,22 @@
 // - "direct": x86 port I/O through ioperm/outb/inb
 // - "ppdev:DEVICE": the Linux parport device DEVICE, whatever port address the caller passes
 // - "sim:FILE[,OPTION]...": the simulated adapter and part, its memory kept in FILE; options
-//   pulses=N (N >= 1), input=0, input=1, realtime, minpulse=US (US >= 0), and cable=gpio: the
-//   part hangs on the GPIO backend's lines through a stand-in GPIO chip, with the GPIO line map's
-//   options below and unplug=N (N >= 1: the chip goes away after N changes of its lines)
+//   pulses=N (N >= 1), input=0, input=1, realtime, minpulse=US (US >= 0), and cable=CABLE: the
+//   part on the lines of a simulated cable, driven by that cable's real backend: ft232r, ft232h
+//   (an FTDI chip, with the FTDI cable's options pins= and polarity= below) or gpio (a stand-in
+//   GPIO chip, with the GPIO line map's options below); unplug=N pulls the cable out, an FTDI
+//   cable once N bytes (N >= 0) have gone to its pins, the GPIO chip after N (N >= 1) changes
+//   of its lines
 // - "gpio:CHIP[,OPTION]...": the Linux GPIO character device CHIP (/dev/gpiochipN); the line
 //   map's options d0=N ... d5=N (the line offsets of the adapter's data lines D0-D5) and busy=N
 //   (the offset of its input, DB-25 pin 11), invert (the input line reads low for a 1 from the
 //   part, as behind an inverting buffer). The default map is a Raspberry Pi's header.
+// - "ftdi:[WHICH][,OPTION]...": an FTDI chip in synchronous bit-bang mode. WHICH: empty (the one
+//   FTDI device there is), "first" (the first found), VVVV:PPPP (vendor and product id, hex),
+//   serial=TEXT, bus=B-P[.P]... (bus and port numbers as the kernel names them). Options:
+//   pins=D0.D1.D2.D3.D4.D5.IN (the ADBUS pin of each of the adapter's six lines and its input;
+//   default 0.1.2.3.4.5.7), polarity=high|low (the input pin's level for a 1 from the part;
+//   default high)
 #pragma once
 
 #include <array>
@@ -23,11 +32,36 @@
 
 namespace corvlink {
 
+// How an FTDI chip's pins meet the adapter, and which device is meant.
+struct FtdiOptions {
+  enum class Which { kOnly, kFirst, kIds, kSerial, kBus };
+  Which which = Which::kOnly;
+  int vendor = 0;
+  int product = 0;
+  std::string text;  // the serial number or the bus path
+  // The ADBUS pin of the adapter's lines D0..D5 (the data register's bits 0..5) and of its input.
+  std::array<int, 7> pins = {0, 1, 2, 3, 4, 5, 7};
+  bool input_high = true;  // a 1 from the part is a high input pin
+
+  bool operator==(const FtdiOptions&) const = default;
+};
+
+// The cable a simulated part sits behind: the parallel port's adapter itself, or a cable whose
+// real backend runs against a stand-in chip (an FTDI chip, or a GPIO chip).
+enum class SimCable { kParallel, kFt232r, kFt232h, kGpio };
+
+constexpr bool IsFtdiCable(SimCable cable) {
+  return cable == SimCable::kFt232r || cable == SimCable::kFt232h;
+}
+
 struct SimOptions {
   int pulses = 1;         // programming pulses a cell needs before its new value reads back
   int input = -1;         // -1: the part drives the input bit; 0 or 1: the bit always reads that
   bool realtime = false;  // waits spin for real instead of being only counted
   int min_pulse_us = 0;   // a programming pulse shorter than this leaves the cell as it was; 0 off
+  SimCable cable = SimCable::kParallel;
+  FtdiOptions ftdi;                   // the pins of an FTDI cable
+  long long unplug_after_bytes = -1;  // a cable pulled out once this many bytes were sent; -1 never
 };
 
 // Which GPIO line carries each of the adapter's signals, and how its input reads.
@@ -49,21 +83,24 @@ struct GpioLineMap {
 };
 
 struct PortSetting {
-  enum class Kind { kAuto, kDirect, kPpdev, kSim, kGpio };
-  // What a simulated part hangs on: the simulated adapter's own port, or the GPIO backend's lines.
-  enum class Cable { kParallel, kGpio };
+  enum class Kind { kAuto, kDirect, kPpdev, kSim, kGpio, kFtdi };
   Kind kind = Kind::kAuto;
   std::string path;  // the ppdev device, the GPIO chip or the simulated part's file
   SimOptions sim;
-  Cable cable = Cable::kParallel;  // a simulated part's
-  GpioLineMap lines;               // the GPIO backend's, and a simulated part's on cable=gpio
+  GpioLineMap lines;  // the GPIO backend's, and a simulated part's on cable=gpio
   // cable=gpio: the stand-in chip goes away (as one whose driver is unbound, or a USB GPIO
   // adapter unplugged) after this many changes of its lines; 0: never.
   int unplug_after = 0;
+  FtdiOptions ftdi;
 
-  // Whether the backend's waits take real time: every backend's but a simulated part's without
-  // `realtime`, whose waits are only counted.
-  bool WaitsTakeTime() const { return kind != Kind::kSim || sim.realtime; }
+  // Whether the host times the backend's waits: every backend's but a simulated part's without
+  // `realtime`, whose waits are only counted, and an FTDI cable's (real or simulated), whose
+  // waits are bytes at the chip's own clock.
+  bool WaitsTakeTime() const {
+    if (kind == Kind::kFtdi) return false;
+    if (kind == Kind::kSim) return sim.realtime && !IsFtdiCable(sim.cable);
+    return true;
+  }
 };
 
 struct ParsedPortSetting {
@@ -76,7 +113,9 @@ namespace port_setting_detail {
 inline constexpr std::string_view kForms =
     "accepted forms: auto, direct, ppdev:DEVICE (e.g. ppdev:/dev/parport0), "
     "gpio:CHIP[,d0=N]...[,d5=N][,busy=N][,invert] (e.g. gpio:/dev/gpiochip0), "
-    "sim:FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US][,cable=gpio[,unplug=N]]";
+    "ftdi:[first|VVVV:PPPP|serial=TEXT|bus=B-P.P][,pins=0.1.2.3.4.5.7][,polarity=high|low], "
+    "sim:FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US][,cable=ft232r|ft232h|gpio"
+    "[,unplug=N]]";
 
 inline ParsedPortSetting Error(std::string what) {
   return {std::nullopt, "CORVLINK_PORT " + what + "; " + std::string(kForms)};
@@ -158,6 +197,109 @@ inline ParsedPortSetting ParseGpio(std::string_view rest, const std::string& who
   return {s, {}};
 }
 
+inline bool ParseHex4(std::string_view text, int& out) {
+  if (text.size() != 4) return false;
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + 4, value, 16);
+  if (ec != std::errc() || end != text.data() + 4) return false;
+  out = value;
+  return true;
+}
+
+// pins=A.B.C.D.E.F.G: seven distinct ADBUS numbers 0..7.
+inline bool ParsePins(std::string_view text, std::array<int, 7>& pins) {
+  std::array<int, 7> got{};
+  unsigned used = 0;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const std::size_t want = i + 1 < got.size() ? 2 : 1;
+    if (text.size() < want || text[0] < '0' || text[0] > '7') return false;
+    if (want == 2 && text[1] != '.') return false;
+    got[i] = text[0] - '0';
+    if ((used & (1u << got[i])) != 0) return false;
+    used |= 1u << got[i];
+    text.remove_prefix(want);
+  }
+  if (!text.empty()) return false;
+  pins = got;
+  return true;
+}
+
+// An option of an FTDI cable's pins; false when `option` is none of them. `error` is set when it
+// is one of them but malformed.
+inline bool ParseFtdiOption(std::string_view option, FtdiOptions& ftdi, std::string& error) {
+  if (option.substr(0, 5) == "pins=") {
+    if (!ParsePins(option.substr(5), ftdi.pins)) {
+      error =
+          "pins needs seven different ADBUS numbers 0 to 7, D0 to D5 and the input, as "
+          "pins=0.1.2.3.4.5.7";
+    }
+    return true;
+  }
+  if (option == "polarity=high" || option == "polarity=low") {
+    ftdi.input_high = option == "polarity=high";
+    return true;
+  }
+  if (option.substr(0, 9) == "polarity=") {
+    error = "polarity is high (a 1 from the part is a high input pin) or low";
+    return true;
+  }
+  return false;
+}
+
+// The value of the cable= option; false for a cable this build does not know.
+inline bool ParseCable(std::string_view value, SimCable& cable) {
+  if (value == "ft232r") {
+    cable = SimCable::kFt232r;
+  } else if (value == "ft232h") {
+    cable = SimCable::kFt232h;
+  } else if (value == "gpio") {
+    cable = SimCable::kGpio;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+inline ParsedPortSetting ParseFtdi(std::string_view rest, const std::string& whole) {
+  PortSetting s;
+  s.kind = PortSetting::Kind::kFtdi;
+  bool first_field = true;
+  while (true) {
+    const auto comma = rest.find(',');
+    const std::string_view field = rest.substr(0, comma);
+    std::string error;
+    if (first_field && field.empty()) {
+      // the only device there is
+    } else if (first_field && field == "first") {
+      s.ftdi.which = FtdiOptions::Which::kFirst;
+    } else if (first_field && field.substr(0, 7) == "serial=") {
+      s.ftdi.which = FtdiOptions::Which::kSerial;
+      s.ftdi.text = std::string(field.substr(7));
+      if (s.ftdi.text.empty()) return Error("\"" + whole + "\": serial= names no serial number");
+    } else if (first_field && field.substr(0, 4) == "bus=") {
+      s.ftdi.which = FtdiOptions::Which::kBus;
+      s.ftdi.text = std::string(field.substr(4));
+      if (s.ftdi.text.empty()) return Error("\"" + whole + "\": bus= names no bus path");
+    } else if (first_field && field.size() == 9 && field[4] == ':') {
+      s.ftdi.which = FtdiOptions::Which::kIds;
+      if (!ParseHex4(field.substr(0, 4), s.ftdi.vendor) ||
+          !ParseHex4(field.substr(5), s.ftdi.product)) {
+        return Error("\"" + whole +
+                     "\": a device is named by four hex digits of vendor and of "
+                     "product, as 0403:6001");
+      }
+    } else if (!ParseFtdiOption(field, s.ftdi, error)) {
+      return Error("\"" + whole + "\": unknown FTDI option \"" + std::string(field) + "\"");
+    }
+    if (!error.empty()) return Error("\"" + whole + "\": " + error);
+    first_field = false;
+    if (comma == std::string_view::npos) break;
+    rest = rest.substr(comma + 1);
+  }
+  s.path = "ftdi";
+  return {s, {}};
+}
+
 inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whole) {
   PortSetting s;
   s.kind = PortSetting::Kind::kSim;
@@ -166,6 +308,8 @@ inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whol
   if (s.path.empty()) return Error("\"" + whole + "\" names no file for the simulated part");
   std::string_view options = comma == std::string_view::npos ? "" : rest.substr(comma + 1);
   bool gpio_options = false;
+  bool unplug_given = false;
+  std::string_view unplug;
   while (comma != std::string_view::npos) {
     const auto next = options.find(',');
     const std::string_view option = options.substr(0, next);
@@ -181,16 +325,18 @@ inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whol
       if (!ParseAtLeast(option.substr(9), 0, s.sim.min_pulse_us)) {
         return Error("\"" + whole + "\": minpulse needs a whole number of microseconds, 0 or more");
       }
-    } else if (option == "cable=gpio") {
-      s.cable = PortSetting::Cable::kGpio;
     } else if (option.substr(0, 7) == "unplug=") {
-      if (!ParseAtLeast(option.substr(7), 1, s.unplug_after)) {
-        return Error("\"" + whole + "\": unplug needs a whole number of line changes, 1 or more");
+      unplug = option.substr(7);
+      unplug_given = true;
+    } else if (option.substr(0, 6) == "cable=") {
+      if (!ParseCable(option.substr(6), s.sim.cable)) {
+        return Error("\"" + whole + "\": cable is ft232r, ft232h or gpio");
       }
-      gpio_options = true;
     } else if (std::string error; ParseGpioOption(option, s.lines, error)) {
       if (!error.empty()) return Error("\"" + whole + "\": " + error);
       gpio_options = true;
+    } else if (std::string ftdi_error; ParseFtdiOption(option, s.sim.ftdi, ftdi_error)) {
+      if (!ftdi_error.empty()) return Error("\"" + whole + "\": " + ftdi_error);
     } else {
       return Error("\"" + whole + "\": unknown simulated-part option \"" + std::string(option) +
                    "\"");
@@ -198,11 +344,37 @@ inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whol
     if (next == std::string_view::npos) break;
     options = options.substr(next + 1);
   }
-  if (gpio_options && s.cable != PortSetting::Cable::kGpio) {
-    return Error("\"" + whole + "\": the GPIO line map's options and unplug need cable=gpio");
+  const bool ftdi_cable = IsFtdiCable(s.sim.cable);
+  const bool gpio_cable = s.sim.cable == SimCable::kGpio;
+  if (unplug_given) {
+    if (ftdi_cable) {
+      int bytes = 0;
+      if (!ParseAtLeast(unplug, 0, bytes)) {
+        return Error("\"" + whole + "\": unplug needs a whole number of bytes, 0 or more");
+      }
+      s.sim.unplug_after_bytes = bytes;
+    } else if (gpio_cable) {
+      if (!ParseAtLeast(unplug, 1, s.unplug_after)) {
+        return Error("\"" + whole + "\": unplug needs a whole number of line changes, 1 or more");
+      }
+    } else {
+      return Error("\"" + whole +
+                   "\": unplug= goes with a cable (cable=ft232r, cable=ft232h or cable=gpio)");
+    }
+  }
+  if (gpio_options && !gpio_cable) {
+    return Error("\"" + whole + "\": the GPIO line map's options need cable=gpio");
   }
   if (const std::string conflict = GpioMapConflict(s.lines); !conflict.empty()) {
     return Error("\"" + whole + "\": " + conflict);
+  }
+  if (!ftdi_cable && s.sim.ftdi != FtdiOptions{}) {
+    return Error("\"" + whole + "\": pins= and polarity= go with an FTDI cable (cable=ft232r)");
+  }
+  if (ftdi_cable && s.sim.realtime) {
+    return Error("\"" + whole +
+                 "\": an FTDI cable's waits are its own clock's; realtime does not go "
+                 "with cable=ft232r or cable=ft232h");
   }
   return {s, {}};
 }
@@ -230,6 +402,7 @@ inline ParsedPortSetting ParsePortSetting(const char* value) {
   }
   if (v.substr(0, 4) == "sim:") return ParseSim(v.substr(4), whole);
   if (v.substr(0, 5) == "gpio:") return ParseGpio(v.substr(5), whole);
+  if (v.substr(0, 5) == "ftdi:") return ParseFtdi(v.substr(5), whole);
   return Error("has the unknown value \"" + whole + "\"");
 }
 

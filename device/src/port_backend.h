@@ -35,6 +35,24 @@ class PortBackend {
   // Reads the present value of the I/O address.
   virtual std::uint8_t PortIn(std::uint16_t address) = 0;
 
+  // Reads the input at this point of the line sequence into *slot. A backend that drives its
+  // lines at once reads it now, as PortIn. One that queues its bytes for a clock of its own (an
+  // FTDI cable) fills the slot from what its chip sampled at that point of the byte stream, at
+  // the latest in the next Flush; until then the caller must not look at it.
+  virtual void SampleIn(std::uint16_t address, std::uint8_t* slot) { *slot = PortIn(address); }
+
+  // Puts every queued byte on the lines and fills every slot given to SampleIn since the last
+  // Flush: said where the protocol needs the part's answer, and with the idle byte. A backend that
+  // drives at once has nothing queued.
+  virtual void Flush() {}
+
+  // For a backend whose lines are set by a clock of its own rather than by the host: the length
+  // of one byte on the lines in nanoseconds (0: the host times the waits, the default), and how
+  // many bytes a wait of `count` becomes there. The process's port stamps its trace and measures
+  // the programming pulses by them.
+  virtual std::uint64_t LineByteNs() const { return 0; }
+  virtual std::int64_t WaitBytes(std::int32_t /*count*/) const { return 0; }
+
   // Pauses for `count` turns of the counting loop (internal/count_loop.h), or for what they stand
   // for once a program has set its TimingCount (pacing.h); no port is touched.
   virtual void WaitCount(std::int32_t count) = 0;

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "backends/ftdi_standin.h"
 #include "backends/sim_backend.h"
+#if defined(CORVLINK_HAVE_FTDI)
+#include "backends/ftdi_backend.h"
+#endif
 #include "corvlink.h"
 #include "pacing.h"
 #include "port_setting.h"
@@ -22,7 +26,7 @@ std::unique_ptr<PortBackend> MakeBackend(const PortSetting& s, TraceSink* trace,
                                          [[maybe_unused]] OpenResult& error) {
   switch (s.kind) {
     case PortSetting::Kind::kSim:
-      if (s.cable == PortSetting::Cable::kGpio) {
+      if (s.sim.cable == SimCable::kGpio) {
 #if defined(__linux__)
         return MakeSimGpioCable(s, trace, &pacing);
 #else
@@ -30,7 +34,19 @@ std::unique_ptr<PortBackend> MakeBackend(const PortSetting& s, TraceSink* trace,
         return nullptr;
 #endif
       }
+      if (IsFtdiCable(s.sim.cable)) {
+        return MakeSimCableBackend(s.path, s.sim, trace, &pacing);
+      }
       return MakeSimBackend(s.path, s.sim, trace, &pacing);
+#if defined(CORVLINK_HAVE_FTDI)
+    case PortSetting::Kind::kFtdi:
+      return MakeFtdiBackend(s.ftdi, &pacing);
+#else
+    case PortSetting::Kind::kFtdi:
+      error = {kPortUnsupported,
+               "this build has no FTDI backend (libftdi1 was not found when it was built)"};
+      return nullptr;
+#endif
 #if defined(__linux__)
     case PortSetting::Kind::kGpio:
       return MakeGpioBackend(s.path, s.lines, RealSystemCalls(), &pacing);
@@ -96,11 +112,14 @@ void ProcessPort::Choose(const ParsedPortSetting& parsed) {
   if (!setting_.ok()) return;
   real_waits_ = parsed.setting->WaitsTakeTime();
   backend_ = MakeBackend(*parsed.setting, trace_.get(), pacing_, setting_);
+  if (trace_ != nullptr) trace_->SetLineClock(backend_ != nullptr ? backend_.get() : nullptr);
 }
 
 OpenResult ProcessPort::Select(const char* setting) {
   const ParsedPortSetting parsed = ParsePortSetting(setting);
   if (lines_on_) PortOut(last_address_, kLineIdle);
+  Flush();
+  if (trace_ != nullptr) trace_->SetLineClock(nullptr);
   backend_.reset();
   open_result_ = {-1, "the port was not opened"};
   Choose(parsed);
@@ -109,7 +128,11 @@ OpenResult ProcessPort::Select(const char* setting) {
 
 // The backend goes first (a simulated part saves its memory, ppdev releases the port), then the
 // trace is flushed and closed by its own destructor.
-ProcessPort::~ProcessPort() { backend_.reset(); }
+ProcessPort::~ProcessPort() {
+  WriteHeld();
+  if (trace_ != nullptr) trace_->SetLineClock(nullptr);
+  backend_.reset();
+}
 
 OpenResult ProcessPort::Open(int port) {
   if (!trace_error_.ok()) {
@@ -136,37 +159,107 @@ void ProcessPort::PortOut(std::uint16_t address, std::uint8_t value) {
   // in its middle; the two system calls come before the first clock. A simulated part whose waits
   // are only counted has nothing to hold.
   if (value == kLineModeEntry && real_waits_) pin_.Hold();
-  if (trace_ != nullptr) trace_->Out(address, value);
+  if (Holding()) {
+    held_.push_back({HeldLine::Kind::kOut, address, value, nullptr, 0});
+  } else if (trace_ != nullptr) {
+    trace_->Out(address, value);
+  }
   if (open_result_.ok() && backend_ != nullptr) backend_->PortOut(address, value);
   lines_on_ = value != kLineIdle;
   last_address_ = address;
   if (value == kLineIdle) {
     pin_.Release();
-    if (trace_ != nullptr) trace_->Flush();
+    if (trace_ != nullptr && !Holding()) trace_->Flush();
   }
 }
 
 std::uint8_t ProcessPort::PortIn(std::uint16_t address) {
   const std::uint8_t value =
       open_result_.ok() && backend_ != nullptr ? backend_->PortIn(address) : kDeadPortInput;
+  WriteHeld();  // a queuing backend has sent what it held to read the lines now
   if (trace_ != nullptr) trace_->In(address, value);
   return value;
 }
 
+void ProcessPort::SampleIn(std::uint16_t address, std::uint8_t* slot) {
+  if (!open_result_.ok() || backend_ == nullptr) {
+    *slot = kDeadPortInput;
+  } else if (backend_->LineByteNs() != 0) {
+    backend_->SampleIn(address, slot);
+    if (trace_ != nullptr) held_.push_back({HeldLine::Kind::kIn, address, 0, slot, 0});
+    return;
+  } else {
+    *slot = backend_->PortIn(address);
+  }
+  if (Holding()) {
+    held_.push_back({HeldLine::Kind::kIn, address, *slot, nullptr, 0});
+  } else if (trace_ != nullptr) {
+    trace_->In(address, *slot);
+  }
+}
+
+void ProcessPort::Flush() {
+  if (open_result_.ok() && backend_ != nullptr) backend_->Flush();
+  WriteHeld();
+}
+
+void ProcessPort::WriteHeld() {
+  if (held_.empty()) return;
+  for (const HeldLine& line : held_) {
+    if (trace_ == nullptr) break;
+    switch (line.kind) {
+      case HeldLine::Kind::kOut:
+        trace_->Out(line.address, line.value);
+        break;
+      case HeldLine::Kind::kIn:
+        trace_->In(line.address, line.slot != nullptr ? *line.slot : line.value);
+        break;
+      case HeldLine::Kind::kWait:
+        trace_->Wait(static_cast<std::int32_t>(line.number));
+        break;
+      case HeldLine::Kind::kPulse:
+        trace_->PulseWidth(static_cast<std::uint64_t>(line.number));
+        break;
+    }
+  }
+  held_.clear();
+  if (trace_ != nullptr && !lines_on_) trace_->Flush();
+}
+
 void ProcessPort::WaitCount(std::int32_t count) {
-  if (trace_ != nullptr) trace_->Wait(count);
+  if (Holding()) {
+    held_.push_back({HeldLine::Kind::kWait, 0, 0, nullptr, count});
+  } else if (trace_ != nullptr) {
+    trace_->Wait(count);
+  }
   if (backend_ != nullptr) {
     backend_->WaitCount(count);
   }
 }
 
 void ProcessPort::Pulse(std::int32_t count) {
-  if (trace_ != nullptr) trace_->Wait(count);
-  const std::uint64_t start = MonotonicNs();
-  if (backend_ != nullptr) backend_->WaitCount(count);
-  const std::uint64_t width = MonotonicNs() - start;
+  if (Holding()) {
+    held_.push_back({HeldLine::Kind::kWait, 0, 0, nullptr, count});
+  } else if (trace_ != nullptr) {
+    trace_->Wait(count);
+  }
+  std::uint64_t width = 0;
+  if (backend_ != nullptr && backend_->LineByteNs() != 0) {
+    // The pulse is so many bytes at the cable's clock, however late the host sends them.
+    backend_->Pulse(count);
+    width = static_cast<std::uint64_t>(std::max<std::int64_t>(backend_->WaitBytes(count), 0)) *
+            backend_->LineByteNs();
+  } else {
+    const std::uint64_t start = MonotonicNs();
+    if (backend_ != nullptr) backend_->WaitCount(count);
+    width = MonotonicNs() - start;
+  }
   pulses_.Add(width);
-  if (trace_ != nullptr) trace_->PulseWidth(width);
+  if (Holding()) {
+    held_.push_back({HeldLine::Kind::kPulse, 0, 0, nullptr, static_cast<std::int64_t>(width)});
+  } else if (trace_ != nullptr) {
+    trace_->PulseWidth(width);
+  }
 }
 
 void ProcessPort::QuietSpan(std::int32_t count) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cpu_pin.h"
 #include "pacing.h"
@@ -56,8 +57,13 @@ class ProcessPort final : public PortBackend {
   // entry (0x10) to that of the idle byte, so no pulse is moved to another one in its middle.
   void PortOut(std::uint16_t address, std::uint8_t value) override;
   std::uint8_t PortIn(std::uint16_t address) override;
+  // A backend that queues its bytes fills the sample at the next Flush; the trace keeps program
+  // order, its lines from the first such sample to the Flush written once the values are known.
+  void SampleIn(std::uint16_t address, std::uint8_t* slot) override;
+  void Flush() override;
   void WaitCount(std::int32_t count) override;
-  // The pulse wait, timed on the monotonic clock: each width goes to the pulse log and the trace.
+  // The pulse wait, timed on the monotonic clock (or, for a backend with a line clock, the bytes
+  // it becomes at that clock): each width goes to the pulse log and the trace.
   void Pulse(std::int32_t count) override;
   // Waits for a moment clear of recurring stalls when the backend's waits take real time (every
   // backend but a simulated part without `realtime`).
@@ -68,6 +74,17 @@ class ProcessPort final : public PortBackend {
  private:
   // Makes the backend of a parsed setting, or keeps why it cannot be made in setting_.
   void Choose(const ParsedPortSetting& parsed);
+
+  // A trace line held back until the samples of a queuing backend are known.
+  struct HeldLine {
+    enum class Kind { kOut, kIn, kWait, kPulse } kind;
+    std::uint16_t address = 0;
+    std::uint8_t value = 0;
+    const std::uint8_t* slot = nullptr;  // kIn: the sample, filled by the backend's Flush
+    std::int64_t number = 0;             // kWait: the count; kPulse: the width in ns
+  };
+  bool Holding() const { return !held_.empty(); }
+  void WriteHeld();
 
   const Backends backends_;
   const ProcessIds ids_;
@@ -83,6 +100,7 @@ class ProcessPort final : public PortBackend {
   bool lines_on_ = false;  // a byte other than the idle one was the last written
   std::uint16_t last_address_ = 0;
   CpuPin pin_{RealScheduler()};
+  std::vector<HeldLine> held_;
 };
 
 // WriterPortOpen's answer from an open result: the code, and the reason copied into

@@ -1,5 +1,7 @@
 #include "signalling.h"
 
+#include <array>
+
 namespace corvlink::signalling {
 namespace {
 
@@ -82,17 +84,22 @@ std::int32_t ReadData(PortBackend& io, std::int32_t port, std::int32_t t) {
   ReadClock(io, port, t);  // leading clock, not sampled
   io.WaitCount(t);
 
-  std::int32_t result = 0;
+  std::array<std::uint8_t, 16> samples{};
   for (int bit = 0; bit < 16; ++bit) {
     ReadClock(io, port, t);
-    const std::uint8_t sample = io.PortIn(input);  // at once after the falling edge
-    if ((sample & mask) == 0) result |= 1 << bit;
+    io.SampleIn(input, &samples[bit]);  // at once after the falling edge
     io.WaitCount(t);
   }
 
   ReadClock(io, port, t);  // trailing clock, not sampled
   io.WaitCount(t);
   Out(io, port, kLineRest);
+  io.Flush();  // the answer is needed now
+
+  std::int32_t result = 0;
+  for (int bit = 0; bit < 16; ++bit) {
+    if ((samples[bit] & mask) == 0) result |= 1 << bit;
+  }
   return result;
 }
 
@@ -108,7 +115,11 @@ void EndProgramming(PortBackend& io, std::int32_t port, std::int32_t t) {
   SendCommand(io, port, kEndProgramming, t);
 }
 
-void Idle(PortBackend& io, std::int32_t port) { Out(io, port, kLineIdle); }
+// The part is switched off at once, not when the next answer is needed.
+void Idle(PortBackend& io, std::int32_t port) {
+  Out(io, port, kLineIdle);
+  io.Flush();
+}
 
 void EnterMode(PortBackend& io, std::int32_t port) {
   Out(io, port, kLineModeEntry);

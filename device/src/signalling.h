@@ -2,7 +2,9 @@
 //
 // Every primitive starts and ends with the rest byte 0x08 on the data register (programming mode
 // on, clock, data and read enable low) and takes the bit wait count t for each of its pauses.
-// A clock half lasts one or two port writes plus a pause; nothing is batched.
+// A clock half lasts one or two port writes plus a pause. A backend may queue the bytes (a
+// clocked cable): the protocol says where it needs the part's answer (Flush, after a read frame)
+// and the idle byte is always sent at once.
 #pragma once
 
 #include <array>

@@ -42,6 +42,10 @@ class TraceWriter : public TraceSink {
   virtual void Wait(std::int32_t count) = 0;
   // The measured width of the programming pulse just waited. The waveform shows it by itself.
   virtual void PulseWidth(std::uint64_t /*ns*/) {}
+  // The backend whose line clock stamps the waveform's accounted time (PortBackend::LineByteNs:
+  // each access one byte, each wait the bytes it becomes), or null for the nominal account. The
+  // text trace has no time stamps.
+  virtual void SetLineClock(const PortBackend* /*clocked*/) {}
   // Makes what was written so far visible in the file.
   virtual void Flush() = 0;
   // The errno of the first write to the file that failed (a full disk), else 0. Noticed at the

@@ -95,7 +95,15 @@ void VcdTrace::Out(std::uint16_t address, std::uint8_t value) {
   Change(kDataOut, line(kLineData), t);
   Change(kReadEnable, line(kLineReadEnable), t);
   Change(kRegister, value, t);
-  Spend(kAccessNs);
+  Spend(clocked_ != nullptr ? clocked_->LineByteNs() : kAccessNs);
+}
+
+void VcdTrace::SetLineClock(const PortBackend* clocked) {
+  clocked_ = clocked != nullptr && clocked->LineByteNs() != 0 ? clocked : nullptr;
+  if (clocked_ != nullptr && model_ && file_ != nullptr) {
+    Comment("time from here: the cable's clock, " + std::to_string(clocked_->LineByteNs()) +
+            " ns per byte on the lines, each write one byte and each wait the bytes it becomes");
+  }
 }
 
 void VcdTrace::In(std::uint16_t address, std::uint8_t value) {
@@ -105,10 +113,16 @@ void VcdTrace::In(std::uint16_t address, std::uint8_t value) {
   if (written_ && address == signalling::InputRegister(data_register_)) {
     Change(kDataIn, (value & signalling::InputMask(data_register_)) == 0 ? 1 : 0, t);
   }
-  Spend(kAccessNs);
+  // A cable samples its pins as part of the byte stream: no time of its own.
+  if (clocked_ == nullptr) Spend(kAccessNs);
 }
 
 void VcdTrace::Wait(std::int32_t count) {
+  if (clocked_ != nullptr) {
+    const std::int64_t bytes = clocked_->WaitBytes(count);
+    if (bytes > 0) Spend(static_cast<std::uint64_t>(bytes) * clocked_->LineByteNs());
+    return;
+  }
   if (count > 0) Spend(static_cast<std::uint64_t>(count) * kTurnNs);
 }
 

@@ -16,7 +16,9 @@
 // from the opening of the trace: each write at the moment it is made, each read just after it.
 // With TraceTime::kModel (a simulated part whose waits take no time) they come from a nominal
 // account: every port access takes kAccessNs, and a wait of N turns takes N x kTurnNs, so a
-// change made by a write is stamped at the start of that write's access.
+// change made by a write is stamped at the start of that write's access. Behind a cable with a
+// clock of its own (SetLineClock) the account is that clock's: a write is one byte on the lines,
+// a wait the bytes it becomes, a read none (the chip samples as it clocks).
 //
 // The file is rewritten at each opening (a VCD holds one run), flushed with Flush, and ends with a
 // last time stamp when the trace is closed, so the final state has a length. Comments go into
@@ -64,6 +66,7 @@ class VcdTrace final : public TraceWriter {
   void In(std::uint16_t address, std::uint8_t value) override;
   void Wait(std::int32_t count) override;
   void Comment(std::string_view text) override;
+  void SetLineClock(const PortBackend* clocked) override;
   void Flush() override;
   int write_error() const override { return error_; }
 
@@ -86,7 +89,8 @@ class VcdTrace final : public TraceWriter {
   std::uint64_t stamped_ = 0;
   bool wrote_stamp_ = false;
   bool written_ = false;
-  std::int32_t data_register_ = 0;                            // the port address last written
+  const PortBackend* clocked_ = nullptr;  // the cable whose clock stamps the account, if any
+  std::int32_t data_register_ = 0;        // the port address last written
   std::array<int, kCount> last_{-1, -1, -1, -1, -1, -1, -1};  // -1: x
 };
 

@@ -18,6 +18,7 @@ struct Setting {
   bool real_port;
   std::optional<std::string> sim_file;
   bool waits_counted;
+  bool cable_clocked = false;
 };
 
 class BackendChoiceReads : public ::testing::TestWithParam<Setting> {};
@@ -29,6 +30,7 @@ TEST_P(BackendChoiceReads, TheSettingAsTheLibraryWill) {
   const auto file = choice.SimFile();
   EXPECT_EQ(file ? std::optional<std::string>(file->string()) : std::nullopt, c.sim_file);
   EXPECT_EQ(choice.WaitsCounted(), c.waits_counted);
+  EXPECT_EQ(choice.CableClocked(), c.cable_clocked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,7 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
         Setting{"PulsesOfNone", "", "sim:part.hex,pulses=0", false, std::nullopt, false},
         Setting{"SimWithoutAFile", "", "sim:", false, std::nullopt, false},
         Setting{"UnknownBackend", "", "bogus", false, std::nullopt, false},
-        Setting{"PpdevWithoutADevice", "", "ppdev:", false, std::nullopt, false}),
+        Setting{"PpdevWithoutADevice", "", "ppdev:", false, std::nullopt, false},
+        // An FTDI cable times its waits by its own clock, real or simulated: its pulses have
+        // widths, though no host sleep makes them.
+        Setting{"FtdiCable", "", "ftdi:serial=A10K1234", true, std::nullopt, false, true},
+        Setting{"SimulatedCable", "part.hex,cable=ft232r", nullptr, false, "part.hex", false, true},
+        Setting{"SimulatedCableFromTheEnvironment", "",
+                "sim:part.hex,cable=ft232h,pins=7.6.5.4.3.2.1", false, "part.hex", false, true}),
     [](const ::testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
 
 TEST(BackendChoice, KeepsTheTextTheLibraryWillRead) {

@@ -3,6 +3,7 @@
 
 usage: diagnostics_test.py CORVANE_CLI EXAMPLES_DIR
 """
+import json
 import os
 import select
 import signal
@@ -153,7 +154,7 @@ class DiagnosticsTest(SimPartCase):
             (["--port", "gpio:" + nochip], "no GPIO chip " + nochip),
             (["--port", "gpio:" + plain], plain + " is not a GPIO chip"),
             (["--port", "gpio:/dev/gpiochip0,d0=27"], "d0 and d1 are both on line 27"),
-            (["--port", "gpio:" + nochip, "--sim", self.part], "name two ports"),
+            (["--port", "gpio:" + nochip, "--sim", self.part], "both name the port"),
         ]
         for args, message in cases:
             for command in (["write", os.path.join(EXAMPLES, "blink.hex")], ["blank-check"],
@@ -206,6 +207,94 @@ class DiagnosticsTest(SimPartCase):
                            text=True, timeout=60)
         self.assertEqual(r.returncode, 1)
         self.assertIn("No parallel port found", r.stdout)
+
+    def make_usb(self, root, name, product, serial, devnum):
+        d = os.path.join(root, "sys/bus/usb/devices", name)
+        os.makedirs(d)
+        for f, text in [("idVendor", "0403"), ("idProduct", product), ("serial", serial),
+                        ("product", "USB device %s" % name), ("busnum", "1"),
+                        ("devnum", str(devnum))]:
+            if text is not None:
+                with open(os.path.join(d, f), "w") as out:
+                    out.write(text + "\n")
+        os.makedirs(os.path.join(d + ":1.0"))  # an interface, no device of its own
+
+    def test_ports_lists_ftdi_cables_with_the_setting_of_each(self):
+        root = os.path.join(self.dir, "usbroot")
+        self.make_usb(root, "1-4.2", "6001", "A10K1234", 5)
+        self.make_usb(root, "1-5", "6014", None, 7)
+        self.make_usb(root, "1-6", "6015", "X", 9)  # an FT230X: not driven
+        r = subprocess.run([CLI, "ports", "--root", root], env=self.env, capture_output=True,
+                           text=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("No parallel port found", r.stdout)
+        self.assertIn("FTDI 0403:6001: USB device 1-4.2, serial A10K1234, on USB 1-4.2\n",
+                      r.stdout)
+        self.assertIn("CORVLINK_PORT=ftdi:serial=A10K1234 (or --port ftdi:serial=A10K1234) "
+                      "drives it", r.stdout)
+        self.assertIn("CORVLINK_PORT=ftdi:bus=1-5 (or --port ftdi:bus=1-5) drives it", r.stdout)
+        self.assertIn("FTDI 0403:6015: USB device 1-6, serial X, on USB 1-6\n  not a chip the "
+                      "FTDI backend drives", r.stdout)
+        self.assertEqual(r.stdout.count("drives it"), 2)
+        # Only the undriven chip: nothing to drive, exit 1.
+        root2 = os.path.join(self.dir, "usbroot2")
+        self.make_usb(root2, "2-1", "6015", "X", 3)
+        r = subprocess.run([CLI, "ports", "--root", root2], env=self.env, capture_output=True,
+                           text=True, timeout=60)
+        self.assertEqual(r.returncode, 1, r.stdout)
+
+    def test_line_test_through_the_simulated_ft232r_cable(self):
+        r = self.line_test("--step-ms", "0", sim=self.part + ",cable=ft232r")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.trace_lines(), expected_trace(6))
+        self.assertIn("The input bit changed between steps", r.stdout)
+
+    def test_a_write_through_the_simulated_cables_holds_the_file(self):
+        for cable in ("ft232r", "ft232h"):
+            part = os.path.join(self.dir, "cable-%s.hex" % cable)
+            hex_file = os.path.join(EXAMPLES, "serial_table.hex")
+            r = subprocess.run([CLI, "--sim", part + ",cable=" + cable, "write", hex_file],
+                               env=self.env, capture_output=True, text=True, timeout=120)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn("(Write Ok)", r.stdout)
+            r = subprocess.run([CLI, "--sim", part, "verify", hex_file], env=self.env,
+                               capture_output=True, text=True, timeout=120)
+            self.assertEqual(r.returncode, 0, cable + ": " + r.stdout + r.stderr)
+
+    def test_a_cable_unplugged_in_the_middle_of_a_write_ends_with_the_reason(self):
+        part = os.path.join(self.dir, "unplugged.hex")
+        r = subprocess.run([CLI, "--sim", part + ",cable=ft232r,unplug=300000", "write",
+                            os.path.join(EXAMPLES, "serial_table.hex")], env=self.env,
+                           capture_output=True, text=True, timeout=120)
+        self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+        self.assertIn("stopped answering during the run", r.stderr)
+        self.assertNotIn("Ok", r.stdout)
+        self.assertNotIn("--no-precheck", r.stderr)
+
+    def test_a_batch_whose_cable_is_unplugged_journals_the_part_failed(self):
+        journal = os.path.join(self.dir, "unplugged.journal.jsonl")
+        part = os.path.join(self.dir, "batch-unplugged.hex")
+        # Pulled out once the pre-write check has passed, in the middle of the programming.
+        r = subprocess.run([CLI, "--sim", part + ",cable=ft232r,unplug=1500000", "batch",
+                            "--count", "1", "--journal", journal,
+                            os.path.join(EXAMPLES, "serial_table.hex")], env=self.env,
+                           input="\nq\n", capture_output=True, text=True, timeout=120)
+        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        self.assertIn("stopped answering during the run", r.stderr)
+        with open(journal) as f:
+            first = json.loads(f.readline())
+        self.assertEqual(first["outcome"], "failed")
+        self.assertIn("stopped answering during the run", first["detail"])
+        self.assertGreater(first["pulses"]["count"], 0, "unplugged while programming")
+        # The pulses tried after the cable went made nothing: no width of 100 us is made up.
+        self.assertLess(first["pulses"]["shortest_us"], 100)
+        self.assertNotIn(" ok,", r.stdout.replace("0 ok,", ""))
+
+    def test_sim_and_an_ftdi_port_together_are_a_usage_error(self):
+        r = subprocess.run([CLI, "--sim", self.part, "--port", "ftdi:first", "blank-check"],
+                           env=self.env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("both name the port", r.stderr)
 
     def test_port_takes_an_address_that_ports_lists_and_refuses_others(self):
         root = self.make_tree()

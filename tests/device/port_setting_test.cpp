@@ -72,7 +72,56 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"sim:p.hex,input=2", "\"input=2\""}, Bad{"sim:p.hex,fast", "\"fast\""},
                       Bad{"sim:p.hex,", "\"\""}, Bad{"sim:p.hex,minpulse=-1", "minpulse"},
                       Bad{"sim:p.hex,minpulse=", "minpulse"},
-                      Bad{"sim:p.hex,minpulse=9us", "minpulse"}));
+                      Bad{"sim:p.hex,minpulse=9us", "minpulse"},
+                      Bad{"sim:p.hex,cable=ft2232", "cable is"},
+                      Bad{"sim:p.hex,pins=1.0.2.3.4.5.7", "go with an FTDI cable"},
+                      Bad{"sim:p.hex,cable=ft232r,realtime", "realtime"},
+                      Bad{"ftdi:0403:60x1", "four hex digits"}, Bad{"ftdi:serial=", "serial"},
+                      Bad{"ftdi:bus=", "bus path"}, Bad{"ftdi:,pins=0.1.2.3.4.5", "pins"},
+                      Bad{"ftdi:,pins=0.1.2.3.4.5.5", "pins"},
+                      Bad{"ftdi:,pins=0.1.2.3.4.5.8", "pins"}, Bad{"ftdi:,polarity=up", "polarity"},
+                      Bad{"ftdi:,speed=1", "\"speed=1\""}, Bad{"ftdi:first,first", "\"first\""}));
+
+// The FTDI forms: which device, the pin map and the polarity, alone and behind a simulated cable.
+TEST(FtdiPortSetting, TakesTheDeviceThePinsAndThePolarity) {
+  using Which = FtdiOptions::Which;
+  struct Case {
+    const char* text;
+    Which which;
+    int vendor, product;
+    const char* name;
+    std::array<int, 7> pins;
+    bool high;
+  };
+  const std::array<int, 7> plain = {0, 1, 2, 3, 4, 5, 7};
+  for (const Case& c :
+       {Case{"ftdi:", Which::kOnly, 0, 0, "", plain, true},
+        Case{"ftdi:first", Which::kFirst, 0, 0, "", plain, true},
+        Case{"ftdi:0403:6014", Which::kIds, 0x0403, 0x6014, "", plain, true},
+        Case{"ftdi:serial=FT12AB", Which::kSerial, 0, 0, "FT12AB", plain, true},
+        Case{"ftdi:bus=1-4.2,polarity=low", Which::kBus, 0, 0, "1-4.2", plain, false},
+        Case{"ftdi:,pins=7.6.5.4.3.2.0", Which::kOnly, 0, 0, "", {7, 6, 5, 4, 3, 2, 0}, true}}) {
+    const ParsedPortSetting parsed = ParsePortSetting(c.text);
+    ASSERT_TRUE(parsed.setting) << c.text << ": " << parsed.error;
+    const PortSetting& s = *parsed.setting;
+    EXPECT_EQ(s.kind, PortSetting::Kind::kFtdi) << c.text;
+    EXPECT_EQ(s.ftdi.which, c.which) << c.text;
+    EXPECT_EQ(s.ftdi.vendor, c.vendor) << c.text;
+    EXPECT_EQ(s.ftdi.product, c.product) << c.text;
+    EXPECT_EQ(s.ftdi.text, c.name) << c.text;
+    EXPECT_EQ(s.ftdi.pins, c.pins) << c.text;
+    EXPECT_EQ(s.ftdi.input_high, c.high) << c.text;
+    EXPECT_FALSE(s.WaitsTakeTime()) << c.text;  // the chip's clock times them
+  }
+  const ParsedPortSetting cable =
+      ParsePortSetting("sim:p.hex,cable=ft232h,pins=1.0.2.3.4.5.6,pulses=2");
+  ASSERT_TRUE(cable.setting) << cable.error;
+  EXPECT_EQ(cable.setting->kind, PortSetting::Kind::kSim);
+  EXPECT_EQ(cable.setting->sim.cable, SimCable::kFt232h);
+  EXPECT_EQ(cable.setting->sim.pulses, 2);
+  EXPECT_EQ(cable.setting->sim.ftdi.pins, (std::array<int, 7>{1, 0, 2, 3, 4, 5, 6}));
+  EXPECT_FALSE(cable.setting->WaitsTakeTime());
+}
 
 }  // namespace
 }  // namespace corvlink
@@ -84,7 +133,7 @@ struct GoodGpio {
   const char* text;
   PortSetting::Kind kind;
   const char* path;
-  PortSetting::Cable cable;
+  SimCable cable;
   std::array<unsigned, GpioLineMap::kSignals> offsets;
   bool invert;
 };
@@ -97,13 +146,13 @@ TEST_P(GpioSettingAccepts, TheChipAndTheLineMap) {
   ASSERT_TRUE(parsed.setting) << parsed.error;
   EXPECT_EQ(parsed.setting->kind, g.kind);
   EXPECT_EQ(parsed.setting->path, g.path);
-  EXPECT_EQ(parsed.setting->cable, g.cable);
+  EXPECT_EQ(parsed.setting->sim.cable, g.cable);
   EXPECT_EQ(parsed.setting->lines.offsets, g.offsets);
   EXPECT_EQ(parsed.setting->lines.invert_input, g.invert);
 }
 
 constexpr auto kPi = GpioLineMap::kRaspberryPi;
-using Cable = PortSetting::Cable;
+using Cable = SimCable;
 
 INSTANTIATE_TEST_SUITE_P(Forms, GpioSettingAccepts,
                          ::testing::Values(GoodGpio{"gpio:/dev/gpiochip0", Kind::kGpio,
@@ -152,7 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"gpio:/dev/gpiochip0,pulses=2", "\"pulses=2\""},
                       Bad{"sim:p.hex,d0=5", "need cable=gpio"},
                       Bad{"sim:p.hex,cable=gpio,d2=17", "d0 and d2 are both on line 17"},
-                      Bad{"sim:p.hex,unplug=5", "need cable=gpio"},
+                      Bad{"sim:p.hex,unplug=5", "goes with a cable"},
+                      Bad{"sim:p.hex,cable=ft232r,d0=5", "need cable=gpio"},
+                      Bad{"sim:p.hex,cable=gpio,pins=1.0.2.3.4.5.7", "go with an FTDI cable"},
+                      Bad{"sim:p.hex,cable=ft232h,unplug=x",
+                          "unplug needs a whole number of bytes"},
+                      Bad{"sim:p.hex,cable=ft2232", "cable is ft232r, ft232h or gpio"},
                       Bad{"sim:p.hex,cable=gpio,unplug=0", "unplug needs a whole number"},
                       Bad{"sim:p.hex,cable=gpio,unplug=x", "unplug needs a whole number"},
                       Bad{"gpio:/dev/gpiochip0,unplug=3", "unknown GPIO option \"unplug=3\""}));
@@ -166,6 +220,32 @@ TEST(GpioSetting, TheSimulatedChipsUnplugIsKept) {
   const ParsedPortSetting without = ParsePortSetting("sim:p.hex,cable=gpio");
   ASSERT_TRUE(without.setting) << without.error;
   EXPECT_EQ(without.setting->unplug_after, 0);
+}
+
+// One cable= takes every cable; unplug=N counts what that cable counts, given before or after it:
+// bytes to an FTDI cable's pins (0 pulls it out at once), changes of a GPIO chip's lines.
+TEST(SimCableSetting, EachCableAndItsUnplug) {
+  struct Case {
+    const char* text;
+    SimCable cable;
+    long long bytes;  // sim.unplug_after_bytes
+    int changes;      // unplug_after
+    bool waits_take_time;
+  };
+  for (const Case& c : {Case{"sim:p.hex", SimCable::kParallel, -1, 0, false},
+                        Case{"sim:p.hex,realtime", SimCable::kParallel, -1, 0, true},
+                        Case{"sim:p.hex,cable=ft232r", SimCable::kFt232r, -1, 0, false},
+                        Case{"sim:p.hex,unplug=0,cable=ft232r", SimCable::kFt232r, 0, 0, false},
+                        Case{"sim:p.hex,cable=ft232h,unplug=900", SimCable::kFt232h, 900, 0, false},
+                        Case{"sim:p.hex,unplug=7,cable=gpio", SimCable::kGpio, -1, 7, false},
+                        Case{"sim:p.hex,cable=gpio,realtime", SimCable::kGpio, -1, 0, true}}) {
+    const ParsedPortSetting parsed = ParsePortSetting(c.text);
+    ASSERT_TRUE(parsed.setting) << c.text << ": " << parsed.error;
+    EXPECT_EQ(parsed.setting->sim.cable, c.cable) << c.text;
+    EXPECT_EQ(parsed.setting->sim.unplug_after_bytes, c.bytes) << c.text;
+    EXPECT_EQ(parsed.setting->unplug_after, c.changes) << c.text;
+    EXPECT_EQ(parsed.setting->WaitsTakeTime(), c.waits_take_time) << c.text;
+  }
 }
 
 }  // namespace

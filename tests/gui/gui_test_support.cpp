@@ -134,6 +134,19 @@ FakePorts::~FakePorts() {
   }
 }
 
+void FakePorts::Cable(const std::string& name, const char* product, const char* serial,
+                      const char* label) {
+  namespace fs = std::filesystem;
+  const fs::path device = folder_.path() / "sys/bus/usb/devices" / name;
+  fs::create_directories(device);
+  std::ofstream(device / "idVendor") << "0403\n";
+  std::ofstream(device / "idProduct") << product << "\n";
+  if (serial != nullptr) std::ofstream(device / "serial") << serial << "\n";
+  std::ofstream(device / "product") << label << "\n";
+  std::ofstream(device / "busnum") << "1\n";
+  std::ofstream(device / "devnum") << "5\n";
+}
+
 void FakePorts::Port(int n, const char* base_addr) {
   namespace fs = std::filesystem;
   const std::string name = "parport" + std::to_string(n);

@@ -67,6 +67,9 @@ class FakePorts {
   FakePorts& operator=(const FakePorts&) = delete;
 
   std::string root() const { return folder_.path().string(); }
+  // An FTDI chip on the USB as sysfs shows it: /sys/bus/usb/devices/`name` with its vendor 0403,
+  // `product` id, `serial` (none when null) and its product string `label`.
+  void Cable(const std::string& name, const char* product, const char* serial, const char* label);
 
  private:
   void Port(int n, const char* base_addr);

@@ -579,21 +579,36 @@ TEST_F(OtherPortTest, AGpioChipIsListedChosenStoredAndSelectedAtTheNextStart) {
   EXPECT_EQ(Stored(), 3);
 }
 
-// A stored chip under CORVLINK_PORT: the environment's backend stands, and the chip stays stored.
-TEST_F(OtherPortTest, CorvlinkPortStandsBeforeAStoredGpioChip) {
+// A stored chip the scan no longer finds is shown in force; under CORVLINK_PORT the environment's
+// backend stands, on the parallel port the settings hold, and the chip stays stored.
+TEST_F(OtherPortTest, AStoredGpioChipGoneIsShownAndCorvlinkPortStandsBeforeIt) {
   const corvane_tests::FakePorts ports(/*card=*/false);
-  const PortVariable set("sim:/nonexistent/part.hex");
-  SelectNoting device(part_.device());
   corvane_tests::ClearSettings();
   corvane_tests::StoreSetting("GPIO Chip", "gpio:/dev/gpiochip3");
+  {
+    const PortVariable unset(nullptr);
+    SelectNoting device(part_.device());
+    MainDialog main(device, [] { return corvane_tests::kTestTiming; });
+    EXPECT_EQ(main.GetPortSetting(), "gpio:/dev/gpiochip3");
+    EXPECT_EQ(device.selected, std::vector<std::string>{"gpio:/dev/gpiochip3"});
+    PortDialog dialog(main);
+    dialog.show();
+    const auto* list = dialog.findChild<QListWidget*>(QStringLiteral("otherPorts"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "gpio:/dev/gpiochip3") << "a chip gone is shown in force";
+    EXPECT_TRUE(list->item(0)->isSelected());
+    EXPECT_EQ(dialog.pending_setting(), "gpio:/dev/gpiochip3");
+  }
+  const PortVariable set("sim:/nonexistent/part.hex");
+  SelectNoting device(part_.device());
   main_ = std::make_unique<MainDialog>(device, [] { return corvane_tests::kTestTiming; });
-  EXPECT_EQ(main_->GetPortSetting(), "gpio:/dev/gpiochip3");
+  EXPECT_TRUE(main_->GetPortSetting().isEmpty());
   EXPECT_TRUE(device.selected.empty());
   dialog_ = std::make_unique<PortDialog>(*main_);
   dialog_->show();
-  EXPECT_EQ(Rows(), QStringList{"gpio:/dev/gpiochip3"}) << "a chip gone is shown in force";
-  EXPECT_EQ(Selected(), "gpio:/dev/gpiochip3");
-  EXPECT_EQ(Checked(), 0);
+  EXPECT_EQ(Checked(), 1005) << "the port the settings hold, 0x378";
+  EXPECT_EQ(corvane_tests::StoredSetting("GPIO Chip").toString(), "gpio:/dev/gpiochip3");
 }
 
 // A stored text that is no GPIO setting means nothing: the five's index is in force.
@@ -611,6 +626,201 @@ TEST_F(OtherPortTest, AStoredGpioChipThatIsNoGpioSettingIsIgnored) {
     EXPECT_TRUE(device.selected.empty());
     EXPECT_EQ(main.GetPortAddress(), 0x278);
   }
+}
+
+// The program's device with the port settings it selects recorded; a cable's is never passed on,
+// so no test reaches the USB: the runs go on driving the test's simulated part.
+class SelectRecorder final : public Device {
+ public:
+  explicit SelectRecorder(Device& inner) : inner_(inner) {}
+  std::vector<std::string> selected;  // each setting, "(null)" for CORVLINK_PORT again
+
+  int MakeParity(int word) override { return inner_.MakeParity(word); }
+  int ElseCheck(int port, int timing) override { return inner_.ElseCheck(port, timing); }
+  int RomCodeWrite(int mode, int port, int word, int timing) override {
+    return inner_.RomCodeWrite(mode, port, word, timing);
+  }
+  int RomCodeRead(int port, int timing) override { return inner_.RomCodeRead(port, timing); }
+  int ConfigWrite(int port, int config, int timing) override {
+    return inner_.ConfigWrite(port, config, timing);
+  }
+  int ConfigRead(int port, int timing) override { return inner_.ConfigRead(port, timing); }
+  void IdAddressSet(int port, int timing) override { inner_.IdAddressSet(port, timing); }
+  void WriterInit(int port) override { inner_.WriterInit(port); }
+  void WriterModeSet(int port) override { inner_.WriterModeSet(port); }
+  int WriterPortOpen(int port, char* reason, int size) override {
+    return inner_.WriterPortOpen(port, reason, size);
+  }
+  int WriterPortSelect(const char* setting) override {
+    selected.push_back(setting != nullptr ? setting : "(null)");
+    return 0;
+  }
+  int WriterLineSet(int port, int line_byte) override {
+    return inner_.WriterLineSet(port, line_byte);
+  }
+  int WriterTimingSet(int timing) override { return inner_.WriterTimingSet(timing); }
+  int WriterBitWaitSet(int microseconds) override { return inner_.WriterBitWaitSet(microseconds); }
+  int WriterOverprogramSet(int on) override { return inner_.WriterOverprogramSet(on); }
+  int WriterPulseStat(int figure) override { return inner_.WriterPulseStat(figure); }
+
+ private:
+  Device& inner_;
+};
+
+// CORVLINK_PORT unset, as on a user's machine (the test process sets it for every other test).
+class CableTest : public OtherPortTest {
+ protected:
+  void SetUp() override {
+    setting_before_ = qgetenv("CORVLINK_PORT");
+    qunsetenv("CORVLINK_PORT");
+  }
+  void TearDown() override {
+    dialog_.reset();
+    main_.reset();
+    qputenv("CORVLINK_PORT", setting_before_);
+  }
+  void Start(int index) {
+    corvane_tests::ClearSettings();
+    corvane_tests::StoreSetting("Parallel Port", index);
+    StartAgain();
+  }
+  // A start on the settings as they are, then the dialog opened.
+  void StartAgain() {
+    dialog_.reset();
+    main_.reset();
+    recorder_.selected.clear();
+    main_ = std::make_unique<MainDialog>(recorder_, [] { return corvane_tests::kTestTiming; });
+    dialog_ = std::make_unique<PortDialog>(*main_);
+    dialog_->show();
+  }
+  QString StoredCable() const { return corvane_tests::StoredSetting("Port Cable", "-").toString(); }
+
+  SelectRecorder recorder_{part_.device()};
+  QByteArray setting_before_;
+};
+
+// The cables the USB scan finds are listed below the ports beyond the five, each chosen by the
+// setting that tells it apart; "設定" drives it and stores it beside the parallel port, whose
+// index keeps its meaning.
+TEST_F(CableTest, ACableIsListedChosenStoredAndSelectedAtTheNextStart) {
+  corvane_tests::FakePorts ports(/*card=*/true);
+  ports.Cable("1-4.2", "6001", "A10K1234", "FT232R USB UART");
+  ports.Cable("1-5", "6014", nullptr, "Single RS232-HS");
+  ports.Cable("1-6", "6015", "X", "FT230X Basic UART");  // not a chip the backend drives
+  Start(2);
+  EXPECT_EQ(Rows(), (QStringList{"parport1 0xD010 (PCIe)",
+                                 "FTDI FT232R USB UART, serial A10K1234, on USB 1-4.2",
+                                 "FTDI Single RS232-HS, on USB 1-5"}));
+  EXPECT_EQ(Checked(), 1005);
+  EXPECT_EQ(
+      List()->item(1)->toolTip(),
+      "FTDI FT232R USB UART, serial A10K1234, on USB 1-4.2\nCORVLINK_PORT=ftdi:serial=A10K1234");
+  EXPECT_TRUE(recorder_.selected.empty()) << "no cable stored: the backend stays as it is";
+
+  ClickRow(2);
+  EXPECT_EQ(Checked(), 0);
+  EXPECT_EQ(dialog_->pending_setting(), "ftdi:bus=1-5");
+  ClickRow(1);
+  EXPECT_EQ(dialog_->pending_setting(), "ftdi:serial=A10K1234");
+  EXPECT_TRUE(main_->GetPortSetting().isEmpty()) << "pending until 設定";
+  EXPECT_EQ(StoredCable(), "-");
+
+  Click(1);
+  EXPECT_EQ(main_->GetPortSetting(), "ftdi:serial=A10K1234");
+  EXPECT_EQ(recorder_.selected, std::vector<std::string>{"ftdi:serial=A10K1234"});
+  EXPECT_EQ(StoredCable(), "ftdi:serial=A10K1234");
+  EXPECT_EQ(Stored(), 2) << "the index of the five keeps its meaning";
+  EXPECT_EQ(main_->GetPortAddress(), 0x378);
+  // Held on the applied cable for the rest of this opening.
+  Click(1006);
+  EXPECT_EQ(Checked(), 0);
+  EXPECT_EQ(Selected(), "FTDI FT232R USB UART, serial A10K1234, on USB 1-4.2");
+
+  // The next start selects the cable without the dialog, and the dialog opens on it.
+  bool dialog_shown = false;
+  corvane_tests::WhenModalOpens([&](QDialog* dialog) {
+    dialog_shown = true;
+    dialog->reject();
+  });
+  StartAgain();
+  QTest::qWait(30);
+  EXPECT_FALSE(dialog_shown);
+  EXPECT_EQ(recorder_.selected, std::vector<std::string>{"ftdi:serial=A10K1234"});
+  EXPECT_EQ(main_->GetPortSetting(), "ftdi:serial=A10K1234");
+  EXPECT_EQ(dialog_->pending_setting(), "ftdi:serial=A10K1234");
+  EXPECT_EQ(Selected(), "FTDI FT232R USB UART, serial A10K1234, on USB 1-4.2");
+  EXPECT_EQ(Checked(), 0);
+
+  // One of the five again: the backend CORVLINK_PORT names comes back and the cable is dropped.
+  Click(1006);
+  EXPECT_TRUE(dialog_->pending_setting().isEmpty());
+  Click(1);
+  EXPECT_EQ(recorder_.selected, (std::vector<std::string>{"ftdi:serial=A10K1234", "(null)"}));
+  EXPECT_TRUE(main_->GetPortSetting().isEmpty());
+  EXPECT_EQ(main_->GetPortAddress(), 0x3BC);
+  EXPECT_EQ(Stored(), 3);
+  EXPECT_EQ(StoredCable(), "-") << "gone from the settings";
+}
+
+// A stored cable that is not plugged in is shown in force, never another port in its stead; and
+// CORVLINK_PORT, when set, names the backend over the stored cable.
+TEST_F(CableTest, AStoredCableTheScanNoLongerFindsIsShownInForceAndTheEnvironmentRules) {
+  const corvane_tests::FakePorts ports(/*card=*/false);
+  corvane_tests::ClearSettings();
+  corvane_tests::StoreSetting("Parallel Port", 1);
+  corvane_tests::StoreSetting("Port Cable", "ftdi:serial=GONE");
+  StartAgain();
+  EXPECT_EQ(recorder_.selected, std::vector<std::string>{"ftdi:serial=GONE"});
+  EXPECT_EQ(Rows(), QStringList{"FTDI ftdi:serial=GONE"});
+  EXPECT_EQ(Selected(), "FTDI ftdi:serial=GONE");
+  EXPECT_EQ(Checked(), 0);
+
+  qputenv("CORVLINK_PORT", "sim:elsewhere.hex");
+  StartAgain();
+  qunsetenv("CORVLINK_PORT");
+  EXPECT_TRUE(recorder_.selected.empty());
+  EXPECT_TRUE(main_->GetPortSetting().isEmpty());
+  EXPECT_EQ(Checked(), 1004);
+  // Text that is no cable's setting is no cable.
+  corvane_tests::StoreSetting("Port Cable", "sim:part.hex");
+  StartAgain();
+  EXPECT_TRUE(recorder_.selected.empty());
+  EXPECT_EQ(Checked(), 1004);
+}
+
+// A cable and a GPIO chip are one choice: applying the one drops the other from the settings, and
+// the next start drives the one applied.
+TEST_F(CableTest, ACableAndAGpioChipReplaceEachOther) {
+  corvane_tests::FakePorts ports(/*card=*/false);
+  ports.Cable("1-4.2", "6001", "A10K1234", "FT232R USB UART");
+  std::ofstream(std::filesystem::path(ports.root()) / "dev" / "gpiochip0") << "";
+  chips_["gpiochip0"] = {0, {"gpiochip0", "pinctrl-bcm2711", 58}};
+  Start(1);
+  EXPECT_EQ(Rows(), (QStringList{"FTDI FT232R USB UART, serial A10K1234, on USB 1-4.2",
+                                 "gpiochip0 pinctrl-bcm2711 (58 lines)"}));
+  EXPECT_EQ(List()->item(1)->toolTip(),
+            "gpiochip0 pinctrl-bcm2711 (58 lines)\nCORVLINK_PORT=gpio:/dev/gpiochip0");
+  ClickRow(1);
+  Click(1);
+  EXPECT_EQ(corvane_tests::StoredSetting("GPIO Chip", "-").toString(), "gpio:/dev/gpiochip0");
+  EXPECT_EQ(StoredCable(), "-");
+
+  StartAgain();
+  EXPECT_EQ(recorder_.selected, std::vector<std::string>{"gpio:/dev/gpiochip0"});
+  EXPECT_EQ(dialog_->pending_setting(), "gpio:/dev/gpiochip0");
+  EXPECT_EQ(Selected(), "gpiochip0 pinctrl-bcm2711 (58 lines)");
+  ClickRow(0);
+  EXPECT_EQ(dialog_->pending_setting(), "ftdi:serial=A10K1234");
+  Click(1);
+  EXPECT_EQ(recorder_.selected,
+            (std::vector<std::string>{"gpio:/dev/gpiochip0", "ftdi:serial=A10K1234"}));
+  EXPECT_EQ(StoredCable(), "ftdi:serial=A10K1234");
+  EXPECT_EQ(corvane_tests::StoredSetting("GPIO Chip", "-").toString(), "-");
+  EXPECT_EQ(Stored(), 1) << "the parallel port keeps its index";
+
+  StartAgain();
+  EXPECT_EQ(recorder_.selected, std::vector<std::string>{"ftdi:serial=A10K1234"});
+  EXPECT_EQ(Selected(), "FTDI FT232R USB UART, serial A10K1234, on USB 1-4.2");
 }
 
 }  // namespace

@@ -135,10 +135,11 @@ TEST_F(SettingsTest, AnAppliedPortIsStoredAsTheNextStartReadsIt) {
 TEST_F(SettingsTest, AGpioChipIsStoredBesideTheParallelPortsValuesAndGoesWithOneOfThem) {
   Settings settings(QStringLiteral("Corvane"));
   ASSERT_TRUE(settings.NoPortApplied());
-  // Chosen at the first start: the default's index comes with it, so the dialog stays shut.
+  // Chosen at the first start: the chip is a port applied, so the dialog stays shut, and the
+  // parallel port's values stay as they were.
   settings.StoreGpioPort(QStringLiteral("gpio:/dev/gpiochip0,d0=5"));
   EXPECT_EQ(Stored("Corvane", "GPIO Chip"), "gpio:/dev/gpiochip0,d0=5");
-  EXPECT_EQ(Stored("Corvane", "Parallel Port"), "2");
+  EXPECT_EQ(Stored("Corvane", "Parallel Port"), "(absent)");
   EXPECT_FALSE(settings.NoPortApplied());
   EXPECT_EQ(settings.GpioPort(), "gpio:/dev/gpiochip0,d0=5");
   EXPECT_EQ(settings.Port(), 0x378);
@@ -147,7 +148,7 @@ TEST_F(SettingsTest, AGpioChipIsStoredBesideTheParallelPortsValuesAndGoesWithOne
   settings.StorePort(0xD010);
   EXPECT_EQ(Stored("Corvane", "GPIO Chip"), "(absent)");
   settings.StoreGpioPort(QStringLiteral("gpio:/dev/gpiochip4"));
-  EXPECT_EQ(Stored("Corvane", "Parallel Port"), "2");
+  EXPECT_EQ(Stored("Corvane", "Parallel Port"), "(absent)");
   EXPECT_EQ(Stored("Corvane", "Parallel Port Address"), "53264");
 
   // Anything that is no GPIO setting is not stored.
@@ -165,6 +166,78 @@ TEST_F(SettingsTest, AStoredGpioChipThatIsNoGpioSettingReadsAsNone) {
   WriteFile("Corvane", "[ConFig%20Data]\nGPIO%20Chip=sim:/tmp/p.hex\n");
   EXPECT_TRUE(Settings(QStringLiteral("Corvane")).GpioPort().isEmpty());
   EXPECT_TRUE(Settings(QStringLiteral("Corvane")).NoPortApplied());
+}
+
+// A cable is stored beside the parallel port's keys, which keep what they held; a parallel port
+// applied drops it; a text that is no cable's setting is never stored nor read as one.
+TEST_F(SettingsTest, AnAppliedCableIsStoredBesideTheParallelPort) {
+  WriteFile("Corvane", "[ConFig%20Data]\nParallel%20Port=15\n");
+  Settings settings(QStringLiteral("Corvane"));
+  EXPECT_TRUE(settings.NoPortApplied());
+  EXPECT_EQ(settings.Cable(), QString());
+  settings.StoreCable(QStringLiteral("ftdi:serial=A10K1234"));
+  EXPECT_EQ(Stored("Corvane", "Port Cable"), "ftdi:serial=A10K1234");
+  EXPECT_EQ(Stored("Corvane", "Parallel Port"), "15");
+  EXPECT_FALSE(settings.NoPortApplied()) << "a cable is a port applied";
+  EXPECT_EQ(settings.Port(), 0x378);
+  EXPECT_EQ(Settings(QStringLiteral("corvane-cli")).Cable(), QString()) << "the tool's own file";
+  EXPECT_EQ(Settings::DesktopProgram().Cable(), QStringLiteral("ftdi:serial=A10K1234"));
+
+  for (const char* text : {"sim:part.hex", "ppdev:/dev/parport0", "", "ftdi:\nbus=1-1"}) {
+    settings.StoreCable(QString::fromUtf8(text));
+    EXPECT_EQ(Stored("Corvane", "Port Cable"), "ftdi:serial=A10K1234") << text;
+  }
+  WriteFile("Corvane", "[ConFig%20Data]\nParallel%20Port=2\nPort%20Cable=sim:part.hex\n");
+  EXPECT_EQ(settings.Cable(), QString()) << "never a simulated part from the settings";
+
+  settings.StoreCable(QStringLiteral("ftdi:bus=1-4.2"));
+  settings.StorePort(0xD010);
+  EXPECT_EQ(Stored("Corvane", "Port Cable"), "(absent)");
+  settings.StoreCable(QStringLiteral("ftdi:bus=1-4.2"));
+  settings.StorePort(0x3BC);
+  EXPECT_EQ(Stored("Corvane", "Port Cable"), "(absent)");
+  EXPECT_EQ(settings.Port(), 0x3BC);
+}
+
+// An FTDI cable and a GPIO chip are one choice: storing either drops the other, whichever way
+// it is stored, and the one in force is what both programs take.
+TEST_F(SettingsTest, ACableAndAGpioChipReplaceEachOther) {
+  Settings settings(QStringLiteral("Corvane"));
+  settings.StorePort(0x278);
+  struct Step {
+    const char* store;
+    const char* cable;  // what "Port Cable" then holds
+    const char* chip;   // what "GPIO Chip" then holds
+  };
+  for (const Step& step :
+       {Step{"ftdi:serial=A10K1234", "ftdi:serial=A10K1234", "(absent)"},
+        Step{"gpio:/dev/gpiochip0", "(absent)", "gpio:/dev/gpiochip0"},
+        Step{"ftdi:bus=1-4.2", "ftdi:bus=1-4.2", "(absent)"},
+        Step{"sim:p.hex", "ftdi:bus=1-4.2", "(absent)"},
+        Step{"gpio:/dev/gpiochip1,d0=27", "ftdi:bus=1-4.2", "(absent)"},
+        Step{"gpio:/dev/gpiochip1,d0=5", "(absent)", "gpio:/dev/gpiochip1,d0=5"}}) {
+    SCOPED_TRACE(step.store);
+    settings.StorePortSetting(QString::fromLatin1(step.store));
+    EXPECT_EQ(Stored("Corvane", "Port Cable"), step.cable);
+    EXPECT_EQ(Stored("Corvane", "GPIO Chip"), step.chip);
+    const char* in_force = std::string(step.cable) != "(absent)" ? step.cable : step.chip;
+    EXPECT_EQ(settings.PortSetting(), QString::fromLatin1(in_force));
+    EXPECT_EQ(Stored("Corvane", "Parallel Port"), "1") << "the parallel port keeps its index";
+  }
+  settings.StoreCable(QStringLiteral("ftdi:first"));
+  EXPECT_EQ(Stored("Corvane", "GPIO Chip"), "(absent)");
+  settings.StoreGpioPort(QStringLiteral("gpio:/dev/gpiochip2"));
+  EXPECT_EQ(Stored("Corvane", "Port Cable"), "(absent)");
+  settings.StorePort(0x3BC);
+  EXPECT_TRUE(settings.PortSetting().isEmpty());
+
+  // A file that holds both (written by two builds) gives the cable; either key alone is read.
+  WriteFile("Corvane",
+            "[ConFig%20Data]\nGPIO%20Chip=gpio:/dev/gpiochip0\nPort%20Cable=ftdi:first\n");
+  EXPECT_EQ(settings.PortSetting(), "ftdi:first");
+  WriteFile("Corvane", "[ConFig%20Data]\nGPIO%20Chip=gpio:/dev/gpiochip0\n");
+  EXPECT_EQ(settings.PortSetting(), "gpio:/dev/gpiochip0");
+  EXPECT_FALSE(settings.NoPortApplied());
 }
 
 TEST_F(SettingsTest, TheOpenFolderIsKeptWhole) {

@@ -64,6 +64,7 @@ def expected_files(libdir, version):
         "share/doc/corvane/copyright",
         "share/doc/corvane/changelog.gz",
         "share/lintian/overrides/corvane",
+        "lib/udev/rules.d/60-corvane-ftdi.rules",
     ]
     files += ["share/icons/hicolor/%dx%d/apps/%s.png" % (n, n, APP_ID) for n in ICON_SIZES]
     return files

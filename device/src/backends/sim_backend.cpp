@@ -30,13 +30,15 @@ namespace {
 
 class SimBackend final : public PortBackend {
  public:
-  SimBackend(std::string file, const SimOptions& options, TraceSink* trace, Pacing* pacing)
+  SimBackend(std::string file, const SimOptions& options, TraceSink* trace, Pacing* pacing,
+             std::function<std::uint64_t()> clock)
       : file_(std::move(file)),
         realtime_(options.realtime),
         trace_(trace),
         pacing_(pacing),
         part_(options, trace, pacing) {
     if (realtime_) part_.SetClock(MonotonicNs);
+    if (clock) part_.SetClock(std::move(clock));
   }
 
   ~SimBackend() override { SaveIfChanged(); }
@@ -138,8 +140,9 @@ class SimBackend final : public PortBackend {
 }  // namespace
 
 std::unique_ptr<PortBackend> MakeSimBackend(const std::string& file, const SimOptions& options,
-                                            TraceSink* trace, Pacing* pacing) {
-  return std::make_unique<SimBackend>(file, options, trace, pacing);
+                                            TraceSink* trace, Pacing* pacing,
+                                            std::function<std::uint64_t()> clock) {
+  return std::make_unique<SimBackend>(file, options, trace, pacing, std::move(clock));
 }
 
 }  // namespace corvlink
