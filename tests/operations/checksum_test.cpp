@@ -14,6 +14,7 @@
 #include "common/temp_folder.h"
 #include "hex_loader.h"
 #include "part_description.h"
+#include "support/run_command.h"
 
 namespace corvane {
 namespace {
@@ -116,22 +117,8 @@ TEST(Checksum, FourUpperCaseDigits) {
   EXPECT_EQ(ChecksumDigits(checksum), "03CD");
 }
 
-struct Command {
-  int status = -1;
-  std::string output;
-};
-
-Command RunCommand(const std::string& command) {
-  Command result;
-  std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using corvane_tests::Command;
+using corvane_tests::RunCommand;
 
 // An independent reading of the rule: intelhex reads gpasm's file; CP1:CP0 in bits 5:4 (gpasm's
 // _CP_ values set every copy alike) chooses the words read; absent bytes read 0xFF.

@@ -24,28 +24,15 @@
 #include "common/temp_folder.h"
 #include "hex_loader.h"
 #include "part_description.h"
+#include "support/run_command.h"
 
 namespace corvane {
 namespace {
 
 using corvlink::kPart;
 
-struct Command {
-  int status = -1;
-  std::string output;
-};
-
-Command RunCommand(const std::string& command) {
-  Command result;
-  std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using corvane_tests::Command;
+using corvane_tests::RunCommand;
 
 bool HaveGputils() { return RunCommand("gpasm -v").status == 0; }
 

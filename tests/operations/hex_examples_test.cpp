@@ -18,6 +18,7 @@
 #include "common/temp_folder.h"
 #include "hex_loader.h"
 #include "report_line_text.h"
+#include "support/run_command.h"
 
 namespace corvane {
 namespace {
@@ -27,22 +28,8 @@ namespace fs = std::filesystem;
 const fs::path kExamples = fs::path(CORVANE_SOURCE_DIR) / "examples";
 constexpr int kConfigByteAddress = 0x400E;  // where gpasm puts the __CONFIG word
 
-struct Command {
-  int status = -1;
-  std::string output;
-};
-
-Command RunCommand(const std::string& command) {
-  Command result;
-  std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using corvane_tests::Command;
+using corvane_tests::RunCommand;
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
