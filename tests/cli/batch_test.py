@@ -41,8 +41,9 @@ def file_words(path):
 
 
 def id_words(serial):
-    """The four ID words of a 16-bit serial, 4 bits each, most significant first."""
-    return {0x2000 + i: (serial >> (12 - 4 * i)) & 0xF for i in range(4)}
+    """The four ID words of a 16-bit serial, 4 bits each, most significant first, each in the
+    recommended form 11 1111 1000 bbbb."""
+    return {0x2000 + i: 0x3F80 | (serial >> (12 - 4 * i)) & 0xF for i in range(4)}
 
 
 class BatchTest(SimPartCase):
@@ -280,7 +281,9 @@ class BatchTest(SimPartCase):
         # The note is on the journal file itself, nothing beside it.
         self.assertEqual(json.loads(os.getxattr(self.journal, NOTE)),
                          {"part": 2, "serial": 0x61, "time": unittest.mock.ANY,
-                          "config": "0x3F32", "ids": ["0x0000", "0x0000", "0x0006", "0x0001"]})
+                          "config": "0x3F32", "ids": ["0x3F80", "0x3F80", "0x3F86", "0x3F81"],
+                          "serial_address": "0x2000",
+                          "serial_words": ["0x3F80", "0x3F80", "0x3F86", "0x3F81"]})
         self.assertFalse(os.path.exists(self.journal + ".part"))
         # Taken up again under another name of the journal file.
         other = os.path.join(self.dir, "parts-log.jsonl")
@@ -294,7 +297,7 @@ class BatchTest(SimPartCase):
         self.assertEqual([(line["part"], line["serial"], line["outcome"]) for line in lines],
                          [(1, 0x60, "ok"), (2, 0x61, "stopped"), (3, 0x62, "ok")])
         self.assertEqual(lines[1]["phase"], "unknown")
-        self.assertEqual(lines[1]["ids"], ["0x0000", "0x0000", "0x0006", "0x0001"])
+        self.assertEqual(lines[1]["ids"], ["0x3F80", "0x3F80", "0x3F86", "0x3F81"])
         self.assertTrue(lines[1]["serial_used"])
         self.assert_no_serial_twice(lines)
         with self.assertRaises(OSError):

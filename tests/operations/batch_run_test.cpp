@@ -153,10 +153,11 @@ TEST_F(BatchRunTest, EachPartGetsTheProgramAndItsOwnSerialInTheIdWords) {
   EXPECT_EQ(console.asked, (std::vector<int>{1, 2, 3, 4}));  // the fourth answered by the end
   for (int n = 1; n <= 3; ++n) {
     const int serial = 0x12AE + n - 1;
-    ExpectHolds(n, {{0x2000, serial >> 12},
-                    {0x2001, (serial >> 8) & 0xF},
-                    {0x2002, (serial >> 4) & 0xF},
-                    {0x2003, serial & 0xF}});
+    // Each ID word in the form 11 1111 1000 bbbb.
+    ExpectHolds(n, {{0x2000, 0x3F80 | serial >> 12},
+                    {0x2001, 0x3F80 | ((serial >> 8) & 0xF)},
+                    {0x2002, 0x3F80 | ((serial >> 4) & 0xF)},
+                    {0x2003, 0x3F80 | (serial & 0xF)}});
   }
   const auto journal = JournalLines();
   ASSERT_EQ(journal.size(), 3u);
@@ -196,7 +197,7 @@ TEST_F(BatchRunTest, APartHoldingOtherDataIsRefusedAndGivesItsSerialBack) {
   setup.serials = Serials("ids", 1);
   EXPECT_EQ(RunBatch(console, std::move(setup)), 1);
   EXPECT_EQ(Cells(2), (std::map<int, int>{{3, Parity(0x0123)}}));        // no pulse: as it was
-  ExpectHolds(3, {{0x2000, 0}, {0x2001, 0}, {0x2002, 0}, {0x2003, 2}});  // serial 2 again
+  ExpectHolds(3, {{0x2000, 0x3F80}, {0x2001, 0x3F80}, {0x2002, 0x3F80}, {0x2003, 0x3F82}});
   const auto journal = JournalLines();
   ASSERT_EQ(journal.size(), 3u);
   EXPECT_EQ(journal[1].value("outcome").toString(), "refused");
@@ -291,7 +292,7 @@ TEST_F(BatchRunTest, AStopInTheMiddleOfAPartIsJournalledAndTheNextBatchGoesOn) {
     EXPECT_EQ(journal[2].value("part").toInteger(), 3);
     const int next = c.used ? 12 : 11;
     EXPECT_EQ(journal[2].value("serial").toInteger(), next);
-    ExpectHolds(3, {{0x2000, 0}, {0x2001, 0}, {0x2002, 0}, {0x2003, next}});
+    ExpectHolds(3, {{0x2000, 0x3F80}, {0x2001, 0x3F80}, {0x2002, 0x3F80}, {0x2003, 0x3F80 | next}});
   }
 }
 
@@ -421,7 +422,7 @@ TEST_F(BatchRunTest, APartNeverEndedIsJournalledWithTheWordsItsBatchWasWriting) 
             QJsonArray({"0x0000", "0x0000", "0x0000", "0x0005"}));
   EXPECT_EQ(journal[1].value("serial").toInteger(), 6);
   EXPECT_EQ(journal[1].value("config").toString(), "0x3F32");
-  const QJsonArray ids{"0x0000", "0x0000", "0x0000", "0x0006"};
+  const QJsonArray ids{"0x3F80", "0x3F80", "0x3F80", "0x3F86"};
   EXPECT_EQ(journal[1].value("ids").toArray(), ids);
   const QJsonObject noted = QJsonDocument::fromJson(QByteArray::fromStdString(note)).object();
   EXPECT_EQ(noted.value("part").toInteger(), 2) << note;
