@@ -294,7 +294,8 @@ int RunSerials(const Options& o, const BackendChoice&) {
   const std::string& journal = o.serials_journal;
   const std::string& out = o.serials_out;
   if (SameFile(journal, out)) {
-    return Usage("serials --export: " + out + " is the journal; give the SQTP file a name of its own");
+    return Usage("serials --export: " + out +
+                 " is the journal; give the SQTP file a name of its own");
   }
   if (!o.force && std::filesystem::exists(std::filesystem::symlink_status(out))) {
     return Usage("serials --export: " + out + " exists; give --force to overwrite it");

@@ -65,8 +65,9 @@ SerialChoice ChooseSerials(const BatchRequest& r) {
                               "or lsb (the least significant first)"};
   }
   if (!r.serial_order.empty() && r.serial_into.substr(0, 6) != "retlw:") {
-    return {std::nullopt, "--serial-order orders the bytes of a RETLW table: give it with "
-                          "--serial-into retlw:ADDR:N"};
+    return {std::nullopt,
+            "--serial-order orders the bytes of a RETLW table: give it with "
+            "--serial-into retlw:ADDR:N"};
   }
   if (r.serial_into.empty()) {
     if (!r.serial.empty() || !r.serial_step.empty()) {

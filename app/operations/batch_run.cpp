@@ -130,9 +130,13 @@ std::optional<std::size_t> BatchRun::NextRecord(std::size_t from) const {
         std::find(used_lines_.begin(), used_lines_.end(), std::pair{std::string(), line}) !=
             used_lines_.end();
     if (line_used) continue;
+    if (std::find(used_words_.begin(), used_words_.end(),
+                  std::pair{records[i].address, records[i].words}) != used_words_.end()) {
+      continue;
+    }
     const auto serial = SqtpSerial(records[i]);
-    if (serial && std::find(used_serials_.begin(), used_serials_.end(), *serial) !=
-                      used_serials_.end()) {
+    if (serial &&
+        std::find(used_serials_.begin(), used_serials_.end(), *serial) != used_serials_.end()) {
       continue;
     }
     return i;
@@ -241,6 +245,7 @@ std::optional<int> BatchRun::Prepare() {
     }
     used_lines_ = history.used_serial_lines;
     used_serials_ = history.used_serials;
+    used_words_ = history.used_serial_words;
     next_record_ = NextRecord(0);
     if (!next_record_) {
       console_.Note(serial_file.path + ": every record's serial is used already (" +
@@ -409,8 +414,7 @@ PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
     pulses.longest_us = device.WriterPulseStat(kPulseLongest) / 1000.0;
   }
   // A serial is used up by the first pulse given with it, whatever comes after.
-  result.serial_used =
-      (serial || record) && (pulses.count > 0 || ReachedProgramming(outcome, run));
+  result.serial_used = (serial || record) && (pulses.count > 0 || ReachedProgramming(outcome, run));
 
   JournalEntry entry;
   entry.time = time;
@@ -561,10 +565,9 @@ int BatchRun::Run() {
 
     const SqtpRecord* record =
         setup_.serial_file ? &setup_.serial_file->records[*next_record_] : nullptr;
-    const std::optional<std::uint64_t> serial =
-        serials  ? std::optional<std::uint64_t>(next_serial_)
-        : record ? SqtpSerial(*record)
-                 : std::nullopt;
+    const std::optional<std::uint64_t> serial = serials ? std::optional<std::uint64_t>(next_serial_)
+                                                : record ? SqtpSerial(*record)
+                                                         : std::nullopt;
     std::string noted;
     std::shared_ptr<HexLoader> image = Image(serial, record);
     if (!journal_.BeginPart(number, serial, UtcTimeNow(), ConfigWritten(),
@@ -591,6 +594,7 @@ int BatchRun::Run() {
     if (part.serial_used && record) {
       used_lines_.emplace_back(setup_.serial_file->sha256, record->line);
       if (serial) used_serials_.push_back(*serial);
+      used_words_.emplace_back(record->address, record->words);
       next_record_ = NextRecord(*next_record_ + 1);
     } else if (part.serial_used) {
       const std::uint64_t next = next_serial_ + serials->step;

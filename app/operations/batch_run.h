@@ -112,7 +112,7 @@ class BatchRun {
   std::optional<SerialRecord> RecordOf(std::optional<std::uint64_t> serial,
                                        const SqtpRecord* record) const;
   // The first record of the SQTP file from `from` on that the journal has not used (nor its
-  // serial), or nothing when none is left.
+  // serial number, nor its words at its address), or nothing when none is left.
   std::optional<std::size_t> NextRecord(std::size_t from) const;
   std::optional<IdWords> IdsWritten(const HexLoader& image, const SqtpRecord* record) const;
   PartResult RunPart(int number, std::optional<std::uint64_t> serial, const SqtpRecord* record,
@@ -130,6 +130,7 @@ class BatchRun {
   std::optional<std::size_t> next_record_;  // the SQTP file's record the next part gets
   std::vector<std::pair<std::string, int>> used_lines_;
   std::vector<std::uint64_t> used_serials_;
+  std::vector<std::pair<int, std::vector<std::int32_t>>> used_words_;
   std::vector<PartResult> parts_;
   int stop_signal_ = 0;
   std::string journal_error_;  // why the last part's line could not be written

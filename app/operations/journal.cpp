@@ -157,6 +157,9 @@ bool TakeLine(const QJsonObject& object, JournalHistory& history, std::string& w
     history.used_serial_lines.emplace_back(record->source_sha256, *record->line);
     history.any_serial = true;
   }
+  if (record && !record->words.empty() && used) {
+    history.used_serial_words.emplace_back(record->address, record->words);
+  }
   ++history.lines;
   history.last_part = std::max(history.last_part, static_cast<int>(part));
   history.last_sha256 = object.value("sha256").toString().toStdString();
@@ -486,6 +489,9 @@ void Journal::TakeNote(const std::string& text) {
   if (note->record && note->record->line) {
     history_.used_serial_lines.emplace_back(note->record->source_sha256, *note->record->line);
   }
+  if (note->record && !note->record->words.empty()) {
+    history_.used_serial_words.emplace_back(note->record->address, note->record->words);
+  }
   history_.last_part = note->part;
   history_.unfinished_serial = note->serial;
   if (note->serial) {
@@ -691,8 +697,8 @@ bool Journal::UsedSerialRecords(const std::string& text, std::vector<SerialRecor
     std::string why;
     const auto object = ParseLine(line, why);
     if (!object) continue;  // a cut line, which ReadHistory let pass
-    const bool has_serial = !object->value("serial").isNull() &&
-                            !object->value("serial").isUndefined();
+    const bool has_serial =
+        !object->value("serial").isNull() && !object->value("serial").isUndefined();
     bool valid = true;
     const auto record = TakeRecord(*object, valid);
     if (!object->value("serial_used").toBool(true) || (!has_serial && !record)) continue;

@@ -51,17 +51,17 @@ struct JournalEntry {
   // A programming pulse was given with the serial: it is never given again. A part refused before
   // its first pulse gives its serial back.
   bool serial_used = false;
-  std::string file;                    // the program file as given
-  std::string sha256;                  // of its bytes, lower-case hex
-  std::optional<std::int32_t> config;  // the configuration word programmed; none in Rs-Mode
-  std::optional<IdWords> ids;          // the ID words programmed, if any
+  std::string file;                           // the program file as given
+  std::string sha256;                         // of its bytes, lower-case hex
+  std::optional<std::int32_t> config;         // the configuration word programmed; none in Rs-Mode
+  std::optional<IdWords> ids;                 // the ID words programmed, if any
   std::optional<SerialRecord> serial_record;  // the serial's words, when the part has a serial
-  std::string outcome;                 // "ok", "refused", "failed", "stopped"
-  std::vector<std::string> report;     // the run's report lines, when not ok
-  std::string detail;                  // the detail behind the report, if any
-  std::string signal;                  // "stopped": the signal ("SIGINT") ...
-  std::string phase;                   // ... where the run was ("programming") ...
-  std::optional<int> stop_word;        // ... and the word that was next
+  std::string outcome;                        // "ok", "refused", "failed", "stopped"
+  std::vector<std::string> report;            // the run's report lines, when not ok
+  std::string detail;                         // the detail behind the report, if any
+  std::string signal;                         // "stopped": the signal ("SIGINT") ...
+  std::string phase;                          // ... where the run was ("programming") ...
+  std::optional<int> stop_word;               // ... and the word that was next
   double seconds = 0;
   PulseFigures pulses;
   int bit_wait_us = 0;
@@ -81,6 +81,9 @@ struct JournalHistory {
   std::vector<std::uint64_t> used_serials;
   // The SQTP records used up: each the file's SHA-256 (empty when a line does not say) and line.
   std::vector<std::pair<std::string, int>> used_serial_lines;
+  // The words the used serials put on their parts, each at its first word's address: the same
+  // words are the same serial, whichever number a line gives them.
+  std::vector<std::pair<int, std::vector<std::int32_t>>> used_serial_words;
   std::optional<std::uint64_t> last_used_serial;
   // The last line's serial when it gave it back (refused before its first pulse).
   std::optional<std::uint64_t> given_back_serial;

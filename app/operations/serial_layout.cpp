@@ -110,8 +110,9 @@ std::vector<std::pair<int, std::int32_t>> SerialWords(const SerialLayout& layout
   if (layout.kind == SerialLayout::Kind::kIds) {
     for (int i = 0; i < kPart.id_count; ++i) {
       const int shift = 4 * (kPart.id_count - 1 - i);
-      words.emplace_back(kPart.id_address + i,
-                         SerialLayout::kIdForm | static_cast<std::int32_t>((serial >> shift) & 0xF));
+      words.emplace_back(
+          kPart.id_address + i,
+          SerialLayout::kIdForm | static_cast<std::int32_t>((serial >> shift) & 0xF));
     }
     return words;
   }

@@ -89,9 +89,10 @@ SqtpFile ParseSqtp(std::string_view text) {
         }
         continue;
       default:
-        return fail(Format("record type %02X: an SQTP file holds data records (00), the extended "
-                           "linear address (04) and the end (01)",
-                           b[3]));
+        return fail(
+            Format("record type %02X: an SQTP file holds data records (00), the extended "
+                   "linear address (04) and the end (01)",
+                   b[3]));
     }
     if (b[0] == 0 || b[0] % 2 != 0 || byte_address % 2 != 0) {
       return fail("a data record of whole 14-bit words: an even byte count at an even address");
@@ -103,10 +104,11 @@ SqtpFile ParseSqtp(std::string_view text) {
       const std::int32_t word = b[4 + 2 * i] | (b[5 + 2 * i] << 8);
       const int address = record.address + i;
       if (!InProgram(address) && !InIds(address)) {
-        return fail(Format("word 0x%04X (byte 0x%04X) is neither program memory (0x0000-0x%04X) "
-                           "nor an ID word (0x%04X-0x%04X)",
-                           address, 2 * address, kPart.last_program_address(), kPart.id_address,
-                           kPart.last_id_address()));
+        return fail(
+            Format("word 0x%04X (byte 0x%04X) is neither program memory (0x0000-0x%04X) "
+                   "nor an ID word (0x%04X-0x%04X)",
+                   address, 2 * address, kPart.last_program_address(), kPart.id_address,
+                   kPart.last_id_address()));
       }
       if (InProgram(address) != InProgram(record.address)) {
         return fail("the record runs from the program memory into the ID words");
@@ -147,18 +149,20 @@ std::string SqtpConflict(const SqtpRecord& record, const ProgramImage& image, bo
     if (InIds(address)) {
       const auto& given = image.idWords[static_cast<std::size_t>(address - kPart.id_address)];
       if (ids_from_file && given) {
-        return Format("the record on line %d puts a serial into ID word 0x%04X, which "
-                      "--ids-from-file takes from the file: leave out one of them",
-                      record.line, address);
+        return Format(
+            "the record on line %d puts a serial into ID word 0x%04X, which "
+            "--ids-from-file takes from the file: leave out one of them",
+            record.line, address);
       }
       continue;
     }
     const std::int32_t word = image.words[static_cast<std::size_t>(address)];
     if (word == kNoWord || (word & SerialLayout::kRetlwMask) == SerialLayout::kRetlw) continue;
-    return Format("the record on line %d puts a serial into word 0x%04X, which holds 0x%04X, "
-                  "no RETLW (0x34kk): the serial's words must be left empty in the file or hold "
-                  "RETLW placeholders",
-                  record.line, address, static_cast<unsigned>(word));
+    return Format(
+        "the record on line %d puts a serial into word 0x%04X, which holds 0x%04X, "
+        "no RETLW (0x34kk): the serial's words must be left empty in the file or hold "
+        "RETLW placeholders",
+        record.line, address, static_cast<unsigned>(word));
   }
   return {};
 }

@@ -18,8 +18,8 @@ namespace corvane {
 
 // One part's serial: the words of one data record.
 struct SqtpRecord {
-  int line = 0;         // the record's line in the file, from 1
-  int address = 0;      // the first word's address (program memory, or the ID words)
+  int line = 0;                     // the record's line in the file, from 1
+  int address = 0;                  // the first word's address (program memory, or the ID words)
   std::vector<std::int32_t> words;  // 14-bit words
 };
 

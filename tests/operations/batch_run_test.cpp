@@ -2,6 +2,7 @@
 // the lines and the journal, refusals that give the serial back, failures that use it up, a stop
 // in the middle of a part and a batch that goes on after it.
 #include "batch_run.h"
+#include "sqtp.h"
 
 #include <sys/xattr.h>
 
@@ -196,7 +197,7 @@ TEST_F(BatchRunTest, APartHoldingOtherDataIsRefusedAndGivesItsSerialBack) {
   BatchSetup setup = SetupFor();
   setup.serials = Serials("ids", 1);
   EXPECT_EQ(RunBatch(console, std::move(setup)), 1);
-  EXPECT_EQ(Cells(2), (std::map<int, int>{{3, Parity(0x0123)}}));        // no pulse: as it was
+  EXPECT_EQ(Cells(2), (std::map<int, int>{{3, Parity(0x0123)}}));  // no pulse: as it was
   ExpectHolds(3, {{0x2000, 0x3F80}, {0x2001, 0x3F80}, {0x2002, 0x3F80}, {0x2003, 0x3F82}});
   const auto journal = JournalLines();
   ASSERT_EQ(journal.size(), 3u);
@@ -592,6 +593,43 @@ TEST_F(BatchRunTest, APartThatNeverAnswersIsToldAndTheBatchGoesOn) {
     EXPECT_EQ(journal[1].value("outcome").toString(), "ok");
     EXPECT_EQ(journal[1].value("serial").toInteger(), c.used ? 2 : 1);
   }
+}
+
+// An SQTP file's records go on the parts in the file's order; a record whose words a RETLW table's
+// batch of the journal put on a part already is passed over, never given twice (its number there,
+// most significant first, is 0x3412; the record's, least significant first, 0x1234); a record on
+// the ID words programs them.
+TEST_F(BatchRunTest, SqtpRecordsPassOverSerialsTheJournalUsed) {
+  {
+    ScriptedConsole console({""});
+    BatchSetup setup = SetupFor();
+    setup.serials = Serials("retlw:0x400:2", 0x3412);
+    EXPECT_EQ(RunBatch(console, std::move(setup)), 0);
+    ExpectHolds(1, {{0x400, 0x3434}, {0x401, 0x3412}});
+  }
+  const SqtpFile file = ParseSqtp(
+      ":040800003434123446\n"  // 0x3434 0x3412: put on part 1 by the batch above
+      ":040800003534123445\n"  // 0x1235
+      ":08400000813F823F833F843FB2\n"
+      ":00000001FF\n");
+  ASSERT_EQ(file.error, "");
+  ScriptedConsole console({"", "", ""});
+  BatchSetup setup = SetupFor();
+  setup.serial_file = BatchSetup::SerialFile{"serials.num", "ab", file.records};
+  EXPECT_EQ(RunBatch(console, std::move(setup)), 0);
+  ExpectHolds(2, {{0x400, 0x3435}, {0x401, 0x3412}});
+  ExpectHolds(3, {{0x2000, 0x3F81}, {0x2001, 0x3F82}, {0x2002, 0x3F83}, {0x2003, 0x3F84}});
+  const auto journal = JournalLines();
+  ASSERT_EQ(journal.size(), 3u);
+  EXPECT_EQ(journal[1].value("serial").toInteger(), 0x1235);
+  EXPECT_EQ(journal[1].value("serial_line").toInteger(), 2);
+  EXPECT_EQ(journal[1].value("serial_source_sha256").toString(), "ab");
+  EXPECT_TRUE(journal[2].value("serial").isNull());
+  EXPECT_EQ(journal[2].value("serial_line").toInteger(), 3);
+  EXPECT_EQ(journal[2].value("ids").toArray(),
+            (QJsonArray{"0x3F81", "0x3F82", "0x3F83", "0x3F84"}));
+  // The records ran out: the batch ended before a fourth part.
+  EXPECT_EQ(console.asked, (std::vector<int>{2, 3}));
 }
 
 }  // namespace
