@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
-#include <set>
 
 #include "text_catalogue.h"
 
@@ -120,6 +119,31 @@ std::string BatchRun::SerialText(std::uint64_t serial) const {
   return Format("0x%0*llX", digits, static_cast<unsigned long long>(serial));
 }
 
+namespace {
+
+// The serial whose words under `layout` are `words` at `address`, or nothing when none is.
+std::optional<std::uint64_t> SerialOfWords(const SerialLayout& layout, int address,
+                                           const std::vector<std::int32_t>& words) {
+  const auto at = SerialWords(layout, 0);
+  if (at.empty() || at.front().first != address || at.size() != words.size()) {
+    return std::nullopt;
+  }
+  // The bits each word carries, read back in the layout's order, then checked word for word.
+  const int bits = layout.kind == SerialLayout::Kind::kIds ? 4 : 8;
+  std::uint64_t serial = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::size_t from =
+        layout.kind == SerialLayout::Kind::kRetlw && layout.lsb_first ? words.size() - 1 - i : i;
+    serial = (serial << bits) | static_cast<std::uint64_t>(words[from] & ((1 << bits) - 1));
+  }
+  std::vector<std::int32_t> again;
+  for (const auto& [word_address, word] : SerialWords(layout, serial)) again.push_back(word);
+  if (again != words) return std::nullopt;
+  return serial;
+}
+
+}  // namespace
+
 std::optional<std::size_t> BatchRun::NextRecord(std::size_t from) const {
   const std::vector<SqtpRecord>& records = setup_.serial_file->records;
   for (std::size_t i = from; i < records.size(); ++i) {
@@ -215,8 +239,16 @@ std::optional<int> BatchRun::Prepare() {
     } else if (history.given_back_serial) {
       start = *history.given_back_serial;
     }
-    // The serials this batch can give: start, start + step, ... up to the layout's largest.
-    for (std::uint64_t used : history.used_serials) {
+    // The serials this batch can give: start, start + step, ... up to the layout's largest; a
+    // part that got the words one of them would put on it (an SQTP record's, whatever number its
+    // line gives) used that one too.
+    std::vector<std::uint64_t> used_serials = history.used_serials;
+    for (const auto& [address, words] : history.used_serial_words) {
+      if (const auto serial = SerialOfWords(layout, address, words)) {
+        used_serials.push_back(*serial);
+      }
+    }
+    for (std::uint64_t used : used_serials) {
       if (used >= start && used <= layout.Largest() && (used - start) % plan.step == 0) {
         console_.Note(journal_.path() + " used the serial " + SerialText(used) +
                       " already: a batch from " + SerialText(start) + " in steps of " +

@@ -2,7 +2,6 @@
 // the lines and the journal, refusals that give the serial back, failures that use it up, a stop
 // in the middle of a part and a batch that goes on after it.
 #include "batch_run.h"
-#include "sqtp.h"
 
 #include <sys/xattr.h>
 
@@ -17,8 +16,10 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "sim_fixture.h"
+#include "sqtp.h"
 
 namespace corvane {
 namespace {
@@ -630,6 +631,19 @@ TEST_F(BatchRunTest, SqtpRecordsPassOverSerialsTheJournalUsed) {
             (QJsonArray{"0x3F81", "0x3F82", "0x3F83", "0x3F84"}));
   // The records ran out: the batch ended before a fourth part.
   EXPECT_EQ(console.asked, (std::vector<int>{2, 3}));
+  // A RETLW table's batch that would put record 2's words on a part again (0x1235 least
+  // significant first) is refused before its first part; so is one of the ID words' record.
+  for (const auto& [layout, lsb, start] :
+       {std::tuple{"retlw:0x400:2", true, 0x1235}, std::tuple{"retlw:0x400:2", false, 0x3512},
+        std::tuple{"ids", false, 0x1234}}) {
+    ScriptedConsole again({""});
+    BatchSetup table = SetupFor();
+    table.serials = Serials(layout, start);
+    table.serials->layout.lsb_first = lsb;
+    EXPECT_EQ(RunBatch(again, std::move(table)), BatchRun::kExitUsage) << layout;
+    EXPECT_TRUE(again.asked.empty()) << layout;
+  }
+  EXPECT_EQ(JournalLines().size(), 3u);
 }
 
 }  // namespace
