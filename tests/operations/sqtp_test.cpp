@@ -10,17 +10,18 @@
 namespace corvane {
 namespace {
 
-// The vendor's own example file (a PIC12F529T39A's, five parts of two RETLW words each, made by
-// MPLAB IPE v2.20): the extended linear address record, one data record per part at one address,
-// each word low byte first (baseline RETLW is 0x8kk), the end-of-file record. Its checksums are
-// the vendor's.
+// The vendor's own example file (a PIC12F529T39A's, five parts of two RETLW words each at word
+// 0x600, made by MPLAB IPE v2.25): the extended linear address record, one data record per part at
+// one address, the byte address twice the word address, each word low byte first (baseline RETLW
+// is 0x8kk), the end-of-file record. Its checksums are the vendor's. (The same table shows an
+// older version's file with 0x0600 there: the word address, not the byte address.)
 constexpr const char* kVendorRetlw =
     ":020000040000FA\r\n"
-    ":04060000F808D1081D\r\n"
-    ":040600005508B308DE\r\n"
-    ":04060000850852080F\r\n"
-    ":040600009B08EC085F\r\n"
-    ":040600006008840802\r\n"
+    ":040C0000F808D10817\r\n"
+    ":040C00005508B308D8\r\n"
+    ":040C00008508520809\r\n"
+    ":040C00009B08EC0859\r\n"
+    ":040C000060088408FC\r\n"
     ":00000001FF\r\n";
 
 TEST(ParseSqtp, TheVendorsExampleGivesOneRecordPerPartWithItsLine) {
@@ -29,7 +30,7 @@ TEST(ParseSqtp, TheVendorsExampleGivesOneRecordPerPartWithItsLine) {
   ASSERT_EQ(file.records.size(), 5u);
   for (std::size_t i = 0; i < file.records.size(); ++i) {
     EXPECT_EQ(file.records[i].line, static_cast<int>(i) + 2);
-    EXPECT_EQ(file.records[i].address, 0x300);
+    EXPECT_EQ(file.records[i].address, 0x600);
   }
   EXPECT_EQ(file.records[0].words, (std::vector<std::int32_t>{0x08F8, 0x08D1}));
   EXPECT_EQ(file.records[4].words, (std::vector<std::int32_t>{0x0860, 0x0884}));
