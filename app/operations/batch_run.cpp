@@ -389,6 +389,13 @@ std::shared_ptr<HexLoader> BatchRun::Image(std::optional<std::uint64_t> serial,
   ReportText scratch;
   loader->LoadHexBytes(setup_.file_bytes, scratch);
   if (record) {
+    // A record on the ID words gives the part those of its words alone: the file's own ID words
+    // go on a part only with --ids-from-file.
+    if (record->address >= corvlink::kPart.id_address && !setup_.ids_from_file) {
+      for (int i = 0; i < corvlink::kPart.id_count; ++i) {
+        loader->PlaceWord(corvlink::kPart.id_address + i, kNoWord);
+      }
+    }
     for (std::size_t i = 0; i < record->words.size(); ++i) {
       loader->PlaceWord(record->address + static_cast<int>(i), record->words[i]);
     }

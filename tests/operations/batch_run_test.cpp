@@ -248,6 +248,24 @@ TEST_F(BatchRunTest, CountEndsAfterThatManyPartsThatWroteOkAndQEndsAtOnce) {
   EXPECT_EQ(JournalLines().size(), 3u);
 }
 
+// A record on two of the ID words puts those on the part and leaves the others erased, though the
+// program file gives all four: its ID words are the part's only with --ids-from-file.
+TEST_F(BatchRunTest, AnSqtpRecordOnSomeIdWordsLeavesTheFilesOthersOff) {
+  std::map<int, int> program = kProgram;
+  for (int i = 0; i < 4; ++i) program[0x2000 + i] = 0x0007;
+  const SqtpFile file = ParseSqtp(":04400000813F823F3B\n:00000001FF\n");
+  ASSERT_EQ(file.error, "");
+  ScriptedConsole console({""});
+  BatchSetup setup = SetupFor(program);
+  setup.serial_file = BatchSetup::SerialFile{"serials.num", "ab", file.records};
+  EXPECT_EQ(RunBatch(console, std::move(setup)), 0);
+  ExpectHolds(1, {{0x2000, 0x3F81}, {0x2001, 0x3F82}});
+  const auto journal = JournalLines();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].value("ids").toArray(),
+            (QJsonArray{"0x3F81", "0x3F82", "0xFFFF", "0xFFFF"}));
+}
+
 // Stops in every phase of a part's write; each time the part is off, its line says where, and a
 // batch started again goes on with the next part and the next serial when a pulse was given.
 TEST_F(BatchRunTest, AStopInTheMiddleOfAPartIsJournalledAndTheNextBatchGoesOn) {
