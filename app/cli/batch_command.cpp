@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +21,7 @@
 #include "file_guards.h"
 #include "part_description.h"
 #include "sim_part_files.h"
+#include "sqtp.h"
 #include "standard_streams.h"
 #include "stop_signals.h"
 #include "terminal_view.h"
@@ -193,6 +197,27 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   }
   const std::string setting = backend.text.value_or("");
 
+  // The SQTP file, read and checked whole before the first part.
+  std::optional<BatchSetup::SerialFile> serial_file;
+  if (!o.batch.serial_from.empty()) {
+    const std::string& from = o.batch.serial_from;
+    if (SameFile(from, journal) || SameFile(from, request.file)) {
+      return Usage("--serial-from " + from + " is the " +
+                   (SameFile(from, journal) ? "journal" : "program file") +
+                   "; give the SQTP file (.num) of the serials");
+    }
+    const ProgramFileRead sqtp = ReadProgramFile(from.c_str());
+    if (sqtp.status != ProgramFileRead::Status::kRead) {
+      return Usage("--serial-from " + from + ": " +
+                   (sqtp.reason.empty() ? sqtp.message : sqtp.reason));
+    }
+    SqtpFile parsed = ParseSqtp(sqtp.bytes);
+    if (!parsed.error.empty()) {
+      return Usage("--serial-from " + from + ": " + parsed.error + "; no part was written");
+    }
+    serial_file = BatchSetup::SerialFile{from, Sha256Hex(sqtp.bytes), std::move(parsed.records)};
+  }
+
   // The file read once: each part is written from its bytes, and the journal gives their SHA-256.
   ProgramFileRead read = ReadProgramFile(request.file.c_str());
   if (!read.reason.empty()) {
@@ -228,6 +253,7 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   setup.overprogram = plan.overprogram;
   setup.ids_from_file = plan.id_words;
   setup.serials = serials.plan;
+  setup.serial_file = std::move(serial_file);
   setup.count = o.batch.count;
   setup.pulses_timed = !backend.WaitsCounted();
   setup.bit_wait_us = o.bit_wait;
@@ -262,6 +288,51 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
                  std::string(kAnswersHelp) + ". No part was written");
   }
   return outcome;
+}
+
+int RunSerials(const Options& o, const BackendChoice&) {
+  const std::string& journal = o.serials_journal;
+  const std::string& out = o.serials_out;
+  if (SameFile(journal, out)) {
+    return Usage("serials --export: " + out +
+                 " is the journal; give the SQTP file a name of its own");
+  }
+  if (!o.force && std::filesystem::exists(std::filesystem::symlink_status(out))) {
+    return Usage("serials --export: " + out + " exists; give --force to overwrite it");
+  }
+  const ProgramFileRead read = ReadProgramFile(journal.c_str());
+  if (read.status != ProgramFileRead::Status::kRead) {
+    return Usage(journal + ": " + (read.reason.empty() ? read.message : read.reason));
+  }
+  std::vector<SerialRecord> used;
+  int without_words = 0;
+  std::string error;
+  if (!Journal::UsedSerialRecords(read.bytes, used, without_words, error)) {
+    return Usage(journal + ": " + error);
+  }
+  if (without_words > 0) {
+    std::fprintf(stderr,
+                 "corvane-cli: %s: %d used serials without their words (journaled by an older "
+                 "program): left out\n",
+                 journal.c_str(), without_words);
+  }
+  if (used.empty()) return Usage(journal + ": no used serial with its words: nothing to export");
+  std::vector<SqtpRecord> records;
+  for (const SerialRecord& record : used) {
+    records.push_back(SqtpRecord{record.line.value_or(0), record.address, record.words});
+  }
+  const std::string text = SqtpText(records);
+  FILE* file = std::fopen(out.c_str(), "wb");
+  if (file == nullptr) return Usage(out + ": cannot write it (" + std::strerror(errno) + ")");
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0 || !written) {
+    return Usage(out + ": cannot write it whole (" + std::strerror(errno) + ")");
+  }
+  if (!o.quiet) {
+    std::printf("%s: %d used serials written as SQTP records\n", out.c_str(),
+                static_cast<int>(records.size()));
+  }
+  return 0;
 }
 
 }  // namespace corvane::cli

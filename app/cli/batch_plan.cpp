@@ -49,6 +49,26 @@ std::optional<int> NumberOfName(const std::string& pattern, const std::string& n
 }  // namespace
 
 SerialChoice ChooseSerials(const BatchRequest& r) {
+  if (!r.serial_from.empty()) {
+    if (!r.serial_into.empty() || !r.serial.empty() || !r.serial_step.empty() ||
+        !r.serial_order.empty()) {
+      return {std::nullopt,
+              "--serial-from " + r.serial_from +
+                  " gives each part its record's words where the record says: leave out "
+                  "--serial-into, --serial, --serial-step and --serial-order"};
+    }
+    return {};
+  }
+  if (!r.serial_order.empty() && r.serial_order != "msb" && r.serial_order != "lsb") {
+    return {std::nullopt, "--serial-order " + r.serial_order +
+                              ": give msb (the most significant byte at the table's first word) "
+                              "or lsb (the least significant first)"};
+  }
+  if (!r.serial_order.empty() && r.serial_into.substr(0, 6) != "retlw:") {
+    return {std::nullopt,
+            "--serial-order orders the bytes of a RETLW table: give it with "
+            "--serial-into retlw:ADDR:N"};
+  }
   if (r.serial_into.empty()) {
     if (!r.serial.empty() || !r.serial_step.empty()) {
       return {std::nullopt,
@@ -60,6 +80,7 @@ SerialChoice ChooseSerials(const BatchRequest& r) {
   const SerialLayoutChoice layout = ParseSerialLayout(r.serial_into);
   if (!layout.layout) return {std::nullopt, layout.error};
   SerialPlan plan{*layout.layout, std::nullopt, 1};
+  plan.layout.lsb_first = r.serial_order == "lsb";
   if (!r.serial.empty()) {
     plan.start = ParseSerialNumber(r.serial);
     if (!plan.start) {

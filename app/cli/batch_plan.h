@@ -16,6 +16,8 @@ struct BatchRequest {
   std::string serial;        // --serial START, as given
   std::string serial_step;   // --serial-step N
   std::string serial_into;   // ids | retlw:ADDR:N
+  std::string serial_order;  // --serial-order msb | lsb: a RETLW table's byte order
+  std::string serial_from;   // --serial-from FILE.num: an SQTP file, one record per part
   std::string journal;       // --journal FILE; empty: beside the program file
 };
 

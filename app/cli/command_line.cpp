@@ -95,9 +95,16 @@ void DeclareBatch(CLI::App& sub, Options& o) {
                  "add N for each part that used its serial (default 1)");
   sub.add_option("--serial-into", b.serial_into,
                  "where the serial goes: ids (the " + std::to_string(kPart.id_count) +
-                     " ID words, 4 bits each) or retlw:ADDR:N (N RETLW words from word ADDR, "
-                     "most significant byte first, which the program file leaves empty or holds "
-                     "RETLW in)");
+                     " ID words, 4 bits each, as 11 1111 1000 bbbb) or retlw:ADDR:N (N RETLW "
+                     "words from word ADDR, which the program file leaves empty or holds RETLW "
+                     "in)");
+  sub.add_option("--serial-order", b.serial_order,
+                 "a RETLW table's byte order: msb (default: the most significant byte at word "
+                 "ADDR) or lsb (the least significant first, as sequential SQTP files have it)");
+  sub.add_option("--serial-from", b.serial_from,
+                 "an SQTP file (Intel HEX, one data record per part): each part gets the next "
+                 "record the journal has not used, at the record's address (words the program "
+                 "file leaves empty or holds RETLW in, or the ID words)");
   sub.add_option("--journal", b.journal,
                  "the journal, JSON Lines, one line per part (default: FILE's stem with "
                  ".journal.jsonl beside it); an existing one goes on after its last part");
@@ -109,6 +116,17 @@ void DeclareChecksum(CLI::App& sub, Options& o) {
   sub.get_option("--ids-from-file")
       ->description("count FILE's four ID words as written (word addresses " + IdWordRange() +
                     "); an error if FILE has none");
+}
+
+void DeclareSerials(CLI::App& sub, Options& o) {
+  sub.add_option("--export", o.serials_journal,
+                 "the batch journal whose used serials are written out")
+      ->required();
+  sub.add_option("OUT", o.serials_out,
+                 "the SQTP file to write (Intel HEX, one data record per used serial, in the "
+                 "journal's order)")
+      ->required();
+  sub.add_flag("--force", o.force, "overwrite OUT if it exists");
 }
 
 void DeclareNothing(CLI::App&, Options&) {}
@@ -129,12 +147,14 @@ void DeclarePorts(CLI::App& sub, Options& o) {
       ->group("");
 }
 
-constexpr std::array<Subcommand, 9> kSubcommands = {{
+constexpr std::array<Subcommand, 10> kSubcommands = {{
     {"write", "write FILE to the part and verify it", DeclareWrite, RunWrite},
     {"batch",
      "write FILE to part after part, each with its serial number, asking on stderr before each "
      "(Enter goes on, q or the end of stdin ends) and keeping a journal",
      DeclareBatch, RunBatch},
+    {"serials", "write the used serials of a batch journal as an SQTP file: --export JOURNAL OUT",
+     DeclareSerials, RunSerials},
     {"verify", "verify the part against FILE without writing", DeclareVerify, RunVerify},
     {"blank-check", "check that the part is erased", DeclareNothing, RunBlankCheck},
     {"read-config", "read the configuration word back", DeclareNothing, RunReadConfig},

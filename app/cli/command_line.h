@@ -32,6 +32,9 @@ struct Options {
   // read
   std::string read_file;
   bool force = false;
+  // serials --export JOURNAL OUT
+  std::string serials_journal;
+  std::string serials_out;
   // line-test / ports
   int step_ms = -1;
   std::string root;

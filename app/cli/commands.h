@@ -29,6 +29,8 @@ inline constexpr std::int32_t kFixedTimingCount = 10000;
 // library will read, and gives the exit status.
 int RunWrite(const Options& o, const BackendChoice& backend);
 int RunBatch(const Options& o, const BackendChoice& backend);  // batch_command.cpp
+// The used serials of a journal written out as an SQTP file (batch_command.cpp).
+int RunSerials(const Options& o, const BackendChoice& backend);
 int RunVerify(const Options& o, const BackendChoice& backend);
 // The file's device checksum, touching no part.
 int RunChecksum(const Options& o, const BackendChoice& backend);

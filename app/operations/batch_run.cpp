@@ -2,6 +2,7 @@
 
 #include <corvlink.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -109,7 +110,80 @@ BatchRun::BatchRun(BatchConsole& console, Journal& journal, BatchSetup setup, Pa
       devices_(std::move(devices)) {}
 
 std::string BatchRun::SerialText(std::uint64_t serial) const {
-  return FormatSerial(setup_.serials->layout, serial);
+  if (setup_.serials) return FormatSerial(setup_.serials->layout, serial);
+  // An SQTP file's serial: two digits for each of its first record's words, at least four.
+  int digits = 4;
+  if (setup_.serial_file && !setup_.serial_file->records.empty()) {
+    digits = std::max(digits, 2 * static_cast<int>(setup_.serial_file->records[0].words.size()));
+  }
+  return Format("0x%0*llX", digits, static_cast<unsigned long long>(serial));
+}
+
+namespace {
+
+// The serial whose words under `layout` are `words` at `address`, or nothing when none is.
+std::optional<std::uint64_t> SerialOfWords(const SerialLayout& layout, int address,
+                                           const std::vector<std::int32_t>& words) {
+  const auto at = SerialWords(layout, 0);
+  if (at.empty() || at.front().first != address || at.size() != words.size()) {
+    return std::nullopt;
+  }
+  // The bits each word carries, read back in the layout's order, then checked word for word.
+  const int bits = layout.kind == SerialLayout::Kind::kIds ? 4 : 8;
+  std::uint64_t serial = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::size_t from =
+        layout.kind == SerialLayout::Kind::kRetlw && layout.lsb_first ? words.size() - 1 - i : i;
+    serial = (serial << bits) | static_cast<std::uint64_t>(words[from] & ((1 << bits) - 1));
+  }
+  std::vector<std::int32_t> again;
+  for (const auto& [word_address, word] : SerialWords(layout, serial)) again.push_back(word);
+  if (again != words) return std::nullopt;
+  return serial;
+}
+
+}  // namespace
+
+std::optional<std::size_t> BatchRun::NextRecord(std::size_t from) const {
+  const std::vector<SqtpRecord>& records = setup_.serial_file->records;
+  for (std::size_t i = from; i < records.size(); ++i) {
+    const int line = records[i].line;
+    const bool line_used =
+        std::find(used_lines_.begin(), used_lines_.end(),
+                  std::pair{setup_.serial_file->sha256, line}) != used_lines_.end() ||
+        std::find(used_lines_.begin(), used_lines_.end(), std::pair{std::string(), line}) !=
+            used_lines_.end();
+    if (line_used) continue;
+    if (std::find(used_words_.begin(), used_words_.end(),
+                  std::pair{records[i].address, records[i].words}) != used_words_.end()) {
+      continue;
+    }
+    const auto serial = SqtpSerial(records[i]);
+    if (serial &&
+        std::find(used_serials_.begin(), used_serials_.end(), *serial) != used_serials_.end()) {
+      continue;
+    }
+    return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<SerialRecord> BatchRun::RecordOf(std::optional<std::uint64_t> serial,
+                                               const SqtpRecord* record) const {
+  SerialRecord noted;
+  if (record) {
+    noted.line = record->line;
+    noted.source_sha256 = setup_.serial_file->sha256;
+    noted.address = record->address;
+    noted.words = record->words;
+    return noted;
+  }
+  if (!serial || !setup_.serials) return std::nullopt;
+  const auto words = SerialWords(setup_.serials->layout, *serial);
+  if (words.empty()) return std::nullopt;
+  noted.address = words.front().first;
+  for (const auto& [address, word] : words) noted.words.push_back(word);
+  return noted;
 }
 
 std::optional<std::int32_t> BatchRun::ConfigWritten() const {
@@ -165,8 +239,16 @@ std::optional<int> BatchRun::Prepare() {
     } else if (history.given_back_serial) {
       start = *history.given_back_serial;
     }
-    // The serials this batch can give: start, start + step, ... up to the layout's largest.
-    for (std::uint64_t used : history.used_serials) {
+    // The serials this batch can give: start, start + step, ... up to the layout's largest; a
+    // part that got the words one of them would put on it (an SQTP record's, whatever number its
+    // line gives) used that one too.
+    std::vector<std::uint64_t> used_serials = history.used_serials;
+    for (const auto& [address, words] : history.used_serial_words) {
+      if (const auto serial = SerialOfWords(layout, address, words)) {
+        used_serials.push_back(*serial);
+      }
+    }
+    for (std::uint64_t used : used_serials) {
       if (used >= start && used <= layout.Largest() && (used - start) % plan.step == 0) {
         console_.Note(journal_.path() + " used the serial " + SerialText(used) +
                       " already: a batch from " + SerialText(start) + " in steps of " +
@@ -184,6 +266,24 @@ std::optional<int> BatchRun::Prepare() {
       return kExitUsage;
     }
     next_serial_ = start;
+  } else if (setup_.serial_file) {
+    const BatchSetup::SerialFile& serial_file = *setup_.serial_file;
+    for (const SqtpRecord& record : serial_file.records) {
+      if (const std::string conflict = SqtpConflict(record, base.image(), setup_.ids_from_file);
+          !conflict.empty()) {
+        console_.Note(serial_file.path + ": " + conflict + " (" + file + ")");
+        return kExitUsage;
+      }
+    }
+    used_lines_ = history.used_serial_lines;
+    used_serials_ = history.used_serials;
+    used_words_ = history.used_serial_words;
+    next_record_ = NextRecord(0);
+    if (!next_record_) {
+      console_.Note(serial_file.path + ": every record's serial is used already (" +
+                    journal_.path() + "): give the batch a new SQTP file");
+      return kExitUsage;
+    }
   } else if (history.any_serial) {
     console_.Note(journal_.path() +
                   " gives its parts serial numbers: give --serial-into (and --serial, if not to "
@@ -210,8 +310,18 @@ std::optional<int> BatchRun::Prepare() {
   }
   where += Format(": part %d", history.last_part + 1);
   if (setup_.serials) where += ", serial " + SerialText(next_serial_);
-  where += Format(" next; serials into %s",
-                  setup_.serials ? setup_.serials->layout.Name().c_str() : "none");
+  if (setup_.serial_file) {
+    const SqtpRecord& record = setup_.serial_file->records[*next_record_];
+    where += Format(", %s line %d", setup_.serial_file->path.c_str(), record.line);
+    if (const auto serial = SqtpSerial(record)) where += " (serial " + SerialText(*serial) + ")";
+    where += " next; serials from that SQTP file";
+  } else {
+    where += Format(" next; serials into %s",
+                    setup_.serials ? setup_.serials->layout.Name().c_str() : "none");
+    if (setup_.serials && setup_.serials->layout.lsb_first) {
+      where += ", least significant byte first";
+    }
+  }
   console_.Note(where);
   if (history.cut_last_line) {
     std::string cut = journal_.path() +
@@ -238,6 +348,8 @@ std::optional<int> BatchRun::Prepare() {
     entry.config = history.unfinished_config_noted ? history.unfinished_config : ConfigWritten();
     // A note of an older program does not say: the ID words are not known.
     if (history.unfinished_ids_noted) entry.ids = history.unfinished_ids;
+    entry.serial_record = history.unfinished_serial_record;
+    if (entry.serial_record) entry.serial_used = true;
     entry.outcome = OutcomeName(PartOutcome::kStopped);
     entry.phase = "unknown";
     entry.detail =
@@ -246,8 +358,11 @@ std::optional<int> BatchRun::Prepare() {
     entry.bit_wait_us = setup_.bit_wait_us;
     std::string note = Format("part %d", entry.part);
     if (entry.serial) note += " (serial " + SerialText(*entry.serial) + ")";
+    if (entry.serial_record && entry.serial_record->line) {
+      note += Format(" (SQTP line %d)", *entry.serial_record->line);
+    }
     note += " was begun and never ended (a power loss or a kill?): journaled as stopped";
-    if (entry.serial) note += ", its serial used";
+    if (entry.serial_used) note += ", its serial used";
     console_.Note(note + "; set that part aside or check it with verify");
     if (!journal_.Append(entry, error)) {
       console_.Note(error);
@@ -268,11 +383,23 @@ std::optional<int> BatchRun::Prepare() {
   return std::nullopt;
 }
 
-std::shared_ptr<HexLoader> BatchRun::Image(std::optional<std::uint64_t> serial) const {
+std::shared_ptr<HexLoader> BatchRun::Image(std::optional<std::uint64_t> serial,
+                                           const SqtpRecord* record) const {
   auto loader = std::make_shared<HexLoader>();
   ReportText scratch;
   loader->LoadHexBytes(setup_.file_bytes, scratch);
-  if (serial) {
+  if (record) {
+    // A record on the ID words gives the part those of its words alone: the file's own ID words
+    // go on a part only with --ids-from-file.
+    if (record->address >= corvlink::kPart.id_address && !setup_.ids_from_file) {
+      for (int i = 0; i < corvlink::kPart.id_count; ++i) {
+        loader->PlaceWord(corvlink::kPart.id_address + i, kNoWord);
+      }
+    }
+    for (std::size_t i = 0; i < record->words.size(); ++i) {
+      loader->PlaceWord(record->address + static_cast<int>(i), record->words[i]);
+    }
+  } else if (serial) {
     for (const auto& [address, word] : SerialWords(setup_.serials->layout, *serial)) {
       loader->PlaceWord(address, word);
     }
@@ -280,8 +407,11 @@ std::shared_ptr<HexLoader> BatchRun::Image(std::optional<std::uint64_t> serial) 
   return loader;
 }
 
-std::optional<IdWords> BatchRun::IdsWritten(const HexLoader& image) const {
-  const bool serial_ids = setup_.serials && setup_.serials->layout.kind == SerialLayout::Kind::kIds;
+std::optional<IdWords> BatchRun::IdsWritten(const HexLoader& image,
+                                            const SqtpRecord* record) const {
+  const bool serial_ids =
+      (setup_.serials && setup_.serials->layout.kind == SerialLayout::Kind::kIds) ||
+      (record && record->address >= corvlink::kPart.id_address);
   if (!setup_.ids_from_file && !serial_ids) return std::nullopt;
   IdWords ids{};
   for (int i = 0; i < corvlink::kPart.id_count; ++i) {
@@ -292,10 +422,11 @@ std::optional<IdWords> BatchRun::IdsWritten(const HexLoader& image) const {
 }
 
 PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
-                             std::shared_ptr<HexLoader> loader) {
+                             const SqtpRecord* record, std::shared_ptr<HexLoader> loader) {
   PartResult result;
   result.number = number;
   result.serial = serial;
+  if (record) result.serial_line = record->line;
 
   Device& device = devices_(number);
   device.WriterPulseStat(kPulseClear);
@@ -307,7 +438,7 @@ PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
   WriteRun run(view, std::move(write), device);
   run.OnModeBoxClicked(setup_.rs_mode, setup_.config_bits);
   run.SetOverprogram(setup_.overprogram);
-  const std::optional<IdWords> ids = IdsWritten(*loader);
+  const std::optional<IdWords> ids = IdsWritten(*loader, record);
   run.SetIdWords(ids.has_value());
   const RunOutcome outcome = run.StartRun();
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -322,7 +453,7 @@ PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
     pulses.longest_us = device.WriterPulseStat(kPulseLongest) / 1000.0;
   }
   // A serial is used up by the first pulse given with it, whatever comes after.
-  result.serial_used = serial && (pulses.count > 0 || ReachedProgramming(outcome, run));
+  result.serial_used = (serial || record) && (pulses.count > 0 || ReachedProgramming(outcome, run));
 
   JournalEntry entry;
   entry.time = time;
@@ -333,6 +464,7 @@ PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
   entry.sha256 = sha256_;
   entry.config = ConfigWritten();
   entry.ids = ids;
+  entry.serial_record = RecordOf(serial, record);
   if (outcome == RunOutcome::kSucceeded) {
     result.outcome = PartOutcome::kOk;
   } else if (outcome == RunOutcome::kInterrupted) {
@@ -365,8 +497,12 @@ PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
 
 std::string BatchRun::PartLine(const PartResult& part) const {
   std::string serial = "none";
-  if (part.serial) {
-    serial = SerialText(*part.serial);
+  if (part.serial || part.serial_line) {
+    serial = part.serial ? SerialText(*part.serial) : std::string();
+    if (part.serial_line) {
+      serial += Format("%sline %d", part.serial ? " (SQTP " : "SQTP ", *part.serial_line);
+      if (part.serial) serial += ")";
+    }
     if (!part.serial_used) serial += " (given back)";
   }
   std::string outcome = OutcomeName(part.outcome);
@@ -413,7 +549,7 @@ std::string BatchRun::Summary() const {
   outcome(failed_count, PartOutcome::kFailed, failed);
   outcome(refused_count, PartOutcome::kRefused, refused);
   outcome(stopped_count, PartOutcome::kStopped, stopped);
-  if (setup_.serials) {
+  if (setup_.serials || setup_.serial_file) {
     if (!first_serial) {
       text += texts::kBatchSummaryNoSerial;
     } else if (*first_serial == *last_serial) {
@@ -434,6 +570,11 @@ int BatchRun::Run() {
   bool journal_failed = false;
   for (;;) {
     if (setup_.count && ok >= *setup_.count) break;
+    if (setup_.serial_file && !next_record_) {
+      console_.Note(setup_.serial_file->path +
+                    ": every record is used: the batch ends; give the batch a new SQTP file");
+      break;
+    }
     if (serials && next_serial_ > serials->layout.Largest()) {
       console_.Note("the next serial does not fit --serial-into " + serials->layout.Name() +
                     " (up to " + SerialText(serials->layout.Largest()) + "): the batch ends");
@@ -461,17 +602,20 @@ int BatchRun::Run() {
     const std::string word = Trimmed(*answer);
     if (word == "q" || word == "Q") break;
 
-    const std::optional<std::uint64_t> serial =
-        serials ? std::optional<std::uint64_t>(next_serial_) : std::nullopt;
+    const SqtpRecord* record =
+        setup_.serial_file ? &setup_.serial_file->records[*next_record_] : nullptr;
+    const std::optional<std::uint64_t> serial = serials ? std::optional<std::uint64_t>(next_serial_)
+                                                : record ? SqtpSerial(*record)
+                                                         : std::nullopt;
     std::string noted;
-    std::shared_ptr<HexLoader> image = Image(serial);
-    if (!journal_.BeginPart(number, serial, UtcTimeNow(), ConfigWritten(), IdsWritten(*image),
-                            noted)) {
+    std::shared_ptr<HexLoader> image = Image(serial, record);
+    if (!journal_.BeginPart(number, serial, UtcTimeNow(), ConfigWritten(),
+                            IdsWritten(*image, record), RecordOf(serial, record), noted)) {
       console_.Note(noted + "; the batch ends before part " + std::to_string(number));
       journal_failed = true;
       break;
     }
-    PartResult part = RunPart(number, serial, std::move(image));
+    PartResult part = RunPart(number, serial, record, std::move(image));
     parts_.push_back(part);
     console_.Line(PartLine(part));
     if (part.outcome == PartOutcome::kRefused || part.outcome == PartOutcome::kFailed) {
@@ -486,7 +630,12 @@ int BatchRun::Run() {
       break;
     }
     if (part.outcome == PartOutcome::kOk) ++ok;
-    if (part.serial_used) {
+    if (part.serial_used && record) {
+      used_lines_.emplace_back(setup_.serial_file->sha256, record->line);
+      if (serial) used_serials_.push_back(*serial);
+      used_words_.emplace_back(record->address, record->words);
+      next_record_ = NextRecord(*next_record_ + 1);
+    } else if (part.serial_used) {
       const std::uint64_t next = next_serial_ + serials->step;
       next_serial_ = next < next_serial_ ? serials->layout.Largest() + 1 : next;
     }

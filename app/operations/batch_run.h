@@ -17,6 +17,7 @@
 #include "journal.h"
 #include "serial_layout.h"
 #include "signal_name.h"
+#include "sqtp.h"
 #include "write_run.h"
 
 namespace corvane {
@@ -39,6 +40,13 @@ struct BatchSetup {
   bool overprogram = false;
   bool ids_from_file = false;
   std::optional<SerialPlan> serials;
+  // The serials of an SQTP file instead: its records, each the words of one part.
+  struct SerialFile {
+    std::string path;
+    std::string sha256;
+    std::vector<SqtpRecord> records;
+  };
+  std::optional<SerialFile> serial_file;
   std::optional<int> count;  // ends after this many parts that wrote Ok
   int bit_wait_us = 10;
   bool pulses_timed = true;  // false on a simulated part that only counts its waits
@@ -67,6 +75,7 @@ enum class PartOutcome { kOk, kRefused, kFailed, kStopped };
 struct PartResult {
   int number = 0;
   std::optional<std::uint64_t> serial;
+  std::optional<int> serial_line;  // the SQTP record's line
   bool serial_used = false;
   PartOutcome outcome = PartOutcome::kFailed;
   std::string heading, report, detail;
@@ -97,9 +106,16 @@ class BatchRun {
   std::optional<std::int32_t> ConfigWritten() const;
   // The program file's image with the part's serial in place, and the ID words that puts on the
   // part (none when the batch writes none).
-  std::shared_ptr<HexLoader> Image(std::optional<std::uint64_t> serial) const;
-  std::optional<IdWords> IdsWritten(const HexLoader& image) const;
-  PartResult RunPart(int number, std::optional<std::uint64_t> serial,
+  std::shared_ptr<HexLoader> Image(std::optional<std::uint64_t> serial,
+                                   const SqtpRecord* record) const;
+  // The serial's record for the journal: the words `serial` or `record` puts on the part.
+  std::optional<SerialRecord> RecordOf(std::optional<std::uint64_t> serial,
+                                       const SqtpRecord* record) const;
+  // The first record of the SQTP file from `from` on that the journal has not used (nor its
+  // serial number, nor its words at its address), or nothing when none is left.
+  std::optional<std::size_t> NextRecord(std::size_t from) const;
+  std::optional<IdWords> IdsWritten(const HexLoader& image, const SqtpRecord* record) const;
+  PartResult RunPart(int number, std::optional<std::uint64_t> serial, const SqtpRecord* record,
                      std::shared_ptr<HexLoader> loader);
   std::string SerialText(std::uint64_t serial) const;
   std::string PartLine(const PartResult& part) const;
@@ -111,6 +127,10 @@ class BatchRun {
   PartDevice devices_;
   std::string sha256_;
   std::uint64_t next_serial_ = 1;
+  std::optional<std::size_t> next_record_;  // the SQTP file's record the next part gets
+  std::vector<std::pair<std::string, int>> used_lines_;
+  std::vector<std::uint64_t> used_serials_;
+  std::vector<std::pair<int, std::vector<std::int32_t>>> used_words_;
   std::vector<PartResult> parts_;
   int stop_signal_ = 0;
   std::string journal_error_;  // why the last part's line could not be written

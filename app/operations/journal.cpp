@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <string_view>
 
 namespace corvane {
@@ -68,6 +69,62 @@ std::optional<QJsonObject> ParseLine(std::string_view line, std::string& why) {
   return document.object();
 }
 
+// A word as the journal gives it ("0x3F32"), or nothing.
+std::optional<std::int32_t> NotedWord(const QJsonValue& value) {
+  if (!value.isString() || !value.toString().startsWith("0x")) return std::nullopt;
+  bool ok = false;
+  const int word = value.toString().toInt(&ok, 16);
+  if (!ok || word < 0 || word > 0xFFFF) return std::nullopt;
+  return word;
+}
+
+// The serial record's keys, beside the others of a line or a note.
+void InsertRecord(QJsonObject& object, const SerialRecord& record) {
+  if (record.line) object.insert("serial_line", *record.line);
+  if (!record.source_sha256.empty()) {
+    object.insert("serial_source_sha256", QString::fromStdString(record.source_sha256));
+  }
+  object.insert("serial_address", Word(record.address));
+  QJsonArray words;
+  for (std::int32_t word : record.words) words.append(Word(word));
+  object.insert("serial_words", words);
+}
+
+// The serial record a line or a note gives; nothing when it gives none. `valid` false when the
+// keys are there but not of their form.
+std::optional<SerialRecord> TakeRecord(const QJsonObject& object, bool& valid) {
+  valid = true;
+  if (!object.contains("serial_words") && !object.contains("serial_line")) return std::nullopt;
+  SerialRecord record;
+  if (object.contains("serial_line")) {
+    const qint64 line = object.value("serial_line").toInteger(-1);
+    if (line < 1 || line > std::numeric_limits<int>::max()) {
+      valid = false;
+      return std::nullopt;
+    }
+    record.line = static_cast<int>(line);
+  }
+  record.source_sha256 = object.value("serial_source_sha256").toString().toStdString();
+  if (object.contains("serial_words")) {
+    const auto address = NotedWord(object.value("serial_address"));
+    const QJsonValue words = object.value("serial_words");
+    if (!address || !words.isArray()) {
+      valid = false;
+      return std::nullopt;
+    }
+    record.address = *address;
+    for (const QJsonValue& word : words.toArray()) {
+      const auto value = NotedWord(word);
+      if (!value) {
+        valid = false;
+        return std::nullopt;
+      }
+      record.words.push_back(*value);
+    }
+  }
+  return record;
+}
+
 // A whole line's part: its number and serial. False, with why, when it is no part of a journal.
 bool TakeLine(const QJsonObject& object, JournalHistory& history, std::string& why) {
   const qint64 part = object.value("part").toInteger(-1);
@@ -89,6 +146,20 @@ bool TakeLine(const QJsonObject& object, JournalHistory& history, std::string& w
     }
     number = static_cast<std::uint64_t>(value);
   }
+  bool record_valid = true;
+  const std::optional<SerialRecord> record = TakeRecord(object, record_valid);
+  if (!record_valid) {
+    why = "its serial's record (serial_line, serial_address, serial_words) is not of its form";
+    return false;
+  }
+  const bool used = object.value("serial_used").toBool(true);
+  if (record && record->line && used) {
+    history.used_serial_lines.emplace_back(record->source_sha256, *record->line);
+    history.any_serial = true;
+  }
+  if (record && !record->words.empty() && used) {
+    history.used_serial_words.emplace_back(record->address, record->words);
+  }
   ++history.lines;
   history.last_part = std::max(history.last_part, static_cast<int>(part));
   history.last_sha256 = object.value("sha256").toString().toStdString();
@@ -96,7 +167,7 @@ bool TakeLine(const QJsonObject& object, JournalHistory& history, std::string& w
   if (number) {
     history.any_serial = true;
     // A line that does not say whether its serial was used is taken as having used it.
-    if (object.value("serial_used").toBool(true)) {
+    if (used) {
       history.used_serials.push_back(*number);
       history.last_used_serial = *number;
     } else {
@@ -157,16 +228,8 @@ struct NoteFields {
   std::optional<std::int32_t> config;
   bool ids_noted = false;
   std::optional<IdWords> ids;
+  std::optional<SerialRecord> record;
 };
-
-// A word as the journal gives it ("0x3F32"), or nothing.
-std::optional<std::int32_t> NotedWord(const QJsonValue& value) {
-  if (!value.isString() || !value.toString().startsWith("0x")) return std::nullopt;
-  bool ok = false;
-  const int word = value.toString().toInt(&ok, 16);
-  if (!ok || word < 0 || word > 0xFFFF) return std::nullopt;
-  return word;
-}
 
 // The note in `text`, or nothing when it is no note: one line with its line end, one JSON object
 // of the note's keys alone, a part number a journal can hold.
@@ -179,7 +242,9 @@ std::optional<NoteFields> ParseNote(const std::string& text) {
   if (!object) return std::nullopt;
   for (auto key = object->begin(); key != object->end(); ++key) {
     if (key.key() != "part" && key.key() != "serial" && key.key() != "time" &&
-        key.key() != "config" && key.key() != "ids") {
+        key.key() != "config" && key.key() != "ids" && key.key() != "serial_line" &&
+        key.key() != "serial_source_sha256" && key.key() != "serial_address" &&
+        key.key() != "serial_words") {
       return std::nullopt;
     }
   }
@@ -222,6 +287,9 @@ std::optional<NoteFields> ParseNote(const std::string& text) {
       note.ids = noted;
     }
   }
+  bool valid = true;
+  note.record = TakeRecord(*object, valid);
+  if (!valid) return std::nullopt;
   return note;
 }
 
@@ -417,6 +485,13 @@ void Journal::TakeNote(const std::string& text) {
   history_.unfinished_config = note->config;
   history_.unfinished_ids_noted = note->ids_noted;
   history_.unfinished_ids = note->ids;
+  history_.unfinished_serial_record = note->record;
+  if (note->record && note->record->line) {
+    history_.used_serial_lines.emplace_back(note->record->source_sha256, *note->record->line);
+  }
+  if (note->record && !note->record->words.empty()) {
+    history_.used_serial_words.emplace_back(note->record->address, note->record->words);
+  }
   history_.last_part = note->part;
   history_.unfinished_serial = note->serial;
   if (note->serial) {
@@ -440,7 +515,7 @@ bool Journal::HasRoomForAPart(std::string& error) const {
 
 bool Journal::BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
                         std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
-                        std::string& error) {
+                        const std::optional<SerialRecord>& record, std::string& error) {
   if (!HasRoomForAPart(error) || !Begin(error)) return false;
   QJsonObject object;
   object.insert("part", part);
@@ -449,6 +524,7 @@ bool Journal::BeginPart(int part, std::optional<std::uint64_t> serial, const std
   object.insert("time", QString::fromStdString(time));
   object.insert("config", config ? QJsonValue(Word(*config)) : QJsonValue(QJsonValue::Null));
   object.insert("ids", ids ? QJsonValue(IdArray(*ids)) : QJsonValue(QJsonValue::Null));
+  if (record) InsertRecord(object, *record);
   const std::string bytes =
       QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
   if (note_in_attribute_) {
@@ -578,6 +654,7 @@ std::string Journal::Line(const JournalEntry& entry) {
   object.insert("config",
                 entry.config ? QJsonValue(Word(*entry.config)) : QJsonValue(QJsonValue::Null));
   object.insert("ids", entry.ids ? QJsonValue(IdArray(*entry.ids)) : QJsonValue(QJsonValue::Null));
+  if (entry.serial_record) InsertRecord(object, *entry.serial_record);
   object.insert("outcome", QString::fromStdString(entry.outcome));
   if (!entry.report.empty()) {
     QJsonArray report;
@@ -604,6 +681,34 @@ std::string Journal::Line(const JournalEntry& entry) {
     object.insert(QString::fromStdString(key), QString::fromStdString(value));
   }
   return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+bool Journal::UsedSerialRecords(const std::string& text, std::vector<SerialRecord>& records,
+                                int& without_words, std::string& error) {
+  JournalHistory history;
+  if (!ReadHistory(text, history, error)) return false;
+  records.clear();
+  without_words = 0;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    std::string why;
+    const auto object = ParseLine(line, why);
+    if (!object) continue;  // a cut line, which ReadHistory let pass
+    const bool has_serial =
+        !object->value("serial").isNull() && !object->value("serial").isUndefined();
+    bool valid = true;
+    const auto record = TakeRecord(*object, valid);
+    if (!object->value("serial_used").toBool(true) || (!has_serial && !record)) continue;
+    if (!record || record->words.empty()) {
+      ++without_words;
+      continue;
+    }
+    records.push_back(*record);
+  }
+  return true;
 }
 
 std::string DefaultJournalPath(const std::string& program_file) {

@@ -34,6 +34,16 @@ struct PulseFigures {
   double shortest_us = 0, median_us = 0, p99_us = 0, longest_us = 0;
 };
 
+// Where a part's serial lies and, for a serial from an SQTP file, which record gave it: the words
+// the part is to get, so that the used serials can be written out again as an SQTP file.
+struct SerialRecord {
+  std::optional<int> line;    // the SQTP file's line that holds the record
+  std::string source_sha256;  // that file's SHA-256 (empty: not known)
+  int address = 0;            // the first word's address
+  std::vector<std::int32_t> words;
+  bool operator==(const SerialRecord&) const = default;
+};
+
 struct JournalEntry {
   std::string time;  // when the part's write began, UTC, ISO 8601 ("2026-12-20T17:40:12Z")
   int part = 0;      // 1, 2, ... across every run of the batch on this journal
@@ -41,16 +51,17 @@ struct JournalEntry {
   // A programming pulse was given with the serial: it is never given again. A part refused before
   // its first pulse gives its serial back.
   bool serial_used = false;
-  std::string file;                    // the program file as given
-  std::string sha256;                  // of its bytes, lower-case hex
-  std::optional<std::int32_t> config;  // the configuration word programmed; none in Rs-Mode
-  std::optional<IdWords> ids;          // the ID words programmed, if any
-  std::string outcome;                 // "ok", "refused", "failed", "stopped"
-  std::vector<std::string> report;     // the run's report lines, when not ok
-  std::string detail;                  // the detail behind the report, if any
-  std::string signal;                  // "stopped": the signal ("SIGINT") ...
-  std::string phase;                   // ... where the run was ("programming") ...
-  std::optional<int> stop_word;        // ... and the word that was next
+  std::string file;                           // the program file as given
+  std::string sha256;                         // of its bytes, lower-case hex
+  std::optional<std::int32_t> config;         // the configuration word programmed; none in Rs-Mode
+  std::optional<IdWords> ids;                 // the ID words programmed, if any
+  std::optional<SerialRecord> serial_record;  // the serial's words, when the part has a serial
+  std::string outcome;                        // "ok", "refused", "failed", "stopped"
+  std::vector<std::string> report;            // the run's report lines, when not ok
+  std::string detail;                         // the detail behind the report, if any
+  std::string signal;                         // "stopped": the signal ("SIGINT") ...
+  std::string phase;                          // ... where the run was ("programming") ...
+  std::optional<int> stop_word;               // ... and the word that was next
   double seconds = 0;
   PulseFigures pulses;
   int bit_wait_us = 0;
@@ -68,6 +79,11 @@ struct JournalHistory {
   // Serials used up, in the order of the journal; a cut last line's serial, when it can still be
   // read, among them: it may have been programmed.
   std::vector<std::uint64_t> used_serials;
+  // The SQTP records used up: each the file's SHA-256 (empty when a line does not say) and line.
+  std::vector<std::pair<std::string, int>> used_serial_lines;
+  // The words the used serials put on their parts, each at its first word's address: the same
+  // words are the same serial, whichever number a line gives them.
+  std::vector<std::pair<int, std::vector<std::int32_t>>> used_serial_words;
   std::optional<std::uint64_t> last_used_serial;
   // The last line's serial when it gave it back (refused before its first pulse).
   std::optional<std::uint64_t> given_back_serial;
@@ -89,6 +105,8 @@ struct JournalHistory {
   // The same of its ID words: none when the batch was not to write them.
   bool unfinished_ids_noted = false;
   std::optional<IdWords> unfinished_ids;
+  // The words its serial was to go into, and the SQTP record that gave them, when noted.
+  std::optional<SerialRecord> unfinished_serial_record;
 };
 
 class Journal {
@@ -127,12 +145,18 @@ class Journal {
   // NotePath beside the journal. The part's Append removes it. Makes the journal first when it is
   // new. Refused, with nothing noted, when the journal has no room for the part's line
   // (HasRoomForAPart).
+  // With a serial's record (its SQTP line, the words it puts on the part) noted too.
   bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
                  std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
-                 std::string& error);
+                 const std::optional<SerialRecord>& record, std::string& error);
+  bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
+                 std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
+                 std::string& error) {
+    return BeginPart(part, serial, time, config, ids, std::nullopt, error);
+  }
   bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
                  std::optional<std::int32_t> config, std::string& error) {
-    return BeginPart(part, serial, time, config, std::nullopt, error);
+    return BeginPart(part, serial, time, config, std::nullopt, std::nullopt, error);
   }
 
   // Appends one line and flushes it to the disk (fsync; a new journal's folder too), then
@@ -147,7 +171,8 @@ class Journal {
   static constexpr const char* kNoteAttribute = "user.corvane.part_in_progress";
 
   // Whether `text` is a note of a part in progress as BeginPart writes it (one line, one JSON
-  // object of the note's keys alone: part, serial, time, config, ids): only such a file is ever
+  // object of the note's keys alone: part, serial, time, config, ids, and the serial's record:
+  // serial_line, serial_source_sha256, serial_address, serial_words): only such a file is ever
   // read as a note or replaced.
   static bool IsNote(const std::string& text);
 
@@ -157,6 +182,12 @@ class Journal {
 
   // The entry's line as the journal holds it, without the line end.
   static std::string Line(const JournalEntry& entry);
+
+  // The serial records of a journal's text whose serials were used, in the journal's order (a
+  // cut line left out); false, with why, when the text is no journal. `without_words` counts the
+  // lines with a used serial that do not give its words (written by an older program).
+  static bool UsedSerialRecords(const std::string& text, std::vector<SerialRecord>& records,
+                                int& without_words, std::string& error);
 
   // What the text of an existing journal holds; false, with why, when it is not a journal.
   static bool ReadHistory(const std::string& text, JournalHistory& history, std::string& error);

@@ -110,12 +110,14 @@ std::vector<std::pair<int, std::int32_t>> SerialWords(const SerialLayout& layout
   if (layout.kind == SerialLayout::Kind::kIds) {
     for (int i = 0; i < kPart.id_count; ++i) {
       const int shift = 4 * (kPart.id_count - 1 - i);
-      words.emplace_back(kPart.id_address + i, static_cast<std::int32_t>((serial >> shift) & 0xF));
+      words.emplace_back(
+          kPart.id_address + i,
+          SerialLayout::kIdForm | static_cast<std::int32_t>((serial >> shift) & 0xF));
     }
     return words;
   }
   for (int i = 0; i < layout.count; ++i) {
-    const int shift = 8 * (layout.count - 1 - i);
+    const int shift = 8 * (layout.lsb_first ? i : layout.count - 1 - i);
     words.emplace_back(layout.address + i,
                        SerialLayout::kRetlw | static_cast<std::int32_t>((serial >> shift) & 0xFF));
   }

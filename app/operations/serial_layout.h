@@ -17,8 +17,11 @@ namespace corvane {
 struct SerialLayout {
   enum class Kind {
     kIds,    // the ID words, 4 bits each, most significant first: 16-bit serials
-    kRetlw,  // `count` words from `address`, RETLW k (0x34kk), most significant byte first
+    kRetlw,  // `count` words from `address`, RETLW k (0x34kk), one byte of the serial each
   };
+  // An ID word holds its 4 bits of the serial in its low bits, the rest as the recommended form
+  // 11 1111 1000 bbbb (0x3F80 | b): the upper bits left erased, bits 6:4 programmed to 0.
+  static constexpr std::int32_t kIdForm = 0x3F80;
   // The RETLW opcode; the low 8 bits are the literal returned.
   static constexpr std::int32_t kRetlw = 0x3400;
   // The words with the RETLW opcode in their high bits (11 01xx kkkk kkkk).
@@ -29,6 +32,9 @@ struct SerialLayout {
   Kind kind = Kind::kIds;
   int address = 0;
   int count = 0;
+  // A RETLW table's byte order: false the most significant byte at the lowest word, true the
+  // least significant first (as the vendor's tool lays out sequential serials).
+  bool lsb_first = false;
 
   // The largest serial the layout holds.
   std::uint64_t Largest() const;

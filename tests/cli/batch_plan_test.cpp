@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/temp_folder.h"
 #include "journal.h"
@@ -77,6 +78,40 @@ INSTANTIATE_TEST_SUITE_P(
                       SerialCase{"StepWiderThanTheLayout", Request("ids", "1", "0x10000"), false,
                                  "--serial-step 0x10000"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// --serial-order orders a RETLW table alone; --serial-from takes no other serial option.
+TEST(ChooseSerials, TheByteOrderAndTheSqtpFile) {
+  BatchRequest lsb = Request("retlw:0x400:2");
+  lsb.serial_order = "lsb";
+  ASSERT_TRUE(ChooseSerials(lsb).plan.has_value());
+  EXPECT_TRUE(ChooseSerials(lsb).plan->layout.lsb_first);
+  lsb.serial_order = "msb";
+  EXPECT_FALSE(ChooseSerials(lsb).plan->layout.lsb_first);
+  EXPECT_FALSE(ChooseSerials(Request("retlw:0x400:2")).plan->layout.lsb_first);
+  struct Refused {
+    std::string into, order, from, serial, why;
+  };
+  for (const Refused& c : std::vector<Refused>{
+           {"retlw:0x400:2", "little", "", "", "--serial-order little"},
+           {"ids", "lsb", "", "", "with --serial-into retlw:ADDR:N"},
+           {"", "lsb", "", "", "with --serial-into retlw:ADDR:N"},
+           {"ids", "", "s.num", "", "leave out --serial-into"},
+           {"", "", "s.num", "5", "leave out --serial-into, --serial"},
+           {"", "msb", "s.num", "", "--serial-order"},
+       }) {
+    BatchRequest r = Request(c.into, c.serial);
+    r.serial_order = c.order;
+    r.serial_from = c.from;
+    const SerialChoice choice = ChooseSerials(r);
+    EXPECT_FALSE(choice.plan.has_value()) << c.why;
+    EXPECT_NE(choice.error.find(c.why), std::string::npos) << choice.error;
+  }
+  BatchRequest from;
+  from.serial_from = "s.num";
+  const SerialChoice choice = ChooseSerials(from);
+  EXPECT_EQ(choice.error, "");
+  EXPECT_FALSE(choice.plan.has_value());  // the records say where
+}
 
 TEST(PartSetting, NumbersEachPartsFileAndLeavesOtherSettings) {
   EXPECT_EQ(PartSetting("sim:parts/part-{n}.hex", 1), "sim:parts/part-1.hex");

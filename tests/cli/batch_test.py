@@ -6,6 +6,7 @@ middle of a part and a batch that goes on after it.
 usage: batch_test.py CORVANE_CLI EXAMPLES_DIR
 """
 import hashlib
+import io
 import json
 import os
 import signal
@@ -41,8 +42,34 @@ def file_words(path):
 
 
 def id_words(serial):
-    """The four ID words of a 16-bit serial, 4 bits each, most significant first."""
-    return {0x2000 + i: (serial >> (12 - 4 * i)) & 0xF for i in range(4)}
+    """The four ID words of a 16-bit serial, 4 bits each, most significant first, each in the
+    recommended form 11 1111 1000 bbbb."""
+    return {0x2000 + i: 0x3F80 | (serial >> (12 - 4 * i)) & 0xF for i in range(4)}
+
+
+def sqtp_lines(serials, address=0x400, words=2, lsb=True):
+    """An SQTP file's lines as the vendor's format description lays them out: the extended linear
+    address record 0, one data record per part at the serial's byte address (twice the word
+    address), each word RETLW k (0x34kk) low byte first, the serial's least significant byte at
+    the lowest word when sequential (`lsb`), the end-of-file record."""
+    lines = [":020000040000FA"]
+    for serial in serials:
+        data = []
+        for i in range(words):
+            shift = 8 * i if lsb else 8 * (words - 1 - i)
+            word = 0x3400 | (serial >> shift) & 0xFF
+            data += [word & 0xFF, word >> 8]
+        rec = [len(data), (2 * address) >> 8, (2 * address) & 0xFF, 0] + data
+        lines.append(":" + "".join("%02X" % b for b in rec) + "%02X" % (-sum(rec) & 0xFF))
+    lines.append(":00000001FF")
+    return lines
+
+
+def record_words(line):
+    """The 14-bit words of one SQTP data record by word address, decoded by intelhex."""
+    ih = IntelHex()
+    ih.loadhex(io.StringIO(line + "\n:00000001FF\n"))
+    return {a // 2: ih[a] | (ih[a + 1] << 8) for a in ih.addresses() if a % 2 == 0}
 
 
 class BatchTest(SimPartCase):
@@ -92,6 +119,167 @@ class BatchTest(SimPartCase):
     def assert_no_serial_twice(self, lines):
         used = [line["serial"] for line in lines if line["serial_used"]]
         self.assertEqual(len(used), len(set(used)), used)
+
+    def sqtp_batch(self, lines, *args, answers="", name="serials.num"):
+        num = self.put(name, ("\r\n".join(lines) + "\r\n").encode())
+        program = self.copy(os.path.join(EXAMPLES, "serial_table.hex"), "serial_table.hex")
+        self.program = program
+        self.journal = os.path.join(self.dir, "serial_table.journal.jsonl")
+        return self.batch("--serial-from", num, "--bit-wait", "1", *args, answers=answers,
+                          program=program), num
+
+    def test_an_sqtp_file_gives_each_part_its_record_in_either_byte_order(self):
+        for lsb in (True, False):
+            with self.subTest(lsb=lsb):
+                for name in os.listdir(os.path.join(self.dir, "parts")):
+                    os.remove(os.path.join(self.dir, "parts", name))
+                if os.path.exists(os.path.join(self.dir, "serial_table.journal.jsonl")):
+                    os.remove(os.path.join(self.dir, "serial_table.journal.jsonl"))
+                lines = sqtp_lines([0x1234, 0x1235, 0x1236, 0x1237], lsb=lsb)
+                r, num = self.sqtp_batch(lines, answers="\n\nq\n")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn("serials.num line 2", r.stderr)
+                for n in (1, 2):
+                    # The part holds the record's words as intelhex reads them off its line.
+                    self.assert_part_holds(n, record_words(lines[n]))
+                self.assertFalse(os.path.exists(self.part_file(3)))
+                journal = self.journal_lines()
+                self.assertEqual([line["serial_line"] for line in journal], [2, 3])
+                self.assertEqual([line["serial_address"] for line in journal], ["0x0400"] * 2)
+                self.assertEqual([line["serial_words"] for line in journal],
+                                 [["0x%04X" % w for w in record_words(lines[n]).values()]
+                                  for n in (1, 2)])
+                # The journal's number reads the literals least significant first.
+                expected = [0x1234, 0x1235] if lsb else [0x3412, 0x3512]
+                self.assertEqual([line["serial"] for line in journal], expected)
+                self.assertTrue(all(line["serial_used"] for line in journal))
+                self.assertRegex(r.stdout.splitlines()[0],
+                                 r"^part 1: serial 0x%04X \(SQTP line 2\), ok, " % expected[0])
+
+                # Started again, the batch goes on after the journal's last record.
+                r, _ = self.sqtp_batch(lines, answers="\n\n\n")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn("part 3, %s line 4" % num, r.stderr)
+                self.assertIn("every record is used", r.stderr)
+                journal = self.journal_lines()
+                self.assertEqual([line["serial_line"] for line in journal], [2, 3, 4, 5])
+                for n in (3, 4):
+                    self.assert_part_holds(n, record_words(lines[n]))
+                self.assertFalse(os.path.exists(self.part_file(5)))
+                self.assert_no_serial_twice(journal)
+
+                # All used: refused before any part.
+                r, _ = self.sqtp_batch(lines, answers="\n")
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn("every record's serial is used already", r.stderr)
+                self.assertFalse(os.path.exists(self.part_file(5)))
+
+    def test_a_refused_part_gives_its_record_back_and_a_killed_one_uses_it(self):
+        lines = sqtp_lines([0x0101, 0x0202, 0x0303])
+        # Part 1 holds another program's word where the file leaves a gap: refused, no pulse.
+        self.put(os.path.join("parts", "part-1.hex"), hex_text({0x10: parity(0x0123)}))
+        r, num = self.sqtp_batch(lines, answers="\n\nq\n")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        journal = self.journal_lines()
+        self.assertEqual([(line["serial_line"], line["serial_used"], line["outcome"])
+                          for line in journal], [(2, False, "refused"), (2, True, "ok")])
+        self.assert_part_holds(2, record_words(lines[1]))
+        # A kill during part 3 leaves the note; the next batch journals the record as used.
+        self.batch_killed_during_part(num, 3)
+        r, _ = self.sqtp_batch(lines, answers="\nq\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("part 3 (serial 0x0202) (SQTP line 3) was begun and never ended", r.stderr)
+        journal = self.journal_lines()
+        self.assertEqual([(line["part"], line["serial_line"], line["outcome"])
+                          for line in journal],
+                         [(1, 2, "refused"), (2, 2, "ok"), (3, 3, "stopped"), (4, 4, "ok")])
+        self.assertEqual(journal[2]["serial_words"], ["0x3402", "0x3402"])
+        self.assert_part_holds(4, record_words(lines[3]))
+        self.assert_no_serial_twice(journal)
+
+    def batch_killed_during_part(self, num, n):
+        """Runs the SQTP batch on a realtime simulated part and kills it once part n's note is
+        on the journal (the part being written)."""
+        command = self.cli_command("batch", "--serial-from", num, "--bit-wait", "1", self.program,
+                                   sim=self.parts + ",realtime", timing=None)
+        p = subprocess.Popen(command, env=self.env, stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        p.stdin.write("\n")
+        p.stdin.flush()
+        deadline = time.monotonic() + 60
+        while True:
+            self.assertLess(time.monotonic(), deadline, "part %d was never begun" % n)
+            try:
+                if json.loads(os.getxattr(self.journal, NOTE))["part"] == n:
+                    break
+            except OSError:
+                pass
+            time.sleep(0.002)
+        p.kill()
+        p.communicate()
+        self.assertNotIn(n, [line["part"] for line in self.journal_lines()])
+
+    def test_an_sqtp_record_on_a_word_the_program_holds_is_refused_naming_it(self):
+        # Word 0x3FF is the table's ADDWF PCL: the record from 0x3FF lands on it.
+        lines = sqtp_lines([0x0101, 0x0202], address=0x3FF)
+        r, num = self.sqtp_batch(lines, answers="\n")
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("the record on line 2 puts a serial into word 0x03FF", r.stderr)
+        self.assertFalse(os.path.exists(self.part_file(1)))
+        self.assertFalse(os.path.exists(self.journal))
+        for bad, why in (([lines[0], lines[1]], "no end-of-file record"),
+                         ([lines[0], lines[1][:-2] + "00", lines[-1]], "checksum is wrong")):
+            r, _ = self.sqtp_batch(bad, answers="\n")
+            self.assertEqual(r.returncode, 2, r.stderr)
+            self.assertIn(why, r.stderr)
+            self.assertFalse(os.path.exists(self.part_file(1)))
+        r, _ = self.sqtp_batch(sqtp_lines([1]), "--serial-into", "ids", answers="\n")
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("leave out --serial-into", r.stderr)
+
+    def test_the_used_serials_of_a_journal_export_as_the_sqtp_records_they_came_from(self):
+        lines = sqtp_lines([0x1001, 0x1002, 0x1003, 0x1004])
+        self.put(os.path.join("parts", "part-2.hex"), hex_text({0x10: parity(0x0123)}))
+        r, _ = self.sqtp_batch(lines, answers="\n\n\nq\n")
+        self.assertEqual(r.returncode, 1, r.stderr)  # part 2 refused, its record given back
+        out = os.path.join(self.dir, "used.num")
+        r = self.run_cli("serials", "--export", self.journal, out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(out, newline="") as f:
+            exported = f.read()
+        # The records of lines 2 and 3 (parts 1 and 3), as the SQTP file had them.
+        self.assertEqual(exported, "\r\n".join([lines[0], lines[1], lines[2], lines[-1]]) + "\r\n")
+        for line in exported.splitlines()[1:-1]:
+            self.assertEqual(record_words(line), {0x400: 0x3400 | int(line[9:11], 16),
+                                                   0x401: 0x3400 | int(line[13:15], 16)})
+        # A RETLW table's batch (least significant byte first) exports its words too.
+        table_journal = os.path.join(self.dir, "table.jsonl")
+        for name in os.listdir(os.path.join(self.dir, "parts")):
+            os.remove(os.path.join(self.dir, "parts", name))
+        r = self.batch("--serial-into", "retlw:0x400:2", "--serial-order", "lsb", "--serial",
+                       "0x1234", "--journal", table_journal, answers="\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assert_part_holds(1, {0x400: 0x3434, 0x401: 0x3412})
+        r = self.run_cli("serials", "--export", table_journal, out)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("exists", r.stderr)
+        r = self.run_cli("serials", "--export", table_journal, out, "--force")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(out) as f:
+            self.assertEqual(f.read().splitlines(), sqtp_lines([0x1234]))
+
+    def test_the_id_words_carry_the_serial_in_the_recommended_form(self):
+        r = self.batch("--serial-into", "ids", "--serial", "0x12AE", answers="\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assert_part_holds(1, {0x2000: 0x3F81, 0x2001: 0x3F82, 0x2002: 0x3F8A,
+                                   0x2003: 0x3F8E})
+        r = self.run_cli("serials", "--export", self.journal, os.path.join(self.dir, "ids.num"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(self.dir, "ids.num")) as f:
+            exported = f.read().splitlines()
+        self.assertEqual(len(exported), 3)
+        self.assertEqual(record_words(exported[1]),
+                         {0x2000: 0x3F81, 0x2001: 0x3F82, 0x2002: 0x3F8A, 0x2003: 0x3F8E})
 
     def test_parts_get_the_program_and_their_serial_and_a_refused_part_gives_it_back(self):
         # Part 3 already holds another program's word where blink leaves a gap.
@@ -280,7 +468,9 @@ class BatchTest(SimPartCase):
         # The note is on the journal file itself, nothing beside it.
         self.assertEqual(json.loads(os.getxattr(self.journal, NOTE)),
                          {"part": 2, "serial": 0x61, "time": unittest.mock.ANY,
-                          "config": "0x3F32", "ids": ["0x0000", "0x0000", "0x0006", "0x0001"]})
+                          "config": "0x3F32", "ids": ["0x3F80", "0x3F80", "0x3F86", "0x3F81"],
+                          "serial_address": "0x2000",
+                          "serial_words": ["0x3F80", "0x3F80", "0x3F86", "0x3F81"]})
         self.assertFalse(os.path.exists(self.journal + ".part"))
         # Taken up again under another name of the journal file.
         other = os.path.join(self.dir, "parts-log.jsonl")
@@ -294,7 +484,7 @@ class BatchTest(SimPartCase):
         self.assertEqual([(line["part"], line["serial"], line["outcome"]) for line in lines],
                          [(1, 0x60, "ok"), (2, 0x61, "stopped"), (3, 0x62, "ok")])
         self.assertEqual(lines[1]["phase"], "unknown")
-        self.assertEqual(lines[1]["ids"], ["0x0000", "0x0000", "0x0006", "0x0001"])
+        self.assertEqual(lines[1]["ids"], ["0x3F80", "0x3F80", "0x3F86", "0x3F81"])
         self.assertTrue(lines[1]["serial_used"])
         self.assert_no_serial_twice(lines)
         with self.assertRaises(OSError):

@@ -16,8 +16,10 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "sim_fixture.h"
+#include "sqtp.h"
 
 namespace corvane {
 namespace {
@@ -153,10 +155,11 @@ TEST_F(BatchRunTest, EachPartGetsTheProgramAndItsOwnSerialInTheIdWords) {
   EXPECT_EQ(console.asked, (std::vector<int>{1, 2, 3, 4}));  // the fourth answered by the end
   for (int n = 1; n <= 3; ++n) {
     const int serial = 0x12AE + n - 1;
-    ExpectHolds(n, {{0x2000, serial >> 12},
-                    {0x2001, (serial >> 8) & 0xF},
-                    {0x2002, (serial >> 4) & 0xF},
-                    {0x2003, serial & 0xF}});
+    // Each ID word in the form 11 1111 1000 bbbb.
+    ExpectHolds(n, {{0x2000, 0x3F80 | serial >> 12},
+                    {0x2001, 0x3F80 | ((serial >> 8) & 0xF)},
+                    {0x2002, 0x3F80 | ((serial >> 4) & 0xF)},
+                    {0x2003, 0x3F80 | (serial & 0xF)}});
   }
   const auto journal = JournalLines();
   ASSERT_EQ(journal.size(), 3u);
@@ -195,8 +198,8 @@ TEST_F(BatchRunTest, APartHoldingOtherDataIsRefusedAndGivesItsSerialBack) {
   BatchSetup setup = SetupFor();
   setup.serials = Serials("ids", 1);
   EXPECT_EQ(RunBatch(console, std::move(setup)), 1);
-  EXPECT_EQ(Cells(2), (std::map<int, int>{{3, Parity(0x0123)}}));        // no pulse: as it was
-  ExpectHolds(3, {{0x2000, 0}, {0x2001, 0}, {0x2002, 0}, {0x2003, 2}});  // serial 2 again
+  EXPECT_EQ(Cells(2), (std::map<int, int>{{3, Parity(0x0123)}}));  // no pulse: as it was
+  ExpectHolds(3, {{0x2000, 0x3F80}, {0x2001, 0x3F80}, {0x2002, 0x3F80}, {0x2003, 0x3F82}});
   const auto journal = JournalLines();
   ASSERT_EQ(journal.size(), 3u);
   EXPECT_EQ(journal[1].value("outcome").toString(), "refused");
@@ -245,6 +248,24 @@ TEST_F(BatchRunTest, CountEndsAfterThatManyPartsThatWroteOkAndQEndsAtOnce) {
   EXPECT_EQ(JournalLines().size(), 3u);
 }
 
+// A record on two of the ID words puts those on the part and leaves the others erased, though the
+// program file gives all four: its ID words are the part's only with --ids-from-file.
+TEST_F(BatchRunTest, AnSqtpRecordOnSomeIdWordsLeavesTheFilesOthersOff) {
+  std::map<int, int> program = kProgram;
+  for (int i = 0; i < 4; ++i) program[0x2000 + i] = 0x0007;
+  const SqtpFile file = ParseSqtp(":04400000813F823F3B\n:00000001FF\n");
+  ASSERT_EQ(file.error, "");
+  ScriptedConsole console({""});
+  BatchSetup setup = SetupFor(program);
+  setup.serial_file = BatchSetup::SerialFile{"serials.num", "ab", file.records};
+  EXPECT_EQ(RunBatch(console, std::move(setup)), 0);
+  ExpectHolds(1, {{0x2000, 0x3F81}, {0x2001, 0x3F82}});
+  const auto journal = JournalLines();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].value("ids").toArray(),
+            (QJsonArray{"0x3F81", "0x3F82", "0xFFFF", "0xFFFF"}));
+}
+
 // Stops in every phase of a part's write; each time the part is off, its line says where, and a
 // batch started again goes on with the next part and the next serial when a pulse was given.
 TEST_F(BatchRunTest, AStopInTheMiddleOfAPartIsJournalledAndTheNextBatchGoesOn) {
@@ -291,7 +312,7 @@ TEST_F(BatchRunTest, AStopInTheMiddleOfAPartIsJournalledAndTheNextBatchGoesOn) {
     EXPECT_EQ(journal[2].value("part").toInteger(), 3);
     const int next = c.used ? 12 : 11;
     EXPECT_EQ(journal[2].value("serial").toInteger(), next);
-    ExpectHolds(3, {{0x2000, 0}, {0x2001, 0}, {0x2002, 0}, {0x2003, next}});
+    ExpectHolds(3, {{0x2000, 0x3F80}, {0x2001, 0x3F80}, {0x2002, 0x3F80}, {0x2003, 0x3F80 | next}});
   }
 }
 
@@ -421,7 +442,7 @@ TEST_F(BatchRunTest, APartNeverEndedIsJournalledWithTheWordsItsBatchWasWriting) 
             QJsonArray({"0x0000", "0x0000", "0x0000", "0x0005"}));
   EXPECT_EQ(journal[1].value("serial").toInteger(), 6);
   EXPECT_EQ(journal[1].value("config").toString(), "0x3F32");
-  const QJsonArray ids{"0x0000", "0x0000", "0x0000", "0x0006"};
+  const QJsonArray ids{"0x3F80", "0x3F80", "0x3F80", "0x3F86"};
   EXPECT_EQ(journal[1].value("ids").toArray(), ids);
   const QJsonObject noted = QJsonDocument::fromJson(QByteArray::fromStdString(note)).object();
   EXPECT_EQ(noted.value("part").toInteger(), 2) << note;
@@ -591,6 +612,56 @@ TEST_F(BatchRunTest, APartThatNeverAnswersIsToldAndTheBatchGoesOn) {
     EXPECT_EQ(journal[1].value("outcome").toString(), "ok");
     EXPECT_EQ(journal[1].value("serial").toInteger(), c.used ? 2 : 1);
   }
+}
+
+// An SQTP file's records go on the parts in the file's order; a record whose words a RETLW table's
+// batch of the journal put on a part already is passed over, never given twice (its number there,
+// most significant first, is 0x3412; the record's, least significant first, 0x1234); a record on
+// the ID words programs them.
+TEST_F(BatchRunTest, SqtpRecordsPassOverSerialsTheJournalUsed) {
+  {
+    ScriptedConsole console({""});
+    BatchSetup setup = SetupFor();
+    setup.serials = Serials("retlw:0x400:2", 0x3412);
+    EXPECT_EQ(RunBatch(console, std::move(setup)), 0);
+    ExpectHolds(1, {{0x400, 0x3434}, {0x401, 0x3412}});
+  }
+  const SqtpFile file = ParseSqtp(
+      ":040800003434123446\n"  // 0x3434 0x3412: put on part 1 by the batch above
+      ":040800003534123445\n"  // 0x1235
+      ":08400000813F823F833F843FB2\n"
+      ":00000001FF\n");
+  ASSERT_EQ(file.error, "");
+  ScriptedConsole console({"", "", ""});
+  BatchSetup setup = SetupFor();
+  setup.serial_file = BatchSetup::SerialFile{"serials.num", "ab", file.records};
+  EXPECT_EQ(RunBatch(console, std::move(setup)), 0);
+  ExpectHolds(2, {{0x400, 0x3435}, {0x401, 0x3412}});
+  ExpectHolds(3, {{0x2000, 0x3F81}, {0x2001, 0x3F82}, {0x2002, 0x3F83}, {0x2003, 0x3F84}});
+  const auto journal = JournalLines();
+  ASSERT_EQ(journal.size(), 3u);
+  EXPECT_EQ(journal[1].value("serial").toInteger(), 0x1235);
+  EXPECT_EQ(journal[1].value("serial_line").toInteger(), 2);
+  EXPECT_EQ(journal[1].value("serial_source_sha256").toString(), "ab");
+  EXPECT_TRUE(journal[2].value("serial").isNull());
+  EXPECT_EQ(journal[2].value("serial_line").toInteger(), 3);
+  EXPECT_EQ(journal[2].value("ids").toArray(),
+            (QJsonArray{"0x3F81", "0x3F82", "0x3F83", "0x3F84"}));
+  // The records ran out: the batch ended before a fourth part.
+  EXPECT_EQ(console.asked, (std::vector<int>{2, 3}));
+  // A RETLW table's batch that would put record 2's words on a part again (0x1235 least
+  // significant first) is refused before its first part; so is one of the ID words' record.
+  for (const auto& [layout, lsb, start] :
+       {std::tuple{"retlw:0x400:2", true, 0x1235}, std::tuple{"retlw:0x400:2", false, 0x3512},
+        std::tuple{"ids", false, 0x1234}}) {
+    ScriptedConsole again({""});
+    BatchSetup table = SetupFor();
+    table.serials = Serials(layout, start);
+    table.serials->layout.lsb_first = lsb;
+    EXPECT_EQ(RunBatch(again, std::move(table)), BatchRun::kExitUsage) << layout;
+    EXPECT_TRUE(again.asked.empty()) << layout;
+  }
+  EXPECT_EQ(JournalLines().size(), 3u);
 }
 
 }  // namespace

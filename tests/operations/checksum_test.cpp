@@ -42,6 +42,24 @@ TEST(Checksum, SumIdAsTheDocumentWorksIt) {
   EXPECT_EQ(all.value, 0x00CF + 0x2746);
 }
 
+// ID words in the recommended form 11 1111 1000 bbbb give the checksum their low nibbles alone:
+// the same as ID words holding only the nibbles, under every protection; unprotected, the ID
+// words are not in the sum at all.
+TEST(Checksum, IdWordsInTheRecommendedFormCountTheirNibblesOnly) {
+  const std::array<std::int32_t, kPart.id_count> form = {0x3F81, 0x3F82, 0x3F8A, 0x3F8E};
+  const std::array<std::int32_t, kPart.id_count> bare = {0x1, 0x2, 0xA, 0xE};
+  for (std::int32_t config : {0x00CF, 0x15DF, 0x2AEF, 0x3FFF, 0x3F32}) {
+    const DeviceChecksum with_form = ComputeChecksum(Blank(), config, form);
+    EXPECT_EQ(with_form.value, ComputeChecksum(Blank(), config, bare).value) << config;
+    if (with_form.code_protected) {
+      EXPECT_EQ(with_form.value,
+                ((ComputeChecksum(Blank(), config, BlankIds()).value - 0xFFFF + 0x12AE) & 0xFFFF))
+          << config;
+    }
+  }
+  EXPECT_EQ(ComputeChecksum(Blank(), 0x00CF, form).value, (0x00CF + 0x12AE) & 0xFFFF);
+}
+
 // The document's two columns: a blank part, and one with 0x25E6 at address 0 and at the highest
 // address the setting leaves readable; each under every code-protect setting of gpasm's header.
 TEST(Checksum, WorkedValuesUnderEachProtection) {

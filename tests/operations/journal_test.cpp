@@ -638,5 +638,44 @@ TEST(JournalTimes, UtcInIso8601) {
   EXPECT_EQ(time.back(), 'Z');
 }
 
+// The serial's record on a line (its SQTP line, the file's hash, its words) is read back: the
+// used lines for a batch that goes on, the used records for an export; a line that gave its serial
+// back, or gives no words (an older program's), is left out of the export.
+TEST(JournalRecords, UsedRecordsAreReadBackAndLinesWithoutWordsCounted) {
+  JournalEntry used;
+  used.time = "2026-12-20T17:40:12Z";
+  used.part = 1;
+  used.serial = 0x1234;
+  used.serial_used = true;
+  used.outcome = "ok";
+  used.serial_record = SerialRecord{2, "ab", 0x400, {0x3434, 0x3412}};
+  JournalEntry back = used;
+  back.part = 2;
+  back.serial_used = false;
+  back.outcome = "refused";
+  back.serial_record->line = 3;
+  JournalEntry old = used;
+  old.part = 3;
+  old.serial = 7;
+  old.serial_record.reset();
+  const std::string text =
+      Journal::Line(used) + "\n" + Journal::Line(back) + "\n" + Journal::Line(old) + "\n";
+  JournalHistory history;
+  std::string error;
+  ASSERT_TRUE(Journal::ReadHistory(text, history, error)) << error;
+  EXPECT_EQ(history.used_serial_lines, (std::vector<std::pair<std::string, int>>{{"ab", 2}}));
+  std::vector<SerialRecord> records;
+  int without_words = -1;
+  ASSERT_TRUE(Journal::UsedSerialRecords(text, records, without_words, error)) << error;
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0], *used.serial_record);
+  EXPECT_EQ(without_words, 1);
+  // A record's keys not of their form: no journal.
+  std::string bad = Journal::Line(used);
+  bad.replace(bad.find("\"0x3434\""), 8, "\"zz\"");
+  EXPECT_FALSE(Journal::ReadHistory(bad + "\n", history, error));
+  EXPECT_NE(error.find("serial_words"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace corvane

@@ -70,18 +70,25 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"0x-1", std::nullopt},
                       NumberCase{"18446744073709551616", std::nullopt}));
 
-// The serial read back from its words as firmware would: the ID words' low nibbles, or the
-// table's literals, most significant first. Any other bit set is a fault.
+// The serial read back from its words as firmware would: the ID words' low nibbles (the rest in
+// the form 11 1111 1000 bbbb), or the table's literals in the layout's byte order. Any other bit
+// is a fault.
 std::uint64_t SerialOf(const SerialLayout& layout,
                        const std::vector<std::pair<int, std::int32_t>>& words) {
   std::uint64_t serial = 0;
+  int shift = 0;
   for (const auto& [address, word] : words) {
     if (layout.kind == SerialLayout::Kind::kIds) {
-      EXPECT_EQ(word & ~0xF, 0) << std::hex << address;
+      EXPECT_EQ(word & ~0xF, 0x3F80) << std::hex << address;
       serial = (serial << 4) | static_cast<std::uint64_t>(word & 0xF);
     } else {
       EXPECT_EQ(word & 0x3F00, 0x3400) << std::hex << address;  // RETLW k
-      serial = (serial << 8) | static_cast<std::uint64_t>(word & 0xFF);
+      if (layout.lsb_first) {
+        serial |= static_cast<std::uint64_t>(word & 0xFF) << shift;
+        shift += 8;
+      } else {
+        serial = (serial << 8) | static_cast<std::uint64_t>(word & 0xFF);
+      }
     }
   }
   return serial;
@@ -91,7 +98,7 @@ TEST(SerialWords, TheIdWordsCarryFourBitsEachMostSignificantFirst) {
   const SerialLayout ids;
   const auto words = SerialWords(ids, 0x1A2F);
   const std::vector<std::pair<int, std::int32_t>> expected = {
-      {0x2000, 0x1}, {0x2001, 0xA}, {0x2002, 0x2}, {0x2003, 0xF}};
+      {0x2000, 0x3F81}, {0x2001, 0x3F8A}, {0x2002, 0x3F82}, {0x2003, 0x3F8F}};
   EXPECT_EQ(words, expected);
   EXPECT_EQ(ids.Largest(), 0xFFFFu);
   for (std::uint64_t serial : {0x0000ull, 0x0001ull, 0x8000ull, 0xFFFFull, 0x1234ull}) {
@@ -99,22 +106,29 @@ TEST(SerialWords, TheIdWordsCarryFourBitsEachMostSignificantFirst) {
   }
 }
 
-TEST(SerialWords, ARetlwTableHoldsTheBytesMostSignificantFirstFromItsAddress) {
+TEST(SerialWords, ARetlwTableHoldsTheBytesFromItsAddressInEitherOrder) {
   const SerialLayout table = *ParseSerialLayout("retlw:0x100:3").layout;
   const std::vector<std::pair<int, std::int32_t>> expected = {
       {0x100, 0x3412}, {0x101, 0x3434}, {0x102, 0x3456}};
   EXPECT_EQ(SerialWords(table, 0x123456), expected);
-  for (int count = 1; count <= SerialLayout::kMostRetlwWords; ++count) {
+  SerialLayout lsb = table;
+  lsb.lsb_first = true;
+  const std::vector<std::pair<int, std::int32_t>> lsb_expected = {
+      {0x100, 0x3456}, {0x101, 0x3434}, {0x102, 0x3412}};
+  EXPECT_EQ(SerialWords(lsb, 0x123456), lsb_expected);
+  for (int count = 1; count <= 2 * SerialLayout::kMostRetlwWords; ++count) {
     SerialLayout layout = table;
-    layout.count = count;
-    EXPECT_EQ(layout.Largest(), (std::uint64_t{1} << (8 * count)) - 1);
+    layout.count = (count + 1) / 2;
+    layout.lsb_first = count % 2 == 0;
+    EXPECT_EQ(layout.Largest(), (std::uint64_t{1} << (8 * layout.count)) - 1);
     for (std::uint64_t serial :
          {std::uint64_t{0}, std::uint64_t{1}, layout.Largest(), layout.Largest() / 3}) {
       const auto words = SerialWords(layout, serial);
-      ASSERT_EQ(words.size(), static_cast<std::size_t>(count));
+      ASSERT_EQ(words.size(), static_cast<std::size_t>(layout.count));
       EXPECT_EQ(words.front().first, 0x100);
-      EXPECT_EQ(words.back().first, 0x100 + count - 1);
+      EXPECT_EQ(words.back().first, 0x100 + layout.count - 1);
       EXPECT_EQ(SerialOf(layout, words), serial) << count;
+      EXPECT_EQ(words.size(), static_cast<std::size_t>(layout.count));
     }
   }
 }

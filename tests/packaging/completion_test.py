@@ -60,8 +60,9 @@ class CompletionTest(unittest.TestCase):
 
     def test_words_before_a_subcommand(self):
         subcommands = help_subcommands(CLI)
-        self.assertEqual(set(subcommands), {"write", "batch", "verify", "blank-check",
-                                            "read-config", "read", "checksum", "line-test", "ports"})
+        self.assertEqual(set(subcommands), {"write", "batch", "serials", "verify",
+                                            "blank-check", "read-config", "read", "checksum",
+                                            "line-test", "ports"})
         cases = [
             (("",), subcommands),
             (("b",), ["batch", "blank-check"]),
