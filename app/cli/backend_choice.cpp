@@ -11,6 +11,8 @@ std::optional<std::filesystem::path> BackendChoice::SimFile() const {
 
 bool BackendChoice::WaitsCounted() const { return setting && !setting->WaitsTakeTime(); }
 
+bool BackendChoice::PulsesTimed() const { return !setting || setting->PulsesTimed(); }
+
 bool BackendChoice::RealPort() const { return setting && setting->kind != Kind::kSim; }
 
 BackendChoice ChooseBackend(const std::string& sim, const char* environment) {

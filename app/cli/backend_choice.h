@@ -21,6 +21,9 @@ struct BackendChoice {
   std::optional<std::filesystem::path> SimFile() const;
   // A simulated part that only counts its waits (no `realtime`): they take no time at all.
   bool WaitsCounted() const;
+  // The widths of the programming pulses say something (PortSetting::PulsesTimed): not on a
+  // simulated part that only counts its waits, unless it stretches its pulses.
+  bool PulsesTimed() const;
   // The setting drives a real port: the auto, direct or ppdev backend.
   bool RealPort() const;
 };

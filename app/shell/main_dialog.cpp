@@ -31,6 +31,7 @@
 #include "memory_window.h"
 #include "my_file.h"
 #include "port_dialog.h"
+#include "port_setting.h"
 #include "read_part_dialog.h"
 #include "recent_files_menu.h"
 #include "report_lines.h"
@@ -146,6 +147,16 @@ void MainDialog::SetPortSetting(const QString& setting) {
   const QByteArray text = setting.toUtf8();
   // What the selection answers shows at the next run's port check, as any port's trouble does.
   device_.WriterPortSelect(setting.isEmpty() ? nullptr : text.constData());
+}
+
+bool MainDialog::PulsesTimedInForce() const {
+  const char* environment = std::getenv("CORVLINK_PORT");
+  const QByteArray chosen = context_.port_setting.toUtf8();
+  const corvlink::ParsedPortSetting parsed = corvlink::ParsePortSetting(
+      environment != nullptr && *environment != '\0' ? environment
+      : chosen.isEmpty()                              ? nullptr
+                                                      : chosen.constData());
+  return !parsed.setting || parsed.setting->PulsesTimed();
 }
 
 void MainDialog::TakeTimingCount() {
@@ -322,6 +333,7 @@ void MainDialog::OpenWriteDialog() {
   choices.file_has_ids = look.has_ids;
   choices.file_config_word = look.config_word;
   choices.word_from_load = true;
+  choices.pulses_timed = PulsesTimedInForce();
   std::int32_t word = GetConfigWord();
   choices.config_source = config_source_;
   if (look.config_word) {

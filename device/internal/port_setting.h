@@ -5,9 +5,12 @@
 // - "direct": x86 port I/O through ioperm/outb/inb
 // - "ppdev:DEVICE": the Linux parport device DEVICE, whatever port address the caller passes
 // - "sim:FILE[,OPTION]...": the simulated adapter and part, its memory kept in FILE; options
-//   pulses=N (N >= 1), input=0, input=1, realtime, minpulse=US (US >= 0), and cable=gpio: the
-//   part hangs on the GPIO backend's lines through a stand-in GPIO chip, with the GPIO line map's
-//   options below and unplug=N (N >= 1: the chip goes away after N changes of its lines)
+//   pulses=N (N >= 1), input=0, input=1, realtime, minpulse=US (US >= 0), stretch=US (US >= 1:
+//   each programming pulse lasts US microseconds longer than its count, as on a machine that
+//   held the program up in the middle of its pulses; only where the waits are counted), and
+//   cable=gpio: the part hangs on the GPIO backend's lines through a stand-in GPIO chip, with the
+//   GPIO line map's options below and unplug=N (N >= 1: the chip goes away after N changes of
+//   its lines)
 // - "gpio:CHIP[,OPTION]...": the Linux GPIO character device CHIP (/dev/gpiochipN); the line
 //   map's options d0=N ... d5=N (the line offsets of the adapter's data lines D0-D5) and busy=N
 //   (the offset of its input, DB-25 pin 11), invert (the input line reads low for a 1 from the
@@ -28,6 +31,11 @@ struct SimOptions {
   int input = -1;         // -1: the part drives the input bit; 0 or 1: the bit always reads that
   bool realtime = false;  // waits spin for real instead of being only counted
   int min_pulse_us = 0;   // a programming pulse shorter than this leaves the cell as it was; 0 off
+  // Each programming pulse lasts this many microseconds more than its count stands for, in the
+  // part's own account of time: the part feels it, and the backend tells it as the pulse's width
+  // (PortBackend::ModelPulseNs), so that a program sees stretched pulses without a busy machine.
+  // 0: off. Only on a part whose waits are counted.
+  int stretch_us = 0;
 };
 
 // Which GPIO line carries each of the adapter's signals, and how its input reads.
@@ -64,6 +72,9 @@ struct PortSetting {
   // Whether the backend's waits take real time: every backend's but a simulated part's without
   // `realtime`, whose waits are only counted.
   bool WaitsTakeTime() const { return kind != Kind::kSim || sim.realtime; }
+  // Whether the widths of the programming pulses say anything: every backend's whose waits take
+  // real time, and a simulated part's that stretches its pulses (its own account of them).
+  bool PulsesTimed() const { return WaitsTakeTime() || (kind == Kind::kSim && sim.stretch_us > 0); }
 };
 
 struct ParsedPortSetting {
@@ -76,7 +87,7 @@ namespace port_setting_detail {
 inline constexpr std::string_view kForms =
     "accepted forms: auto, direct, ppdev:DEVICE (e.g. ppdev:/dev/parport0), "
     "gpio:CHIP[,d0=N]...[,d5=N][,busy=N][,invert] (e.g. gpio:/dev/gpiochip0), "
-    "sim:FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US][,cable=gpio[,unplug=N]]";
+    "sim:FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US][,stretch=US][,cable=gpio[,unplug=N]]";
 
 inline ParsedPortSetting Error(std::string what) {
   return {std::nullopt, "CORVLINK_PORT " + what + "; " + std::string(kForms)};
@@ -181,6 +192,10 @@ inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whol
       if (!ParseAtLeast(option.substr(9), 0, s.sim.min_pulse_us)) {
         return Error("\"" + whole + "\": minpulse needs a whole number of microseconds, 0 or more");
       }
+    } else if (option.substr(0, 8) == "stretch=") {
+      if (!ParseAtLeast(option.substr(8), 1, s.sim.stretch_us)) {
+        return Error("\"" + whole + "\": stretch needs a whole number of microseconds, 1 or more");
+      }
     } else if (option == "cable=gpio") {
       s.cable = PortSetting::Cable::kGpio;
     } else if (option.substr(0, 7) == "unplug=") {
@@ -197,6 +212,11 @@ inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whol
     }
     if (next == std::string_view::npos) break;
     options = options.substr(next + 1);
+  }
+  if (s.sim.stretch_us > 0 && (s.sim.realtime || s.cable == PortSetting::Cable::kGpio)) {
+    return Error("\"" + whole +
+                 "\": stretch is for a part whose waits are only counted on its own cable; a "
+                 "realtime part's pulses are as long as the machine makes them");
   }
   if (gpio_options && s.cable != PortSetting::Cable::kGpio) {
     return Error("\"" + whole + "\": the GPIO line map's options and unplug need cable=gpio");

@@ -163,8 +163,9 @@ void ProcessPort::WaitCount(std::int32_t count) {
 void ProcessPort::Pulse(std::int32_t count) {
   if (trace_ != nullptr) trace_->Wait(count);
   const std::uint64_t start = MonotonicNs();
-  if (backend_ != nullptr) backend_->WaitCount(count);
-  const std::uint64_t width = MonotonicNs() - start;
+  if (backend_ != nullptr) backend_->Pulse(count);
+  std::uint64_t width = MonotonicNs() - start;
+  if (backend_ != nullptr) width = backend_->ModelPulseNs().value_or(width);
   pulses_.Add(width);
   if (trace_ != nullptr) trace_->PulseWidth(width);
 }

@@ -57,7 +57,8 @@ class ProcessPort final : public PortBackend {
   void PortOut(std::uint16_t address, std::uint8_t value) override;
   std::uint8_t PortIn(std::uint16_t address) override;
   void WaitCount(std::int32_t count) override;
-  // The pulse wait, timed on the monotonic clock: each width goes to the pulse log and the trace.
+  // The pulse wait, timed on the monotonic clock (or as the backend accounts for it, when it
+  // does: ModelPulseNs): each width goes to the pulse log and the trace.
   void Pulse(std::int32_t count) override;
   // Waits for a moment clear of recurring stalls when the backend's waits take real time (every
   // backend but a simulated part without `realtime`).

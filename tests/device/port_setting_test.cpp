@@ -72,7 +72,24 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"sim:p.hex,input=2", "\"input=2\""}, Bad{"sim:p.hex,fast", "\"fast\""},
                       Bad{"sim:p.hex,", "\"\""}, Bad{"sim:p.hex,minpulse=-1", "minpulse"},
                       Bad{"sim:p.hex,minpulse=", "minpulse"},
-                      Bad{"sim:p.hex,minpulse=9us", "minpulse"}));
+                      Bad{"sim:p.hex,minpulse=9us", "minpulse"},
+                      Bad{"sim:p.hex,stretch=0", "stretch needs"},
+                      Bad{"sim:p.hex,stretch=4ms", "stretch needs"},
+                      Bad{"sim:p.hex,stretch=900,realtime", "only counted"},
+                      Bad{"sim:p.hex,cable=gpio,stretch=900", "only counted"}));
+
+// A stretched part's pulses have widths worth telling, though its waits are only counted.
+TEST(PortSetting, StretchedPulsesAreTimedOnAPartWhoseWaitsAreCounted) {
+  const ParsedPortSetting stretched = ParsePortSetting("sim:p.hex,stretch=4000,pulses=2");
+  ASSERT_TRUE(stretched.setting) << stretched.error;
+  EXPECT_EQ(stretched.setting->sim.stretch_us, 4000);
+  EXPECT_EQ(stretched.setting->sim.pulses, 2);
+  EXPECT_FALSE(stretched.setting->WaitsTakeTime());
+  EXPECT_TRUE(stretched.setting->PulsesTimed());
+  EXPECT_FALSE(ParsePortSetting("sim:p.hex").setting->PulsesTimed());
+  EXPECT_TRUE(ParsePortSetting("sim:p.hex,realtime").setting->PulsesTimed());
+  EXPECT_TRUE(ParsePortSetting("direct").setting->PulsesTimed());
+}
 
 }  // namespace
 }  // namespace corvlink
