@@ -91,6 +91,10 @@ int RunPlanned(WriteRequest request, const Options& o, const BackendChoice& back
                  "configuration word %d before its read-back\n",
                  corvlink::kPart.overprogram_factor, corvlink::kPart.config_overprogram_pulses);
   }
+  if (o.verbose && !plan.verify_only) {
+    std::fprintf(stderr, "corvane-cli: power cycle: the part held off %d ms before its verify\n",
+                 plan.power_off_ms);
+  }
   const RunOutcome outcome = plan.verify_only ? run.StartVerify() : run.StartRun();
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
   if (run.precheck_refused()) {
