@@ -150,6 +150,7 @@ void MainDialog::SetPortSetting(const QString& setting) {
 }
 
 bool MainDialog::PulsesTimedInForce() const {
+  if (const std::optional<bool> timed = device_.PulsesTimed()) return *timed;
   const char* environment = std::getenv("CORVLINK_PORT");
   const QByteArray chosen = context_.port_setting.toUtf8();
   const corvlink::ParsedPortSetting parsed = corvlink::ParsePortSetting(
