@@ -82,7 +82,8 @@ void DeclareWrite(CLI::App& sub, Options& o) {
                  "hold the part switched off for N ms between its programming and its verify, " +
                      std::to_string(kLeastPowerOffMs) + " to " +
                      std::to_string(kLargestPowerOffMs) + " (default " +
-                     std::to_string(kPowerOffMs) + "), for a production line that wants parts "
+                     std::to_string(kPowerOffMs) +
+                     "), for a production line that wants parts "
                      "faster")
       ->check(CLI::Range(kLeastPowerOffMs, kLargestPowerOffMs));
   sub.add_option("--pulse-warn-us", o.write.pulse_warn_us,

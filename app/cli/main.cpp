@@ -45,9 +45,8 @@ void WarnOfStretchedPulses(int warn_us, const BackendChoice& backend, int status
   if (!longest) return;
   std::fprintf(stderr, "corvane-cli: warning: %s\n",
                PulseStretchedDetail(*longest, warn_us).c_str());
-  std::fprintf(stderr,
-               "corvane-cli: the warning leaves the exit status the write's own: %d%s\n", status,
-               status == 0 ? " (the part was written and verified)" : "");
+  std::fprintf(stderr, "corvane-cli: the warning leaves the exit status the write's own: %d%s\n",
+               status, status == 0 ? " (the part was written and verified)" : "");
 }
 
 // A write or a verify: the plan from the options and the one load of the file, then its run.

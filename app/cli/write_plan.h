@@ -33,8 +33,8 @@ struct WriteRequest {
   bool no_precheck = false;
   bool overprogram = false;
   bool ids_from_file = false;
-  bool only_file_words = false;  // verify: compare the file's words alone (--only-file-words)
-  int power_off_ms = kPowerOffMs;          // --power-off-ms: the power cycle's pause
+  bool only_file_words = false;    // verify: compare the file's words alone (--only-file-words)
+  int power_off_ms = kPowerOffMs;  // --power-off-ms: the power cycle's pause
   int pulse_warn_us = kDefaultPulseWarnUs;  // --pulse-warn-us: the pulse watch's bound
 };
 

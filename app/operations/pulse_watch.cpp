@@ -45,8 +45,8 @@ std::string PulseStretchedNote(double longest_us) {
 }
 
 std::string PulseStretchedDetail(double longest_us, int warn_us) {
-  return texts::FormatDetail(texts::kPulseStretchedDetailFormat,
-                             PulseWidthText(longest_us).c_str(), warn_us);
+  return texts::FormatDetail(texts::kPulseStretchedDetailFormat, PulseWidthText(longest_us).c_str(),
+                             warn_us);
 }
 
 }  // namespace corvane

@@ -158,8 +158,8 @@ class WriteRun {
   std::int32_t IdWord(int index) const;
   // Leaves the configuration area: the part off and on again in programming mode at address 0.
   void Reenter();
-  // The part off for setup_.power_off_ms and on again in programming mode; false when a stop was asked
-  // for meanwhile (the part then stays off).
+  // The part off for setup_.power_off_ms and on again in programming mode; false when a stop was
+  // asked for meanwhile (the part then stays off).
   bool PowerCycle();
   // The program words up to the file's last one; with `whole`, the rest of the program memory
   // too, which must read erased.

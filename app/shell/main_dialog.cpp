@@ -153,10 +153,10 @@ bool MainDialog::PulsesTimedInForce() const {
   if (const std::optional<bool> timed = device_.PulsesTimed()) return *timed;
   const char* environment = std::getenv("CORVLINK_PORT");
   const QByteArray chosen = context_.port_setting.toUtf8();
-  const corvlink::ParsedPortSetting parsed = corvlink::ParsePortSetting(
-      environment != nullptr && *environment != '\0' ? environment
-      : chosen.isEmpty()                              ? nullptr
-                                                      : chosen.constData());
+  const corvlink::ParsedPortSetting parsed =
+      corvlink::ParsePortSetting(environment != nullptr && *environment != '\0' ? environment
+                                 : chosen.isEmpty()                             ? nullptr
+                                                    : chosen.constData());
   return !parsed.setting || parsed.setting->PulsesTimed();
 }
 

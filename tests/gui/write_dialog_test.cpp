@@ -147,8 +147,9 @@ TEST(WriteDialogTest, StretchedPulsesAddTheirLineWithTheAdviceInEitherFace) {
     const char* line;  // the report's last line begins so; empty: only the checksum
   };
   const Case cases[] = {
-      {",stretch=4100", Language::kJapanese, true, "書き込みパルスが伸びました: 最長 4.1 ms で、"
-                                                     "100 us のパルスに許す 1000 us を超えています"},
+      {",stretch=4100", Language::kJapanese, true,
+       "書き込みパルスが伸びました: 最長 4.1 ms で、"
+       "100 us のパルスに許す 1000 us を超えています"},
       {",stretch=4100", Language::kEnglish, true,
        "programming pulses stretched: the longest lasted 4.1 ms, more than the 1000 us allowed"},
       {",stretch=900", Language::kJapanese, true, ""},
@@ -160,18 +161,19 @@ TEST(WriteDialogTest, StretchedPulsesAddTheirLineWithTheAdviceInEitherFace) {
     corvane_tests::TestPart part(c.options);
     WriteChoices choices;
     choices.pulses_timed = c.timed;
-    auto dialog = std::make_unique<WriteDialog>(
-        kPort, corvane_tests::kTestTiming, kConfig,
-        corvane_tests::WriteFile("prog.hex", kTwoWords).toStdString(), part.device(), nullptr,
-        choices);
+    auto dialog =
+        std::make_unique<WriteDialog>(kPort, corvane_tests::kTestTiming, kConfig,
+                                      corvane_tests::WriteFile("prog.hex", kTwoWords).toStdString(),
+                                      part.device(), nullptr, choices);
     dialog->show();
     QTest::mouseClick(Control<QPushButton>(dialog.get(), 1), Qt::LeftButton);
     ASSERT_EQ(dialog->outcome(), RunOutcome::kSucceeded);
     const QStringList lines = dialog->detail().split('\n');
     ASSERT_FALSE(lines.isEmpty());
     // The checksum's line first, in the face's words, then the watch's.
-    EXPECT_TRUE(lines.first().startsWith(c.face == Language::kEnglish ? QStringLiteral("Checksum ")
-                                                                      : QStringLiteral("チェックサム ")))
+    EXPECT_TRUE(lines.first().startsWith(c.face == Language::kEnglish
+                                             ? QStringLiteral("Checksum ")
+                                             : QStringLiteral("チェックサム ")))
         << lines.first().toStdString();
     if (*c.line == '\0') {
       EXPECT_EQ(lines.size(), 1) << dialog->detail().toStdString();

@@ -29,7 +29,7 @@ TEST(PulseWatch, OnlyATimedLongestPulseAboveTheBoundIsStretched) {
       {Figures(28, true, 1000.0), 1000, std::nullopt},  // at the bound: not above it
       {Figures(28, true, 1000.5), 1000, 1000.5},
       {Figures(28, true, 850.0), 1000, std::nullopt},
-      {Figures(28, true, 850.0), 500, 850.0},          // a tighter bound
+      {Figures(28, true, 850.0), 500, 850.0},            // a tighter bound
       {Figures(28, false, 4100.0), 1000, std::nullopt},  // not timed: the widths say nothing
       {Figures(0, true, 4100.0), 1000, std::nullopt},    // no pulse at all
   };
@@ -40,9 +40,11 @@ TEST(PulseWatch, OnlyATimedLongestPulseAboveTheBoundIsStretched) {
 }
 
 TEST(PulseWatch, AWidthReadsInMillisecondsFromOneUp) {
-  const std::pair<double, const char*> cases[] = {
-      {100.0, "100 us"}, {850.4, "850 us"}, {1000.0, "1.0 ms"}, {4100.0, "4.1 ms"},
-      {28049.0, "28.0 ms"}};
+  const std::pair<double, const char*> cases[] = {{100.0, "100 us"},
+                                                  {850.4, "850 us"},
+                                                  {1000.0, "1.0 ms"},
+                                                  {4100.0, "4.1 ms"},
+                                                  {28049.0, "28.0 ms"}};
   for (const auto& [us, text] : cases) EXPECT_EQ(PulseWidthText(us), text) << us;
   EXPECT_EQ(PulseStretchedNote(4100.0), "pulses stretched: longest 4.1 ms");
 }

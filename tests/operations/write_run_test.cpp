@@ -84,9 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The power cycle's pause as a production line sets it, held to the least and the largest the
 // run allows; the write verifies after each.
 TEST_F(WriteRunTest, ThePowerCycleHoldsThePartOffForTheTimeGivenWithinItsBounds) {
-  const std::pair<int, int> cases[] = {{kPowerOffMs, 1000},     {kLeastPowerOffMs, 100},
-                                       {250, 250},              {50, kLeastPowerOffMs},
-                                       {0, kLeastPowerOffMs},   {120000, kLargestPowerOffMs}};
+  const std::pair<int, int> cases[] = {
+      {kPowerOffMs, 1000},    {kLeastPowerOffMs, 100}, {250, 250},
+      {50, kLeastPowerOffMs}, {0, kLeastPowerOffMs},   {120000, kLargestPowerOffMs}};
   const std::string path = Program({{0, 0x2805}, {1, 0x1234}});
   for (const auto& [given, held] : cases) {
     SCOPED_TRACE(given);
