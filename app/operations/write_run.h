@@ -25,10 +25,10 @@ struct LoadedConfig {
 };
 
 // How long the part is held switched off between its programming and its verify: one second
-// unless a production line asks for less, down to the least the run allows. The part's
-// programming document gives no least time for the supply and the programming voltage to stay
-// off before program/verify mode is entered again, so the least is kept at a tenth of the
-// second, well above what an adapter's supply needs to fall below the power-on reset's start.
+// unless a production line asks for less, down to the least the run allows. No least time for
+// the supply and the programming voltage to stay off before program/verify mode is entered again
+// was found in the part's programming document, so the least is the program's own and kept
+// conservative: a tenth of the second, for an adapter's supply and its decoupling to fall away.
 inline constexpr int kPowerOffMs = 1000;
 inline constexpr int kLeastPowerOffMs = 100;
 inline constexpr int kLargestPowerOffMs = 60000;
