@@ -32,6 +32,7 @@
 #include "my_file.h"
 #include "port_dialog.h"
 #include "port_setting.h"
+#include "pulse_watch.h"
 #include "read_part_dialog.h"
 #include "recent_files_menu.h"
 #include "report_lines.h"
@@ -288,14 +289,9 @@ void MainDialog::RecordRun(RunDialog& dialog, DesktopRun& run) {
   run.time = dialog.run_began();
   run.seconds = dialog.run_seconds();
   TakeShownLines(dialog, run);
-  run.pulses.count = device_.WriterPulseStat(kPulseCount);
-  if (run.pulses.count > 0) {
-    run.pulses.shortest_us = device_.WriterPulseStat(kPulseShortest) / 1000.0;
-    run.pulses.median_us = device_.WriterPulseStat(kPulseMedian) / 1000.0;
-    run.pulses.p99_us = device_.WriterPulseStat(kPulseP99) / 1000.0;
-    run.pulses.longest_us = device_.WriterPulseStat(kPulseLongest) / 1000.0;
-    run.pulses.timed = run.pulses.shortest_us > 0;
-  }
+  // Widths only from a port that times its pulses: a simulated part that only counts its waits
+  // gives a few nanoseconds of real time, which say nothing.
+  run.pulses = MeasuredPulses(device_, PulsesTimedInForce());
   // A write that failed before its first pulse (the pre-write check, the port) was refused.
   run.refused = run.kind == RunKind::kWrite && run.pulses.count == 0;
   bench_->Record(run);
