@@ -19,6 +19,8 @@ bool BackendChoice::CableClocked() const {
                      (setting->kind == Kind::kSim && corvlink::IsFtdiCable(setting->sim.cable)));
 }
 
+bool BackendChoice::PulsesTimed() const { return !setting || setting->PulsesTimed(); }
+
 bool BackendChoice::RealPort() const { return setting && setting->kind != Kind::kSim; }
 
 BackendChoice ChooseBackend(const std::string& sim, const char* environment) {

@@ -24,6 +24,9 @@ struct BackendChoice {
   bool WaitsCounted() const;
   // An FTDI cable, real or simulated: its waits and pulses are bytes at the cable's own clock.
   bool CableClocked() const;
+  // The widths of the programming pulses say something (PortSetting::PulsesTimed): not on a
+  // simulated part that only counts its waits, unless it stretches its pulses.
+  bool PulsesTimed() const;
   // The setting drives a real port: the auto, direct, ppdev, gpio or ftdi backend.
   bool RealPort() const;
 };

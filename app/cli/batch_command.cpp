@@ -255,7 +255,8 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   setup.serials = serials.plan;
   setup.serial_file = std::move(serial_file);
   setup.count = o.batch.count;
-  setup.pulses_timed = !backend.WaitsCounted();
+  setup.pulses_timed = backend.PulsesTimed();
+  setup.pulse_warn_us = request.pulse_warn_us;
   setup.bit_wait_us = o.bit_wait;
 
   TerminalConsole console;

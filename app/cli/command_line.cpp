@@ -78,6 +78,21 @@ void DeclareWrite(CLI::App& sub, Options& o) {
                "the datasheet's EPROM algorithm: a word that took N pulses gets " +
                    std::to_string(kPart.overprogram_factor) + "N more, the configuration word " +
                    std::to_string(kPart.config_overprogram_pulses));
+  sub.add_option("--power-off-ms", o.write.power_off_ms,
+                 "hold the part switched off for N ms between its programming and its verify, " +
+                     std::to_string(kLeastPowerOffMs) + " to " +
+                     std::to_string(kLargestPowerOffMs) + " (default " +
+                     std::to_string(kPowerOffMs) +
+                     "), for a production line that wants parts "
+                     "faster")
+      ->check(CLI::Range(kLeastPowerOffMs, kLargestPowerOffMs));
+  sub.add_option("--pulse-warn-us", o.write.pulse_warn_us,
+                 "warn when the longest programming pulse lasted more than N us, " +
+                     std::to_string(kLeastPulseWarnUs) + " to " +
+                     std::to_string(kLargestPulseWarnUs) + " (default " +
+                     std::to_string(kDefaultPulseWarnUs) +
+                     "); a warning does not change the exit status")
+      ->check(CLI::Range(kLeastPulseWarnUs, kLargestPulseWarnUs));
 }
 
 void DeclareVerify(CLI::App& sub, Options& o) { DeclareProgramFile(sub, o.write, false); }
@@ -191,9 +206,10 @@ void DeclareGlobalOptions(CLI::App& app, Options& o) {
                  "lines settle faster; the programming pulse stays 100 us")
       ->check(CLI::Range(1, 10));
   app.add_option("--sim", o.sim,
-                 "drive a simulated part: FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US]"
-                 "[,cable=ft232r|ft232h|gpio[,unplug=N]]: cable= puts it on a simulated FTDI "
-                 "cable's pins or a simulated GPIO chip's lines");
+                 "drive a simulated part: FILE[,OPTION]..., the options pulses=N, input=0|1, "
+                 "realtime, minpulse=US, stretch=US and cable=ft232r|ft232h|gpio (the part on a "
+                 "simulated FTDI cable's pins or a simulated GPIO chip's lines; with a cable, "
+                 "unplug=N)");
   app.add_flag("-q,--quiet", o.quiet,
                "print nothing on stdout; a failed run's heading and report still go to stderr");
   app.add_flag("-v,--verbose", o.verbose, "say what is used: port, backend, TimingCount");

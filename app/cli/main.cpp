@@ -26,6 +26,7 @@
 #include "face_install.h"
 #include "part_description.h"
 #include "port_option.h"
+#include "pulse_watch.h"
 #include "set_id_check.h"
 #include "standard_streams.h"
 #include "stop_signals.h"
@@ -35,6 +36,18 @@
 
 namespace corvane::cli {
 namespace {
+
+// The pulse watch after a write: a longest pulse above the bound is told on stderr with the
+// advice. The warning is no failure: the exit status stays the write's own, and says so.
+void WarnOfStretchedPulses(int warn_us, const BackendChoice& backend, int status) {
+  const PulseFigures pulses = MeasuredPulses(LibraryDevice(), backend.PulsesTimed());
+  const std::optional<double> longest = StretchedLongestUs(pulses, warn_us);
+  if (!longest) return;
+  std::fprintf(stderr, "corvane-cli: warning: %s\n",
+               PulseStretchedDetail(*longest, warn_us).c_str());
+  std::fprintf(stderr, "corvane-cli: the warning leaves the exit status the write's own: %d%s\n",
+               status, status == 0 ? " (the part was written and verified)" : "");
+}
 
 // A write or a verify: the plan from the options and the one load of the file, then its run.
 int RunPlanned(WriteRequest request, const Options& o, const BackendChoice& backend) {
@@ -77,6 +90,10 @@ int RunPlanned(WriteRequest request, const Options& o, const BackendChoice& back
                  "configuration word %d before its read-back\n",
                  corvlink::kPart.overprogram_factor, corvlink::kPart.config_overprogram_pulses);
   }
+  if (o.verbose && !plan.verify_only) {
+    std::fprintf(stderr, "corvane-cli: power cycle: the part held off %d ms before its verify\n",
+                 plan.power_off_ms);
+  }
   const RunOutcome outcome = plan.verify_only ? run.StartVerify() : run.StartRun();
   view.PrintOutcome(outcome == RunOutcome::kSucceeded);
   if (run.precheck_refused()) {
@@ -86,8 +103,10 @@ int RunPlanned(WriteRequest request, const Options& o, const BackendChoice& back
     std::fprintf(stderr, "corvane-cli: --only-file-words compares only the file's words\n");
   }
   if (outcome == RunOutcome::kInterrupted) ReportStop(run.stop_point(), plan.verify_only);
-  if (o.verbose && !plan.verify_only) PrintPulses(backend.WaitsCounted());
-  return AfterRun(c->port, ExitFor(outcome));
+  if (o.verbose && !plan.verify_only) PrintPulses(!backend.PulsesTimed());
+  const int run_status = ExitFor(outcome);
+  if (!plan.verify_only) WarnOfStretchedPulses(request.pulse_warn_us, backend, run_status);
+  return AfterRun(c->port, run_status);
 }
 
 // The command line parsed and its command run; the exit status.

@@ -188,6 +188,7 @@ PlanResult MakeWritePlan(const WriteRequest& request,
   plan.overprogram = !request.verify_only && request.overprogram;
   plan.precheck = !request.verify_only && !request.no_precheck;
   plan.only_file_words = request.verify_only && request.only_file_words;
+  plan.power_off_ms = request.power_off_ms;
   plan.loaded = std::move(loaded);
   result.plan = std::move(plan);
   return result;
@@ -196,6 +197,7 @@ PlanResult MakeWritePlan(const WriteRequest& request,
 WriteSetup WritePlan::Setup(int port, std::int32_t timing, std::function<void(int)> sleep) const {
   WriteSetup setup{port, timing, config_word, file, std::move(sleep)};
   setup.precheck = precheck;
+  setup.power_off_ms = power_off_ms;
   setup.loaded = loaded;
   return setup;
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "hex_loader.h"
+#include "pulse_watch.h"
 #include "write_run.h"
 
 namespace corvane::cli {
@@ -32,7 +33,9 @@ struct WriteRequest {
   bool no_precheck = false;
   bool overprogram = false;
   bool ids_from_file = false;
-  bool only_file_words = false;  // verify: compare the file's words alone (--only-file-words)
+  bool only_file_words = false;    // verify: compare the file's words alone (--only-file-words)
+  int power_off_ms = kPowerOffMs;  // --power-off-ms: the power cycle's pause
+  int pulse_warn_us = kDefaultPulseWarnUs;  // --pulse-warn-us: the pulse watch's bound
 };
 
 // Where the configuration word of the run comes from.
@@ -72,6 +75,7 @@ struct WritePlan {
   bool precheck = false;
   // A verify compares only the file's words, not the rest of the program memory as erased.
   bool only_file_words = false;
+  int power_off_ms = kPowerOffMs;
   PlanGuards guards;
 
   // The set-up of one run of the plan on `port`.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "pulse_watch.h"
 #include "text_catalogue.h"
 
 namespace corvane {
@@ -443,15 +444,8 @@ PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
   const RunOutcome outcome = run.StartRun();
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
-  PulseFigures pulses;
-  pulses.count = device.WriterPulseStat(kPulseCount);
-  pulses.timed = setup_.pulses_timed;
-  if (pulses.timed && pulses.count > 0) {
-    pulses.shortest_us = device.WriterPulseStat(kPulseShortest) / 1000.0;
-    pulses.median_us = device.WriterPulseStat(kPulseMedian) / 1000.0;
-    pulses.p99_us = device.WriterPulseStat(kPulseP99) / 1000.0;
-    pulses.longest_us = device.WriterPulseStat(kPulseLongest) / 1000.0;
-  }
+  const PulseFigures pulses = MeasuredPulses(device, setup_.pulses_timed);
+  result.stretched_us = StretchedLongestUs(pulses, setup_.pulse_warn_us);
   // A serial is used up by the first pulse given with it, whatever comes after.
   result.serial_used = (serial || record) && (pulses.count > 0 || ReachedProgramming(outcome, run));
 
@@ -484,6 +478,7 @@ PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
   entry.outcome = OutcomeName(result.outcome);
   entry.seconds = result.seconds;
   entry.pulses = pulses;
+  if (result.stretched_us) entry.pulse_warning = setup_.pulse_warn_us;
   entry.bit_wait_us = setup_.bit_wait_us;
   // The checksum of the part as this write leaves it (its serial included), on every line: the
   // outcome says whether the part got there.
@@ -507,6 +502,7 @@ std::string BatchRun::PartLine(const PartResult& part) const {
   }
   std::string outcome = OutcomeName(part.outcome);
   if (part.outcome == PartOutcome::kStopped) outcome += " by " + SignalName(stop_signal_);
+  if (part.stretched_us) outcome += ", " + PulseStretchedNote(*part.stretched_us);
   return Format(texts::kBatchPartFormat, part.number, serial.c_str(), outcome.c_str(),
                 part.seconds);
 }
@@ -622,6 +618,9 @@ int BatchRun::Run() {
       if (!part.heading.empty()) console_.Line("  " + part.heading);
       if (!part.report.empty()) console_.Line("  " + part.report);
       if (!part.detail.empty()) console_.Note(part.detail);
+    }
+    if (part.stretched_us) {
+      console_.Note(PulseStretchedDetail(*part.stretched_us, setup_.pulse_warn_us));
     }
     if (!journal_error_.empty()) {
       console_.Note(journal_error_ + "; the batch ends: part " + std::to_string(number) +

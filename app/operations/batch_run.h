@@ -15,6 +15,7 @@
 #include "device.h"
 #include "hex_loader.h"
 #include "journal.h"
+#include "pulse_watch.h"
 #include "serial_layout.h"
 #include "signal_name.h"
 #include "sqtp.h"
@@ -50,6 +51,8 @@ struct BatchSetup {
   std::optional<int> count;  // ends after this many parts that wrote Ok
   int bit_wait_us = 10;
   bool pulses_timed = true;  // false on a simulated part that only counts its waits
+  // A part whose longest pulse passed this many microseconds is flagged (pulse_watch.h).
+  int pulse_warn_us = kDefaultPulseWarnUs;
 };
 
 // Where the batch asks, tells and hears of a stop: the terminal for the command-line tool.
@@ -80,6 +83,8 @@ struct PartResult {
   PartOutcome outcome = PartOutcome::kFailed;
   std::string heading, report, detail;
   double seconds = 0;
+  // The longest pulse, in microseconds, when it passed the batch's bound.
+  std::optional<double> stretched_us;
 };
 
 class BatchRun {

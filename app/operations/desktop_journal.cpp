@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "hex_loader.h"
+#include "pulse_watch.h"
 
 namespace corvane {
 
@@ -48,6 +49,9 @@ JournalEntry DesktopEntry(const DesktopRun& run, int part, const std::string& sh
   entry.detail = run.detail;
   entry.seconds = run.seconds;
   entry.pulses = run.pulses;
+  // The write report's pulse watch (the write dialog's bound), kept as the batch keeps it.
+  if (StretchedLongestUs(run.pulses, kDefaultPulseWarnUs))
+    entry.pulse_warning = kDefaultPulseWarnUs;
   entry.extra.emplace_back("operation", RunKindName(run.kind));
   entry.extra.emplace_back("config_source", run.config_source);
   if (run.checksum) entry.extra.push_back(ChecksumJournalKey(*run.checksum));

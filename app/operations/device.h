@@ -3,6 +3,8 @@
 // program's runs go through the library's C ABI (LibraryDevice).
 #pragma once
 
+#include <optional>
+
 namespace corvane {
 
 class Device {
@@ -30,6 +32,11 @@ class Device {
   virtual int WriterBitWaitSet(int microseconds) = 0;
   virtual int WriterOverprogramSet(int on) = 0;
   virtual int WriterPulseStat(int figure) = 0;
+
+  // Whether the widths WriterPulseStat gives say anything (the pulse watch looks at them): false
+  // for a simulated part that only counts its waits. None when the device leaves it to whoever
+  // chose its port setting (the library's process port).
+  virtual std::optional<bool> PulsesTimed() const { return std::nullopt; }
 };
 
 // The library's process port, through the exported C functions.

@@ -675,6 +675,12 @@ std::string Journal::Line(const JournalEntry& entry) {
     pulses.insert("longest_us", Rounded(entry.pulses.longest_us, 2));
   }
   object.insert("pulses", pulses);
+  if (entry.pulse_warning) {
+    QJsonObject warning;
+    warning.insert("longest_us", Rounded(entry.pulses.longest_us, 2));
+    warning.insert("bound_us", *entry.pulse_warning);
+    object.insert("pulse_warning", warning);
+  }
   object.insert("bit_wait_us", entry.bit_wait_us);
   if (entry.after_cut_line) object.insert("after_cut_line", true);
   for (const auto& [key, value] : entry.extra) {

@@ -64,6 +64,9 @@ struct JournalEntry {
   std::optional<int> stop_word;               // ... and the word that was next
   double seconds = 0;
   PulseFigures pulses;
+  // The pulse watch's bound (pulse_watch.h) when the longest pulse passed it: the line then says
+  // "pulse_warning" with the longest pulse and the bound. Lines without it read as before.
+  std::optional<int> pulse_warning;
   int bit_wait_us = 0;
   // The journal's line before this one was cut (a power loss as it was written) and is kept.
   bool after_cut_line = false;

@@ -393,6 +393,19 @@ inline constexpr char kBatchSummarySerialFormat[] = ", serial %s";
 inline constexpr char kBatchSummaryNoSerial[] = ", no serial used";
 
 // ---------------------------------------------------------------------------------------------
+// The pulse watch: a part whose longest programming pulse passed the bound.
+// ---------------------------------------------------------------------------------------------
+
+// After a part's outcome on its batch line: the longest pulse ("4.1 ms").
+inline constexpr char kPulseStretchedNoteFormat[] = "pulses stretched: longest %s";
+// The detail, with the advice: the longest pulse ("4.1 ms"), the bound in microseconds.
+inline constexpr char kPulseStretchedDetailFormat[] =
+    "programming pulses stretched: the longest lasted %s, more than the %d us allowed for the "
+    "100 us pulse; the machine held the program up in the middle of its pulses. Program on a "
+    "quiet machine (no builds, backups or video meanwhile), or through a USB FTDI cable, which "
+    "clocks its pulses itself";
+
+// ---------------------------------------------------------------------------------------------
 // Every message above fits a report line whole.
 // ---------------------------------------------------------------------------------------------
 
@@ -484,6 +497,10 @@ inline constexpr DetailFace kDetailFaces[] = {
     {kBlankWordListingFormat, "リスト表記: ワード %04X: PIC %04X"},
     {kBlankConfigListingFormat, "リスト表記: PIC の __CONFIG %04X"},
     {kNotBlankDetail, "ブランクではありません: "},
+    {kPulseStretchedDetailFormat,
+     "書き込みパルスが伸びました: 最長 %s で、100 us のパルスに許す %d us を超えています。"
+     "パルスの途中でこの PC がプログラムを止めました。負荷のない PC で (ビルド、バックアップ、"
+     "動画を止めて) 書き込むか、パルスを自分で刻む USB FTDI ケーブルを使ってください"},
 };
 
 }  // namespace corvane::texts

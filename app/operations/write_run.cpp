@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -405,7 +406,7 @@ std::int32_t WriteRun::IdWord(int index) const {
 
 bool WriteRun::PowerCycle() {
   device_.WriterInit(setup_.port);
-  setup_.sleep(kPowerCycleMs);
+  setup_.sleep(std::clamp(setup_.power_off_ms, kLeastPowerOffMs, kLargestPowerOffMs));
   if (view_.StopRequested()) return false;
   device_.WriterInit(setup_.port);
   device_.WriterModeSet(setup_.port);

@@ -24,6 +24,15 @@ struct LoadedConfig {
   std::string detail;  // shown with the run's detail (why the word is this one, or the refusal)
 };
 
+// How long the part is held switched off between its programming and its verify: one second
+// unless a production line asks for less, down to the least the run allows. No least time for
+// the supply and the programming voltage to stay off before program/verify mode is entered again
+// was found in the part's programming document, so the least is the program's own and kept
+// conservative: a tenth of the second, for an adapter's supply and its decoupling to fall away.
+inline constexpr int kPowerOffMs = 1000;
+inline constexpr int kLeastPowerOffMs = 100;
+inline constexpr int kLargestPowerOffMs = 60000;
+
 struct WriteSetup {
   int port = 0x378;
   std::int32_t timing = 0;
@@ -32,6 +41,9 @@ struct WriteSetup {
   // The power cycle's pause, in milliseconds; a real sleep unless a test or a front end that
   // must stay responsive gives its own.
   std::function<void(int)> sleep;
+  // The power cycle's pause, kLeastPowerOffMs..kLargestPowerOffMs (a value outside is taken as
+  // the nearest of the two).
+  int power_off_ms = kPowerOffMs;
   // Before the first programming pulse, read the whole part (every program word, the ID words, the
   // configuration word) and refuse when a word of the file needs a 1 where the part already holds
   // a 0 (an EPROM cell that a pulse cannot set again), or when the part holds anything but erased
@@ -60,7 +72,7 @@ struct StopPoint {
 
 class WriteRun {
  public:
-  static constexpr int kPowerCycleMs = 1000;
+  static constexpr int kPowerCycleMs = kPowerOffMs;
 
   // The dialog's set-up: tells whether the file can be opened, shows the short name or that the
   // file is missing, and the encoded configuration word.
@@ -146,8 +158,8 @@ class WriteRun {
   std::int32_t IdWord(int index) const;
   // Leaves the configuration area: the part off and on again in programming mode at address 0.
   void Reenter();
-  // The part off for kPowerCycleMs and on again in programming mode; false when a stop was asked
-  // for meanwhile (the part then stays off).
+  // The part off for setup_.power_off_ms and on again in programming mode; false when a stop was
+  // asked for meanwhile (the part then stays off).
   bool PowerCycle();
   // The program words up to the file's last one; with `whole`, the rest of the program memory
   // too, which must read erased.

@@ -31,6 +31,8 @@
 #include "memory_window.h"
 #include "my_file.h"
 #include "port_dialog.h"
+#include "port_setting.h"
+#include "pulse_watch.h"
 #include "read_part_dialog.h"
 #include "recent_files_menu.h"
 #include "report_lines.h"
@@ -156,6 +158,17 @@ void MainDialog::SetPortSetting(const QString& setting) {
   // The library switches a part left on off before it lets the old backend go; what the
   // selection answers shows at the next run's port check, as any port's trouble does.
   device_.WriterPortSelect(setting.isEmpty() ? nullptr : text.constData());
+}
+
+bool MainDialog::PulsesTimedInForce() const {
+  if (const std::optional<bool> timed = device_.PulsesTimed()) return *timed;
+  const char* environment = std::getenv("CORVLINK_PORT");
+  const QByteArray chosen = context_.port_setting.toUtf8();
+  const corvlink::ParsedPortSetting parsed =
+      corvlink::ParsePortSetting(environment != nullptr && *environment != '\0' ? environment
+                                 : chosen.isEmpty()                             ? nullptr
+                                                    : chosen.constData());
+  return !parsed.setting || parsed.setting->PulsesTimed();
 }
 
 void MainDialog::TakeTimingCount() {
@@ -286,14 +299,9 @@ void MainDialog::RecordRun(RunDialog& dialog, DesktopRun& run) {
   run.time = dialog.run_began();
   run.seconds = dialog.run_seconds();
   TakeShownLines(dialog, run);
-  run.pulses.count = device_.WriterPulseStat(kPulseCount);
-  if (run.pulses.count > 0) {
-    run.pulses.shortest_us = device_.WriterPulseStat(kPulseShortest) / 1000.0;
-    run.pulses.median_us = device_.WriterPulseStat(kPulseMedian) / 1000.0;
-    run.pulses.p99_us = device_.WriterPulseStat(kPulseP99) / 1000.0;
-    run.pulses.longest_us = device_.WriterPulseStat(kPulseLongest) / 1000.0;
-    run.pulses.timed = run.pulses.shortest_us > 0;
-  }
+  // Widths only from a port that times its pulses: a simulated part that only counts its waits
+  // gives a few nanoseconds of real time, which say nothing.
+  run.pulses = MeasuredPulses(device_, PulsesTimedInForce());
   // A write that failed before its first pulse (the pre-write check, the port) was refused.
   run.refused = run.kind == RunKind::kWrite && run.pulses.count == 0;
   bench_->Record(run);
@@ -332,6 +340,7 @@ void MainDialog::OpenWriteDialog() {
   choices.file_has_ids = look.has_ids;
   choices.file_config_word = look.config_word;
   choices.word_from_load = true;
+  choices.pulses_timed = PulsesTimedInForce();
   std::int32_t word = GetConfigWord();
   choices.config_source = config_source_;
   if (look.config_word) {

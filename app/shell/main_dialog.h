@@ -81,6 +81,9 @@ class MainDialog : public QDialog {
   // set: the environment's backend then stands, as it does for every port.
   const QString& GetPortSetting() const { return context_.port_setting; }
   void SetPortSetting(const QString& setting);
+  // Whether the port in force times its programming pulses (CORVLINK_PORT when set, else the
+  // chosen setting): not a simulated part that only counts its waits.
+  bool PulsesTimedInForce() const;
 
   const ConfigWord& config() const { return config_; }
   // Where the editor's word came from: the default, the chosen file (__CONFIG), the user.

@@ -34,7 +34,11 @@ QString WriteDialog::ConfigSourceText(std::int32_t config_word, const WriteChoic
 WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word,
                          std::string image_path, Device& device, QWidget* parent,
                          const WriteChoices& choices)
-    : RunDialog(parent), ui_(new Ui::WriteDialog) {
+    : RunDialog(parent),
+      ui_(new Ui::WriteDialog),
+      device_(device),
+      pulses_timed_(choices.pulses_timed),
+      pulse_warn_us_(choices.pulse_warn_us) {
   ui_->setupUi(this);
   SetShownTexts(ui_->headingLine, texts::kWriteHeadings);
   SetShownTexts(ui_->reportLine, texts::WriteReportTexts());
@@ -118,6 +122,18 @@ void WriteDialog::StartRun() {
   run_->SetIdWords(ui_->idWordsBox->isChecked());
   Run({ui_->startButton, ui_->finishButton, ui_->rsModeBox, ui_->configBox, ui_->idWordsBox},
       ui_->finishButton, [this] { return run_->StartRun(); });
+  if (outcome()) WatchPulses();
+}
+
+void WriteDialog::WatchPulses() {
+  const std::optional<double> longest =
+      StretchedLongestUs(MeasuredPulses(device_, pulses_timed_), pulse_warn_us_);
+  if (!longest) return;
+  const QString said = detail();
+  const QString text = FromUtf8(PulseStretchedDetail(*longest, pulse_warn_us_));
+  const bool checksum_shown = checksum_shown_;
+  ShowDetail((said.isEmpty() ? text : said + QLatin1Char('\n') + text).toStdString());
+  checksum_shown_ = checksum_shown;
 }
 
 void WriteDialog::OnModeBoxClicked() {

@@ -10,6 +10,7 @@
 #include "config_word.h"
 
 #include "device.h"
+#include "pulse_watch.h"
 #include "run_dialog.h"
 #include "write_run.h"
 
@@ -37,6 +38,11 @@ struct WriteChoices {
   // showed it), else the given word, refused when the file's word changed since the first look.
   // Off, the run programs the given word whatever the file holds.
   bool word_from_load = false;
+  // The pulse watch: when the run's longest programming pulse lasted more than `pulse_warn_us`,
+  // the report says so below the run's own lines, with the advice. Not on a port whose pulses
+  // are not timed (a simulated part that only counts its waits).
+  bool pulses_timed = true;
+  int pulse_warn_us = kDefaultPulseWarnUs;
 };
 
 class WriteDialog : public RunDialog {
@@ -83,8 +89,14 @@ class WriteDialog : public RunDialog {
   LoadedConfig ConfigFromLoad(const HexLoader& loaded, std::int32_t shown_word,
                               const WriteChoices& choices);
 
+  // After a run: the pulse watch's line below what the run said, when its pulses stretched.
+  void WatchPulses();
+
   std::unique_ptr<Ui::WriteDialog> ui_;
   std::unique_ptr<WriteRun> run_;
+  Device& device_;
+  bool pulses_timed_ = true;
+  int pulse_warn_us_ = kDefaultPulseWarnUs;
   bool checksum_shown_ = false;
   QString config_source_text_;
 };

@@ -5,12 +5,14 @@
 // - "direct": x86 port I/O through ioperm/outb/inb
 // - "ppdev:DEVICE": the Linux parport device DEVICE, whatever port address the caller passes
 // - "sim:FILE[,OPTION]...": the simulated adapter and part, its memory kept in FILE; options
-//   pulses=N (N >= 1), input=0, input=1, realtime, minpulse=US (US >= 0), and cable=CABLE: the
-//   part on the lines of a simulated cable, driven by that cable's real backend: ft232r, ft232h
-//   (an FTDI chip, with the FTDI cable's options pins= and polarity= below) or gpio (a stand-in
-//   GPIO chip, with the GPIO line map's options below); unplug=N pulls the cable out, an FTDI
-//   cable once N bytes (N >= 0) have gone to its pins, the GPIO chip after N (N >= 1) changes
-//   of its lines
+//   pulses=N (N >= 1), input=0, input=1, realtime, minpulse=US (US >= 0), stretch=US (US >= 1:
+//   each programming pulse lasts US microseconds longer than its count, as on a machine that
+//   held the program up in the middle of its pulses; only where the waits are counted, on no
+//   cable), and cable=CABLE: the part on the lines of a simulated cable, driven by that cable's
+//   real backend: ft232r, ft232h (an FTDI chip, with the FTDI cable's options pins= and polarity=
+//   below) or gpio (a stand-in GPIO chip, with the GPIO line map's options below); unplug=N pulls
+//   the cable out, an FTDI cable once N bytes (N >= 0) have gone to its pins, the GPIO chip after
+//   N (N >= 1) changes of its lines
 // - "gpio:CHIP[,OPTION]...": the Linux GPIO character device CHIP (/dev/gpiochipN); the line
 //   map's options d0=N ... d5=N (the line offsets of the adapter's data lines D0-D5) and busy=N
 //   (the offset of its input, DB-25 pin 11), invert (the input line reads low for a 1 from the
@@ -62,6 +64,11 @@ struct SimOptions {
   SimCable cable = SimCable::kParallel;
   FtdiOptions ftdi;                   // the pins of an FTDI cable
   long long unplug_after_bytes = -1;  // a cable pulled out once this many bytes were sent; -1 never
+  // Each programming pulse lasts this many microseconds more than its count stands for, in the
+  // part's own account of time: the part feels it, and the backend tells it as the pulse's width
+  // (PortBackend::ModelPulseNs), so that a program sees stretched pulses without a busy machine.
+  // 0: off. Only on a part whose waits are counted.
+  int stretch_us = 0;
 };
 
 // Which GPIO line carries each of the adapter's signals, and how its input reads.
@@ -101,6 +108,14 @@ struct PortSetting {
     if (kind == Kind::kSim) return sim.realtime && !IsFtdiCable(sim.cable);
     return true;
   }
+  // Whether the widths of the programming pulses say anything: every backend's whose waits take
+  // real time or are bytes at a cable's clock, and a simulated part's that stretches its pulses
+  // (its own account of them).
+  bool PulsesTimed() const {
+    if (kind == Kind::kFtdi) return true;
+    if (kind == Kind::kSim) return sim.realtime || IsFtdiCable(sim.cable) || sim.stretch_us > 0;
+    return true;
+  }
 };
 
 struct ParsedPortSetting {
@@ -114,8 +129,8 @@ inline constexpr std::string_view kForms =
     "accepted forms: auto, direct, ppdev:DEVICE (e.g. ppdev:/dev/parport0), "
     "gpio:CHIP[,d0=N]...[,d5=N][,busy=N][,invert] (e.g. gpio:/dev/gpiochip0), "
     "ftdi:[first|VVVV:PPPP|serial=TEXT|bus=B-P.P][,pins=0.1.2.3.4.5.7][,polarity=high|low], "
-    "sim:FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US][,cable=ft232r|ft232h|gpio"
-    "[,unplug=N]]";
+    "sim:FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US][,stretch=US]"
+    "[,cable=ft232r|ft232h|gpio[,unplug=N]]";
 
 inline ParsedPortSetting Error(std::string what) {
   return {std::nullopt, "CORVLINK_PORT " + what + "; " + std::string(kForms)};
@@ -325,6 +340,10 @@ inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whol
       if (!ParseAtLeast(option.substr(9), 0, s.sim.min_pulse_us)) {
         return Error("\"" + whole + "\": minpulse needs a whole number of microseconds, 0 or more");
       }
+    } else if (option.substr(0, 8) == "stretch=") {
+      if (!ParseAtLeast(option.substr(8), 1, s.sim.stretch_us)) {
+        return Error("\"" + whole + "\": stretch needs a whole number of microseconds, 1 or more");
+      }
     } else if (option.substr(0, 7) == "unplug=") {
       unplug = option.substr(7);
       unplug_given = true;
@@ -343,6 +362,12 @@ inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whol
     }
     if (next == std::string_view::npos) break;
     options = options.substr(next + 1);
+  }
+  if (s.sim.stretch_us > 0 && (s.sim.realtime || s.sim.cable != SimCable::kParallel)) {
+    return Error("\"" + whole +
+                 "\": stretch is for a part whose waits are only counted, on no cable; a "
+                 "realtime part's or a cable's pulses are as long as the machine or the cable "
+                 "makes them");
   }
   const bool ftdi_cable = IsFtdiCable(s.sim.cable);
   const bool gpio_cable = s.sim.cable == SimCable::kGpio;

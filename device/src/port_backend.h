@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace corvlink {
@@ -60,6 +61,11 @@ class PortBackend {
   // The programming pulse between Begin and End Programming: a wait like any other, which the
   // process's port also times.
   virtual void Pulse(std::int32_t count) { WaitCount(count); }
+
+  // The width of the pulse just given as the backend itself accounts for it, in nanoseconds:
+  // nothing for a backend whose pulses the process's port times on the monotonic clock (every
+  // one but a simulated part that stretches its pulses, whose waits take no real time).
+  virtual std::optional<std::uint64_t> ModelPulseNs() const { return std::nullopt; }
 
   // Said before a span of `count` turns of waits (with the accesses between them) whose timing
   // matters most: a programming cycle's Begin Programming, pulse and the first clock of End

@@ -251,8 +251,9 @@ void ProcessPort::Pulse(std::int32_t count) {
             backend_->LineByteNs();
   } else {
     const std::uint64_t start = MonotonicNs();
-    if (backend_ != nullptr) backend_->WaitCount(count);
+    if (backend_ != nullptr) backend_->Pulse(count);
     width = MonotonicNs() - start;
+    if (backend_ != nullptr) width = backend_->ModelPulseNs().value_or(width);
   }
   pulses_.Add(width);
   if (Holding()) {

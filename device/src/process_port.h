@@ -62,8 +62,9 @@ class ProcessPort final : public PortBackend {
   void SampleIn(std::uint16_t address, std::uint8_t* slot) override;
   void Flush() override;
   void WaitCount(std::int32_t count) override;
-  // The pulse wait, timed on the monotonic clock (or, for a backend with a line clock, the bytes
-  // it becomes at that clock): each width goes to the pulse log and the trace.
+  // The pulse wait, timed on the monotonic clock, or as the backend accounts for it when it does
+  // (for a backend with a line clock, the bytes it becomes at that clock; ModelPulseNs): each
+  // width goes to the pulse log and the trace.
   void Pulse(std::int32_t count) override;
   // Waits for a moment clear of recurring stalls when the backend's waits take real time (every
   // backend but a simulated part without `realtime`).

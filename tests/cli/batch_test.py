@@ -393,6 +393,33 @@ class BatchTest(SimPartCase):
             for name in os.listdir(os.path.join(self.dir, "parts")):
                 os.remove(os.path.join(self.dir, "parts", name))
 
+    def test_stretched_pulses_are_flagged_on_the_line_and_in_the_journal(self):
+        # The simulated parts stretch every pulse to 4.1 ms in their own account of time (no busy
+        # machine): each part is ok and flagged, the advice goes to stderr, the journal says it.
+        r = self.batch("--power-off-ms", "100", answers="\n\n", sim=self.parts + ",stretch=4000",
+                       program=None)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = r.stdout.splitlines()
+        for n in (1, 2):
+            self.assertRegex(out[n - 1], r"^part %d: serial none, ok, pulses stretched: longest "
+                             r"4\.0 ms, [0-9.]+ s$" % n)
+        self.assertEqual(out[2], "2 parts: 2 ok")
+        self.assertEqual(r.stderr.count("programming pulses stretched: the longest lasted 4.0 ms, "
+                                        "more than the 1000 us allowed"), 2, r.stderr)
+        self.assertIn("USB FTDI cable", r.stderr)
+        lines = self.journal_lines()
+        self.assertEqual([line["pulse_warning"] for line in lines],
+                         [{"longest_us": 4000, "bound_us": 1000}] * 2)
+        # A bound above the stretch, on the same journal: the next part goes on after them, quiet.
+        r = self.batch("--pulse-warn-us", "5000", answers="\n", sim=self.parts + ",stretch=4000")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertRegex(r.stdout.splitlines()[0], r"^part 3: serial none, ok, [0-9.]+ s$")
+        self.assertNotIn("stretched", r.stderr)
+        lines = self.journal_lines()
+        self.assertEqual([line["part"] for line in lines], [1, 2, 3])
+        self.assertNotIn("pulse_warning", lines[2])
+        self.assertEqual(lines[2]["pulses"]["longest_us"], 4000)
+
     def stop_in_part_2(self, serial, stop):
         """A batch on parts that take real time (the pulses, the bit waits, the power cycle):
         part 1 written, then `stop(process)` once part 2's pulses were given; stdout, stderr and

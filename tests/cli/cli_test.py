@@ -39,6 +39,49 @@ class CliTest(SimPartCase):
         return "File Name (%s Ok)\n[ %s ]\n" % (heading, os.path.basename(path)) + \
             checksum_line(hex_words(path), config)
 
+    def test_a_write_whose_pulses_stretched_warns_and_keeps_its_exit_status(self):
+        # stretch=US: the simulated part's own account of each pulse, whatever the machine does.
+        for options, args, status, warned in (
+                (",stretch=4100", [], 0, True),
+                (",stretch=4100", ["--pulse-warn-us", "5000"], 0, False),
+                (",stretch=900", [], 0, False),
+                (",stretch=4100,input=0", [], 1, True)):  # the words never take: Write Err
+            with self.subTest(options=options, args=args):
+                self.fresh_part()
+                r = self.run_cli("write", *args, self.example(), sim=self.part + options)
+                self.assertEqual(r.returncode, status, r.stderr)
+                if status == 0:
+                    self.assertEqual(r.stdout, self.ok("Write", self.example()))
+                warning = ("corvane-cli: warning: programming pulses stretched: the longest "
+                           "lasted 4.1 ms, more than the %s us allowed for the 100 us pulse"
+                           % (args[1] if args else "1000"))
+                if not warned:
+                    self.assertEqual(r.stderr, "")
+                    continue
+                self.assertIn(warning, r.stderr)
+                self.assertIn("quiet machine", r.stderr)
+                self.assertIn("USB FTDI cable, which clocks its pulses itself", r.stderr)
+                self.assertIn("corvane-cli: the warning leaves the exit status the write's own: "
+                              "%d%s\n" % (status, " (the part was written and verified)"
+                                          if status == 0 else ""), r.stderr)
+
+    def test_power_off_ms_and_pulse_warn_us_take_their_range_only(self):
+        for option, value in (("--power-off-ms", "99"), ("--power-off-ms", "60001"),
+                              ("--power-off-ms", "x"), ("--pulse-warn-us", "99"),
+                              ("--pulse-warn-us", "1000001")):
+            with self.subTest(option=option, value=value):
+                r = self.run_cli("write", option, value, self.example())
+                self.assertEqual(r.returncode, 2)
+                self.assertIn(option, r.stderr)
+                self.assertFalse(os.path.exists(self.part))  # nothing reached the part
+        r = self.run_cli("-v", "write", "--power-off-ms", "100", self.example())
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("corvane-cli: power cycle: the part held off 100 ms before its verify\n",
+                      r.stderr)
+        r = self.run_cli("-v", "write", self.example())
+        self.assertIn("corvane-cli: power cycle: the part held off 1000 ms before its verify\n",
+                      r.stderr)
+
     def test_write_then_blank_check_read_config_read_and_verify(self):
         r = self.run_cli("write", self.example())
         self.assertEqual((r.returncode, r.stdout), (0, self.ok("Write", self.example())))

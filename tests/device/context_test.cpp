@@ -313,5 +313,18 @@ TEST(Context, TwoContextsShareNoSetting) {
   EXPECT_EQ(two.WriterPulseStat(kPulseCount), 1);
 }
 
+// A simulated part that stretches its pulses tells each one as its count's time and the stretch,
+// whatever the machine does meanwhile: the pulse watch of a program can be shown without loading
+// the machine. The part takes the longer pulse and programs the word.
+TEST(Context, AStretchedPartTellsItsPulsesAsItsOwnAccountHasThem) {
+  const TempFolder dir("context");
+  Context c("sim:" + dir / "part.hex" + ",stretch=4000", "", Context::Backends::kSimulatedOnly);
+  c.WriterTimingSet(kTiming);
+  ASSERT_EQ(Program(c, {0x1234, 0x0000}), 2);
+  EXPECT_EQ(c.WriterPulseStat(kPulseCount), 2);
+  EXPECT_EQ(c.WriterPulseStat(kPulseShortest), 4100000);  // 100 us of count and 4 ms held up
+  EXPECT_EQ(c.WriterPulseStat(kPulseLongest), 4100000);
+}
+
 }  // namespace
 }  // namespace corvlink

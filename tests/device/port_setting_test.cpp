@@ -80,7 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"ftdi:bus=", "bus path"}, Bad{"ftdi:,pins=0.1.2.3.4.5", "pins"},
                       Bad{"ftdi:,pins=0.1.2.3.4.5.5", "pins"},
                       Bad{"ftdi:,pins=0.1.2.3.4.5.8", "pins"}, Bad{"ftdi:,polarity=up", "polarity"},
-                      Bad{"ftdi:,speed=1", "\"speed=1\""}, Bad{"ftdi:first,first", "\"first\""}));
+                      Bad{"ftdi:,speed=1", "\"speed=1\""}, Bad{"ftdi:first,first", "\"first\""},
+                      Bad{"sim:p.hex,stretch=0", "stretch needs"},
+                      Bad{"sim:p.hex,stretch=4ms", "stretch needs"},
+                      Bad{"sim:p.hex,stretch=900,realtime", "only counted"},
+                      Bad{"sim:p.hex,cable=gpio,stretch=900", "only counted"},
+                      Bad{"sim:p.hex,cable=ft232r,stretch=900", "only counted"}));
 
 // The FTDI forms: which device, the pin map and the polarity, alone and behind a simulated cable.
 TEST(FtdiPortSetting, TakesTheDeviceThePinsAndThePolarity) {
@@ -121,6 +126,20 @@ TEST(FtdiPortSetting, TakesTheDeviceThePinsAndThePolarity) {
   EXPECT_EQ(cable.setting->sim.pulses, 2);
   EXPECT_EQ(cable.setting->sim.ftdi.pins, (std::array<int, 7>{1, 0, 2, 3, 4, 5, 6}));
   EXPECT_FALSE(cable.setting->WaitsTakeTime());
+}
+
+// A stretched part's pulses have widths worth telling, though its waits are only counted.
+TEST(PortSetting, StretchedPulsesAreTimedOnAPartWhoseWaitsAreCounted) {
+  const ParsedPortSetting stretched = ParsePortSetting("sim:p.hex,stretch=4000,pulses=2");
+  ASSERT_TRUE(stretched.setting) << stretched.error;
+  EXPECT_EQ(stretched.setting->sim.stretch_us, 4000);
+  EXPECT_EQ(stretched.setting->sim.pulses, 2);
+  EXPECT_FALSE(stretched.setting->WaitsTakeTime());
+  EXPECT_TRUE(stretched.setting->PulsesTimed());
+  EXPECT_FALSE(ParsePortSetting("sim:p.hex").setting->PulsesTimed());
+  EXPECT_TRUE(ParsePortSetting("sim:p.hex,realtime").setting->PulsesTimed());
+  EXPECT_TRUE(ParsePortSetting("direct").setting->PulsesTimed());
+  EXPECT_TRUE(ParsePortSetting("sim:p.hex,cable=ft232r").setting->PulsesTimed());  // bytes
 }
 
 }  // namespace

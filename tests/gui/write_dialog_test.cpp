@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "face_install.h"
 #include "gui_test_support.h"
 #include "operations/sim_device.h"
 #include "run_pump.h"
@@ -134,6 +135,57 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, WriteDialogRunTest, ::testing::Values(kTwoWor
                          [](const auto& info) {
                            return std::string(info.index == 0 ? "CrLfInhx8m" : "LfInhx32");
                          });
+
+// The pulse watch in the write report: parts that stretch their pulses (the simulated part's own
+// account of each one, not a busy machine) get the line with the advice below the checksum, in
+// the face in force; pulses within the bound, or not timed, add nothing.
+TEST(WriteDialogTest, StretchedPulsesAddTheirLineWithTheAdviceInEitherFace) {
+  struct Case {
+    const char* options;
+    Language face;
+    bool timed;
+    const char* line;  // the report's last line begins so; empty: only the checksum
+  };
+  const Case cases[] = {
+      {",stretch=4100", Language::kJapanese, true,
+       "書き込みパルスが伸びました: 最長 4.1 ms で、"
+       "100 us のパルスに許す 1000 us を超えています"},
+      {",stretch=4100", Language::kEnglish, true,
+       "programming pulses stretched: the longest lasted 4.1 ms, more than the 1000 us allowed"},
+      {",stretch=900", Language::kJapanese, true, ""},
+      {",stretch=4100", Language::kEnglish, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + (c.timed ? " timed" : " not timed"));
+    InstallFace(c.face);
+    corvane_tests::TestPart part(c.options);
+    WriteChoices choices;
+    choices.pulses_timed = c.timed;
+    auto dialog =
+        std::make_unique<WriteDialog>(kPort, corvane_tests::kTestTiming, kConfig,
+                                      corvane_tests::WriteFile("prog.hex", kTwoWords).toStdString(),
+                                      part.device(), nullptr, choices);
+    dialog->show();
+    QTest::mouseClick(Control<QPushButton>(dialog.get(), 1), Qt::LeftButton);
+    ASSERT_EQ(dialog->outcome(), RunOutcome::kSucceeded);
+    const QStringList lines = dialog->detail().split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    // The checksum's line first, in the face's words, then the watch's.
+    EXPECT_TRUE(lines.first().startsWith(c.face == Language::kEnglish
+                                             ? QStringLiteral("Checksum ")
+                                             : QStringLiteral("チェックサム ")))
+        << lines.first().toStdString();
+    if (*c.line == '\0') {
+      EXPECT_EQ(lines.size(), 1) << dialog->detail().toStdString();
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 2) << dialog->detail().toStdString();
+    EXPECT_TRUE(lines.last().startsWith(QString::fromUtf8(c.line))) << lines.last().toStdString();
+    EXPECT_TRUE(lines.last().contains(c.face == Language::kEnglish ? "USB FTDI cable"
+                                                                   : "USB FTDI ケーブル"));
+  }
+  InstallFace(Language::kJapanese);
+}
 
 TEST(WriteDialogTest, WindowCloseDuringARunStopsItAndThenCloses) {
   corvane_tests::TestPart part;

@@ -664,5 +664,85 @@ TEST_F(BatchRunTest, SqtpRecordsPassOverSerialsTheJournalUsed) {
   EXPECT_EQ(JournalLines().size(), 3u);
 }
 
+// The pulse watch: parts whose simulated pulses are stretched (stretch=US: the part's own account
+// of each pulse, 100 us of count at a set TimingCount, or none at 0, and the stretch). A part above
+// the bound says so on its line and in its journal line, with the advice on stderr; one at the
+// bound or below says nothing. The journal's older lines, without the key, read as before, and the
+// batch goes on after them.
+TEST_F(BatchRunTest, APartWhoseLongestPulsePassedTheBoundIsFlaggedOnItsLineAndInTheJournal) {
+  Spit(journal_path_,
+       R"({"time":"2026-12-20T17:40:12Z","part":1,"serial":null,"serial_used":false,)"
+       R"("file":"prog.hex","sha256":"","config":"0x3F32","ids":null,"outcome":"ok",)"
+       R"("seconds":1.0,"pulses":{"count":5},"bit_wait_us":10})"
+       "\n");
+  struct StretchCase {
+    const char* options;
+    const char* note;  // after "ok" on the part's line; empty: none
+  };
+  const StretchCase cases[] = {{",stretch=900", ""},
+                               {",stretch=4100", ", pulses stretched: longest 4.1 ms"},
+                               {",stretch=1000", ""},
+                               {",stretch=1001", ", pulses stretched: longest 1.0 ms"}};
+  parts_.push_back(std::make_unique<TestPart>());  // part 1, in the journal already
+  for (const StretchCase& c : cases) parts_.push_back(std::make_unique<TestPart>(c.options));
+  ScriptedConsole console({"", "", "", ""});
+  BatchSetup setup = SetupFor();
+  setup.pulse_warn_us = 1000;
+  EXPECT_EQ(RunBatch(console, std::move(setup)), 0);
+  ASSERT_EQ(console.lines.size(), 5u);
+  const auto journal = JournalLines();
+  ASSERT_EQ(journal.size(), 5u);
+  int advised = 0;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].options);
+    const std::string line = console.lines[i];
+    const std::string expected_start =
+        "part " + std::to_string(i + 2) + ": serial none, ok" + cases[i].note + ", ";
+    EXPECT_EQ(line.rfind(expected_start, 0), 0u) << line;
+    const QJsonObject& entry = journal[i + 1];
+    EXPECT_EQ(entry.value("part").toInt(), static_cast<int>(i) + 2);
+    EXPECT_EQ(entry.value("outcome").toString(), "ok");
+    const bool flagged = *cases[i].note != '\0';
+    EXPECT_EQ(entry.contains("pulse_warning"), flagged);
+    if (flagged) {
+      const QJsonObject warning = entry.value("pulse_warning").toObject();
+      EXPECT_EQ(warning.value("bound_us").toInt(), 1000);
+      EXPECT_EQ(warning.value("longest_us").toDouble(),
+                entry.value("pulses").toObject().value("longest_us").toDouble());
+      ++advised;
+    }
+    ExpectHolds(static_cast<int>(i) + 2, {});
+  }
+  EXPECT_EQ(journal[2].value("pulse_warning").toObject().value("longest_us").toDouble(), 4100.0);
+  int notes = 0;
+  for (const std::string& note : console.notes) {
+    if (note.find("programming pulses stretched: the longest lasted ") == std::string::npos) {
+      continue;
+    }
+    EXPECT_NE(note.find("more than the 1000 us"), std::string::npos) << note;
+    EXPECT_NE(note.find("quiet machine"), std::string::npos) << note;
+    EXPECT_NE(note.find("USB FTDI cable"), std::string::npos) << note;
+    ++notes;
+  }
+  EXPECT_EQ(notes, advised);
+  EXPECT_EQ(notes, 2);
+  EXPECT_EQ(console.lines.back(), "4 parts: 4 ok");
+}
+
+// Not timed (a simulated part that only counts its waits, as the command-line tool tells the
+// batch), a stretched part's widths say nothing to the watch: its line and journal keep quiet.
+TEST_F(BatchRunTest, PulsesThatWereNotTimedAreNeverFlagged) {
+  parts_.push_back(std::make_unique<TestPart>(",stretch=4100"));
+  ScriptedConsole console({""});
+  BatchSetup setup = SetupFor();
+  setup.pulses_timed = false;
+  EXPECT_EQ(RunBatch(console, std::move(setup)), 0);
+  const auto journal = JournalLines();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_FALSE(journal[0].contains("pulse_warning"));
+  EXPECT_FALSE(journal[0].value("pulses").toObject().contains("longest_us"));
+  EXPECT_EQ(console.lines[0].find("stretched"), std::string::npos) << console.lines[0];
+}
+
 }  // namespace
 }  // namespace corvane

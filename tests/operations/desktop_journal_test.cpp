@@ -85,6 +85,33 @@ TEST(DesktopJournal, EachRunIsALineWithItsFileHashWordOutcomeAndChecksum) {
   EXPECT_TRUE(lines[1].value("checksum").isUndefined());
 }
 
+// A write whose longest pulse passed the write report's bound is journaled with pulse_warning, as
+// a batch's part is; one within it, or whose pulses were not timed, without.
+TEST(DesktopJournal, AWriteWhosePulsesStretchedSaysSo) {
+  struct Case {
+    bool timed;
+    double longest_us;
+    bool warned;
+  };
+  for (const Case& c :
+       {Case{true, 4200.0, true}, Case{true, 1000.0, false}, Case{false, 4200.0, false}}) {
+    SCOPED_TRACE(std::to_string(c.longest_us) + (c.timed ? " timed" : " not timed"));
+    DesktopRun run = AWrite("p.hex", RunOutcome::kSucceeded);
+    run.pulses.timed = c.timed;
+    run.pulses.shortest_us = run.pulses.median_us = run.pulses.p99_us = 100.0;
+    run.pulses.longest_us = c.longest_us;
+    const JournalEntry entry = DesktopEntry(run, 1, "");
+    EXPECT_EQ(entry.pulse_warning, c.warned ? std::optional<int>(1000) : std::nullopt);
+    const QJsonObject line =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Journal::Line(entry))).object();
+    EXPECT_EQ(line.contains("pulse_warning"), c.warned);
+    if (c.warned) {
+      EXPECT_EQ(line.value("pulse_warning").toObject().value("longest_us").toDouble(), 4200.0);
+      EXPECT_EQ(line.value("pulse_warning").toObject().value("bound_us").toInt(), 1000);
+    }
+  }
+}
+
 TEST(DesktopJournal, AProgramStartedAgainNumbersOnAndALinkIsRefused) {
   const corvane_tests::TempFolder folder("desktop-journal");
   const std::string path = folder / "journal.jsonl";

@@ -15,6 +15,7 @@
 #include "context.h"
 #include "device.h"
 #include "operations.h"
+#include "port_setting.h"
 
 namespace corvane_tests {
 
@@ -24,7 +25,8 @@ class SimDevice final : public corvane::Device {
   // the trace file. Nothing is read or made before the first device call. Tests never drive a
   // real port: any other setting is refused as unsupported.
   SimDevice(std::string setting, std::string trace)
-      : context_(std::move(setting), std::move(trace),
+      : setting_(setting),
+        context_(std::move(setting), std::move(trace),
                  corvlink::Context::Backends::kSimulatedOnly) {}
 
   int MakeParity(int word) override { return corvlink::operations::MakeParity(word); }
@@ -43,7 +45,10 @@ class SimDevice final : public corvane::Device {
   int WriterPortOpen(int port, char* reason, int size) override {
     return context_.WriterPortOpen(port, reason, size);
   }
-  int WriterPortSelect(const char* setting) override { return context_.WriterPortSelect(setting); }
+  int WriterPortSelect(const char* setting) override {
+    if (setting != nullptr) setting_ = setting;
+    return context_.WriterPortSelect(setting);
+  }
   int WriterLineSet(int port, int line_byte) override {
     return context_.WriterLineSet(port, line_byte);
   }
@@ -53,10 +58,15 @@ class SimDevice final : public corvane::Device {
   }
   int WriterOverprogramSet(int on) override { return context_.WriterOverprogramSet(on); }
   int WriterPulseStat(int figure) override { return context_.WriterPulseStat(figure); }
+  std::optional<bool> PulsesTimed() const override {
+    const corvlink::ParsedPortSetting parsed = corvlink::ParsePortSetting(setting_.c_str());
+    return parsed.setting && parsed.setting->PulsesTimed();
+  }
 
   corvlink::Context& context() { return context_; }
 
  private:
+  std::string setting_;  // the one in force, for PulsesTimed
   corvlink::Context context_;
 };
 

@@ -81,6 +81,27 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Japanese", "ファイル名.hex", "ファイル名.hex"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The power cycle's pause as a production line sets it, held to the least and the largest the
+// run allows; the write verifies after each.
+TEST_F(WriteRunTest, ThePowerCycleHoldsThePartOffForTheTimeGivenWithinItsBounds) {
+  const std::pair<int, int> cases[] = {
+      {kPowerOffMs, 1000},    {kLeastPowerOffMs, 100}, {250, 250},
+      {50, kLeastPowerOffMs}, {0, kLeastPowerOffMs},   {120000, kLargestPowerOffMs}};
+  const std::string path = Program({{0, 0x2805}, {1, 0x1234}});
+  for (const auto& [given, held] : cases) {
+    SCOPED_TRACE(given);
+    sleeps.clear();
+    RecordingView view;
+    WriteSetup setup = SetupFor(path);
+    setup.power_off_ms = given;
+    setup.precheck = false;  // the same words again: the cells hold them already
+    WriteRun run(view, std::move(setup), device());
+    EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded) << view.report;
+    EXPECT_EQ(sleeps, std::vector<int>{held});
+  }
+  EXPECT_EQ(WriteSetup{}.power_off_ms, 1000);
+}
+
 TEST_F(WriteRunTest, ModeBoxesSetTheFlagsAndConfigNeedsRsMode) {
   RecordingView view;
   WriteRun run(view, SetupFor(Program({{0, 1}})), device());

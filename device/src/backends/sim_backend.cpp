@@ -16,6 +16,7 @@
 // the file go before it is read.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "../pacing.h"
@@ -34,6 +35,7 @@ class SimBackend final : public PortBackend {
              std::function<std::uint64_t()> clock)
       : file_(std::move(file)),
         realtime_(options.realtime),
+        stretch_ns_(options.stretch_us > 0 ? std::uint64_t{1000} * options.stretch_us : 0),
         trace_(trace),
         pacing_(pacing),
         part_(options, trace, pacing) {
@@ -91,6 +93,19 @@ class SimBackend final : public PortBackend {
     if (loaded_ && error_.ok()) part_.WaitCount(count);
   }
 
+  // A part that stretches its pulses tells each one's width from its own account: what the
+  // count stands for, and the stretch.
+  void Pulse(std::int32_t count) override {
+    if (realtime_) Pause(pacing_, count);
+    if (loaded_ && error_.ok()) part_.Pulse(count);
+    last_pulse_ns_ = CountStandsForNs(pacing_, count) + stretch_ns_;
+  }
+
+  std::optional<std::uint64_t> ModelPulseNs() const override {
+    if (stretch_ns_ == 0) return std::nullopt;
+    return last_pulse_ns_;
+  }
+
  private:
   // Loads the file at the first access under the lock; false while the part cannot be used.
   bool Usable() {
@@ -125,6 +140,8 @@ class SimBackend final : public PortBackend {
 
   const std::string file_;  // as the setting spells it, for the messages
   const bool realtime_;
+  const std::uint64_t stretch_ns_;
+  std::uint64_t last_pulse_ns_ = 0;
   TraceSink* trace_;
   Pacing* pacing_;
   std::string resolved_;  // the file it names, for the lock, the load and the saves

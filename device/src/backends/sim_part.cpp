@@ -41,6 +41,7 @@ const char* CommandName(int code) {
 SimPart::SimPart(const SimOptions& options, TraceSink* trace, const Pacing* pacing)
     : pulses_needed_(options.pulses < 1 ? 1 : options.pulses),
       min_pulse_ns_(options.min_pulse_us > 0 ? std::uint64_t{1000} * options.min_pulse_us : 0),
+      stretch_ns_(options.stretch_us > 0 ? std::uint64_t{1000} * options.stretch_us : 0),
       input_(options.input),
       trace_(trace),
       pacing_(pacing) {}
@@ -281,6 +282,11 @@ void SimPart::Program(int address, std::uint16_t data) {
 void SimPart::WaitCount(std::int32_t count) {
   if (pulse_running_) pulse_length_ += count;
   if (!clock_) model_ns_ += CountStandsForNs(pacing_, count);  // with a clock, Now() never reads it
+}
+
+void SimPart::Pulse(std::int32_t count) {
+  WaitCount(count);
+  if (!clock_) model_ns_ += stretch_ns_;
 }
 
 std::uint8_t SimPart::PortIn(std::uint16_t address) {

@@ -94,6 +94,9 @@ class SimPart final : public PortBackend {
   // Takes no real time; counted into the length of a running programming pulse, and, while the
   // part has no clock, into its own account of time.
   void WaitCount(std::int32_t count) override;
+  // The pulse wait: as WaitCount, and with options.stretch_us that much longer in the part's own
+  // account of time (a part with a clock feels only what the clock says).
+  void Pulse(std::int32_t count) override;
 
   // Memory.
   const SimMemory& memory() const { return memory_; }
@@ -145,6 +148,7 @@ class SimPart final : public PortBackend {
 
   int pulses_needed_;
   std::uint64_t min_pulse_ns_;
+  std::uint64_t stretch_ns_;
   Clock clock_;
   std::uint64_t model_ns_ = 0;
   int input_;  // -1: the part drives the input bit; 0 or 1: fixed
