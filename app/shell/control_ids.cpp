@@ -9,7 +9,9 @@ namespace corvane {
 namespace {
 
 // The port dialog's radio buttons, row for row of kPortTable: the template's ids.
-constexpr std::array<int, kPortTable.size()> kPortRadioIds = {1004, 1005, 1006, 1007, 1020};
+constexpr std::array<int, kPortTable.size()> kPortRadioIds = {
+    port_dialog_ids::kPort0278, port_dialog_ids::kPort0378, port_dialog_ids::kPort03BC,
+    port_dialog_ids::kPort0040, port_dialog_ids::kPort0140};
 static_assert(std::find(kPortRadioIds.begin(), kPortRadioIds.end(), 0) == kPortRadioIds.end(),
               "a radio button for every row of the port table");
 
@@ -18,15 +20,15 @@ static_assert(std::find(kPortRadioIds.begin(), kPortRadioIds.end(), 0) == kPortR
 int OptionControlId(ConfigOption option) {
   switch (option) {
     case ConfigOption::kPowerUpTimer:
-      return kPowerUpTimerId;
+      return main_window_ids::kPowerUpTimerBox;
     case ConfigOption::kWatchdogTimer:
-      return kWatchdogTimerId;
+      return main_window_ids::kWatchdogTimerBox;
     case ConfigOption::kBrownOutReset:
-      return kBrownOutResetId;
+      return main_window_ids::kBrownOutResetBox;
     case ConfigOption::kParityCheck:
-      return kParityCheckId;
+      return main_window_ids::kParityCheckBox;
   }
-  return kPowerUpTimerId;
+  return main_window_ids::kPowerUpTimerBox;
 }
 
 int PortControlId(int address) {

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "bench_record.h"
+#include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "memory_window.h"
@@ -85,7 +86,8 @@ class BenchRecordTest : public ::testing::Test {
   }
   void Choose(MainDialog* main, const QString& path) {
     main->SetFileDialogRunner([path](MyFile&) { return path; });
-    QTest::mouseClick(corvane_tests::ControlById(main, 1001), Qt::LeftButton);
+    QTest::mouseClick(corvane_tests::ControlById(main, main_window_ids::kFileButton),
+                      Qt::LeftButton);
   }
   static QString ChecksumShown(const MainDialog* main) {
     return main->findChild<QLabel*>(QStringLiteral("checksumLabel"))->text();
@@ -98,13 +100,15 @@ class BenchRecordTest : public ::testing::Test {
     QString line;
     corvane_tests::WhenModalOpens(
         [&](QDialog* dialog) {
-          QTest::mouseClick(Control<QPushButton>(dialog, 1), Qt::LeftButton);
+          QTest::mouseClick(Control<QPushButton>(dialog, run_dialog_ids::kStartButton),
+                            Qt::LeftButton);
           // Under the controls, where a failure's detail would stand.
           if (auto* write = qobject_cast<WriteDialog*>(dialog)) line = write->detail();
           dialog->reject();
         },
         main);
-    QTest::mouseClick(corvane_tests::ControlById(main, 1002), Qt::LeftButton);
+    QTest::mouseClick(corvane_tests::ControlById(main, main_window_ids::kWriteButton),
+                      Qt::LeftButton);
     return line;
   }
 
@@ -232,7 +236,8 @@ TEST_F(BenchRecordTest, VerifyAndReadShowThePartsChecksumAndTheWritesLineHasItOn
     main->SetFileDialogRunner([file](MyFile&) { return file; });
     corvane_tests::WhenModalOpens(
         [&](QDialog* dialog) {
-          QTest::mouseClick(Control<QPushButton>(dialog, 1), Qt::LeftButton);
+          QTest::mouseClick(Control<QPushButton>(dialog, run_dialog_ids::kStartButton),
+                            Qt::LeftButton);
           shown = ChecksumLineOf(dialog);
           dialog->reject();
         },
@@ -297,7 +302,8 @@ TEST_F(BenchRecordTest, TheMemoryViewShowsTheFileAndThePartReadBackWithDifferenc
   main->SetFileDialogRunner([saved](MyFile&) { return saved; });
   corvane_tests::WhenModalOpens(
       [&](QDialog* dialog) {
-        QTest::mouseClick(Control<QPushButton>(dialog, 1), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(dialog, run_dialog_ids::kStartButton),
+                          Qt::LeftButton);
         dialog->reject();
       },
       main.get());

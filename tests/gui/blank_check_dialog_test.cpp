@@ -10,6 +10,7 @@
 #include <QLabel>
 
 #include "blank_check_dialog.h"
+#include "control_ids.h"
 #include "face_install.h"
 #include "gui_test_support.h"
 #include "operations/sim_device.h"
@@ -52,42 +53,44 @@ class BlankCheckDialogTest : public ::testing::Test {
 TEST_F(BlankCheckDialogTest, ErasedPartIsReportedBlank) {
   auto dialog = Open();
   EXPECT_EQ(dialog->windowTitle(), "PIC16C715 ブランクチェック");
-  auto* report = Control<QLineEdit>(dialog.get(), 1000);
-  auto* start = Control<QPushButton>(dialog.get(), 1);
+  auto* report = Control<QLineEdit>(dialog.get(), run_dialog_ids::kReportLine);
+  auto* start = Control<QPushButton>(dialog.get(), run_dialog_ids::kStartButton);
   EXPECT_EQ(Text(report), "ブランクチェック");
   EXPECT_EQ(Text(start), "チェック開始(&S)");
-  EXPECT_EQ(Text(Control<QPushButton>(dialog.get(), 2)), "終了(&C)");
-  EXPECT_EQ(Control<QProgressBar>(dialog.get(), 1015)->maximum(), 2047);
+  EXPECT_EQ(Text(Control<QPushButton>(dialog.get(), run_dialog_ids::kFinishButton)), "終了(&C)");
+  EXPECT_EQ(Control<QProgressBar>(dialog.get(), run_dialog_ids::kProgressBar)->maximum(), 2047);
 
   QTest::mouseClick(start, Qt::LeftButton);
   EXPECT_EQ(dialog->outcome(), RunOutcome::kSucceeded);
   EXPECT_EQ(Text(report), "ブランクチェック Ｏｋ");
-  EXPECT_EQ(Control<QProgressBar>(dialog.get(), 1015)->value(), 2047);
+  EXPECT_EQ(Control<QProgressBar>(dialog.get(), run_dialog_ids::kProgressBar)->value(), 2047);
   EXPECT_FALSE(start->isEnabled());
-  EXPECT_TRUE(Control<QPushButton>(dialog.get(), 2)->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(dialog.get(), run_dialog_ids::kFinishButton)->isEnabled());
 }
 
 TEST_F(BlankCheckDialogTest, ProgrammedWordZeroIsReportedWithTheBarAtZero) {
   Program(0x0123, 0x3F32);
   auto dialog = Open();
-  QTest::mouseClick(Control<QPushButton>(dialog.get(), 1), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(dialog.get(), run_dialog_ids::kStartButton),
+                    Qt::LeftButton);
   EXPECT_EQ(dialog->outcome(), RunOutcome::kFailed);
   EXPECT_EQ(
-      Text(Control<QLineEdit>(dialog.get(), 1000)),
+      Text(Control<QLineEdit>(dialog.get(), run_dialog_ids::kReportLine)),
       QString::asprintf("Err [0000 h] - [%04X h]", static_cast<unsigned>(MakeParity(0x0123))));
-  EXPECT_EQ(Control<QProgressBar>(dialog.get(), 1015)->value(), 0);
-  EXPECT_FALSE(Control<QPushButton>(dialog.get(), 1)->isEnabled());
+  EXPECT_EQ(Control<QProgressBar>(dialog.get(), run_dialog_ids::kProgressBar)->value(), 0);
+  EXPECT_FALSE(Control<QPushButton>(dialog.get(), run_dialog_ids::kStartButton)->isEnabled());
 }
 
 TEST_F(BlankCheckDialogTest, ProgrammedConfigurationWordAloneIsReported) {
   // 0xFFFF is never programmed: only the configuration word leaves the erased state.
   Program(0xFFFF, 0x3F32);
   auto dialog = Open();
-  QTest::mouseClick(Control<QPushButton>(dialog.get(), 1), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(dialog.get(), run_dialog_ids::kStartButton),
+                    Qt::LeftButton);
   EXPECT_EQ(
-      Text(Control<QLineEdit>(dialog.get(), 1000)),
+      Text(Control<QLineEdit>(dialog.get(), run_dialog_ids::kReportLine)),
       QString::asprintf("Err [Config] -- [%04X h]", static_cast<unsigned>(MakeParity(0x3F32) | 3)));
-  EXPECT_EQ(Control<QProgressBar>(dialog.get(), 1015)->value(), 2047);
+  EXPECT_EQ(Control<QProgressBar>(dialog.get(), run_dialog_ids::kProgressBar)->value(), 2047);
 }
 
 // In each face: a part that is not blank says so in words under the controls (the dialog grown
@@ -114,10 +117,10 @@ TEST_P(BlankCheckFaceTest, NotBlankIsSaidUnderTheControlsAndTheBarNamesItsPhase)
   const int template_height = dialog.height();
   EXPECT_GE(dialog.width(), TitleBarWidth(dialog.windowTitle()));
   // The bar is wide enough for whatever it names, in this dialog and the write dialog.
-  auto* bar = Control<QProgressBar>(&dialog, 1015);
+  auto* bar = Control<QProgressBar>(&dialog, run_dialog_ids::kProgressBar);
   WriteDialog write(kPort, corvane_tests::kTestTiming, 0x3F32, "", part_.device());
   EXPECT_GE(write.width(), TitleBarWidth(write.windowTitle()));
-  auto* write_bar = Control<QProgressBar>(&write, 1015);
+  auto* write_bar = Control<QProgressBar>(&write, run_dialog_ids::kProgressBar);
   for (const QString& text : dialog.WidestProgressTexts()) {
     EXPECT_GT(bar->width(), bar->fontMetrics().horizontalAdvance(text) + 8)
         << corvane_tests::Utf8(text);
@@ -125,7 +128,7 @@ TEST_P(BlankCheckFaceTest, NotBlankIsSaidUnderTheControlsAndTheBarNamesItsPhase)
         << corvane_tests::Utf8(text);
   }
   EXPECT_TRUE(dialog.detail().isEmpty());
-  QTest::mouseClick(Control<QPushButton>(&dialog, 1), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(&dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
   EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed);
   EXPECT_EQ(corvane_tests::Utf8(dialog.detail()), c.detail);
   auto* label = dialog.findChild<QLabel*>(QStringLiteral("detailLabel"));

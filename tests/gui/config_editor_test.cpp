@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "operations/sim_device.h"
@@ -36,6 +37,11 @@ void ProgramConfig(corvane_tests::SimDevice& device, std::int32_t word) {
   device.WriterInit(kPort);
 }
 
+// The editor's four boxes, in the order of Shown::boxes.
+constexpr int kOptionBoxes[4] = {
+    main_window_ids::kPowerUpTimerBox, main_window_ids::kWatchdogTimerBox,
+    main_window_ids::kBrownOutResetBox, main_window_ids::kParityCheckBox};
+
 // What the editor's controls show: radio id, then the four boxes.
 struct Shown {
   int radio;
@@ -43,11 +49,13 @@ struct Shown {
 };
 
 void ExpectShown(const MainDialog* main, const Shown& shown) {
-  for (int id : {1004, 1005, 1006, 1007}) {
+  for (int id : {main_window_ids::kOscHs, main_window_ids::kOscXt, main_window_ids::kOscRc,
+                 main_window_ids::kOscLp}) {
     EXPECT_EQ(Control<QRadioButton>(main, id)->isChecked(), id == shown.radio) << id;
   }
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(Control<QCheckBox>(main, 1008 + i)->isChecked(), shown.boxes[i]) << 1008 + i;
+    EXPECT_EQ(Control<QCheckBox>(main, kOptionBoxes[i])->isChecked(), shown.boxes[i])
+        << kOptionBoxes[i];
   }
 }
 
@@ -68,16 +76,17 @@ TEST_P(ConfigClickTest, ClickFromTheDefaultGivesWordAndCaption) {
   auto main = Open(part.device());
   QTest::mouseClick(corvane_tests::ControlById(main.get(), c.control), Qt::LeftButton);
   EXPECT_EQ(main->GetConfigWord(), c.word);
-  EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)), c.caption);
+  EXPECT_EQ(Text(Control<QPushButton>(main.get(), main_window_ids::kConfigButton)), c.caption);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConfigClickTest,
-                         ::testing::Values(ClickCase{"TickWatchdog", 1009, 0x3F36, " FCD9 h "},
-                                           ClickCase{"UntickPowerUpTimer", 1008, 0x3F3A,
-                                                     " FCEA h "},
-                                           ClickCase{"ChooseLP", 1007, 0x3F30, " FCC2 h "},
-                                           ClickCase{"ClickHSAgain", 1004, 0x3F32, " FCC8 h "}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigClickTest,
+    ::testing::Values(
+        ClickCase{"TickWatchdog", main_window_ids::kWatchdogTimerBox, 0x3F36, " FCD9 h "},
+        ClickCase{"UntickPowerUpTimer", main_window_ids::kPowerUpTimerBox, 0x3F3A, " FCEA h "},
+        ClickCase{"ChooseLP", main_window_ids::kOscLp, 0x3F30, " FCC2 h "},
+        ClickCase{"ClickHSAgain", main_window_ids::kOscHs, 0x3F32, " FCC8 h "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Each radio button stands for its oscillator both ways: a click sets bits 1..0 to its value
 // whatever was checked before, and a part's word read back checks that button and no other.
@@ -86,7 +95,10 @@ TEST(ConfigEditorTest, EachOscillatorButtonSetsItsBitsAndAReadBackChecksIt) {
     int id;
     const char* text;  // with its mnemonic
     std::int32_t bits;
-  } oscillators[] = {{1004, "&HS", 2}, {1005, "&XT", 1}, {1006, "&RC", 3}, {1007, "&LP", 0}};
+  } oscillators[] = {{main_window_ids::kOscHs, "&HS", 2},
+                     {main_window_ids::kOscXt, "&XT", 1},
+                     {main_window_ids::kOscRc, "&RC", 3},
+                     {main_window_ids::kOscLp, "&LP", 0}};
   for (const auto& read : oscillators) {
     SCOPED_TRACE(read.text);
     corvane_tests::TestPart part;
@@ -96,7 +108,8 @@ TEST(ConfigEditorTest, EachOscillatorButtonSetsItsBitsAndAReadBackChecksIt) {
     ASSERT_NO_FATAL_FAILURE(ProgramConfig(device, programmed));
 
     auto main = Open(device);
-    QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(main.get(), main_window_ids::kConfigButton),
+                      Qt::LeftButton);
     ASSERT_EQ(main->GetConfigWord(), programmed);
     ExpectShown(main.get(), {read.id, {false, true, false, false}});
     EXPECT_EQ(Text(Control<QRadioButton>(main.get(), read.id)), read.text);
@@ -114,14 +127,16 @@ TEST(ConfigEditorTest, EachOscillatorButtonSetsItsBitsAndAReadBackChecksIt) {
 TEST(ConfigEditorTest, ReadBackOfAnErasedPartLeavesTheEditorAndSaysBlank) {
   corvane_tests::TestPart part;
   auto main = Open(part.device());
-  QTest::mouseClick(Control<QCheckBox>(main.get(), 1009), Qt::LeftButton);
+  QTest::mouseClick(Control<QCheckBox>(main.get(), main_window_ids::kWatchdogTimerBox),
+                    Qt::LeftButton);
   const std::int32_t edited = main->GetConfigWord();
-  const QString caption = Text(Control<QPushButton>(main.get(), 1019));
-  QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
+  const QString caption = Text(Control<QPushButton>(main.get(), main_window_ids::kConfigButton));
+  QTest::mouseClick(Control<QPushButton>(main.get(), main_window_ids::kConfigButton),
+                    Qt::LeftButton);
   EXPECT_EQ(main->GetConfigWord(), edited);
-  EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)), caption);
-  ExpectShown(main.get(), {1004, {true, true, false, false}});
-  auto* label = Control<QLabel>(main.get(), 1020);
+  EXPECT_EQ(Text(Control<QPushButton>(main.get(), main_window_ids::kConfigButton)), caption);
+  ExpectShown(main.get(), {main_window_ids::kOscHs, {true, true, false, false}});
+  auto* label = Control<QLabel>(main.get(), main_window_ids::kCodeProtectLabel);
   EXPECT_EQ(Text(label), "ﾌﾞﾗﾝｸ");
   EXPECT_TRUE(label->toolTip().startsWith("PIC のコンフィグワード: 3FFFh\n消去されたまま"))
       << corvane_tests::Utf8(label->toolTip());
@@ -136,14 +151,16 @@ TEST(ConfigEditorTest, ReadBackTakesTheProgrammedWordAndLaterClicksChangeOneBit)
   ASSERT_NO_FATAL_FAILURE(ProgramConfig(device, programmed));
 
   auto main = Open(device);
-  QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(main.get(), main_window_ids::kConfigButton),
+                    Qt::LeftButton);
   EXPECT_EQ(main->GetConfigWord(), programmed);
-  EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)),
+  EXPECT_EQ(Text(Control<QPushButton>(main.get(), main_window_ids::kConfigButton)),
             QString::asprintf(" %04X h ", static_cast<unsigned>(MakeParity(programmed))));
-  ExpectShown(main.get(), {1005, {false, true, false, true}});
+  ExpectShown(main.get(), {main_window_ids::kOscXt, {false, true, false, true}});
 
   // The other boxes already agree with their bits: only bit 6 moves.
-  QTest::mouseClick(Control<QCheckBox>(main.get(), 1010), Qt::LeftButton);
+  QTest::mouseClick(Control<QCheckBox>(main.get(), main_window_ids::kBrownOutResetBox),
+                    Qt::LeftButton);
   EXPECT_EQ(main->GetConfigWord(), programmed | 0x40);
 }
 
@@ -169,11 +186,12 @@ TEST_P(CodeProtectTest, ReadBackSaysWhetherThePartIsProtectedBesideTheWord) {
     ASSERT_NO_FATAL_FAILURE(ProgramConfig(device, c.programmed));
   }
   auto main = Open(device);
-  auto* label = Control<QLabel>(main.get(), 1020);
+  auto* label = Control<QLabel>(main.get(), main_window_ids::kCodeProtectLabel);
   EXPECT_EQ(Text(label), "");  // nothing read yet
 
-  QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
-  EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)), c.caption);
+  QTest::mouseClick(Control<QPushButton>(main.get(), main_window_ids::kConfigButton),
+                    Qt::LeftButton);
+  EXPECT_EQ(Text(Control<QPushButton>(main.get(), main_window_ids::kConfigButton)), c.caption);
   EXPECT_EQ(Text(label), c.label);
   EXPECT_TRUE(label->isVisible());
   const QString tip = label->toolTip();
@@ -183,10 +201,12 @@ TEST_P(CodeProtectTest, ReadBackSaysWhetherThePartIsProtectedBesideTheWord) {
   EXPECT_EQ(tip.contains("読み出しも照合もできません"), c.protected_detail) << tip.toStdString();
   // Whole in its place: the template's room beside the button, touching nothing.
   EXPECT_LE(label->sizeHint().width(), label->width());
-  EXPECT_LT(label->geometry().right(), Control<QPushButton>(main.get(), 1019)->x());
+  EXPECT_LT(label->geometry().right(),
+            Control<QPushButton>(main.get(), main_window_ids::kConfigButton)->x());
 
   // Once the word is edited it is the user's, no longer what the part holds.
-  QTest::mouseClick(Control<QCheckBox>(main.get(), 1010), Qt::LeftButton);
+  QTest::mouseClick(Control<QCheckBox>(main.get(), main_window_ids::kBrownOutResetBox),
+                    Qt::LeftButton);
   EXPECT_EQ(Text(label), "");
   EXPECT_TRUE(label->toolTip().isEmpty());
 }

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "operations/sim_device.h"
@@ -16,6 +17,11 @@ namespace {
 
 using corvane_tests::Control;
 using corvane_tests::Text;
+
+// The editor's four boxes, in the order of the test's `boxes`.
+constexpr int kOptionBoxes[4] = {
+    main_window_ids::kPowerUpTimerBox, main_window_ids::kWatchdogTimerBox,
+    main_window_ids::kBrownOutResetBox, main_window_ids::kParityCheckBox};
 
 struct EmptyCase {
   const char* name;
@@ -39,18 +45,17 @@ TEST_P(EmptyAdapterTest, ReadBackLeavesTheEditorAsItWasAndTellsWhyAtOnce) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
   if (c.clicked != 0)
     QTest::mouseClick(corvane_tests::ControlById(&main, c.clicked), Qt::LeftButton);
-  const bool boxes[4] = {
-      Control<QCheckBox>(&main, 1008)->isChecked(), Control<QCheckBox>(&main, 1009)->isChecked(),
-      Control<QCheckBox>(&main, 1010)->isChecked(), Control<QCheckBox>(&main, 1011)->isChecked()};
+  bool boxes[4] = {};
+  for (int i = 0; i < 4; ++i) boxes[i] = Control<QCheckBox>(&main, kOptionBoxes[i])->isChecked();
 
-  auto* button = Control<QPushButton>(&main, 1019);
+  auto* button = Control<QPushButton>(&main, main_window_ids::kConfigButton);
   QTest::mouseClick(button, Qt::LeftButton);
 
   EXPECT_EQ(main.GetConfigWord(), c.word);
   EXPECT_EQ(Text(button), c.caption);
-  EXPECT_TRUE(Control<QRadioButton>(&main, 1004)->isChecked());  // not LP
+  EXPECT_TRUE(Control<QRadioButton>(&main, main_window_ids::kOscHs)->isChecked());  // not LP
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(Control<QCheckBox>(&main, 1008 + i)->isChecked(), boxes[i]) << 1008 + i;
+    EXPECT_EQ(Control<QCheckBox>(&main, kOptionBoxes[i])->isChecked(), boxes[i]) << kOptionBoxes[i];
   }
   const QString why = button->toolTip();
   EXPECT_TRUE(
@@ -63,7 +68,9 @@ TEST_P(EmptyAdapterTest, ReadBackLeavesTheEditorAsItWasAndTellsWhyAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EmptyAdapterTest,
                          ::testing::Values(EmptyCase{"FromTheDefault", 0, 0x3F32, " FCC8 h "},
-                                           EmptyCase{"AfterATick", 1009, 0x3F36, " FCD9 h "}),
+                                           EmptyCase{"AfterATick",
+                                                     main_window_ids::kWatchdogTimerBox, 0x3F36,
+                                                     " FCD9 h "}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

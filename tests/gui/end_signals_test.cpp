@@ -17,6 +17,7 @@
 
 #include "blank_check_dialog.h"
 #include "common/hex_record.h"
+#include "control_ids.h"
 #include "end_signals.h"
 #include "gui_test_support.h"
 #include "instance_guard.h"
@@ -29,9 +30,6 @@ namespace corvane {
 namespace {
 
 constexpr int kPort = 0x378;
-constexpr int kBlankCheckButton = 1003;
-constexpr int kPortButton = 1014;
-constexpr int kStartButton = 1;
 
 bool TraceHolds(const std::filesystem::path& path, std::string_view text) {
   std::ifstream in(path);
@@ -69,8 +67,9 @@ BlankCheckDialog* OpenCheck() {
 }
 
 void StartCheck(MainDialog& main) {
-  corvane_tests::WhenModalOpens([](QDialog* check) { Click(check, kStartButton); }, &main);
-  Click(&main, kBlankCheckButton);
+  corvane_tests::WhenModalOpens([](QDialog* check) { Click(check, run_dialog_ids::kStartButton); },
+                                &main);
+  Click(&main, main_window_ids::kBlankCheckButton);
 }
 
 bool ModalUp(MainDialog& main) {
@@ -82,7 +81,8 @@ const OpenCase kOpenCases[] = {
      false},
     {"AboutDialog", [](MainDialog& main) { main.OnSysCommand(MainDialog::kAboutCommand); }, ModalUp,
      false},
-    {"PortDialog", [](MainDialog& main) { Click(&main, kPortButton); }, ModalUp, false},
+    {"PortDialog", [](MainDialog& main) { Click(&main, main_window_ids::kPortButton); }, ModalUp,
+     false},
     {"SystemMenu", [](MainDialog& main) { main.CreateSystemMenu()->exec(QPoint(10, 10)); },
      [](MainDialog&) { return QApplication::activePopupWidget() != nullptr; }, false},
     {"BlankCheckDialogAfterItsRun", StartCheck,
@@ -188,10 +188,10 @@ TEST(EndSignalsTest, SigtermDuringAWriteEndsTheFirstCopyWith143AndThePartOff) {
             std::raise(SIGTERM);
           });
           poll->start(20);
-          Click(write, kStartButton);
+          Click(write, run_dialog_ids::kStartButton);
         },
         main);
-    Click(main, 1002);  // 書き込み
+    Click(main, main_window_ids::kWriteButton);
   });
   const int status = RunFirstCopy(guard, part.device(), [] { return corvane_tests::kTestTiming; });
   EXPECT_TRUE(was_running);

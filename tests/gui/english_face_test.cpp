@@ -10,6 +10,7 @@
 
 #include "about_dialog.h"
 #include "blank_check_dialog.h"
+#include "control_ids.h"
 #include "face_install.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
@@ -86,9 +87,14 @@ TEST_F(FaceTest, DialogsSpeakEnglishAndTheJapaneseFaceComesBack) {
     MainDialog main(part_.device(), [] { return corvane_tests::kTestTiming; });
     EXPECT_EQ(main.windowTitle(), "PIC16C715 Writer");
     const std::pair<int, const char*> shown[] = {
-        {1002, "&Write"},           {1003, "&Blank check"},    {2, "&Exit"},
-        {1014, "&Port..."},         {1008, "Power-&up timer"}, {1009, "Watch&dog timer"},
-        {1010, "Br&own-out reset"}, {1011, "Parity &check"},
+        {main_window_ids::kWriteButton, "&Write"},
+        {main_window_ids::kBlankCheckButton, "&Blank check"},
+        {main_window_ids::kFinishButton, "&Exit"},
+        {main_window_ids::kPortButton, "&Port..."},
+        {main_window_ids::kPowerUpTimerBox, "Power-&up timer"},
+        {main_window_ids::kWatchdogTimerBox, "Watch&dog timer"},
+        {main_window_ids::kBrownOutResetBox, "Br&own-out reset"},
+        {main_window_ids::kParityCheckBox, "Parity &check"},
     };
     for (const auto& [id, text] : shown) {
       EXPECT_EQ(Text(corvane_tests::ControlById(&main, id)), text) << id;
@@ -102,35 +108,41 @@ TEST_F(FaceTest, DialogsSpeakEnglishAndTheJapaneseFaceComesBack) {
 
     ReadPartDialog read(0x378, corvane_tests::kTestTiming, "/tmp/r.hex", part_.device());
     EXPECT_EQ(read.windowTitle(), "PIC16C715 Read");
-    EXPECT_EQ(Text(corvane_tests::ControlById(&read, 1)), "&Start reading");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&read, run_dialog_ids::kStartButton)),
+              "&Start reading");
     VerifyDialog verify(0x378, corvane_tests::kTestTiming, 0x3F32, "/nonexistent/p.hex",
                         part_.device());
     EXPECT_EQ(verify.windowTitle(), "PIC16C715 Verify");
-    EXPECT_EQ(Text(corvane_tests::ControlById(&verify, 1)), "&Start verifying");
-    EXPECT_EQ(Text(corvane_tests::ControlById(&verify, 1020)), "(the main window's word)");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&verify, run_dialog_ids::kStartButton)),
+              "&Start verifying");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&verify, verify_dialog_ids::kConfigSourceLabel)),
+              "(the main window's word)");
 
     WriteDialog write(0x378, corvane_tests::kTestTiming, 0x3F32, "/nonexistent/p.hex",
                       part_.device());
     EXPECT_EQ(write.windowTitle(), "PIC16C715 Write");
-    EXPECT_EQ(Text(corvane_tests::ControlById(&write, 1)), "&Start writing");
-    EXPECT_EQ(Text(corvane_tests::ControlById(&write, 1000)), "[File not found]");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&write, run_dialog_ids::kStartButton)),
+              "&Start writing");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&write, run_dialog_ids::kReportLine)),
+              "[File not found]");
 
     BlankCheckDialog blank(0x378, corvane_tests::kTestTiming, part_.device());
     EXPECT_EQ(blank.windowTitle(), "PIC16C715 Blank Check");
-    EXPECT_EQ(Text(corvane_tests::ControlById(&blank, 1000)), "Blank check");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&blank, run_dialog_ids::kReportLine)), "Blank check");
     blank.show();
-    QTest::mouseClick(Control<QPushButton>(&blank, 1), Qt::LeftButton);
-    EXPECT_EQ(Text(corvane_tests::ControlById(&blank, 1000)), "Blank check Ok");
+    QTest::mouseClick(Control<QPushButton>(&blank, run_dialog_ids::kStartButton), Qt::LeftButton);
+    EXPECT_EQ(Text(corvane_tests::ControlById(&blank, run_dialog_ids::kReportLine)),
+              "Blank check Ok");
 
     PortDialog port(main);
     EXPECT_EQ(port.windowTitle(), "Corvane Parallel Port Setting");
-    EXPECT_EQ(Text(corvane_tests::ControlById(&port, 1)), "&Apply");
+    EXPECT_EQ(Text(corvane_tests::ControlById(&port, port_dialog_ids::kApplyButton)), "&Apply");
     AboutDialog about;
     EXPECT_EQ(about.windowTitle(), "About Corvane");
   }
   InstallFace(Language::kJapanese);
   MainDialog main(part_.device(), [] { return corvane_tests::kTestTiming; });
-  EXPECT_EQ(Text(corvane_tests::ControlById(&main, 1002)), "書き込み(&W)");
+  EXPECT_EQ(Text(corvane_tests::ControlById(&main, main_window_ids::kWriteButton)), "書き込み(&W)");
   EXPECT_EQ(texts::Tr(texts::kHardTrouble), "[ハード トラブル]");
   WriteDialog write(0x378, corvane_tests::kTestTiming, 0x3F32, "/nonexistent/p.hex",
                     part_.device());

@@ -46,11 +46,6 @@ using corvane_tests::Text;
 
 constexpr int kPort = 0x378;
 constexpr std::int32_t kConfig = 0x3F32;
-constexpr int kStartId = 1;
-constexpr int kFinishId = 2;
-constexpr int kReportId = 1000;
-constexpr int kHeadingId = 1018;
-constexpr int kBarId = 1015;
 constexpr std::uint32_t kConfigByteAddress = 0x400E;
 
 // A simulated part whose waits take real time, so that a run at the real timing count lasts long
@@ -169,7 +164,7 @@ class CloseWhen {
  public:
   CloseWhen(QDialog* dialog, std::function<bool()> running, std::function<bool(int)> due)
       : dialog_(dialog),
-        bar_(Control<QProgressBar>(dialog, kBarId)),
+        bar_(Control<QProgressBar>(dialog, run_dialog_ids::kProgressBar)),
         running_(std::move(running)),
         due_(std::move(due)) {
     timer_.setInterval(1);
@@ -226,13 +221,13 @@ TEST_P(FaultCloseWriteDialogTest, RunStopsWithThePartOffAndItsFileWhole) {
                      corvane_tests::WriteFile("long.hex", ImageFile(kWords)).toStdString(),
                      part.device());
   dialog.show();
-  QStringList* headings = Shown(Control<QLineEdit>(&dialog, kHeadingId));
+  QStringList* headings = Shown(Control<QLineEdit>(&dialog, run_dialog_ids::kHeadingLine));
 
   PhaseWatch phase;
   CloseWhen closer(
       &dialog, [&] { return dialog.running(); },
       [&](int position) { return c.in_verify ? phase.Verifying(position) : position >= 100; });
-  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(&dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
 
   ASSERT_GE(closer.closed_at(), 100) << "the run ended before the close: timing " << timing;
   ASSERT_LT(closer.closed_at(), kWords - 1) << "closed too late to show anything";
@@ -241,7 +236,7 @@ TEST_P(FaultCloseWriteDialogTest, RunStopsWithThePartOffAndItsFileWhole) {
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_FALSE(headings->contains("File Name (Write Ok)")) << headings->join(" | ").toStdString();
-  EXPECT_LT(Control<QProgressBar>(&dialog, kBarId)->value(), 2047);
+  EXPECT_LT(Control<QProgressBar>(&dialog, run_dialog_ids::kProgressBar)->value(), 2047);
 
   const QByteArray trace = ReadAll(part.trace());
   EXPECT_TRUE(trace.endsWith("W 0378 34\n")) << trace.right(200).toStdString();
@@ -281,17 +276,17 @@ TEST(FaultCloseBlankCheckTest, CheckStopsWithThePartOffAndItsFileWhole) {
 
   BlankCheckDialog dialog(kPort, RealTiming(), device);
   dialog.show();
-  QStringList* reports = Shown(Control<QLineEdit>(&dialog, kReportId));
+  QStringList* reports = Shown(Control<QLineEdit>(&dialog, run_dialog_ids::kReportLine));
   const qsizetype trace_before = ReadAll(part.trace()).size();
   CloseWhen closer(
       &dialog, [&] { return dialog.running(); }, [](int position) { return position >= 100; });
-  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(&dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
 
   ASSERT_GE(closer.closed_at(), 100) << "the check ended before the close";
   EXPECT_TRUE(closer.visible_after_close());
   EXPECT_EQ(dialog.outcome(), RunOutcome::kInterrupted);
   EXPECT_FALSE(dialog.isVisible());
-  EXPECT_LT(Control<QProgressBar>(&dialog, kBarId)->value(), 2047);
+  EXPECT_LT(Control<QProgressBar>(&dialog, run_dialog_ids::kProgressBar)->value(), 2047);
   // Neither a verdict on the part nor an error: the check did not finish.
   EXPECT_EQ(*reports, QStringList{"ブランクチェック"}) << reports->join(" | ").toStdString();
 
@@ -321,19 +316,20 @@ struct InputCase {
 const InputCase kInputCases[] = {
     {"ClickFinish",
      [](QDialog* d) {
-       QTest::mouseClick(corvane_tests::ControlById(d, kFinishId), Qt::LeftButton, {},
-                         Centre(corvane_tests::ControlById(d, kFinishId)));
+       QTest::mouseClick(corvane_tests::ControlById(d, run_dialog_ids::kFinishButton),
+                         Qt::LeftButton, {},
+                         Centre(corvane_tests::ControlById(d, run_dialog_ids::kFinishButton)));
      }},
     // Through the window, as the window system delivers it.
     {"ClickFinishOnTheWindow",
      [](QDialog* d) {
-       QWidget* finish = corvane_tests::ControlById(d, kFinishId);
+       QWidget* finish = corvane_tests::ControlById(d, run_dialog_ids::kFinishButton);
        QTest::mouseClick(d->windowHandle(), Qt::LeftButton, {}, finish->mapTo(d, Centre(finish)));
      }},
     // Waiting in the queue until the next time events are handled.
     {"PostedClickOnFinish",
      [](QDialog* d) {
-       QWidget* finish = corvane_tests::ControlById(d, kFinishId);
+       QWidget* finish = corvane_tests::ControlById(d, run_dialog_ids::kFinishButton);
        const QPointF at = Centre(finish);
        const QPointF global = finish->mapToGlobal(Centre(finish));
        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -347,7 +343,9 @@ const InputCase kInputCases[] = {
     {"KeyEscape", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
     {"KeyEnter", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); }},
     {"KeySpaceOnFinish",
-     [](QDialog* d) { QTest::keyClick(corvane_tests::ControlById(d, kFinishId), Qt::Key_Space); }},
+     [](QDialog* d) {
+       QTest::keyClick(corvane_tests::ControlById(d, run_dialog_ids::kFinishButton), Qt::Key_Space);
+     }},
 };
 
 // Acts once on a dialog from inside its run, when the bar has moved past 100, and records which
@@ -358,7 +356,9 @@ class DuringRun {
       : dialog_(dialog), running_(std::move(running)), act_(std::move(act)) {
     timer_.setInterval(1);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (!running_() || Control<QProgressBar>(dialog_, kBarId)->value() < 100) return;
+      if (!running_() ||
+          Control<QProgressBar>(dialog_, run_dialog_ids::kProgressBar)->value() < 100)
+        return;
       timer_.stop();
       for (QAbstractButton* control : dialog_->findChildren<QAbstractButton*>()) {
         if (control->isEnabled()) usable_ << control->text();
@@ -385,9 +385,9 @@ class DuringRun {
 void ExpectTheResultStays(QDialog* dialog, const QString& report_line) {
   QTest::qWait(300);
   EXPECT_TRUE(dialog->isVisible());
-  EXPECT_EQ(Text(Control<QLineEdit>(dialog, kReportId)), report_line);
-  EXPECT_TRUE(corvane_tests::ControlById(dialog, kFinishId)->isEnabled());
-  EXPECT_FALSE(corvane_tests::ControlById(dialog, kStartId)->isEnabled());
+  EXPECT_EQ(Text(Control<QLineEdit>(dialog, run_dialog_ids::kReportLine)), report_line);
+  EXPECT_TRUE(corvane_tests::ControlById(dialog, run_dialog_ids::kFinishButton)->isEnabled());
+  EXPECT_FALSE(corvane_tests::ControlById(dialog, run_dialog_ids::kStartButton)->isEnabled());
 }
 
 // A run's dialog, long enough on the real-time part to take input in the middle.
@@ -440,13 +440,14 @@ TEST_P(InputDuringRunTest, IsDroppedAndTheRunEndsWithItsResultOnScreen) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
   DuringRun input(
       dialog.get(), [&] { return run.running(dialog.get()); }, input_case.act);
-  QTest::mouseClick(Control<QPushButton>(dialog.get(), kStartId), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(dialog.get(), run_dialog_ids::kStartButton),
+                    Qt::LeftButton);
 
   ASSERT_TRUE(input.acted()) << "the run ended too soon";
   EXPECT_EQ(input.usable(), QStringList()) << input.usable().join(", ").toStdString();
   EXPECT_EQ(run.outcome(dialog.get()), RunOutcome::kSucceeded);
   if (!run.heading.isEmpty()) {
-    EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), kHeadingId)), run.heading);
+    EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), run_dialog_ids::kHeadingLine)), run.heading);
   }
   ExpectTheResultStays(dialog.get(), run.report);
 }
@@ -628,12 +629,16 @@ TEST_P(FaultSettingsTest, DefaultsAreUsedAndTheProgramGoesOn) {
       }
     }
     // The dialog shows before the calibration's figure is known; the figure comes in.
-    EXPECT_EQ(corvane_tests::TextOnceItReads(corvane_tests::ControlById(dialog, 1000), "SS- 42"),
+    EXPECT_EQ(corvane_tests::TextOnceItReads(
+                  corvane_tests::ControlById(dialog, port_dialog_ids::kTimingDisplay), "SS- 42"),
               "SS- 42");
-    QTest::mouseClick(corvane_tests::ControlById(dialog, 1006), Qt::LeftButton);  // 03BCh
-    QTest::mouseClick(corvane_tests::ControlById(dialog, kStartId), Qt::LeftButton);
-    EXPECT_FALSE(corvane_tests::ControlById(dialog, kStartId)->isEnabled());
-    QTest::mouseClick(corvane_tests::ControlById(dialog, kFinishId), Qt::LeftButton);
+    QTest::mouseClick(corvane_tests::ControlById(dialog, port_dialog_ids::kPort03BC),
+                      Qt::LeftButton);
+    QTest::mouseClick(corvane_tests::ControlById(dialog, port_dialog_ids::kApplyButton),
+                      Qt::LeftButton);
+    EXPECT_FALSE(corvane_tests::ControlById(dialog, port_dialog_ids::kApplyButton)->isEnabled());
+    QTest::mouseClick(corvane_tests::ControlById(dialog, port_dialog_ids::kFinishButton),
+                      Qt::LeftButton);
   });
   MainDialog& main = *main_window;
   ASSERT_EQ(asked, c.asks);
@@ -651,21 +656,24 @@ TEST_P(FaultSettingsTest, DefaultsAreUsedAndTheProgramGoesOn) {
     ++file_dialogs;
     return hex;
   });
-  QTest::mouseClick(corvane_tests::ControlById(&main, 1001), Qt::LeftButton);
+  QTest::mouseClick(corvane_tests::ControlById(&main, main_window_ids::kFileButton),
+                    Qt::LeftButton);
   EXPECT_EQ(file_dialogs, 1);
-  EXPECT_EQ(Text(corvane_tests::ControlById(&main, 1000)), hex);
-  ASSERT_TRUE(corvane_tests::ControlById(&main, 1002)->isEnabled());
+  EXPECT_EQ(Text(corvane_tests::ControlById(&main, main_window_ids::kPathBox)), hex);
+  ASSERT_TRUE(corvane_tests::ControlById(&main, main_window_ids::kWriteButton)->isEnabled());
 
   // The write dialog tells of the file, and the port is the one in force.
   QString heading, report;
   OnModal write_dialog(
       [&](QDialog* dialog) {
-        heading = Text(corvane_tests::ControlById(dialog, kHeadingId));
-        report = Text(corvane_tests::ControlById(dialog, kReportId));
-        QTest::mouseClick(corvane_tests::ControlById(dialog, kFinishId), Qt::LeftButton);
+        heading = Text(corvane_tests::ControlById(dialog, run_dialog_ids::kHeadingLine));
+        report = Text(corvane_tests::ControlById(dialog, run_dialog_ids::kReportLine));
+        QTest::mouseClick(corvane_tests::ControlById(dialog, run_dialog_ids::kFinishButton),
+                          Qt::LeftButton);
       },
       &main);
-  QTest::mouseClick(corvane_tests::ControlById(&main, 1002), Qt::LeftButton);
+  QTest::mouseClick(corvane_tests::ControlById(&main, main_window_ids::kWriteButton),
+                    Qt::LeftButton);
   EXPECT_EQ(heading, "File Name");
   EXPECT_EQ(report, "[ blink.hex ]");
   EXPECT_EQ(main.GetPortAddress(), c.port);
@@ -713,22 +721,23 @@ TEST_P(FaultFileGoneTest, StartReportsAFileErrorWithoutTouchingThePart) {
       corvane_tests::WriteFile(QStringLiteral("gone-%1/file.hex").arg(c.name), ImageFile(2));
   WriteDialog dialog(kPort, corvane_tests::kTestTiming, kConfig, path.toStdString(), part.device());
   dialog.show();
-  ASSERT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "File Name");
-  ASSERT_TRUE(corvane_tests::ControlById(&dialog, kStartId)->isEnabled());
+  ASSERT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kHeadingLine)), "File Name");
+  ASSERT_TRUE(corvane_tests::ControlById(&dialog, run_dialog_ids::kStartButton)->isEnabled());
   const QByteArray trace_before = ReadAll(part.trace());
 
   c.take_away(path);
-  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(&dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
 
   EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed);
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "File Err Report");
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kReportId)), c.report);
-  for (int id : {kStartId, 1008, 1009}) {
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kHeadingLine)), "File Err Report");
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kReportLine)), c.report);
+  for (int id :
+       {run_dialog_ids::kStartButton, write_dialog_ids::kRsModeBox, write_dialog_ids::kConfigBox}) {
     EXPECT_FALSE(corvane_tests::ControlById(&dialog, id)->isEnabled()) << id;
   }
-  EXPECT_TRUE(corvane_tests::ControlById(&dialog, kFinishId)->isEnabled());
+  EXPECT_TRUE(corvane_tests::ControlById(&dialog, run_dialog_ids::kFinishButton)->isEnabled());
   EXPECT_TRUE(dialog.isVisible());
-  EXPECT_EQ(Control<QProgressBar>(&dialog, kBarId)->value(), 0);
+  EXPECT_EQ(Control<QProgressBar>(&dialog, run_dialog_ids::kProgressBar)->value(), 0);
   // No device call: a run that touched the part ends by switching it off, which flushes a line.
   EXPECT_EQ(ReadAll(part.trace()), trace_before);
 }

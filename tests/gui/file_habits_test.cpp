@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <map>
 
+#include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "my_file.h"
@@ -22,10 +23,6 @@ namespace {
 
 using corvane_tests::Control;
 using corvane_tests::Text;
-
-constexpr int kPathBoxId = 1000;
-constexpr int kFileButtonId = 1001;
-constexpr int kWriteButtonId = 1002;
 
 QString ProgramFile(const QString& name, const std::map<int, int>& words) {
   return corvane_tests::WriteFile(name,
@@ -48,7 +45,8 @@ class FileHabitsTest : public ::testing::Test {
 
   static void Choose(MainDialog* main, const QString& path) {
     main->SetFileDialogRunner([path](MyFile&) { return path; });
-    QTest::mouseClick(corvane_tests::ControlById(main, kFileButtonId), Qt::LeftButton);
+    QTest::mouseClick(corvane_tests::ControlById(main, main_window_ids::kFileButton),
+                      Qt::LeftButton);
   }
 
   // A drag of `urls` from a file manager onto the window, and its drop when the window takes it;
@@ -80,7 +78,7 @@ TEST_F(FileHabitsTest, TheLastFileChosenComesBackAtTheNextStartWithItsWord) {
     Choose(main.get(), second);
   }
   auto main = Open();
-  EXPECT_EQ(Text(Control<QLineEdit>(main.get(), kPathBoxId)), second);
+  EXPECT_EQ(Text(Control<QLineEdit>(main.get(), main_window_ids::kPathBox)), second);
   EXPECT_EQ(main->GetConfigWord(), kFileConfig);
   EXPECT_EQ(corvane_tests::StoredSetting("Recent Files").toStringList(),
             QStringList({second, first}));
@@ -92,12 +90,12 @@ TEST_F(FileHabitsTest, ADroppedFileIsChosenAsIfPickedAndAFolderOrSeveralFilesAre
   EXPECT_FALSE(Drop(main.get(), {QUrl::fromLocalFile(corvane_tests::ProcessFolder())}));
   EXPECT_FALSE(Drop(main.get(), {QUrl::fromLocalFile(path), QUrl::fromLocalFile(path)}));
   EXPECT_FALSE(Drop(main.get(), {QUrl(QStringLiteral("https://example.com/p.hex"))}));
-  EXPECT_TRUE(Text(Control<QLineEdit>(main.get(), kPathBoxId)).isEmpty());
+  EXPECT_TRUE(Text(Control<QLineEdit>(main.get(), main_window_ids::kPathBox)).isEmpty());
 
   ASSERT_TRUE(Drop(main.get(), {QUrl::fromLocalFile(path)}));
-  EXPECT_EQ(Text(Control<QLineEdit>(main.get(), kPathBoxId)), path);
+  EXPECT_EQ(Text(Control<QLineEdit>(main.get(), main_window_ids::kPathBox)), path);
   EXPECT_EQ(main->GetConfigWord(), kFileConfig);
-  EXPECT_TRUE(Control<QPushButton>(main.get(), kWriteButtonId)->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(main.get(), main_window_ids::kWriteButton)->isEnabled());
   EXPECT_EQ(corvane_tests::StoredSetting("Recent Files").toStringList(), QStringList({path}));
 }
 
@@ -117,7 +115,7 @@ TEST_F(FileHabitsTest, AFileThatDoesNotLoadSaysWhyWhenItIsChosen) {
   EXPECT_TRUE(said.contains(path)) << corvane_tests::Utf8(said);
   EXPECT_TRUE(said.contains(QString::fromUtf8("[':'が有りません！]"))) << corvane_tests::Utf8(said);
   // The reason stays at the path box.
-  EXPECT_TRUE(Control<QLineEdit>(main.get(), kPathBoxId)
+  EXPECT_TRUE(Control<QLineEdit>(main.get(), main_window_ids::kPathBox)
                   ->toolTip()
                   .contains(QString::fromUtf8("[':'が有りません！]")));
 }
@@ -144,7 +142,8 @@ TEST_F(FileHabitsTest, AFileChangedOnDiskSinceItWasChosenIsSaidBeforeTheWriteDia
         box->button(QMessageBox::Ok)->click();
       },
       main.get());
-  QTest::mouseClick(corvane_tests::ControlById(main.get(), kWriteButtonId), Qt::LeftButton);
+  QTest::mouseClick(corvane_tests::ControlById(main.get(), main_window_ids::kWriteButton),
+                    Qt::LeftButton);
   EXPECT_EQ(opened, QStringList({"fileChangedNotice", "corvane::WriteDialog"}));
   EXPECT_TRUE(notice.contains("3FF1") && notice.contains("3FF5")) << corvane_tests::Utf8(notice);
   // The editor follows the word it took from the file.
@@ -178,12 +177,12 @@ TEST_P(ReplacedFileTest, TheWordComesFromTheLoadAtStart) {
   dialog.show();
   ProgramFile("replaced.hex", {{0, 0x2806}, {0x2007, c.new_file_word}});
   const std::string before = corvane_tests::Slurp(part_.part());
-  QTest::mouseClick(Control<QPushButton>(&dialog, 1), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(&dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
   EXPECT_TRUE(dialog.detail().contains(QString::fromUtf8("変わりました")))
       << corvane_tests::Utf8(dialog.detail());
   if (!c.written) {
     EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed);
-    EXPECT_EQ(Text(Control<QLineEdit>(&dialog, 1000)),
+    EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kReportLine)),
               QString::fromUtf8("[ファイルが変わりました]"));
     EXPECT_EQ(corvane_tests::Slurp(part_.part()), before);  // no device call wrote anything
     EXPECT_FALSE(dialog.programmed_config_word().has_value());

@@ -23,7 +23,8 @@ inline constexpr std::int32_t kTestTiming = 42;  // what the calibration seam gi
 void SetProcessFolder(const QString& path);
 QString ProcessFolder();
 
-// The child of `dialog` whose controlId property is `id`; fails the test when there is none.
+// The child of `dialog` whose controlId property is `id`, one of control_ids.h's names for that
+// dialog (main_window_ids::kPathBox ...); fails the test when there is none.
 QWidget* ControlById(const QWidget* dialog, int id);
 template <class T>
 T* Control(const QWidget* dialog, int id) {

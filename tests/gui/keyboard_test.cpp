@@ -90,7 +90,7 @@ class KeyboardTest : public ::testing::Test {
            auto main = std::make_unique<MainDialog>(part_.device(),
                                                     [] { return corvane_tests::kTestTiming; });
            // A path, so that the write button is enabled too.
-           Control<QLineEdit>(main.get(), 1000)->setText("a.hex");
+           Control<QLineEdit>(main.get(), main_window_ids::kPathBox)->setText("a.hex");
            return main;
          }},
         {"port", [this] { return std::make_unique<PortDialog>(*main_); }},
@@ -143,7 +143,7 @@ TEST_F(KeyboardTest, TabReachesEveryEnabledControlOfEveryDialog) {
 TEST_F(KeyboardTest, TabReachesTheOscillatorAndXtIsChosenByArrowKeys) {
   main_->show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
-  auto* hs = Control<QRadioButton>(main_.get(), 1004);
+  auto* hs = Control<QRadioButton>(main_.get(), main_window_ids::kOscHs);
   ASSERT_TRUE(TabRound(main_.get()).contains(hs));
   hs->setFocus();
   // Down and up along the column; each step checks the button it reaches and sets the word's
@@ -153,8 +153,11 @@ TEST_F(KeyboardTest, TabReachesTheOscillatorAndXtIsChosenByArrowKeys) {
     int checked;
     std::int32_t word;
   } steps[] = {
-      {Qt::Key_Down, 1005, 0x3F31}, {Qt::Key_Down, 1006, 0x3F33}, {Qt::Key_Down, 1007, 0x3F30},
-      {Qt::Key_Up, 1006, 0x3F33},   {Qt::Key_Up, 1005, 0x3F31},
+      {Qt::Key_Down, main_window_ids::kOscXt, 0x3F31},
+      {Qt::Key_Down, main_window_ids::kOscRc, 0x3F33},
+      {Qt::Key_Down, main_window_ids::kOscLp, 0x3F30},
+      {Qt::Key_Up, main_window_ids::kOscRc, 0x3F33},
+      {Qt::Key_Up, main_window_ids::kOscXt, 0x3F31},
   };
   for (const auto& step : steps) {
     QTest::keyClick(QApplication::focusWidget(), step.key);
@@ -168,7 +171,8 @@ TEST_F(KeyboardTest, TabReachesTheOscillatorAndXtIsChosenByArrowKeys) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(qobject_cast<QRadioButton*>(QApplication::focusWidget()), nullptr);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-  EXPECT_EQ(QApplication::focusWidget(), Control<QRadioButton>(main_.get(), 1005));
+  EXPECT_EQ(QApplication::focusWidget(),
+            Control<QRadioButton>(main_.get(), main_window_ids::kOscXt));
 }
 
 TEST_F(KeyboardTest, PortChosenAndAppliedByKeyboardAlone) {
@@ -186,7 +190,8 @@ TEST_F(KeyboardTest, PortChosenAndAppliedByKeyboardAlone) {
   EXPECT_EQ(main_->GetPortAddress(), 0x378);  // pending until applied
   // Tab from the checked button goes on to "設定", which Space presses.
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  ASSERT_EQ(QApplication::focusWidget(), corvane_tests::ControlById(&dialog, 1));
+  ASSERT_EQ(QApplication::focusWidget(),
+            corvane_tests::ControlById(&dialog, port_dialog_ids::kApplyButton));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
   EXPECT_EQ(main_->GetPortAddress(), 0x3BC);
   EXPECT_EQ(corvane_tests::StoredSetting("Parallel Port", -1).toInt(), 3);
@@ -206,9 +211,10 @@ TEST_F(KeyboardTest, MnemonicsInEachFacesConvention) {
       int marked = 0;
       for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
         const int id = button->property("controlId").toInt();
-        const bool needs = qobject_cast<QPushButton*>(button) != nullptr
-                               ? !(name == std::string("about") || id == 1019)
-                               : name == std::string("main");
+        const bool needs =
+            qobject_cast<QPushButton*>(button) != nullptr
+                ? !(name == std::string("about") || id == main_window_ids::kConfigButton)
+                : name == std::string("main");
         const QString text = button->text();
         const QRegularExpressionMatch mark =
             QRegularExpression(QStringLiteral("&([^&])")).match(text);

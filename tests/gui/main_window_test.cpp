@@ -57,19 +57,22 @@ TEST_F(MainWindowTest, StartsWithTitleEmptyPathDefaultWordAndFocusOnFinish) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
 
   EXPECT_EQ(main->windowTitle(), "PIC16C715 Writer");
-  EXPECT_EQ(Text(Control<QLineEdit>(main.get(), 1000)), "");
-  EXPECT_FALSE(Control<QPushButton>(main.get(), 1002)->isEnabled());
-  EXPECT_TRUE(Control<QRadioButton>(main.get(), 1004)->isChecked());
-  EXPECT_EQ(Text(Control<QRadioButton>(main.get(), 1004)), "&HS");
-  auto* power_up = Control<QCheckBox>(main.get(), 1008);
+  EXPECT_EQ(Text(Control<QLineEdit>(main.get(), main_window_ids::kPathBox)), "");
+  EXPECT_FALSE(Control<QPushButton>(main.get(), main_window_ids::kWriteButton)->isEnabled());
+  EXPECT_TRUE(Control<QRadioButton>(main.get(), main_window_ids::kOscHs)->isChecked());
+  EXPECT_EQ(Text(Control<QRadioButton>(main.get(), main_window_ids::kOscHs)), "&HS");
+  auto* power_up = Control<QCheckBox>(main.get(), main_window_ids::kPowerUpTimerBox);
   EXPECT_EQ(Text(power_up), "ﾊﾟﾜｰｱｯﾌﾟﾀｲﾏｰ(&U)");
   EXPECT_TRUE(power_up->isChecked());
-  for (int id : {1009, 1010, 1011}) EXPECT_FALSE(Control<QCheckBox>(main.get(), id)->isChecked());
-  EXPECT_EQ(Text(Control<QPushButton>(main.get(), 1019)), " FCC8 h ");
+  for (int id : {main_window_ids::kWatchdogTimerBox, main_window_ids::kBrownOutResetBox,
+                 main_window_ids::kParityCheckBox})
+    EXPECT_FALSE(Control<QCheckBox>(main.get(), id)->isChecked());
+  EXPECT_EQ(Text(Control<QPushButton>(main.get(), main_window_ids::kConfigButton)), " FCC8 h ");
   EXPECT_EQ(main->GetConfigWord(), 0x3F32);
   EXPECT_EQ(main->GetTimingCount(), corvane_tests::kTestTiming);
-  EXPECT_EQ(QApplication::focusWidget(), Control<QPushButton>(main.get(), 2));
-  EXPECT_EQ(Text(Control<QPushButton>(main.get(), 2)), "終了(&E)");
+  EXPECT_EQ(QApplication::focusWidget(),
+            Control<QPushButton>(main.get(), main_window_ids::kFinishButton));
+  EXPECT_EQ(Text(Control<QPushButton>(main.get(), main_window_ids::kFinishButton)), "終了(&E)");
 }
 
 // The device times its waits on the clock from the calibrated count on: WriterTimingSet answers
@@ -93,7 +96,7 @@ TEST_F(MainWindowTest, WindowIsReadyBeforeTheCalibrationEndsAndTakesItsFigureLat
   main->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
   PortDialog port(*main);
-  auto* figure = Control<QLineEdit>(&port, 1000);
+  auto* figure = Control<QLineEdit>(&port, port_dialog_ids::kTimingDisplay);
   EXPECT_EQ(Text(figure), "");
   release.set_value();
   EXPECT_EQ(corvane_tests::TextOnceItReads(figure, "SS- 77"), "SS- 77");
@@ -119,7 +122,8 @@ TEST_F(MainWindowTest, AClickBeforeTheFigureIsKnownWaitsForIt) {
         dialog->reject();
       },
       main.get());
-  QTest::mouseClick(Control<QPushButton>(main.get(), 1003), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(main.get(), main_window_ids::kBlankCheckButton),
+                    Qt::LeftButton);
   EXPECT_TRUE(opened);
   EXPECT_EQ(main->GetTimingCount(), 55);
 }
@@ -166,16 +170,16 @@ TEST_F(MainWindowTest, FileDialogStartsAtThePathBoxsFile) {
 TEST_F(MainWindowTest, TemplateTextsStandByTheirIds) {
   auto main = Open();
   const std::pair<int, const char*> texts[] = {
-      {1001, "&File"},
-      {1002, "書き込み(&W)"},
-      {1003, "ﾌﾞﾗﾝｸ ﾁｪｯｸ(&B)"},
-      {1005, "&XT"},
-      {1006, "&RC"},
-      {1007, "&LP"},
-      {1009, "ｳｵｯﾁﾄﾞｯｸﾀｲﾏｰ(&D)"},
-      {1010, "ﾌﾞﾗｳﾝｱｳﾄﾘｾｯﾄ(&O)"},
-      {1011, "ﾊﾟﾘﾃｨｰﾁｪｯｸ(&C)"},
-      {1014, "ポート設定(&P)"},
+      {main_window_ids::kFileButton, "&File"},
+      {main_window_ids::kWriteButton, "書き込み(&W)"},
+      {main_window_ids::kBlankCheckButton, "ﾌﾞﾗﾝｸ ﾁｪｯｸ(&B)"},
+      {main_window_ids::kOscXt, "&XT"},
+      {main_window_ids::kOscRc, "&RC"},
+      {main_window_ids::kOscLp, "&LP"},
+      {main_window_ids::kWatchdogTimerBox, "ｳｵｯﾁﾄﾞｯｸﾀｲﾏｰ(&D)"},
+      {main_window_ids::kBrownOutResetBox, "ﾌﾞﾗｳﾝｱｳﾄﾘｾｯﾄ(&O)"},
+      {main_window_ids::kParityCheckBox, "ﾊﾟﾘﾃｨｰﾁｪｯｸ(&C)"},
+      {main_window_ids::kPortButton, "ポート設定(&P)"},
   };
   for (const auto& [id, text] : texts) {
     EXPECT_EQ(Text(corvane_tests::ControlById(main.get(), id)), QString::fromUtf8(text)) << id;
@@ -192,7 +196,8 @@ TEST_F(MainWindowTest, TemplateFaceFallsBackToIPAPGothicSizedToTheLayout) {
     GTEST_SKIP() << "needs fonts-ipafont-gothic and no template face";
   }
   auto main = Open();
-  for (int id : {1008, 1001, 1000}) {
+  for (int id : {main_window_ids::kPowerUpTimerBox, main_window_ids::kFileButton,
+                 main_window_ids::kPathBox}) {
     const QFont font = corvane_tests::ControlById(main.get(), id)->font();
     EXPECT_EQ(QFontInfo(font).family(), "IPAPGothic") << id;
     EXPECT_EQ(QFontInfo(font).pixelSize(), 11) << id;
@@ -202,8 +207,8 @@ TEST_F(MainWindowTest, TemplateFaceFallsBackToIPAPGothicSizedToTheLayout) {
 TEST_F(MainWindowTest, WriteButtonFollowsThePathBox) {
   auto main = Open();
   main->show();
-  auto* path = Control<QLineEdit>(main.get(), 1000);
-  auto* write = Control<QPushButton>(main.get(), 1002);
+  auto* path = Control<QLineEdit>(main.get(), main_window_ids::kPathBox);
+  auto* write = Control<QPushButton>(main.get(), main_window_ids::kWriteButton);
 
   QTest::keyClicks(path, "a");
   EXPECT_TRUE(write->isEnabled());
@@ -216,7 +221,7 @@ TEST_F(MainWindowTest, WriteButtonFollowsThePathBox) {
 TEST_F(MainWindowTest, LongPathIsKeptWhole) {
   auto main = Open();
   const QString long_path = "/" + QString(299, QChar('d'));
-  Control<QLineEdit>(main.get(), 1000)->setText(long_path);
+  Control<QLineEdit>(main.get(), main_window_ids::kPathBox)->setText(long_path);
   EXPECT_EQ(main->GetImagePath(), long_path.toStdString());
 }
 
@@ -234,17 +239,17 @@ TEST_F(MainWindowTest, ChosenFileFillsPathAndItsDirectoryIsRememberedForTheNextD
   });
   corvane_tests::WriteFile("hex files/ａ/blink.hex", ":00000001FF\r\n");
 
-  QTest::mouseClick(Control<QPushButton>(main.get(), 1001), Qt::LeftButton);
-  EXPECT_EQ(Text(Control<QLineEdit>(main.get(), 1000)), answer);
+  QTest::mouseClick(Control<QPushButton>(main.get(), main_window_ids::kFileButton), Qt::LeftButton);
+  EXPECT_EQ(Text(Control<QLineEdit>(main.get(), main_window_ids::kPathBox)), answer);
   EXPECT_EQ(main->GetImagePath(), answer.toStdString());
-  EXPECT_TRUE(Control<QPushButton>(main.get(), 1002)->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(main.get(), main_window_ids::kWriteButton)->isEnabled());
   const QString stored = corvane_tests::StoredSetting("Open Dir Name", "(none)").toString();
   EXPECT_EQ(stored, corvane_tests::ProcessFolder() + "/hex files/ａ/");
 
   // Cancelled: nothing changes.
   answer.clear();
-  QTest::mouseClick(Control<QPushButton>(main.get(), 1001), Qt::LeftButton);
-  EXPECT_EQ(Text(Control<QLineEdit>(main.get(), 1000)),
+  QTest::mouseClick(Control<QPushButton>(main.get(), main_window_ids::kFileButton), Qt::LeftButton);
+  EXPECT_EQ(Text(Control<QLineEdit>(main.get(), main_window_ids::kPathBox)),
             corvane_tests::ProcessFolder() + "/hex files/ａ/blink.hex");
   EXPECT_EQ(corvane_tests::StoredSetting("Open Dir Name", "(none)").toString(), stored);
   ASSERT_EQ(seen_directories.size(), 2);
@@ -258,18 +263,23 @@ TEST_F(MainWindowTest, EnterAndEscKeepTheWindowTheTypedPathAndTheEditor) {
     int focus;  // control id
     Qt::Key key;
   } cases[] = {
-      {1000, Qt::Key_Return}, {1000, Qt::Key_Enter}, {1000, Qt::Key_Escape},
-      {1009, Qt::Key_Return}, {1004, Qt::Key_Enter}, {1009, Qt::Key_Escape},
-      {1005, Qt::Key_Escape}, {1011, Qt::Key_Enter},
+      {main_window_ids::kPathBox, Qt::Key_Return},
+      {main_window_ids::kPathBox, Qt::Key_Enter},
+      {main_window_ids::kPathBox, Qt::Key_Escape},
+      {main_window_ids::kWatchdogTimerBox, Qt::Key_Return},
+      {main_window_ids::kOscHs, Qt::Key_Enter},
+      {main_window_ids::kWatchdogTimerBox, Qt::Key_Escape},
+      {main_window_ids::kOscXt, Qt::Key_Escape},
+      {main_window_ids::kParityCheckBox, Qt::Key_Enter},
   };
   for (const auto& c : cases) {
     auto main = Open();
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-    auto* path = Control<QLineEdit>(main.get(), 1000);
+    auto* path = Control<QLineEdit>(main.get(), main_window_ids::kPathBox);
     path->setFocus();
     QTest::keyClicks(path, "x.hex");
-    auto* watchdog = Control<QCheckBox>(main.get(), 1009);
+    auto* watchdog = Control<QCheckBox>(main.get(), main_window_ids::kWatchdogTimerBox);
     watchdog->click();
     const std::int32_t edited = main->GetConfigWord();
     QWidget* focus = corvane_tests::ControlById(main.get(), c.focus);
@@ -280,7 +290,7 @@ TEST_F(MainWindowTest, EnterAndEscKeepTheWindowTheTypedPathAndTheEditor) {
     EXPECT_EQ(path->text(), "x.hex") << c.focus << " " << c.key;
     EXPECT_EQ(main->GetImagePath(), "x.hex");
     EXPECT_EQ(main->GetConfigWord(), edited) << c.focus << " " << c.key;
-    EXPECT_TRUE(Control<QPushButton>(main.get(), 2)->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(main.get(), main_window_ids::kFinishButton)->isEnabled());
   }
 }
 
@@ -292,7 +302,7 @@ TEST_F(MainWindowTest, FinishButtonAndCloseBoxStillCloseTheWindow) {
     if (close_box) {
       main->close();
     } else {
-      Control<QPushButton>(main.get(), 2)->click();
+      Control<QPushButton>(main.get(), main_window_ids::kFinishButton)->click();
     }
     EXPECT_FALSE(main->isVisible()) << close_box;
     EXPECT_EQ(main->result(), QDialog::Rejected) << close_box;
@@ -308,7 +318,7 @@ TEST_F(MainWindowTest, EnterOnAPushButtonClicksItInsteadOfClosing) {
   });
   main->show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-  auto* file = Control<QPushButton>(main.get(), 1001);
+  auto* file = Control<QPushButton>(main.get(), main_window_ids::kFileButton);
   file->setFocus();
   QTest::keyClick(file, Qt::Key_Return);
   EXPECT_EQ(runs, 1);
@@ -321,7 +331,7 @@ TEST_F(MainWindowTest, NoButtonIsDrawnAsTheDefaultButton) {
   auto main = Open();
   main->show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-  QList<QWidget*> focus_places = {Control<QLineEdit>(main.get(), 1000)};
+  QList<QWidget*> focus_places = {Control<QLineEdit>(main.get(), main_window_ids::kPathBox)};
   for (QPushButton* button : main->findChildren<QPushButton*>()) focus_places << button;
   for (QWidget* place : focus_places) {
     place->setFocus();
@@ -350,7 +360,7 @@ TEST_F(MainWindowTest, LastMenuItemBelowASeparatorOpensTheAboutDialog) {
         for (QLabel* label : dialog->findChildren<QLabel*>()) {
           if (!label->text().isEmpty()) seen << label->text();
         }
-        auto* ok = corvane_tests::Control<QPushButton>(dialog, 1);
+        auto* ok = corvane_tests::Control<QPushButton>(dialog, about_dialog_ids::kOkButton);
         seen << ok->text();
         QTest::mouseClick(ok, Qt::LeftButton);
       },
@@ -422,12 +432,14 @@ TEST_P(FirstStartTest, PortDialogComesBeforeTheMainWindow) {
     if (c.radio != 0)
       QTest::mouseClick(corvane_tests::ControlById(dialog, c.radio), Qt::LeftButton);
     if (c.apply) {
-      QTest::mouseClick(corvane_tests::ControlById(dialog, 1), Qt::LeftButton);
+      QTest::mouseClick(corvane_tests::ControlById(dialog, port_dialog_ids::kApplyButton),
+                        Qt::LeftButton);
       // Once a port is applied the start goes on to the main window by itself.
       closed_by_apply = !dialog->isVisible();
       if (closed_by_apply) return;
     }
-    QTest::mouseClick(corvane_tests::ControlById(dialog, 2), Qt::LeftButton);
+    QTest::mouseClick(corvane_tests::ControlById(dialog, port_dialog_ids::kFinishButton),
+                      Qt::LeftButton);
   });
   MainDialog main(part.device(), [] { return corvane_tests::kTestTiming; });
   EXPECT_FALSE(main_visible_then);
@@ -437,13 +449,14 @@ TEST_P(FirstStartTest, PortDialogComesBeforeTheMainWindow) {
   EXPECT_EQ(corvane_tests::StoredSetting("Parallel Port", -1).toInt(), c.stored_index);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FirstStartTest,
-                         ::testing::Values(FirstStartCase{"ApplyUnchanged", 0, true, 0x378, 2},
-                                           FirstStartCase{"Apply03BC", 1006, true, 0x3BC, 3},
-                                           FirstStartCase{"CloseAfterChoosing", 1020, false, 0x378,
-                                                          -1},
-                                           FirstStartCase{"CloseAtOnce", 0, false, 0x378, -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstStartTest,
+    ::testing::Values(FirstStartCase{"ApplyUnchanged", 0, true, 0x378, 2},
+                      FirstStartCase{"Apply03BC", port_dialog_ids::kPort03BC, true, 0x3BC, 3},
+                      FirstStartCase{"CloseAfterChoosing", port_dialog_ids::kPort0140, false, 0x378,
+                                     -1},
+                      FirstStartCase{"CloseAtOnce", 0, false, 0x378, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvane

@@ -73,30 +73,35 @@ class PortDialogTest : public ::testing::Test {
 TEST_F(PortDialogTest, OpensOnThePortInForceWithTheTimingCount) {
   StartWith(3);
   EXPECT_EQ(dialog_->windowTitle(), "Ｃｏｒｖａｎｅ\u3000パラレル ポート設定");
-  EXPECT_EQ(Checked(), 1006);
+  EXPECT_EQ(Checked(), port_dialog_ids::kPort03BC);
   EXPECT_EQ(dialog_->pending_port(), 0x3BC);
   EXPECT_EQ(dialog_->port_index(), 3);
   EXPECT_TRUE(dialog_->changes_allowed());
-  EXPECT_EQ(corvane_tests::TextOnceItReads(Control<QLineEdit>(dialog_.get(), 1000), "SS- 42"),
+  EXPECT_EQ(corvane_tests::TextOnceItReads(
+                Control<QLineEdit>(dialog_.get(), port_dialog_ids::kTimingDisplay), "SS- 42"),
             "SS- 42");
-  EXPECT_TRUE(Control<QLineEdit>(dialog_.get(), 1000)->isReadOnly());
+  EXPECT_TRUE(Control<QLineEdit>(dialog_.get(), port_dialog_ids::kTimingDisplay)->isReadOnly());
   for (const PortEntry& entry : kPortTable) {
     EXPECT_EQ(
         corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), PortControlId(entry.address)))
             .toStdString(),
         entry.text);
   }
-  EXPECT_EQ(corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), 1)), "設定(&A)");
-  EXPECT_EQ(corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), 2)), "終了(&C)");
+  EXPECT_EQ(
+      corvane_tests::Text(corvane_tests::ControlById(dialog_.get(), port_dialog_ids::kApplyButton)),
+      "設定(&A)");
+  EXPECT_EQ(corvane_tests::Text(
+                corvane_tests::ControlById(dialog_.get(), port_dialog_ids::kFinishButton)),
+            "終了(&C)");
 }
 
 TEST_F(PortDialogTest, ChoosingThenFinishingChangesNothing) {
   StartWith(1);
-  Click(1007);
-  EXPECT_EQ(Checked(), 1007);
+  Click(port_dialog_ids::kPort0040);
+  EXPECT_EQ(Checked(), port_dialog_ids::kPort0040);
   EXPECT_EQ(dialog_->pending_port(), 0x40);
   EXPECT_EQ(dialog_->port_index(), 4);
-  Click(2);
+  Click(port_dialog_ids::kFinishButton);
   EXPECT_FALSE(dialog_->isVisible());
   EXPECT_EQ(main_->GetPortAddress(), 0x278);
   EXPECT_EQ(Stored(), 1);
@@ -104,16 +109,16 @@ TEST_F(PortDialogTest, ChoosingThenFinishingChangesNothing) {
 
 TEST_F(PortDialogTest, ApplyStoresThePortAndHoldsTheButtonsOnIt) {
   StartWith(2);
-  Click(1020);
-  Click(1);
+  Click(port_dialog_ids::kPort0140);
+  Click(port_dialog_ids::kApplyButton);
   EXPECT_EQ(main_->GetPortAddress(), 0x140);
   EXPECT_EQ(Stored(), 5);
-  EXPECT_FALSE(Control<QPushButton>(dialog_.get(), 1)->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>(dialog_.get(), port_dialog_ids::kApplyButton)->isEnabled());
   EXPECT_FALSE(dialog_->changes_allowed());
   EXPECT_TRUE(dialog_->isVisible());
 
-  Click(1004);
-  EXPECT_EQ(Checked(), 1020);
+  Click(port_dialog_ids::kPort0278);
+  EXPECT_EQ(Checked(), port_dialog_ids::kPort0140);
   EXPECT_EQ(dialog_->pending_port(), 0x140);
   EXPECT_EQ(dialog_->port_index(), 5);
   EXPECT_EQ(Stored(), 5);
@@ -121,23 +126,23 @@ TEST_F(PortDialogTest, ApplyStoresThePortAndHoldsTheButtonsOnIt) {
 
 TEST_F(PortDialogTest, ApplyWithoutChoosingStoresThePortInForce) {
   StartWith(4);
-  Click(1);
+  Click(port_dialog_ids::kApplyButton);
   EXPECT_EQ(main_->GetPortAddress(), 0x40);
   EXPECT_EQ(Stored(), 4);
 }
 
 TEST_F(PortDialogTest, ReopeningStartsChoosingOnTheAppliedPort) {
   StartWith(2);
-  Click(1004);
-  Click(1);
-  Click(2);
+  Click(port_dialog_ids::kPort0278);
+  Click(port_dialog_ids::kApplyButton);
+  Click(port_dialog_ids::kFinishButton);
   dialog_ = std::make_unique<PortDialog>(*main_);
   dialog_->show();
-  EXPECT_EQ(Checked(), 1004);
+  EXPECT_EQ(Checked(), port_dialog_ids::kPort0278);
   EXPECT_TRUE(dialog_->changes_allowed());
-  EXPECT_TRUE(Control<QPushButton>(dialog_.get(), 1)->isEnabled());
-  Click(1005);
-  EXPECT_EQ(Checked(), 1005);
+  EXPECT_TRUE(Control<QPushButton>(dialog_.get(), port_dialog_ids::kApplyButton)->isEnabled());
+  Click(port_dialog_ids::kPort0378);
+  EXPECT_EQ(Checked(), port_dialog_ids::kPort0378);
 }
 
 class OtherPortTest : public PortDialogTest {
@@ -166,7 +171,9 @@ class OtherPortTest : public PortDialogTest {
   OtherPortTest(const OtherPortTest&) = delete;
   OtherPortTest& operator=(const OtherPortTest&) = delete;
 
-  QListWidget* List() const { return Control<QListWidget>(dialog_.get(), kOtherPortsListId); }
+  QListWidget* List() const {
+    return Control<QListWidget>(dialog_.get(), port_dialog_ids::kOtherPortsList);
+  }
   QStringList Rows() const {
     QStringList rows;
     for (int i = 0; i < List()->count(); ++i) rows << List()->item(i)->text();
@@ -195,7 +202,7 @@ TEST_F(OtherPortTest, WithoutPortsBeyondTheFiveTheDialogIsTheTemplate) {
   EXPECT_FALSE(List()->isVisible());
   EXPECT_FALSE(dialog_->findChild<QLabel*>("otherPortsLabel")->isVisible());
   EXPECT_EQ(dialog_->height(), 173);
-  EXPECT_EQ(Checked(), 1005);
+  EXPECT_EQ(Checked(), port_dialog_ids::kPort0378);
 }
 
 TEST_F(OtherPortTest, AScannedCardIsListedChosenStoredAndDrivenAtTheNextStart) {
@@ -214,10 +221,14 @@ TEST_F(OtherPortTest, AScannedCardIsListedChosenStoredAndDrivenAtTheNextStart) {
   EXPECT_GT(dialog_->height(), without.height());
   EXPECT_LT(List()->geometry().bottom(), dialog_->height());
   EXPECT_GT(List()->geometry().top(),
-            corvane_tests::ControlById(dialog_.get(), 2)->geometry().bottom());
+            corvane_tests::ControlById(dialog_.get(), port_dialog_ids::kFinishButton)
+                ->geometry()
+                .bottom());
   // The five keep their places.
-  EXPECT_EQ(corvane_tests::ControlById(dialog_.get(), 1020)->geometry().topLeft(), QPoint(26, 128));
-  EXPECT_EQ(Checked(), 1005);
+  EXPECT_EQ(
+      corvane_tests::ControlById(dialog_.get(), port_dialog_ids::kPort0140)->geometry().topLeft(),
+      QPoint(26, 128));
+  EXPECT_EQ(Checked(), port_dialog_ids::kPort0378);
   EXPECT_EQ(Selected(), "0");
 
   ClickRow(0);
@@ -231,11 +242,11 @@ TEST_F(OtherPortTest, AScannedCardIsListedChosenStoredAndDrivenAtTheNextStart) {
   EXPECT_EQ(main_->GetPortAddress(), 0x378) << "pending until 設定";
   EXPECT_EQ(StoredAddress(), -1);
 
-  Click(1);
+  Click(port_dialog_ids::kApplyButton);
   EXPECT_EQ(main_->GetPortAddress(), 0xD010);
   EXPECT_EQ(StoredAddress(), 0xD010);
   EXPECT_EQ(Stored(), 2) << "the index of the five keeps its meaning";
-  Click(2);
+  Click(port_dialog_ids::kFinishButton);
 
   // The next start takes the card without the dialog and puts its lines at rest on it.
   corvane_tests::TestPart next("", /*traced=*/true);
@@ -256,8 +267,9 @@ TEST_F(OtherPortTest, AScannedCardIsListedChosenStoredAndDrivenAtTheNextStart) {
   PortDialog back(again);
   back.show();
   EXPECT_EQ(back.pending_port(), 0xD010);
-  QTest::mouseClick(corvane_tests::ControlById(&back, 1006), Qt::LeftButton);
-  QTest::mouseClick(corvane_tests::ControlById(&back, 1), Qt::LeftButton);
+  QTest::mouseClick(corvane_tests::ControlById(&back, port_dialog_ids::kPort03BC), Qt::LeftButton);
+  QTest::mouseClick(corvane_tests::ControlById(&back, port_dialog_ids::kApplyButton),
+                    Qt::LeftButton);
   EXPECT_EQ(again.GetPortAddress(), 0x3BC);
   EXPECT_EQ(Stored(), 3);
   EXPECT_EQ(StoredAddress(), -1) << "gone from the settings";
@@ -364,8 +376,8 @@ TEST_F(OtherPortTest, TheChosenCardIsDrivenThroughItsPpdevDeviceAndNeverByDirect
   const corvane_tests::FakePorts ports(/*card=*/true);
   StartWith(2);
   ClickRow(0);
-  Click(1);
-  Click(2);
+  Click(port_dialog_ids::kApplyButton);
+  Click(port_dialog_ids::kFinishButton);
 
   // The next start, on the library's own backend: the main window puts the lines at rest on the
   // card's port, through the device of parport1 that the scan found at 0xD010.
@@ -393,7 +405,8 @@ TEST_F(OtherPortTest, TheListIsReachedAndChosenFromTheKeyboard) {
   StartWith(1);
   EXPECT_TRUE(List()->focusPolicy() & Qt::TabFocus);
   // Tab from the last of the template's tab stops comes to the list.
-  QWidget* next = Control<QLineEdit>(dialog_.get(), 1000)->nextInFocusChain();
+  QWidget* next =
+      Control<QLineEdit>(dialog_.get(), port_dialog_ids::kTimingDisplay)->nextInFocusChain();
   while (next != nullptr && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
   EXPECT_EQ(next, List());
   // The label's mnemonic names the list.
@@ -410,8 +423,8 @@ TEST_F(OtherPortTest, AfterApplyNeitherTheListNorTheButtonsMoveAwayFromTheApplie
   const corvane_tests::FakePorts ports(/*card=*/true);
   StartWith(3);
   ClickRow(0);
-  Click(1);
-  Click(1004);  // undone at once
+  Click(port_dialog_ids::kApplyButton);
+  Click(port_dialog_ids::kPort0278);  // undone at once
   EXPECT_EQ(Checked(), 0);
   EXPECT_EQ(Selected(), "parport1 0xD010 (PCIe)");
   EXPECT_EQ(dialog_->pending_port(), 0xD010);
@@ -421,13 +434,13 @@ TEST_F(OtherPortTest, AfterApplyNeitherTheListNorTheButtonsMoveAwayFromTheApplie
   dialog_->show();
   EXPECT_EQ(Selected(), "parport1 0xD010 (PCIe)") << "the port in force, at the next opening";
   EXPECT_EQ(Checked(), 0);
-  Click(1005);
+  Click(port_dialog_ids::kPort0378);
   EXPECT_EQ(Selected(), "0");
-  EXPECT_EQ(Checked(), 1005);
-  Click(1);
+  EXPECT_EQ(Checked(), port_dialog_ids::kPort0378);
+  Click(port_dialog_ids::kApplyButton);
   ClickRow(0);  // undone at once
   EXPECT_EQ(Selected(), "0");
-  EXPECT_EQ(Checked(), 1005);
+  EXPECT_EQ(Checked(), port_dialog_ids::kPort0378);
   EXPECT_EQ(main_->GetPortAddress(), 0x378);
   EXPECT_EQ(Stored(), 2);
   EXPECT_EQ(StoredAddress(), -1);
@@ -445,7 +458,7 @@ TEST_F(OtherPortTest, AStoredCardTheScanNoLongerFindsIsShownInForce) {
   EXPECT_EQ(Rows(), QStringList{"0xE000"});
   EXPECT_EQ(Selected(), "0xE000");
   EXPECT_EQ(Checked(), 0);
-  Click(1);
+  Click(port_dialog_ids::kApplyButton);
   EXPECT_EQ(StoredAddress(), 0xE000);
   EXPECT_EQ(Stored(), 1);
 }
@@ -532,7 +545,7 @@ TEST_F(OtherPortTest, AGpioChipIsListedChosenStoredAndSelectedAtTheNextStart) {
   dialog_->show();
   EXPECT_EQ(Rows(), (QStringList{"parport1 0xD010 (PCIe)", "gpiochip0 pinctrl-bcm2711 (58 lines)",
                                  "gpiochip1 (GPIO)"}));
-  EXPECT_EQ(Checked(), 1005);
+  EXPECT_EQ(Checked(), port_dialog_ids::kPort0378);
   ASSERT_EQ(asked_.size(), 2u);
   for (const std::string& path : asked_) EXPECT_EQ(path.rfind(ports.root(), 0), 0u) << path;
 
@@ -541,17 +554,17 @@ TEST_F(OtherPortTest, AGpioChipIsListedChosenStoredAndSelectedAtTheNextStart) {
   EXPECT_EQ(dialog_->pending_setting(), "gpio:/dev/gpiochip0");
   EXPECT_TRUE(main_->GetPortSetting().isEmpty()) << "pending until 設定";
   EXPECT_TRUE(device.selected.empty());
-  Click(1);
+  Click(port_dialog_ids::kApplyButton);
   EXPECT_EQ(main_->GetPortSetting(), "gpio:/dev/gpiochip0");
   EXPECT_EQ(device.selected, std::vector<std::string>{"gpio:/dev/gpiochip0"});
   EXPECT_EQ(corvane_tests::StoredSetting("GPIO Chip").toString(), "gpio:/dev/gpiochip0");
   EXPECT_EQ(Stored(), 2) << "the index of the five keeps its meaning";
   EXPECT_EQ(StoredAddress(), -1);
   // Held on the chip once applied.
-  Click(1004);
+  Click(port_dialog_ids::kPort0278);
   EXPECT_EQ(Checked(), 0);
   EXPECT_EQ(Selected(), "gpiochip0 pinctrl-bcm2711 (58 lines)");
-  Click(2);
+  Click(port_dialog_ids::kFinishButton);
 
   // The next start selects the chip before the idle byte, without the dialog; the dialog shows
   // it in force.
@@ -570,8 +583,9 @@ TEST_F(OtherPortTest, AGpioChipIsListedChosenStoredAndSelectedAtTheNextStart) {
   EXPECT_EQ(back.pending_setting(), "gpio:/dev/gpiochip0");
 
   // One of the five again: the chip goes from the settings, and CORVLINK_PORT's backend is back.
-  QTest::mouseClick(corvane_tests::ControlById(&back, 1006), Qt::LeftButton);
-  QTest::mouseClick(corvane_tests::ControlById(&back, 1), Qt::LeftButton);
+  QTest::mouseClick(corvane_tests::ControlById(&back, port_dialog_ids::kPort03BC), Qt::LeftButton);
+  QTest::mouseClick(corvane_tests::ControlById(&back, port_dialog_ids::kApplyButton),
+                    Qt::LeftButton);
   EXPECT_EQ(again.GetPortAddress(), 0x3BC);
   EXPECT_TRUE(again.GetPortSetting().isEmpty());
   EXPECT_EQ(next.selected, (std::vector<std::string>{"gpio:/dev/gpiochip0", "(null)"}));
@@ -607,7 +621,7 @@ TEST_F(OtherPortTest, AStoredGpioChipGoneIsShownAndCorvlinkPortStandsBeforeIt) {
   EXPECT_TRUE(device.selected.empty());
   dialog_ = std::make_unique<PortDialog>(*main_);
   dialog_->show();
-  EXPECT_EQ(Checked(), 1005) << "the port the settings hold, 0x378";
+  EXPECT_EQ(Checked(), port_dialog_ids::kPort0378) << "the port the settings hold, 0x378";
   EXPECT_EQ(corvane_tests::StoredSetting("GPIO Chip").toString(), "gpio:/dev/gpiochip3");
 }
 
@@ -711,7 +725,7 @@ TEST_F(CableTest, ACableIsListedChosenStoredAndSelectedAtTheNextStart) {
   EXPECT_EQ(Rows(), (QStringList{"parport1 0xD010 (PCIe)",
                                  "FTDI FT232R USB UART, serial A10K1234, on USB 1-4.2",
                                  "FTDI Single RS232-HS, on USB 1-5"}));
-  EXPECT_EQ(Checked(), 1005);
+  EXPECT_EQ(Checked(), port_dialog_ids::kPort0378);
   EXPECT_EQ(
       List()->item(1)->toolTip(),
       "FTDI FT232R USB UART, serial A10K1234, on USB 1-4.2\nCORVLINK_PORT=ftdi:serial=A10K1234");
@@ -725,14 +739,14 @@ TEST_F(CableTest, ACableIsListedChosenStoredAndSelectedAtTheNextStart) {
   EXPECT_TRUE(main_->GetPortSetting().isEmpty()) << "pending until 設定";
   EXPECT_EQ(StoredCable(), "-");
 
-  Click(1);
+  Click(port_dialog_ids::kApplyButton);
   EXPECT_EQ(main_->GetPortSetting(), "ftdi:serial=A10K1234");
   EXPECT_EQ(recorder_.selected, std::vector<std::string>{"ftdi:serial=A10K1234"});
   EXPECT_EQ(StoredCable(), "ftdi:serial=A10K1234");
   EXPECT_EQ(Stored(), 2) << "the index of the five keeps its meaning";
   EXPECT_EQ(main_->GetPortAddress(), 0x378);
   // Held on the applied cable for the rest of this opening.
-  Click(1006);
+  Click(port_dialog_ids::kPort03BC);
   EXPECT_EQ(Checked(), 0);
   EXPECT_EQ(Selected(), "FTDI FT232R USB UART, serial A10K1234, on USB 1-4.2");
 
@@ -752,9 +766,9 @@ TEST_F(CableTest, ACableIsListedChosenStoredAndSelectedAtTheNextStart) {
   EXPECT_EQ(Checked(), 0);
 
   // One of the five again: the backend CORVLINK_PORT names comes back and the cable is dropped.
-  Click(1006);
+  Click(port_dialog_ids::kPort03BC);
   EXPECT_TRUE(dialog_->pending_setting().isEmpty());
-  Click(1);
+  Click(port_dialog_ids::kApplyButton);
   EXPECT_EQ(recorder_.selected, (std::vector<std::string>{"ftdi:serial=A10K1234", "(null)"}));
   EXPECT_TRUE(main_->GetPortSetting().isEmpty());
   EXPECT_EQ(main_->GetPortAddress(), 0x3BC);
@@ -780,12 +794,12 @@ TEST_F(CableTest, AStoredCableTheScanNoLongerFindsIsShownInForceAndTheEnvironmen
   qunsetenv("CORVLINK_PORT");
   EXPECT_TRUE(recorder_.selected.empty());
   EXPECT_TRUE(main_->GetPortSetting().isEmpty());
-  EXPECT_EQ(Checked(), 1004);
+  EXPECT_EQ(Checked(), port_dialog_ids::kPort0278);
   // Text that is no cable's setting is no cable.
   corvane_tests::StoreSetting("Port Cable", "sim:part.hex");
   StartAgain();
   EXPECT_TRUE(recorder_.selected.empty());
-  EXPECT_EQ(Checked(), 1004);
+  EXPECT_EQ(Checked(), port_dialog_ids::kPort0278);
 }
 
 // A cable and a GPIO chip are one choice: applying the one drops the other from the settings, and
@@ -801,7 +815,7 @@ TEST_F(CableTest, ACableAndAGpioChipReplaceEachOther) {
   EXPECT_EQ(List()->item(1)->toolTip(),
             "gpiochip0 pinctrl-bcm2711 (58 lines)\nCORVLINK_PORT=gpio:/dev/gpiochip0");
   ClickRow(1);
-  Click(1);
+  Click(port_dialog_ids::kApplyButton);
   EXPECT_EQ(corvane_tests::StoredSetting("GPIO Chip", "-").toString(), "gpio:/dev/gpiochip0");
   EXPECT_EQ(StoredCable(), "-");
 
@@ -811,7 +825,7 @@ TEST_F(CableTest, ACableAndAGpioChipReplaceEachOther) {
   EXPECT_EQ(Selected(), "gpiochip0 pinctrl-bcm2711 (58 lines)");
   ClickRow(0);
   EXPECT_EQ(dialog_->pending_setting(), "ftdi:serial=A10K1234");
-  Click(1);
+  Click(port_dialog_ids::kApplyButton);
   EXPECT_EQ(recorder_.selected,
             (std::vector<std::string>{"gpio:/dev/gpiochip0", "ftdi:serial=A10K1234"}));
   EXPECT_EQ(StoredCable(), "ftdi:serial=A10K1234");

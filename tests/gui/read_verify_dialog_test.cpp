@@ -27,6 +27,7 @@
 #include "calibration.h"
 #include "common/hex_record.h"
 #include "common/temp_folder.h"
+#include "control_ids.h"
 #include "gui_test_support.h"
 #include "hex_loader.h"
 #include "main_dialog.h"
@@ -43,13 +44,6 @@ using corvane_tests::Control;
 using corvane_tests::Text;
 
 constexpr int kPort = 0x378;
-constexpr int kStartId = 1;
-constexpr int kFinishId = 2;
-constexpr int kReportId = 1000;
-constexpr int kConfigDisplayId = 1013;
-constexpr int kBarId = 1015;
-constexpr int kHeadingId = 1018;
-constexpr int kSourceId = 1020;
 constexpr std::int32_t kConfig = 0x3FFD;  // XT, watchdog on, power-up timer off
 constexpr std::int32_t kIds[4] = {0x0001, 0x0002, 0x0003, 0x3FF4};
 
@@ -134,7 +128,7 @@ class CloseAt {
   CloseAt(RunDialog* dialog, int position) : dialog_(dialog), position_(position) {
     timer_.setInterval(1);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* bar = Control<QProgressBar>(dialog_, kBarId);
+      auto* bar = Control<QProgressBar>(dialog_, run_dialog_ids::kProgressBar);
       if (!dialog_->running() || bar->value() < position_) return;
       timer_.stop();
       closed_at_ = bar->value();
@@ -164,18 +158,18 @@ TEST(ReadPartDialogTest, ReadWritesEveryWordOfThePartAndSwitchesItOff) {
   ReadPartDialog dialog(kPort, corvane_tests::kTestTiming, out.string(), part.device());
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), "PIC16C715 読み出し");
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "File Name");
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kReportId)), "[ read back.hex ]");
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kHeadingLine)), "File Name");
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kReportLine)), "[ read back.hex ]");
   EXPECT_FALSE(std::filesystem::exists(out));  // nothing is written before the start
 
-  auto* start = Control<QPushButton>(&dialog, kStartId);
+  auto* start = Control<QPushButton>(&dialog, run_dialog_ids::kStartButton);
   QTest::mouseClick(start, Qt::LeftButton);
   EXPECT_EQ(dialog.outcome(), RunOutcome::kSucceeded);
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "File Name (Read Ok)");
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kReportId)), "[ read back.hex ]");
-  EXPECT_EQ(Control<QProgressBar>(&dialog, kBarId)->value(), 2047);
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kHeadingLine)), "File Name (Read Ok)");
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kReportLine)), "[ read back.hex ]");
+  EXPECT_EQ(Control<QProgressBar>(&dialog, run_dialog_ids::kProgressBar)->value(), 2047);
   EXPECT_FALSE(start->isEnabled());
-  EXPECT_TRUE(Control<QPushButton>(&dialog, kFinishId)->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(&dialog, run_dialog_ids::kFinishButton)->isEnabled());
   ExpectPartOff(part);
 
   const auto loader = Load(out);
@@ -202,7 +196,7 @@ TEST(ReadPartDialogTest, ReplacesAnExistingFileKeepingItsMode) {
 
   ReadPartDialog dialog(kPort, corvane_tests::kTestTiming, out.string(), part.device());
   dialog.show();
-  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(&dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
   ASSERT_EQ(dialog.outcome(), RunOutcome::kSucceeded);
 
   struct stat status {};
@@ -226,11 +220,12 @@ TEST(ReadPartDialogTest, AnAdapterWithoutAPartLeavesTheExistingFileAsItWas) {
   }
   ReadPartDialog dialog(kPort, corvane_tests::kTestTiming, out.string(), adapter.device());
   dialog.show();
-  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(&dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
 
   EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed);
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "Read Err Report");
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kReportId)), "[Config  0000h: 応答なし]");
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kHeadingLine)), "Read Err Report");
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kReportLine)),
+            "[Config  0000h: 応答なし]");
   EXPECT_EQ(ReadAll(out), kept);
   EXPECT_EQ(Entries(adapter.part().parent_path()), "keep.hex | trace.txt");
   ExpectPartOff(adapter);
@@ -245,12 +240,14 @@ TEST(ReadPartDialogTest, ACodeProtectedPartIsRefusedAndNoFileIsWritten) {
   const std::filesystem::path out = part.file("protected.hex");
   ReadPartDialog dialog(kPort, corvane_tests::kTestTiming, out.string(), part.device());
   dialog.show();
-  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(&dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
   EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed);
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "Read Err Report");
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kReportId)), "[保護 0400h-07FFh 読出不可]");
-  EXPECT_TRUE(
-      Control<QLineEdit>(&dialog, kReportId)->toolTip().startsWith("PIC のコンフィグワード 2AEFh"));
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kHeadingLine)), "Read Err Report");
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kReportLine)),
+            "[保護 0400h-07FFh 読出不可]");
+  EXPECT_TRUE(Control<QLineEdit>(&dialog, run_dialog_ids::kReportLine)
+                  ->toolTip()
+                  .startsWith("PIC のコンフィグワード 2AEFh"));
   EXPECT_FALSE(std::filesystem::exists(out));
   ExpectPartOff(part);
 }
@@ -265,10 +262,11 @@ TEST(VerifyDialogOpenTest, AProtectedPartCannotBeVerified) {
   const QString file = corvane_tests::WriteFile("protected.hex", ProgramFile(4, kCpAll));
   VerifyDialog dialog(kPort, corvane_tests::kTestTiming, kCpAll, file.toStdString(), part.device());
   dialog.show();
-  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(&dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
   EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed);
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "Verify Err Report");
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kReportId)), "[保護 0000h-07FFh 照合不可]");
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kHeadingLine)), "Verify Err Report");
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kReportLine)),
+            "[保護 0000h-07FFh 照合不可]");
   ExpectPartOff(part);
 }
 
@@ -280,10 +278,10 @@ TEST(VerifyDialogOpenTest, AnotherProgramsWordAboveTheFileFailsTheVerify) {
   VerifyDialog dialog(kPort, corvane_tests::kTestTiming, kConfig, file.toStdString(),
                       part.device());
   dialog.show();
-  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(&dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
   EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed);
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "Verify Err Report");
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kReportId)),
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kHeadingLine)), "Verify Err Report");
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kReportLine)),
             QString::asprintf("[0004h]-[FFFFh - %04Xh]",
                               static_cast<unsigned>(MakeParity(ImageWord(4)))));
   ExpectPartOff(part);
@@ -328,11 +326,11 @@ TEST_P(ReadTargetTest, IsRefusedWithTheReasonAndNothingIsReplaced) {
 
   ReadPartDialog dialog(kPort, corvane_tests::kTestTiming, target.string(), part.device());
   dialog.show();
-  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(&dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
 
   EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed);
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "File Err Report");
-  auto* report = Control<QLineEdit>(&dialog, kReportId);
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kHeadingLine)), "File Err Report");
+  auto* report = Control<QLineEdit>(&dialog, run_dialog_ids::kReportLine);
   EXPECT_EQ(Text(report), "[ファイル書き込み不可]");
   EXPECT_TRUE(report->toolTip().contains(QString::fromStdString(target.string())))
       << report->toolTip().toStdString();
@@ -360,10 +358,13 @@ TEST(ReadPartDialogTest, RefusesToSaveOverTheSimulatedPartsOwnFileBeforeAnyDevic
   for (const std::filesystem::path& target : {part.part(), link}) {
     ReadPartDialog dialog(kPort, corvane_tests::kTestTiming, target.string(), part.device());
     dialog.show();
-    QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(&dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
     EXPECT_EQ(dialog.outcome(), RunOutcome::kFailed) << target;
-    EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kReportId)), "[ファイル書き込み不可]");
-    EXPECT_TRUE(Control<QLineEdit>(&dialog, kReportId)->toolTip().contains("simulated part"));
+    EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kReportLine)),
+              "[ファイル書き込み不可]");
+    EXPECT_TRUE(Control<QLineEdit>(&dialog, run_dialog_ids::kReportLine)
+                    ->toolTip()
+                    .contains("simulated part"));
   }
   EXPECT_FALSE(IsSimulatedPartsFile(part.file("other.hex")));
   // The part's lock file, present or not, through the link's spelling too.
@@ -390,12 +391,12 @@ TEST(ReadPartDialogTest, CloseBoxDuringTheReadStopsItWithThePartOffAndNoFile) {
   ReadPartDialog dialog(kPort, RealTiming(), out.string(), part.device());
   dialog.show();
   CloseAt closer(&dialog, 100);
-  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(&dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
 
   ASSERT_GE(closer.closed_at(), 100) << "the read ended before the close";
   EXPECT_EQ(dialog.outcome(), RunOutcome::kInterrupted);
   EXPECT_FALSE(dialog.isVisible());
-  EXPECT_LT(Control<QProgressBar>(&dialog, kBarId)->value(), 2047);
+  EXPECT_LT(Control<QProgressBar>(&dialog, run_dialog_ids::kProgressBar)->value(), 2047);
   // Neither the file nor a temporary one beside it: nothing was written.
   EXPECT_EQ(Entries(part.part().parent_path()).find("never"), std::string::npos)
       << Entries(part.part().parent_path());
@@ -453,15 +454,15 @@ TEST_P(VerifyDialogTest, ComparesThePartWithTheFileAndTellsWhichConfigurationWor
   EXPECT_EQ(dialog.windowTitle(), "PIC16C715 照合");
   EXPECT_EQ(dialog.config_word(), c.compared);
   EXPECT_EQ(dialog.config_from_file(), c.file_config.has_value());
-  EXPECT_EQ(Text(Control<QLabel>(&dialog, kSourceId)), c.source);
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kConfigDisplayId)),
+  EXPECT_EQ(Text(Control<QLabel>(&dialog, verify_dialog_ids::kConfigSourceLabel)), c.source);
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kConfigDisplay)),
             QString::asprintf("%04X h", static_cast<unsigned>(MakeParity(c.compared))));
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kReportId)), "[ verify.hex ]");
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kReportLine)), "[ verify.hex ]");
 
-  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(&dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
   EXPECT_EQ(dialog.outcome(), c.outcome);
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), c.heading);
-  const QString report = Text(Control<QLineEdit>(&dialog, kReportId));
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kHeadingLine)), c.heading);
+  const QString report = Text(Control<QLineEdit>(&dialog, run_dialog_ids::kReportLine));
   if (c.odd) {
     EXPECT_EQ(report, QString::asprintf("[%04Xh]-[%04Xh - %04Xh]", static_cast<unsigned>(*c.odd),
                                         static_cast<unsigned>(MakeParity(ImageWord(*c.odd))),
@@ -473,9 +474,9 @@ TEST_P(VerifyDialogTest, ComparesThePartWithTheFileAndTellsWhichConfigurationWor
   } else {
     EXPECT_EQ(report, "[ verify.hex ]");
   }
-  EXPECT_EQ(Control<QProgressBar>(&dialog, kBarId)->value(), c.bar);
-  EXPECT_FALSE(Control<QPushButton>(&dialog, kStartId)->isEnabled());
-  EXPECT_TRUE(Control<QPushButton>(&dialog, kFinishId)->isEnabled());
+  EXPECT_EQ(Control<QProgressBar>(&dialog, run_dialog_ids::kProgressBar)->value(), c.bar);
+  EXPECT_FALSE(Control<QPushButton>(&dialog, run_dialog_ids::kStartButton)->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(&dialog, run_dialog_ids::kFinishButton)->isEnabled());
   // A verify never programs: the part holds what it held.
   EXPECT_EQ(ReadAll(part.part()), part_before);
   ExpectPartOff(part);
@@ -489,10 +490,11 @@ TEST(VerifyDialogOpenTest, MissingFileLeavesOnlyFinishUsableAndTouchesNoPart) {
   VerifyDialog dialog(kPort, corvane_tests::kTestTiming, kConfig, "/nonexistent/p.hex",
                       part.device());
   dialog.show();
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kHeadingId)), "Err Report");
-  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, kReportId)), "[ファイルが有りません]");
-  EXPECT_FALSE(Control<QPushButton>(&dialog, kStartId)->isEnabled());
-  EXPECT_TRUE(Control<QPushButton>(&dialog, kFinishId)->isEnabled());
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kHeadingLine)), "Err Report");
+  EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kReportLine)),
+            "[ファイルが有りません]");
+  EXPECT_FALSE(Control<QPushButton>(&dialog, run_dialog_ids::kStartButton)->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(&dialog, run_dialog_ids::kFinishButton)->isEnabled());
   EXPECT_FALSE(std::filesystem::exists(part.trace()));
 }
 
@@ -506,13 +508,14 @@ TEST(VerifyDialogOpenTest, CloseBoxDuringTheVerifyStopsItWithThePartOff) {
   VerifyDialog dialog(kPort, RealTiming(), 0x3F32, file.toStdString(), part.device());
   dialog.show();
   CloseAt closer(&dialog, 100);
-  QTest::mouseClick(Control<QPushButton>(&dialog, kStartId), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(&dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
 
   ASSERT_GE(closer.closed_at(), 100) << "the verify ended before the close";
   EXPECT_EQ(dialog.outcome(), RunOutcome::kInterrupted);
   EXPECT_FALSE(dialog.isVisible());
-  EXPECT_LT(Control<QProgressBar>(&dialog, kBarId)->value(), 2000);
-  EXPECT_NE(Text(Control<QLineEdit>(&dialog, kHeadingId)), "File Name (Verify Ok)");
+  EXPECT_LT(Control<QProgressBar>(&dialog, run_dialog_ids::kProgressBar)->value(), 2000);
+  EXPECT_NE(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kHeadingLine)),
+            "File Name (Verify Ok)");
   ExpectPartOff(part);
 }
 
@@ -566,8 +569,9 @@ TEST_F(MenuTest, ReadAsksWhereToSaveThenReadsThePartThere) {
   corvane_tests::WhenModalOpens(
       [&](QDialog* dialog) {
         seen << dialog->windowTitle();
-        QTest::mouseClick(Control<QPushButton>(dialog, kStartId), Qt::LeftButton);
-        seen << Text(Control<QLineEdit>(dialog, kHeadingId));
+        QTest::mouseClick(Control<QPushButton>(dialog, run_dialog_ids::kStartButton),
+                          Qt::LeftButton);
+        seen << Text(Control<QLineEdit>(dialog, run_dialog_ids::kHeadingLine));
         dialog->reject();
       },
       main.get());
@@ -604,7 +608,7 @@ TEST_F(MenuTest, VerifyStartsAtThePathBoxsFileAndComparesTheEditorsWord) {
   Program(part_.device(), 8, 0x3F32);
   auto main = Open();
   const QString file = corvane_tests::WriteFile("menu_verify.hex", ProgramFile(8));
-  Control<QLineEdit>(main.get(), 1000)->setText(file);
+  Control<QLineEdit>(main.get(), main_window_ids::kPathBox)->setText(file);
   QStringList offered;
   main->SetFileDialogRunner([&](MyFile& chooser) {
     offered = chooser.selectedFiles();
@@ -613,9 +617,11 @@ TEST_F(MenuTest, VerifyStartsAtThePathBoxsFileAndComparesTheEditorsWord) {
   QStringList seen;
   corvane_tests::WhenModalOpens(
       [&](QDialog* dialog) {
-        seen << dialog->windowTitle() << Text(Control<QLabel>(dialog, kSourceId));
-        QTest::mouseClick(Control<QPushButton>(dialog, kStartId), Qt::LeftButton);
-        seen << Text(Control<QLineEdit>(dialog, kHeadingId));
+        seen << dialog->windowTitle()
+             << Text(Control<QLabel>(dialog, verify_dialog_ids::kConfigSourceLabel));
+        QTest::mouseClick(Control<QPushButton>(dialog, run_dialog_ids::kStartButton),
+                          Qt::LeftButton);
+        seen << Text(Control<QLineEdit>(dialog, run_dialog_ids::kHeadingLine));
         dialog->reject();
       },
       main.get());

@@ -19,6 +19,7 @@
 
 #include "about_dialog.h"
 #include "blank_check_dialog.h"
+#include "control_ids.h"
 #include "face.h"
 #include "face_install.h"
 #include "gui_test_support.h"
@@ -128,47 +129,51 @@ std::vector<std::string_view> Of() {
 }
 
 const DialogCase kDialogs[] = {
-    {"Main", nullptr, {{1019, Of<texts::kConfigCaptions>}, {1020, Of<texts::kCodeProtectTexts>}}},
+    {"Main",
+     nullptr,
+     {{main_window_ids::kConfigButton, Of<texts::kConfigCaptions>},
+      {main_window_ids::kCodeProtectLabel, Of<texts::kCodeProtectTexts>}}},
     {"Write",
      [](MainDialog&, Device& device) {
        return std::make_unique<WriteDialog>(
            0x378, corvane_tests::kTestTiming, 0x3F32,
            corvane_tests::WriteFile("w.hex", ":00000001FF\r\n").toStdString(), device);
      },
-     {{1018, Of<texts::kWriteHeadings>},
-      {1000, texts::WriteReportTexts},
-      {1013, Of<texts::kWriteConfigDisplays>}}},
+     {{run_dialog_ids::kHeadingLine, Of<texts::kWriteHeadings>},
+      {run_dialog_ids::kReportLine, texts::WriteReportTexts},
+      {run_dialog_ids::kConfigDisplay, Of<texts::kWriteConfigDisplays>}}},
     {"BlankCheck",
      [](MainDialog&, Device& device) {
        return std::make_unique<BlankCheckDialog>(0x378, corvane_tests::kTestTiming, device);
      },
-     {{1000, texts::BlankCheckReportTexts}}},
+     {{run_dialog_ids::kReportLine, texts::BlankCheckReportTexts}}},
     {"Port",
      [](MainDialog& main, Device&) { return std::make_unique<PortDialog>(main); },
-     {{1000, Of<texts::kTimingDisplays>}}},
+     {{port_dialog_ids::kTimingDisplay, Of<texts::kTimingDisplays>}}},
     // With a card beyond the five, whose list grows the dialog.
     {"PortWithACard",
      [](MainDialog& main, Device&) {
        const corvane_tests::FakePorts ports(/*card=*/true);
        return std::make_unique<PortDialog>(main);
      },
-     {{1000, Of<texts::kTimingDisplays>}}},
+     {{port_dialog_ids::kTimingDisplay, Of<texts::kTimingDisplays>}}},
     {"About", [](MainDialog&, Device&) { return std::make_unique<AboutDialog>(); }, {}},
     {"Read",
      [](MainDialog&, Device& device) {
        return std::make_unique<ReadPartDialog>(0x378, corvane_tests::kTestTiming,
                                                "/nonexistent/r.hex", device);
      },
-     {{1018, Of<texts::kReadHeadings>}, {1000, texts::ReadReportTexts}}},
+     {{run_dialog_ids::kHeadingLine, Of<texts::kReadHeadings>},
+      {run_dialog_ids::kReportLine, texts::ReadReportTexts}}},
     {"Verify",
      [](MainDialog&, Device& device) {
        return std::make_unique<VerifyDialog>(
            0x378, corvane_tests::kTestTiming, 0x3F32,
            corvane_tests::WriteFile("v.hex", ":00000001FF\r\n").toStdString(), device);
      },
-     {{1018, Of<texts::kVerifyHeadings>},
-      {1000, texts::VerifyReportTexts},
-      {1013, Of<texts::kWriteConfigDisplays>}}},
+     {{run_dialog_ids::kHeadingLine, Of<texts::kVerifyHeadings>},
+      {run_dialog_ids::kReportLine, texts::VerifyReportTexts},
+      {run_dialog_ids::kConfigDisplay, Of<texts::kWriteConfigDisplays>}}},
 };
 
 class TextFitTest : public ::testing::TestWithParam<std::tuple<DialogCase, Language>> {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "control_ids.h"
 #include "face_install.h"
 #include "gui_test_support.h"
 #include "operations/sim_device.h"
@@ -41,13 +42,14 @@ TEST(WriteDialogTest, MissingFileLeavesOnlyFinishUsable) {
   corvane_tests::TestPart part;
   auto dialog = Open(part.device(), corvane_tests::ProcessFolder() + "/absent.hex");
   EXPECT_EQ(dialog->windowTitle(), "ＰＩＣ16C715 書き込み");
-  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1018)), "Err Report");
-  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1000)), "[ファイルが有りません]");
-  EXPECT_FALSE(Control<QPushButton>(dialog.get(), 1)->isEnabled());
-  EXPECT_FALSE(Control<QCheckBox>(dialog.get(), 1008)->isEnabled());
-  EXPECT_FALSE(Control<QCheckBox>(dialog.get(), 1009)->isEnabled());
-  EXPECT_TRUE(Control<QPushButton>(dialog.get(), 2)->isEnabled());
-  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1013)), "FCC8 h");
+  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), run_dialog_ids::kHeadingLine)), "Err Report");
+  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), run_dialog_ids::kReportLine)),
+            "[ファイルが有りません]");
+  EXPECT_FALSE(Control<QPushButton>(dialog.get(), run_dialog_ids::kStartButton)->isEnabled());
+  EXPECT_FALSE(Control<QCheckBox>(dialog.get(), write_dialog_ids::kRsModeBox)->isEnabled());
+  EXPECT_FALSE(Control<QCheckBox>(dialog.get(), write_dialog_ids::kConfigBox)->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(dialog.get(), run_dialog_ids::kFinishButton)->isEnabled());
+  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), run_dialog_ids::kConfigDisplay)), "FCC8 h");
 }
 
 struct ShortNameCase {
@@ -64,11 +66,11 @@ TEST_P(WriteDialogShortNameTest, ReportLineShowsTheNameCutToItsFirst35Bytes) {
   const ShortNameCase& c = GetParam();
   corvane_tests::TestPart part;
   auto dialog = Open(part.device(), corvane_tests::WriteFile("dir/" + c.file, kTwoWords));
-  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1018)), "File Name");
-  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1000)), c.shown);
-  EXPECT_TRUE(Control<QPushButton>(dialog.get(), 1)->isEnabled());
-  EXPECT_TRUE(Control<QCheckBox>(dialog.get(), 1008)->isEnabled());
-  EXPECT_FALSE(Control<QCheckBox>(dialog.get(), 1009)->isEnabled());
+  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), run_dialog_ids::kHeadingLine)), "File Name");
+  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), run_dialog_ids::kReportLine)), c.shown);
+  EXPECT_TRUE(Control<QPushButton>(dialog.get(), run_dialog_ids::kStartButton)->isEnabled());
+  EXPECT_TRUE(Control<QCheckBox>(dialog.get(), write_dialog_ids::kRsModeBox)->isEnabled());
+  EXPECT_FALSE(Control<QCheckBox>(dialog.get(), write_dialog_ids::kConfigBox)->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WriteDialogTest, ConfigBoxIsUsableOnlyWithRsMode) {
   corvane_tests::TestPart part;
   auto dialog = Open(part.device(), corvane_tests::WriteFile("p.hex", kTwoWords));
-  auto* rs = Control<QCheckBox>(dialog.get(), 1008);
-  auto* config = Control<QCheckBox>(dialog.get(), 1009);
+  auto* rs = Control<QCheckBox>(dialog.get(), write_dialog_ids::kRsModeBox);
+  auto* config = Control<QCheckBox>(dialog.get(), write_dialog_ids::kConfigBox);
   QTest::mouseClick(rs, Qt::LeftButton);
   EXPECT_TRUE(config->isEnabled());
   QTest::mouseClick(config, Qt::LeftButton);
@@ -105,19 +107,22 @@ class WriteDialogRunTest : public ::testing::TestWithParam<QByteArray> {};
 TEST_P(WriteDialogRunTest, WholeRunProgramsThePartAndLeavesOnlyFinishUsable) {
   corvane_tests::TestPart part;
   auto dialog = Open(part.device(), corvane_tests::WriteFile("prog.hex", GetParam()));
-  auto* bar = Control<QProgressBar>(dialog.get(), 1015);
+  auto* bar = Control<QProgressBar>(dialog.get(), run_dialog_ids::kProgressBar);
   EXPECT_EQ(bar->minimum(), 0);
   EXPECT_EQ(bar->maximum(), 2047);
   EXPECT_EQ(bar->value(), 0);
 
-  QTest::mouseClick(Control<QPushButton>(dialog.get(), 1), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(dialog.get(), run_dialog_ids::kStartButton),
+                    Qt::LeftButton);
   ASSERT_EQ(dialog->outcome(), RunOutcome::kSucceeded);
-  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1018)), "File Name (Write Ok)");
-  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), 1000)), "[ prog.hex ]");
+  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), run_dialog_ids::kHeadingLine)),
+            "File Name (Write Ok)");
+  EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), run_dialog_ids::kReportLine)), "[ prog.hex ]");
   EXPECT_EQ(bar->value(), 2047);
-  for (int id : {1, 1008, 1009})
+  for (int id :
+       {run_dialog_ids::kStartButton, write_dialog_ids::kRsModeBox, write_dialog_ids::kConfigBox})
     EXPECT_FALSE(corvane_tests::ControlById(dialog.get(), id)->isEnabled());
-  EXPECT_TRUE(Control<QPushButton>(dialog.get(), 2)->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(dialog.get(), run_dialog_ids::kFinishButton)->isEnabled());
   EXPECT_TRUE(dialog->isVisible());
 
   // The part now holds the file's words and the configuration word.
@@ -166,7 +171,8 @@ TEST(WriteDialogTest, StretchedPulsesAddTheirLineWithTheAdviceInEitherFace) {
                                       corvane_tests::WriteFile("prog.hex", kTwoWords).toStdString(),
                                       part.device(), nullptr, choices);
     dialog->show();
-    QTest::mouseClick(Control<QPushButton>(dialog.get(), 1), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(dialog.get(), run_dialog_ids::kStartButton),
+                      Qt::LeftButton);
     ASSERT_EQ(dialog->outcome(), RunOutcome::kSucceeded);
     const QStringList lines = dialog->detail().split('\n');
     ASSERT_FALSE(lines.isEmpty());
@@ -197,7 +203,8 @@ TEST(WriteDialogTest, WindowCloseDuringARunStopsItAndThenCloses) {
     dialog->close();
     EXPECT_TRUE(dialog->isVisible());  // not while the run goes
   });
-  QTest::mouseClick(Control<QPushButton>(dialog.get(), 1), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(dialog.get(), run_dialog_ids::kStartButton),
+                    Qt::LeftButton);
   EXPECT_TRUE(running_when_closed);
   EXPECT_EQ(dialog->outcome(), RunOutcome::kInterrupted);
   EXPECT_FALSE(dialog->isVisible());
@@ -258,7 +265,8 @@ TEST(WriteDialogTest, WindowCloseDuringThePreWriteCheckStopsItBeforeAnyPulse) {
     QTest::qSleep(2 * RunPump::kIntervalMs);  // the next read may pump
   });
   dialog = Open(device, corvane_tests::WriteFile("prog.hex", kTwoWords));
-  QTest::mouseClick(Control<QPushButton>(dialog.get(), 1), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(dialog.get(), run_dialog_ids::kStartButton),
+                    Qt::LeftButton);
   EXPECT_EQ(dialog->outcome(), RunOutcome::kInterrupted);
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(device.writes, 0);

@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "my_file.h"
@@ -54,7 +55,8 @@ class WriteFromMainTest : public ::testing::Test {
 
   void Choose(MainDialog* main, const QString& path) {
     main->SetFileDialogRunner([path](MyFile&) { return path; });
-    QTest::mouseClick(corvane_tests::ControlById(main, 1001), Qt::LeftButton);
+    QTest::mouseClick(corvane_tests::ControlById(main, main_window_ids::kFileButton),
+                      Qt::LeftButton);
   }
 
   // Opens the write dialog with the write button and runs `act` in it, then closes it.
@@ -87,14 +89,17 @@ class WriteFromMainTest : public ::testing::Test {
         },
         main);
     other_word_question_.clear();
-    QTest::mouseClick(corvane_tests::ControlById(main, 1002), Qt::LeftButton);
+    QTest::mouseClick(corvane_tests::ControlById(main, main_window_ids::kWriteButton),
+                      Qt::LeftButton);
     EXPECT_TRUE(opened);
   }
 
   static QString SourceLine(const WriteDialog* dialog) {
     return dialog->findChild<QLabel*>(QStringLiteral("configSourceLabel"))->text();
   }
-  static QString EditorSource(const MainDialog* main) { return Text(Control<QLabel>(main, 1020)); }
+  static QString EditorSource(const MainDialog* main) {
+    return Text(Control<QLabel>(main, main_window_ids::kCodeProtectLabel));
+  }
 
   std::map<int, int> PartWords() const {
     return corvane_tests::WordsOfHex(corvane_tests::Slurp(part_.part()));
@@ -110,22 +115,26 @@ TEST_F(WriteFromMainTest, AChosenFilesConfigurationWordIsTakenSaidAndProgrammed)
   EXPECT_EQ(main->GetConfigWord(), kFileConfig);
   EXPECT_EQ(main->config_source(), ConfigSource::kFile);
   // The editor shows the options as the file sets them, and says where they came from.
-  EXPECT_TRUE(Control<QRadioButton>(main.get(), 1005)->isChecked());  // XT
-  EXPECT_FALSE(Control<QCheckBox>(main.get(), 1008)->isChecked());    // _PWRTE_OFF
-  EXPECT_TRUE(Control<QCheckBox>(main.get(), 1009)->isChecked());     // _WDT_ON
+  EXPECT_TRUE(Control<QRadioButton>(main.get(), main_window_ids::kOscXt)->isChecked());  // XT
+  EXPECT_FALSE(Control<QCheckBox>(main.get(), main_window_ids::kPowerUpTimerBox)
+                   ->isChecked());  // _PWRTE_OFF
+  EXPECT_TRUE(
+      Control<QCheckBox>(main.get(), main_window_ids::kWatchdogTimerBox)->isChecked());  // _WDT_ON
   EXPECT_EQ(
-      Text(Control<QPushButton>(main.get(), 1019)),
+      Text(Control<QPushButton>(main.get(), main_window_ids::kConfigButton)),
       QString::asprintf(" %04X h ", static_cast<unsigned>(MakeParity(kFileConfig))));  // encoded
-  EXPECT_EQ(Control<QPushButton>(main.get(), 1019)->toolTip(), "__CONFIG 3FFD");       // as listed
+  EXPECT_EQ(Control<QPushButton>(main.get(), main_window_ids::kConfigButton)->toolTip(),
+            "__CONFIG 3FFD");  // as listed
   EXPECT_EQ(EditorSource(main.get()), "ﾌｧｲﾙの値");
 
   InWriteDialog(main.get(), [](WriteDialog* dialog) {
     EXPECT_EQ(SourceLine(dialog), "__CONFIG 3FFD (ファイル)");
-    EXPECT_EQ(Text(Control<QLineEdit>(dialog, 1013)),
+    EXPECT_EQ(Text(Control<QLineEdit>(dialog, run_dialog_ids::kConfigDisplay)),
               QString::asprintf("%04X h", static_cast<unsigned>(MakeParity(kFileConfig))));
-    QTest::mouseClick(Control<QPushButton>(dialog, 1), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
     EXPECT_EQ(dialog->outcome(), RunOutcome::kSucceeded);
-    EXPECT_EQ(Text(Control<QLineEdit>(dialog, 1018)), "File Name (Write Ok)");
+    EXPECT_EQ(Text(Control<QLineEdit>(dialog, run_dialog_ids::kHeadingLine)),
+              "File Name (Write Ok)");
   });
   const auto words = PartWords();
   EXPECT_EQ(words.at(0), MakeParity(0x2805));
@@ -151,7 +160,7 @@ TEST_P(WriteFromMainSource, TheWriteDialogSaysWhichWordAndWhereItCameFrom) {
   auto main = Open();
   const QString path = ProgramFile("p.hex", c.file);
   if (c.typed) {
-    auto* box = Control<QLineEdit>(main.get(), 1000);
+    auto* box = Control<QLineEdit>(main.get(), main_window_ids::kPathBox);
     box->setFocus();
     QTest::keyClicks(box, path);
   } else {
@@ -188,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"EditedAfterTheFile",
                    {{0, 1}, {0x2007, kFileConfig}},
                    false,
-                   1009,
+                   main_window_ids::kWatchdogTimerBox,
                    0x3FF9,
                    "__CONFIG 3FF9 (エディタ, ファイルは 3FFD)",
                    ""},
@@ -196,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"EditedFileWithoutAWord",
                    {{0, 1}},
                    true,
-                   1007,
+                   main_window_ids::kOscLp,
                    0x3F30,
                    "__CONFIG 3F30 (エディタ)",
                    ""}),
@@ -210,10 +219,11 @@ TEST_F(WriteFromMainTest, APartHoldingAnotherProgramIsRefusedBeforeTheFirstPulse
   Choose(main.get(), ProgramFile("goto.hex", {{0, 0x2805}, {1, 0x0000}}));
   InWriteDialog(main.get(), [](WriteDialog* dialog) {
     const int template_height = dialog->height();
-    QTest::mouseClick(Control<QPushButton>(dialog, 1), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
     EXPECT_EQ(dialog->outcome(), RunOutcome::kFailed);
-    EXPECT_EQ(Text(Control<QLineEdit>(dialog, 1018)), "Write Err Report");
-    EXPECT_EQ(Text(Control<QLineEdit>(dialog, 1000)), "[0000h]-[A016h - 0004h]");
+    EXPECT_EQ(Text(Control<QLineEdit>(dialog, run_dialog_ids::kHeadingLine)), "Write Err Report");
+    EXPECT_EQ(Text(Control<QLineEdit>(dialog, run_dialog_ids::kReportLine)),
+              "[0000h]-[A016h - 0004h]");
     // The detail stands in the dialog, under the template's controls, in the dialog's face: which
     // word, what the part holds, what the file needs, and the words as the listing shows them.
     auto* detail = dialog->findChild<QLabel*>(QStringLiteral("detailLabel"));
@@ -240,10 +250,10 @@ TEST_F(WriteFromMainTest, TheFilesIdWordsAreOfferedTickedAndWritten) {
   auto main = Open();
   Choose(main.get(), ProgramFile("ids.hex", words));
   InWriteDialog(main.get(), [](WriteDialog* dialog) {
-    auto* ids = Control<QCheckBox>(dialog, 1010);
+    auto* ids = Control<QCheckBox>(dialog, write_dialog_ids::kIdWordsBox);
     EXPECT_TRUE(ids->isEnabled());
     EXPECT_TRUE(ids->isChecked());
-    QTest::mouseClick(Control<QPushButton>(dialog, 1), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
     EXPECT_EQ(dialog->outcome(), RunOutcome::kSucceeded);
     EXPECT_FALSE(ids->isEnabled());
   });
@@ -257,8 +267,8 @@ TEST_F(WriteFromMainTest, UntickedIdWordsAreLeftAloneAndAFileWithoutThemOffersNo
   auto main = Open();
   Choose(main.get(), ProgramFile("ids.hex", words));
   InWriteDialog(main.get(), [](WriteDialog* dialog) {
-    QTest::mouseClick(Control<QCheckBox>(dialog, 1010), Qt::LeftButton);
-    QTest::mouseClick(Control<QPushButton>(dialog, 1), Qt::LeftButton);
+    QTest::mouseClick(Control<QCheckBox>(dialog, write_dialog_ids::kIdWordsBox), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
     EXPECT_EQ(dialog->outcome(), RunOutcome::kSucceeded);
   });
   const auto part = PartWords();
@@ -266,7 +276,7 @@ TEST_F(WriteFromMainTest, UntickedIdWordsAreLeftAloneAndAFileWithoutThemOffersNo
 
   Choose(main.get(), ProgramFile("plain.hex", {{0, 0x2805}}));
   InWriteDialog(main.get(), [](WriteDialog* dialog) {
-    auto* ids = Control<QCheckBox>(dialog, 1010);
+    auto* ids = Control<QCheckBox>(dialog, write_dialog_ids::kIdWordsBox);
     EXPECT_FALSE(ids->isEnabled());
     EXPECT_FALSE(ids->isChecked());
   });
@@ -300,7 +310,8 @@ TEST_F(WriteFromMainTest, AProtectingFileWordIsRefusedUnlessTheUserConfirmsIt) {
             main.get());
       },
       main.get());
-  QTest::mouseClick(corvane_tests::ControlById(main.get(), 1002), Qt::LeftButton);
+  QTest::mouseClick(corvane_tests::ControlById(main.get(), main_window_ids::kWriteButton),
+                    Qt::LeftButton);
   QTest::qWait(50);
   corvane_tests::CancelModalWaits();
   EXPECT_TRUE(question.contains("3FCD")) << Utf8(question);
@@ -321,14 +332,16 @@ TEST_F(WriteFromMainTest, AProtectingFileWordIsRefusedUnlessTheUserConfirmsIt) {
               auto* write = qobject_cast<WriteDialog*>(next);
               ASSERT_NE(write, nullptr);
               line = SourceLine(write);
-              QTest::mouseClick(Control<QPushButton>(write, 1), Qt::LeftButton);
+              QTest::mouseClick(Control<QPushButton>(write, run_dialog_ids::kStartButton),
+                                Qt::LeftButton);
               outcome = write->outcome();
               next->reject();
             },
             main.get());
       },
       main.get());
-  QTest::mouseClick(corvane_tests::ControlById(main.get(), 1002), Qt::LeftButton);
+  QTest::mouseClick(corvane_tests::ControlById(main.get(), main_window_ids::kWriteButton),
+                    Qt::LeftButton);
   EXPECT_EQ(line, "__CONFIG 3FCD (ファイル)");
   EXPECT_EQ(outcome, RunOutcome::kSucceeded);
   EXPECT_EQ(PartWords().at(0x2007) | 3, MakeParity(kProtecting) | 3);
@@ -344,7 +357,7 @@ TEST_F(WriteFromMainTest, APathBoxNamingNoProgramFileLeavesTheEditorAlone) {
   const QString large = corvane_tests::WriteFile("large.hex", QByteArray::fromStdString(big));
   auto main = Open();
   for (const QString& path : {fifo, large}) {
-    Control<QLineEdit>(main.get(), 1000)->setText(path);
+    Control<QLineEdit>(main.get(), main_window_ids::kPathBox)->setText(path);
     EXPECT_EQ(main->GetConfigWord(), 0x3F32) << Utf8(path);
     EXPECT_EQ(main->config_source(), ConfigSource::kDefault);
     EXPECT_EQ(EditorSource(main.get()), "");
@@ -357,18 +370,20 @@ TEST_F(WriteFromMainTest, APathBoxNamingNoProgramFileLeavesTheEditorAlone) {
 // part is blank, and the write that follows programs the file's own word.
 TEST_F(WriteFromMainTest, AReadBackOfAnErasedPartLeavesTheFilesWordForTheWrite) {
   auto main = Open();
-  QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);  // erased part
+  QTest::mouseClick(Control<QPushButton>(main.get(), main_window_ids::kConfigButton),
+                    Qt::LeftButton);  // erased part
   EXPECT_EQ(EditorSource(main.get()), "ﾌﾞﾗﾝｸ");
   EXPECT_EQ(main->GetConfigWord(), corvlink::kPart.default_config);
   Choose(main.get(), ProgramFile("xt.hex", {{0, 0x2805}, {0x2007, kFileConfig}}));
   EXPECT_EQ(EditorSource(main.get()), "ﾌｧｲﾙの値");
-  QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(main.get(), main_window_ids::kConfigButton),
+                    Qt::LeftButton);
   EXPECT_EQ(EditorSource(main.get()), "ﾌﾞﾗﾝｸ");
   EXPECT_EQ(main->GetConfigWord(), kFileConfig);
   EXPECT_EQ(main->config_source(), ConfigSource::kFile);
   InWriteDialog(main.get(), [](WriteDialog* dialog) {
     EXPECT_EQ(SourceLine(dialog), "__CONFIG 3FFD (ファイル)");
-    QTest::mouseClick(Control<QPushButton>(dialog, 1), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(dialog, run_dialog_ids::kStartButton), Qt::LeftButton);
     EXPECT_EQ(dialog->outcome(), RunOutcome::kSucceeded);
   });
   EXPECT_TRUE(other_word_question_.isEmpty()) << Utf8(other_word_question_);
@@ -399,7 +414,8 @@ TEST_F(WriteFromMainTest, AReadBackOtherThanTheFilesWordAsksWhichToKeep) {
           (keep_file ? file_button : part_button)->click();
         },
         main.get());
-    QTest::mouseClick(Control<QPushButton>(main.get(), 1019), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(main.get(), main_window_ids::kConfigButton),
+                      Qt::LeftButton);
     corvane_tests::CancelModalWaits();
     EXPECT_TRUE(asked.contains("3FF9") && asked.contains("3FFD")) << Utf8(asked);
     EXPECT_TRUE(asked.contains("wdt on/off")) << Utf8(asked);
@@ -418,7 +434,8 @@ TEST_F(WriteFromMainTest, AReadBackOtherThanTheFilesWordAsksWhichToKeep) {
 TEST_F(WriteFromMainTest, AWordOtherThanTheFilesIsWrittenOnlyAfterTheUserSaysSo) {
   auto main = Open();
   Choose(main.get(), ProgramFile("xt.hex", {{0, 0x2805}, {0x2007, kFileConfig}}));
-  QTest::mouseClick(corvane_tests::ControlById(main.get(), 1004), Qt::LeftButton);  // HS
+  QTest::mouseClick(corvane_tests::ControlById(main.get(), main_window_ids::kOscHs),
+                    Qt::LeftButton);  // HS
   QString question;
   bool write_opened = false;
   corvane_tests::WhenModalOpens(
@@ -437,7 +454,8 @@ TEST_F(WriteFromMainTest, AWordOtherThanTheFilesIsWrittenOnlyAfterTheUserSaysSo)
         QTest::keyClick(box, Qt::Key_Return);
       },
       main.get());
-  QTest::mouseClick(corvane_tests::ControlById(main.get(), 1002), Qt::LeftButton);
+  QTest::mouseClick(corvane_tests::ControlById(main.get(), main_window_ids::kWriteButton),
+                    Qt::LeftButton);
   QTest::qWait(50);
   corvane_tests::CancelModalWaits();
   EXPECT_TRUE(question.contains("3FFE") && question.contains("3FFD")) << Utf8(question);
