@@ -107,7 +107,7 @@ std::optional<RunContext> Prepare(const Options& o, const BackendChoice& backend
 int ExitFor(RunOutcome outcome) {
   switch (outcome) {
     case RunOutcome::kSucceeded:
-      return 0;
+      return kExitOk;
     case RunOutcome::kPortError:
       return kExitUsage;
     case RunOutcome::kInterrupted:
@@ -120,7 +120,7 @@ int ExitFor(RunOutcome outcome) {
 }
 
 int AfterRun(int port, int status) {
-  if ((status != 0 && status != kExitFailed) || !LibraryPortOpened()) return status;
+  if ((status != kExitOk && status != kExitFailed) || !LibraryPortOpened()) return status;
   char reason[2048];
   if (WriterPortOpen(port, reason, sizeof reason) == kPortOpenOk) return status;
   std::fprintf(stderr, "corvane-cli: %s\n", reason);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device.h"
+#include "exit_status.h"
 #include "hex_loader.h"
 #include "journal.h"
 #include "pulse_watch.h"
@@ -89,10 +90,6 @@ struct PartResult {
 
 class BatchRun {
  public:
-  static constexpr int kExitOk = 0;
-  static constexpr int kExitFailed = 1;
-  static constexpr int kExitUsage = 2;
-
   BatchRun(BatchConsole& console, Journal& journal, BatchSetup setup, PartDevice devices);
 
   // The whole batch; the exit status: 0 every part wrote Ok, 1 a part did not (or the file does
