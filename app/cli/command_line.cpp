@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <array>
 
+#include "bit_wait.h"
 #include "commands.h"
 #include "corvane_version.h"
 #include "part_description.h"
@@ -202,9 +203,13 @@ void DeclareGlobalOptions(CLI::App& app, Options& o) {
                      "part only")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--bit-wait", o.bit_wait,
-                 "microseconds between line bytes, 1 to 10 (default 10), for an adapter whose "
-                 "lines settle faster; the programming pulse stays 100 us")
-      ->check(CLI::Range(1, 10));
+                 "microseconds between line bytes, " +
+                     std::to_string(corvlink::kShortestBitWaitUs) + " to " +
+                     std::to_string(corvlink::kLongestBitWaitUs) + " (default " +
+                     std::to_string(corvlink::kDefaultBitWaitUs) +
+                     "), for an adapter whose lines settle faster; the programming pulse stays "
+                     "100 us")
+      ->check(CLI::Range(corvlink::kShortestBitWaitUs, corvlink::kLongestBitWaitUs));
   app.add_option("--sim", o.sim,
                  "drive a simulated part: FILE[,OPTION]..., the options pulses=N, input=0|1, "
                  "realtime, minpulse=US, stretch=US and cable=ft232r|ft232h|gpio (the part on a "

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bit_wait.h"
 #include "device.h"
 #include "exit_status.h"
 #include "hex_loader.h"
@@ -50,7 +51,7 @@ struct BatchSetup {
   };
   std::optional<SerialFile> serial_file;
   std::optional<int> count;  // ends after this many parts that wrote Ok
-  int bit_wait_us = 10;
+  int bit_wait_us = corvlink::kDefaultBitWaitUs;
   bool pulses_timed = true;  // false on a simulated part that only counts its waits
   // A part whose longest pulse passed this many microseconds is flagged (pulse_watch.h).
   int pulse_warn_us = kDefaultPulseWarnUs;
