@@ -225,15 +225,17 @@ void DeclareGlobalOptions(CLI::App& app, Options& o) {
 std::span<const Subcommand> Subcommands() { return kSubcommands; }
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv, Options& o) {
-  CLI::App app{
-      std::string("corvane-cli: programs, verifies, blank-checks and reads ") + kPart.name +
-          " parts in a parallel-port adapter.\nExit status: 0 success, 1 the run reported a "
-          "failure, 2 usage error or a port "
-          "that cannot be driven, 128+N stopped by signal N.\nThe port backend comes from "
-          "CORVLINK_PORT (auto, direct, ppdev:DEVICE, ftdi:[DEVICE][,OPTION]..., "
-          "gpio:CHIP[,OPTION]..., sim:FILE[,OPTION]...); --sim SETTING is "
-          "CORVLINK_PORT=sim:SETTING.",
-      "corvane-cli"};
+  CLI::App app{std::string("corvane-cli: programs, verifies, blank-checks and reads ") +
+                   kPart.name +
+                   " parts in a parallel-port adapter.\nExit status: " + std::to_string(kExitOk) +
+                   " success, " + std::to_string(kExitFailed) + " the run reported a failure, " +
+                   std::to_string(kExitUsage) + " usage error or a port that cannot be driven, " +
+                   std::to_string(kExitSignalBase) +
+                   "+N stopped by signal N.\nThe port backend comes from "
+                   "CORVLINK_PORT (auto, direct, ppdev:DEVICE, ftdi:[DEVICE][,OPTION]..., "
+                   "gpio:CHIP[,OPTION]..., sim:FILE[,OPTION]...); --sim SETTING is "
+                   "CORVLINK_PORT=sim:SETTING.",
+               "corvane-cli"};
   app.set_version_flag("--version", std::string("corvane-cli " CORVANE_VERSION));
   app.require_subcommand(1);
   app.fallthrough();
