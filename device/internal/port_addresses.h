@@ -7,6 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "hex_text.h"
 
 namespace corvlink {
 
@@ -32,6 +36,17 @@ constexpr bool IsPc9801Port(std::uint16_t address) {
     if (kAdapterPorts[i] == address) return true;
   }
   return false;
+}
+
+// The DOS/V addresses as the messages name them, in the list's order: "0x278, 0x378 or 0x3BC",
+// with `last` before the last of them.
+inline std::string DosVPortList(std::string_view last = " or ") {
+  std::string list;
+  for (std::size_t i = 0; i < kFirstPc9801Port; ++i) {
+    if (i > 0) list += i + 1 == kFirstPc9801Port ? last : ", ";
+    list += HexText(kAdapterPorts[i]);
+  }
+  return list;
 }
 
 }  // namespace corvlink
