@@ -284,7 +284,7 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   };
   BatchRun batch(console, book, std::move(setup), devices);
   const int outcome = batch.Run();
-  if (outcome == BatchRun::kExitOk && console.ended_unanswered()) {
+  if (outcome == kExitOk && console.ended_unanswered()) {
     return Usage("batch: standard input ended before its first answer; " +
                  std::string(kAnswersHelp) + ". No part was written");
   }
@@ -333,7 +333,7 @@ int RunSerials(const Options& o, const BackendChoice&) {
     std::printf("%s: %d used serials written as SQTP records\n", out.c_str(),
                 static_cast<int>(records.size()));
   }
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace corvane::cli

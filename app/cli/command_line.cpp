@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <array>
 
+#include "bit_wait.h"
 #include "commands.h"
 #include "corvane_version.h"
 #include "part_description.h"
@@ -202,9 +203,13 @@ void DeclareGlobalOptions(CLI::App& app, Options& o) {
                      "part only")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--bit-wait", o.bit_wait,
-                 "microseconds between line bytes, 1 to 10 (default 10), for an adapter whose "
-                 "lines settle faster; the programming pulse stays 100 us")
-      ->check(CLI::Range(1, 10));
+                 "microseconds between line bytes, " +
+                     std::to_string(corvlink::kShortestBitWaitUs) + " to " +
+                     std::to_string(corvlink::kLongestBitWaitUs) + " (default " +
+                     std::to_string(corvlink::kDefaultBitWaitUs) +
+                     "), for an adapter whose lines settle faster; the programming pulse stays "
+                     "100 us")
+      ->check(CLI::Range(corvlink::kShortestBitWaitUs, corvlink::kLongestBitWaitUs));
   app.add_option("--sim", o.sim,
                  "drive a simulated part: FILE[,OPTION]..., the options pulses=N, input=0|1, "
                  "realtime, minpulse=US, stretch=US and cable=ft232r|ft232h|gpio (the part on a "
@@ -220,16 +225,18 @@ void DeclareGlobalOptions(CLI::App& app, Options& o) {
 std::span<const Subcommand> Subcommands() { return kSubcommands; }
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv, Options& o) {
-  CLI::App app{std::string("corvane-cli: programs, verifies, blank-checks and reads ") +
-                   kPart.name +
-                   " parts in an adapter on a parallel port, a USB FTDI cable or Linux GPIO.\nExit "
-                   "status: 0 success, 1 the run reported a "
-                   "failure, 2 usage error or a port "
-                   "that cannot be driven, 128+N stopped by signal N.\nThe port backend comes from "
-                   "CORVLINK_PORT (auto, direct, ppdev:DEVICE, ftdi:[DEVICE][,OPTION]..., "
-                   "gpio:CHIP[,OPTION]..., sim:FILE[,OPTION]...); --sim SETTING is "
-                   "CORVLINK_PORT=sim:SETTING.",
-               "corvane-cli"};
+  CLI::App app{
+      std::string("corvane-cli: programs, verifies, blank-checks and reads ") + kPart.name +
+          " parts in an adapter on a parallel port, a USB FTDI cable or Linux GPIO.\nExit "
+          "status: " +
+          std::to_string(kExitOk) + " success, " + std::to_string(kExitFailed) +
+          " the run reported a failure, " + std::to_string(kExitUsage) +
+          " usage error or a port that cannot be driven, " + std::to_string(kExitSignalBase) +
+          "+N stopped by signal N.\nThe port backend comes from "
+          "CORVLINK_PORT (auto, direct, ppdev:DEVICE, ftdi:[DEVICE][,OPTION]..., "
+          "gpio:CHIP[,OPTION]..., sim:FILE[,OPTION]...); --sim SETTING is "
+          "CORVLINK_PORT=sim:SETTING.",
+      "corvane-cli"};
   app.set_version_flag("--version", std::string("corvane-cli " CORVANE_VERSION));
   app.require_subcommand(1);
   app.fallthrough();

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "batch_plan.h"
+#include "bit_wait.h"
 #include "write_plan.h"
 
 namespace CLI {
@@ -22,7 +23,7 @@ struct BackendChoice;
 struct Options {
   std::string port_text;
   std::optional<std::int32_t> timing;
-  int bit_wait = 10;  // --bit-wait: microseconds between line bytes
+  int bit_wait = corvlink::kDefaultBitWaitUs;  // --bit-wait: microseconds between line bytes
   std::string sim;
   bool quiet = false;
   bool verbose = false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bit_wait.h"
 #include "blank_check.h"
 #include "checksum.h"
 #include "config_readback.h"
@@ -79,7 +80,7 @@ std::optional<RunContext> Prepare(const Options& o, const BackendChoice& backend
     std::fprintf(stderr, "corvane-cli: port 0x%X, TimingCount %d, CORVLINK_PORT=%s\n", c.port,
                  c.timing, setting != nullptr ? setting : "(unset: auto)");
     std::fprintf(stderr, "corvane-cli: bit wait %d us (%lld counts), programming pulse 100 us\n",
-                 o.bit_wait, static_cast<long long>(c.timing) * o.bit_wait / 100);
+                 o.bit_wait, static_cast<long long>(corvlink::BitWait(c.timing, o.bit_wait)));
     if (c.timing == 0) {
       std::fprintf(stderr, "corvane-cli: --timing 0: no waits at all\n");
     } else if (backend.CableClocked()) {
@@ -107,7 +108,7 @@ std::optional<RunContext> Prepare(const Options& o, const BackendChoice& backend
 int ExitFor(RunOutcome outcome) {
   switch (outcome) {
     case RunOutcome::kSucceeded:
-      return 0;
+      return kExitOk;
     case RunOutcome::kPortError:
       return kExitUsage;
     case RunOutcome::kInterrupted:
@@ -120,7 +121,7 @@ int ExitFor(RunOutcome outcome) {
 }
 
 int AfterRun(int port, int status) {
-  if ((status != 0 && status != kExitFailed) || !LibraryPortOpened()) return status;
+  if ((status != kExitOk && status != kExitFailed) || !LibraryPortOpened()) return status;
   char reason[2048];
   if (WriterPortOpen(port, reason, sizeof reason) == kPortOpenOk) return status;
   std::fprintf(stderr, "corvane-cli: %s\n", reason);

@@ -12,13 +12,11 @@
 
 #include "backend_choice.h"
 #include "command_line.h"
+#include "exit_status.h"
 #include "hex_loader.h"
 #include "run_view.h"
 
 namespace corvane::cli {
-
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;
 
 // The command line does not calibrate: it tells the library that this many turns stand for
 // 100 us, and the library times every wait on the monotonic clock. 10000 is what a current PC's

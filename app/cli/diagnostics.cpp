@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "exit_status.h"
 #include "ftdi_devices.h"
 #include "gpio_chips.h"
 #include "line_test.h"
@@ -89,14 +90,14 @@ int LineTest(int port, int step_ms, const corvlink::GpioLineMap* gpio, const std
   std::printf("\n%s\nLines idle (0x34).\n", SummarizeInputs(port, inputs, shown).c_str());
   if (end == LineTestEnd::kRefused) {
     std::fprintf(stderr, "corvane-cli: the library refused a line byte\n");
-    return 1;
+    return kExitFailed;
   }
-  if (last == Wait::kSignal) return 128 + stopSignal;
+  if (last == Wait::kSignal) return ExitForSignal(stopSignal);
   if (last == Wait::kEndOfInput && shown < kLineSteps.size()) {
     std::fprintf(stderr, "corvane-cli: line-test: the input ended before the last step\n");
-    return 1;
+    return kExitFailed;
   }
-  return 0;
+  return kExitOk;
 }
 
 int ListPorts(const std::string& root) {
@@ -108,7 +109,7 @@ int ListPorts(const std::string& root) {
   std::fputs(DescribeFtdiDevices(cables).c_str(), stdout);
   const bool any_cable = std::any_of(cables.begin(), cables.end(),
                                      [](const FtdiUsbDevice& d) { return !d.setting.empty(); });
-  return scan.ports.empty() && chips.empty() && !any_cable ? 1 : 0;
+  return scan.ports.empty() && chips.empty() && !any_cable ? kExitFailed : kExitOk;
 }
 
 }  // namespace corvane::cli

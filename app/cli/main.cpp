@@ -61,7 +61,7 @@ int RunPlanned(WriteRequest request, const Options& o, const BackendChoice& back
   // here, before the part is touched.
   if (stopSignal != 0) {
     ReportLoadStop();
-    return 128 + stopSignal;
+    return ExitForSignal(stopSignal);
   }
   const PlanResult planned = MakeWritePlan(request, sim_file, loaded);
   if (!planned.warning.empty()) std::fprintf(stderr, "corvane-cli: %s\n", planned.warning.c_str());
@@ -150,7 +150,7 @@ int RunChecksum(const Options& o, const BackendChoice&) {
   const std::shared_ptr<const HexLoader> loaded = LoadProgram(request.file);
   if (stopSignal != 0) {
     ReportLoadStop();
-    return 128 + stopSignal;
+    return ExitForSignal(stopSignal);
   }
   const PlanResult planned = MakeWritePlan(request, std::nullopt, loaded);
   if (!planned.warning.empty()) std::fprintf(stderr, "corvane-cli: %s\n", planned.warning.c_str());
@@ -187,7 +187,7 @@ int RunChecksum(const Options& o, const BackendChoice&) {
         checksum.code_protected ? " (code protected: ID nibbles in place of the rest)" : "",
         static_cast<unsigned>(std::max(checksum.summed_words - 1, 0)));
   }
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace corvane::cli
@@ -201,14 +201,14 @@ int main(int argc, char** argv) {
         "corvane-cli: a standard descriptor (0, 1 or 2) was closed and /dev/null could not "
         "be opened in its place; start the program with them open\n",
         stderr);
-    return kExitUsage;
+    return corvane::kExitUsage;
   }
   // Before anything reads the environment or opens a file.
   if (const std::string refusal =
           corvane::SetIdRefusal("corvane-cli", corvlink::CurrentProcessIds());
       !refusal.empty()) {
     std::fputs(refusal.c_str(), stderr);
-    return kExitUsage;
+    return corvane::kExitUsage;
   }
   return FinishOutput(RunCommandLine(argc, argv));
 }

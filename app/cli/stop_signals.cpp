@@ -61,7 +61,7 @@ void SleepUntilSignal(int ms) {
   }
 }
 
-int StopStatus() { return 128 + (stopSignal != 0 ? stopSignal : SIGINT); }
+int StopStatus() { return ExitForSignal(stopSignal != 0 ? stopSignal : SIGINT); }
 
 void ReportStop(const StopPoint& stop, bool verify_only) {
   const std::string where = stop.address == corvlink::kPart.config_address

@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include "exit_status.h"
 #include "write_run.h"
 
 namespace corvane::cli {

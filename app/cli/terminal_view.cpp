@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "exit_status.h"
 #include "part_description.h"
 
 namespace corvane::cli {
@@ -23,7 +24,7 @@ int FinishOutput(int status) {
   if (error == 0 && std::ferror(stdout) == 0) return status;
   std::fprintf(stderr, "corvane-cli: cannot write the output to stdout: %s\n",
                error != 0 ? std::strerror(error) : "a write failed");
-  return status >= 128 ? status : 2;
+  return status >= kExitSignalBase ? status : kExitUsage;
 }
 
 TerminalView::TerminalView(bool quiet, bool progress) : quiet_(quiet), progress_(progress) {}

@@ -643,7 +643,7 @@ int BatchRun::Run() {
   }
   if (stop_signal_ == 0) stop_signal_ = console_.StopSignal();
   console_.Line(Summary());
-  if (stop_signal_ != 0) return 128 + stop_signal_;
+  if (stop_signal_ != 0) return ExitForSignal(stop_signal_);
   if (journal_failed) return kExitUsage;
   for (const PartResult& part : parts_) {
     if (part.outcome != PartOutcome::kOk) return kExitFailed;

@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bit_wait.h"
 #include "device.h"
+#include "exit_status.h"
 #include "hex_loader.h"
 #include "journal.h"
 #include "pulse_watch.h"
@@ -49,7 +51,7 @@ struct BatchSetup {
   };
   std::optional<SerialFile> serial_file;
   std::optional<int> count;  // ends after this many parts that wrote Ok
-  int bit_wait_us = 10;
+  int bit_wait_us = corvlink::kDefaultBitWaitUs;
   bool pulses_timed = true;  // false on a simulated part that only counts its waits
   // A part whose longest pulse passed this many microseconds is flagged (pulse_watch.h).
   int pulse_warn_us = kDefaultPulseWarnUs;
@@ -89,10 +91,6 @@ struct PartResult {
 
 class BatchRun {
  public:
-  static constexpr int kExitOk = 0;
-  static constexpr int kExitFailed = 1;
-  static constexpr int kExitUsage = 2;
-
   BatchRun(BatchConsole& console, Journal& journal, BatchSetup setup, PartDevice devices);
 
   // The whole batch; the exit status: 0 every part wrote Ok, 1 a part did not (or the file does

@@ -23,14 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr bool SameAddresses() {
-  for (std::size_t i = 0; i < kPortTable.size(); ++i) {
-    if (!corvlink::IsAdapterPort(static_cast<std::uint16_t>(kPortTable[i].address))) return false;
-  }
-  return kPortTable.size() == corvlink::kAdapterPorts.size();
-}
-static_assert(SameAddresses(), "the port table and the library's direct I/O name the same five");
-
 std::string FileText(const fs::path& file) { return SystemFileText(file.string()); }
 
 // The length of the UTF-8 sequence at `i` when it is a whole one of a printable character (not
@@ -293,7 +285,7 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
         out << "  CORVLINK_PORT unset (auto) drives it with --port " << port << "\n";
       }
       // direct refuses the PC-9801 addresses, which are system devices on a PC.
-      if (*p.base != 0x140) {
+      if (!corvlink::IsPc9801Port(static_cast<std::uint16_t>(*p.base))) {
         out << "  CORVLINK_PORT=direct drives it with --port " << port
             << " (root or CAP_SYS_RAWIO, no kernel lockdown)\n";
       }

@@ -1,7 +1,7 @@
-// The five parallel-port addresses the adapter can hang on, with the index under which the
-// settings store each (the port dialog's radio buttons: app/shell/control_ids.h). A port at any
-// other address (a PCI or PCIe card) is stored by its address beside the index
-// (settings_keys.h) and driven only through ppdev.
+// The five parallel-port addresses the adapter can hang on (the library's, port_addresses.h), with
+// the text each is shown by and the index under which the settings store each (the port dialog's
+// radio buttons: app/shell/control_ids.h). A port at any other address (a PCI or PCIe card) is
+// stored by its address beside the index (settings_keys.h) and driven only through ppdev.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "hex_text.h"
+#include "port_addresses.h"
 
 namespace corvane {
 
@@ -19,15 +20,34 @@ struct PortEntry {
   int index;              // "Parallel Port" in the settings
 };
 
-inline constexpr std::array<PortEntry, 5> kPortTable = {{
-    {"0278h(DOS/V)", 0x278, 1},
-    {"0378h(DOS/V)", 0x378, 2},
-    {"03BCh(DOS/V)", 0x3BC, 3},
-    {"0040h(PC9801)", 0x40, 4},
-    {"0140h(PC9801)", 0x140, 5},
+inline constexpr std::array<PortEntry, corvlink::kAdapterPorts.size()> kPortTable = {{
+    {"0278h(DOS/V)", corvlink::kAdapterPorts[0], 1},
+    {"0378h(DOS/V)", corvlink::kAdapterPorts[1], 2},
+    {"03BCh(DOS/V)", corvlink::kAdapterPorts[2], 3},
+    {"0040h(PC9801)", corvlink::kAdapterPorts[3], 4},
+    {"0140h(PC9801)", corvlink::kAdapterPorts[4], 5},
 }};
 
-inline constexpr int kDefaultPort = 0x378;
+// Whether each row's text begins with its address in four upper-case hex digits, followed by the
+// family its place in the library's list gives it.
+constexpr bool TextsNameTheirAddresses() {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  for (std::size_t i = 0; i < kPortTable.size(); ++i) {
+    const PortEntry& e = kPortTable[i];
+    if (e.text.size() < 5 || e.text[4] != 'h') return false;
+    for (int d = 0; d < 4; ++d) {
+      if (e.text[static_cast<std::size_t>(d)] != kDigits[(e.address >> (12 - 4 * d)) & 0xF]) {
+        return false;
+      }
+    }
+    const bool pc9801 = i >= corvlink::kFirstPc9801Port;
+    if (e.text.substr(5) != (pc9801 ? "(PC9801)" : "(DOS/V)")) return false;
+  }
+  return true;
+}
+static_assert(TextsNameTheirAddresses(), "a port's text names another address than its row");
+
+inline constexpr int kDefaultPort = corvlink::kDefaultAdapterPort;
 inline constexpr int kNoPortChosen = 15;  // "Parallel Port" when no port was ever applied
 
 // The address for a stored index: 1..5 from the table; anything else (15 included) 0x378.

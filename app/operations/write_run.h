@@ -11,6 +11,7 @@
 
 #include "device.h"
 #include "hex_loader.h"
+#include "port_table.h"
 #include "report_line_text.h"
 #include "run_view.h"
 
@@ -34,7 +35,7 @@ inline constexpr int kLeastPowerOffMs = 100;
 inline constexpr int kLargestPowerOffMs = 60000;
 
 struct WriteSetup {
-  int port = 0x378;
+  int port = kDefaultPort;
   std::int32_t timing = 0;
   std::int32_t config_word = corvlink::kPart.default_config;  // 14 bits as edited; encoded here
   std::string image_path;  // kept whole: a cut path names another file

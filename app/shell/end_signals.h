@@ -13,6 +13,8 @@
 #include <QObject>
 #include <functional>
 
+#include "exit_status.h"
+
 class QSocketNotifier;
 
 namespace corvane {
@@ -30,7 +32,7 @@ class EndSignals : public QObject {
   static int Received();
 
   // The exit status for a program that a signal ended: 128 + the signal's number.
-  static int ExitStatus() { return 128 + Received(); }
+  static int ExitStatus() { return ExitForSignal(Received()); }
 
   // Watches the pipe (Install() runs first if it has not): `on_signal` runs on this thread, in
   // whichever event loop is running, once per wake-up of the pipe, that is for the first signal

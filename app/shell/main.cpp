@@ -12,6 +12,7 @@
 
 #include "corvane_version.h"
 #include "end_signals.h"
+#include "exit_status.h"
 #include "port_table.h"
 #include "set_id_check.h"
 #include "standard_streams.h"
@@ -75,13 +76,13 @@ int main(int argc, char** argv) {
         "Corvane: a standard descriptor (0, 1 or 2) was closed and /dev/null could not be "
         "opened in its place; start the program with them open\n",
         stderr);
-    return 2;
+    return corvane::kExitUsage;
   }
   // Before anything reads the environment or opens a file.
   if (const std::string refusal = corvane::SetIdRefusal("Corvane", corvlink::CurrentProcessIds());
       !refusal.empty()) {
     std::fputs(refusal.c_str(), stderr);
-    return 2;
+    return corvane::kExitUsage;
   }
   if (const auto status = AnswerInformationOptions(argc, argv)) return *status;
   // From here on SIGTERM, SIGHUP and SIGINT end the program as its close boxes do.

@@ -15,6 +15,7 @@
 #include "config_word.h"
 #include "device.h"
 #include "file_look.h"
+#include "port_table.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -36,7 +37,7 @@ struct DesktopRun;
 // What every device operation of the program works with.
 // The configuration word is the editor's (config()), not a copy.
 struct WriterContext {
-  int port_address = 0x378;
+  int port_address = kDefaultPort;
   // The FTDI cable or GPIO chip the adapter hangs on ("ftdi:serial=A10K1234",
   // "gpio:/dev/gpiochip0"), empty on a parallel port.
   QString port_setting;

@@ -130,7 +130,7 @@ int Context::WriterLineSet(int port, int line_byte) noexcept {
 int Context::WriterTimingSet(int timing) noexcept { return pacing_.SetTiming(timing); }
 
 int Context::WriterBitWaitSet(int microseconds) noexcept {
-  if (microseconds < ops::kShortestBitWaitUs || microseconds > ops::kLongestBitWaitUs) return -1;
+  if (microseconds < kShortestBitWaitUs || microseconds > kLongestBitWaitUs) return -1;
   bit_wait_us_.store(microseconds, std::memory_order_relaxed);
   return 0;
 }

@@ -76,7 +76,7 @@ class Context {
   Pacing pacing_;
   PulseLog pulses_;
   std::atomic<int> overprogram_{0};
-  std::atomic<int> bit_wait_us_{operations::kLongestBitWaitUs};
+  std::atomic<int> bit_wait_us_{kDefaultBitWaitUs};
   // Last: it refers to the pacing and the pulse log, and goes before them.
   std::unique_ptr<ProcessPort> port_;
 };

@@ -47,12 +47,8 @@ std::int32_t ProgramOnce(PortBackend& io, std::int32_t port, std::int32_t encode
 
 }  // namespace
 
-// Pauses inside the primitives last the chosen share of the caller's timing count (a tenth, about
-// 10 us, unless a program chose shorter ones); C++ division truncates toward zero as the callers
-// expect (-19 gives -1). The product is taken in 64 bits: no timing count overflows it.
-std::int32_t BitWait(std::int32_t timing, int bit_wait_us) {
-  return static_cast<std::int32_t>(static_cast<std::int64_t>(timing) * bit_wait_us / 100);
-}
+// Pauses inside the primitives last the chosen share of the caller's timing count (bit_wait.h): a
+// tenth, about 10 us, unless a program chose shorter ones.
 
 std::int32_t ElseCheck(PortBackend& io, std::int32_t port, std::int32_t timing,
                        const Choices& choices) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "bit_wait.h"
 #include "part_description.h"
 #include "port_backend.h"
 
@@ -21,21 +22,11 @@ enum class Algorithm {
   kOverprogram,
 };
 
-// The bit wait between line bytes, in microseconds of the TimingCount's 100: the longest is the
-// tenth of it the protocol has always used; adapters whose lines settle faster may take less.
-inline constexpr int kLongestBitWaitUs = 10;
-inline constexpr int kShortestBitWaitUs = 1;
-
 // What a program chose for the operations that follow (WriterOverprogramSet, WriterBitWaitSet).
 struct Choices {
   Algorithm algorithm = Algorithm::kPlain;
-  int bit_wait_us = kLongestBitWaitUs;  // kShortestBitWaitUs .. kLongestBitWaitUs
+  int bit_wait_us = kDefaultBitWaitUs;  // kShortestBitWaitUs .. kLongestBitWaitUs (bit_wait.h)
 };
-
-// The bit wait count of a timing count: timing x bit_wait_us / 100, signed and truncated toward
-// zero (for the longest bit wait timing / 10: 19 gives 1, 9 gives 0, -19 gives -1). The programming
-// pulse always gets the undivided timing count.
-std::int32_t BitWait(std::int32_t timing, int bit_wait_us);
 
 std::int32_t MakeParity(std::int32_t word);
 std::int32_t ElseCheck(PortBackend& io, std::int32_t port, std::int32_t timing,

@@ -136,7 +136,7 @@ TEST_P(FtdiWrite, EveryPulseIsItsBytesAtTheChipsClock) {
     ops::WriterInit(*cable.ftdi, kPort);
     const std::uint64_t byte_ns = cable.ftdi->LineByteNs();
     ASSERT_EQ(byte_ns, 1'000'000'000ull / ChipTimes(GetParam().chip).clock_hz);
-    const std::int32_t t = ops::BitWait(w.timing, w.bit_wait_us);
+    const std::int32_t t = corvlink::BitWait(w.timing, w.bit_wait_us);
     const std::uint64_t meant = CountStandsForNs(nullptr, w.timing) + CountStandsForNs(nullptr, t);
     ASSERT_EQ(cable.adapter.pulse_ns.size(), kWords.size() - 1);  // 0xFFFF takes none
     for (const std::uint64_t felt : cable.adapter.pulse_ns) {

@@ -165,8 +165,8 @@ TEST(DirectBackend, RefusesThePc9801AddressesWithoutAskingForThem) {
     std::vector<std::string> mentions;
   };
   const Case cases[] = {
-      {0x40, {"0x40", "PC-9801", "system timer", "disturb", "0x378"}},
-      {0x140, {"0x140", "PC-9801", "other devices", "disturb", "0x378"}},
+      {0x40, {"0x40", "PC-9801", "system timer", "disturb", "choose 0x278, 0x378 or 0x3BC"}},
+      {0x140, {"0x140", "PC-9801", "other devices", "disturb", "choose 0x278, 0x378 or 0x3BC"}},
       // Only the low 16 bits reach the I/O bus, so this one would land on the timer too.
       {0x10040, {"0x40", "system timer"}},
   };

@@ -273,7 +273,7 @@ TEST_P(TimingCounts, BitWaitsGetTheChosenShareTruncatedTowardZeroAndThePulseTheW
   }
   EXPECT_EQ(pulse_waits, 1);
   EXPECT_EQ(io.Count('P'), 49 + 12 + 1 + 12 + 49 + 12);
-  EXPECT_EQ(ops::BitWait(c.timing, c.us), c.bit_wait);
+  EXPECT_EQ(corvlink::BitWait(c.timing, c.us), c.bit_wait);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -658,7 +658,7 @@ TEST_F(BatchRunTest, SqtpRecordsPassOverSerialsTheJournalUsed) {
     BatchSetup table = SetupFor();
     table.serials = Serials(layout, start);
     table.serials->layout.lsb_first = lsb;
-    EXPECT_EQ(RunBatch(again, std::move(table)), BatchRun::kExitUsage) << layout;
+    EXPECT_EQ(RunBatch(again, std::move(table)), kExitUsage) << layout;
     EXPECT_TRUE(again.asked.empty()) << layout;
   }
   EXPECT_EQ(JournalLines().size(), 3u);

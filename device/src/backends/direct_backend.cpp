@@ -99,15 +99,15 @@ class DirectBackend final : public PortBackend {
       return {kPortRefused, "port " + HexText(data) +
                                 " is a NEC PC-9801 address, and on this PC/AT-type machine that "
                                 "I/O address belongs to " +
-                                owner +
-                                ": the adapter's bytes would disturb the machine; choose 0x278, "
-                                "0x378 or 0x3BC"};
+                                owner + ": the adapter's bytes would disturb the machine; choose " +
+                                DosVPortList()};
     }
     // Whoever calls: ioperm at any other address would hand the adapter's bytes to whatever
     // hardware sits there. A card at another address has a parport driver, and ppdev drives it.
     if (!IsAdapterPort(data)) {
       return {kPortRefused,
-              "direct port I/O drives only 0x278, 0x378 and 0x3BC, and port " + HexText(data) +
+              "direct port I/O drives only " + DosVPortList(" and ") + ", and port " +
+                  HexText(data) +
                   " is none of them; a parallel card at another address is reached through "
                   "ppdev: load the drivers (sudo modprobe parport_pc ppdev), then "
                   "CORVLINK_PORT=auto finds the /dev/parportN at that address, or name it with "

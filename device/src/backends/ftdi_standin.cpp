@@ -125,7 +125,7 @@ class SimCableBackend final : public PortBackend {
     standin->unplug_after_bytes = options.unplug_after_bytes;
     standin_ = standin.get();
     part_ = MakeSimBackend(file, options, trace, pacing, [s = standin_] { return s->now_ns(); });
-    standin_->Attach(part_.get(), 0x378);
+    standin_->Attach(part_.get(), kDefaultAdapterPort);
     ftdi_ = std::make_unique<FtdiBackend>(options.ftdi, std::move(standin), pacing, chip);
   }
   // The cable lets go first (the part switched off through it), then the part saves its memory.

@@ -17,6 +17,7 @@
 
 #include "../port_backend.h"
 #include "ftdi_calls.h"
+#include "port_addresses.h"
 #include "port_setting.h"
 
 namespace corvlink {
@@ -76,7 +77,7 @@ class FtdiStandIn final : public FtdiCalls {
   const FtdiChip chip_;
   const FtdiOptions wiring_;
   PortBackend* adapter_ = nullptr;
-  int port_ = 0x378;
+  int port_ = kDefaultAdapterPort;
   bool open_ = false;
   bool gone_ = false;
   std::uint8_t pins_ = 0xFF;  // outputs as last put; inputs read high (the chip's pull-ups)

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "input_line.h"
+#include "port_addresses.h"
 
 namespace corvlink {
 
@@ -19,7 +20,7 @@ GpioChipStandIn::GpioChipStandIn(std::string path, PortBackend& part, const Gpio
       lines_(lines),
       line_count_(line_count),
       label_(std::move(label)) {
-  SetPort(0x378);
+  SetPort(kDefaultAdapterPort);
 }
 
 void GpioChipStandIn::SetPort(int port) {
