@@ -211,12 +211,22 @@ class CliTest(SimPartCase):
                          timing=None)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("waits run on the monotonic clock, 10000 counts = 100 us", r.stderr)
-        last = r.stderr.strip().splitlines()[-1]
-        figures = re.fullmatch(r"corvane-cli: %d programming pulses: shortest (\d+\.\d\d) us, "
-                               r"median (\d+\.\d\d) us, p99 (\d+\.\d\d) us, "
-                               r"longest (\d+\.\d\d) us" % pulses, last)
-        self.assertIsNotNone(figures, last)
+        said = r.stderr.strip().splitlines()
+        form = (r"corvane-cli: %d programming pulses: shortest (\d+\.\d\d) us, "
+                r"median (\d+\.\d\d) us, p99 (\d+\.\d\d) us, longest (\d+\.\d\d) us" % pulses)
+        at = [i for i, line in enumerate(said) if re.fullmatch(form, line)]
+        self.assertEqual(len(at), 1, r.stderr)
+        last = said[at[0]]
+        figures = re.fullmatch(form, last)
         shortest, median, p99, longest = (float(x) for x in figures.groups())
+        # The figures end the run's lines, unless a busy machine stretched a pulse past the
+        # watch's 1000 us: then its warning follows them, and only then.
+        after = "\n".join(said[at[0] + 1:])
+        if longest > 1000.0:
+            self.assertIn("programming pulses stretched: the longest lasted", after)
+            self.assertIn("the warning leaves the exit status the write's own: 0", after)
+        else:
+            self.assertEqual(after, "")
         # Pulses of the fixed count on the clock: none shorter than its 100 us, in order.
         self.assertGreaterEqual(shortest, 100.0)
         self.assertTrue(shortest <= median <= p99 <= longest, last)
