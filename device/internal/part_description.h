@@ -98,10 +98,11 @@ struct CodeProtection {
   // (_CP_75, the upper three quarters), 10 0x400 up (_CP_50, the upper half), 11 none (the
   // program memory's size).
   int first_protected[4];
-  // What Read Data gives at a protected program word. Microchip's PIC16C6XX/7XX/9XX EPROM memory
-  // programming specification (DS30228), section 3.1 "Code Protection": once code protection is
-  // enabled, the protected program memory locations read all 0's and further programming of
-  // them is disabled; the ID locations and the configuration word read out unscrambled. All 0's
+  // What Read Data gives at a protected program word. Microchip's EPROM programming documents of
+  // this family say of a protected part (the PIC12C67X's, DS40175A, in these words; the
+  // PIC16C6XX/7XX/9XX one, DS30228, was not at hand to quote): once code protection is enabled,
+  // the protected program memory locations read all 0's and further programming of them is
+  // disabled; the ID locations and the configuration word read out unscrambled. All 0's
   // is the line word 0x0000, which no word encodes to (0 encodes to 0x0002): a protected word
   // can never read back as a program's word.
   std::int32_t protected_read;
@@ -153,9 +154,10 @@ static_assert(kPic16c715Protection.ProtectedFrom(0x00CF) == 0x000 &&
 inline constexpr const CodeProtection& kProtection = kPic16c715Protection;
 
 // The device checksum, as Microchip's programmers compute it for this part and print it on a
-// production traveller. The rule is the checksum table of the part's programming specification
-// (Microchip DS30228, "PIC16C6XX/7XX/9XX EPROM Memory Programming Specification", section 5.1
-// "Checksum Computation", Table 5-1, row PIC16C715): the 16-bit sum, carries beyond bit 15
+// production traveller. The rule is the checksum table of Microchip's EPROM programming
+// documents of this family (DS30228 for the PIC16C6XX/7XX/9XX; its PIC16C715 row was not at hand,
+// so the rule follows the table's wording in the family's sister documents, and the values are
+// held against gpasm's programs in the tests): the 16-bit sum, carries beyond bit 15
 // dropped, of the program words the part still lets a programmer read, the configuration word
 // under config_mask, and with any code protection SUM_ID in place of the protected words: the ID
 // words' low four bits, ID word 0 the most significant nibble (ID words 0x12, 0x37, 0x4, 0x26 give

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """corvane-cli checksum: gpasm programs under every code-protect setting, each summed
-independently here (Python's intelhex reads gpasm's file, the programming specification's rule
+independently here (Python's intelhex reads gpasm's file, the programming document's rule
 sums it), with the write's options that choose the configuration word and the ID words.
 
 usage: checksum_test.py CORVANE_CLI EXAMPLES_DIR

@@ -48,7 +48,7 @@ std::string Output(const std::string& command) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? output : std::string();
 }
 
-// The checksum by the programming specification's rule, read with intelhex (CP1:CP0 in bits 5:4).
+// The checksum by the programming document's rule, read with intelhex (CP1:CP0 in bits 5:4).
 constexpr const char* kIndependent = R"PY(
 import sys
 from intelhex import IntelHex

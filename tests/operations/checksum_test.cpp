@@ -1,4 +1,4 @@
-// The device checksum: the programming specification's rule worked by hand on its own kind of
+// The device checksum: the programming document's rule worked by hand on its own kind of
 // examples, and against an independent computation (Python's intelhex) over gpasm's output.
 #include "checksum.h"
 
@@ -31,7 +31,7 @@ std::array<std::int32_t, kPart.id_count> BlankIds() {
   return ids;
 }
 
-// The programming specification's example of SUM_ID: ID words 0x12, 0x37, 0x4, 0x26.
+// The programming document's example of SUM_ID: ID words 0x12, 0x37, 0x4, 0x26.
 constexpr std::array<std::int32_t, kPart.id_count> kDocumentIds = {0x12, 0x37, 0x4, 0x26};
 
 TEST(Checksum, SumIdAsTheDocumentWorksIt) {

@@ -59,7 +59,7 @@ def hex_words(path):
 
 def checksum_line(words, config=0x3F32, ids=None):
     """The line corvane-cli prints after a write, verify or read that ended Ok, summed here by the
-    programming specification's rule for the part: the program words 0.. that CP1:CP0 (bits 5:4)
+    programming document's rule for the part: the program words 0.. that CP1:CP0 (bits 5:4)
     leave readable, erased (3FFF) where `words` ({word address: word}) has none, the 14-bit
     configuration word, and under protection the ID words' low nibbles, ID 0 first (erased
     without `ids`)."""
