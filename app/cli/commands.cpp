@@ -73,8 +73,8 @@ std::optional<RunContext> Prepare(const Options& o, const BackendChoice& backend
     status = kExitUsage;
     return std::nullopt;
   }
-  WriterTimingSet(c.timing);
-  WriterBitWaitSet(o.bit_wait);
+  LibraryDevice().WriterTimingSet(c.timing);
+  LibraryDevice().WriterBitWaitSet(o.bit_wait);
   if (o.verbose) {
     const char* setting = std::getenv("CORVLINK_PORT");
     std::fprintf(stderr, "corvane-cli: port 0x%X, TimingCount %d, CORVLINK_PORT=%s\n", c.port,
@@ -123,7 +123,7 @@ int ExitFor(RunOutcome outcome) {
 int AfterRun(int port, int status) {
   if ((status != kExitOk && status != kExitFailed) || !LibraryPortOpened()) return status;
   char reason[2048];
-  if (WriterPortOpen(port, reason, sizeof reason) == kPortOpenOk) return status;
+  if (LibraryDevice().WriterPortOpen(port, reason, sizeof reason) == kPortOpenOk) return status;
   std::fprintf(stderr, "corvane-cli: %s\n", reason);
   return kExitUsage;
 }
@@ -148,7 +148,8 @@ std::shared_ptr<const HexLoader> LoadProgram(const std::string& file) {
 // us"; on a simulated part that only counts its waits, the count alone: its pulses take no time,
 // and figures of a few nanoseconds would read as pulses far too short.
 void PrintPulses(bool counted_waits) {
-  const int count = WriterPulseStat(kPulseCount);
+  Device& device = LibraryDevice();
+  const int count = device.WriterPulseStat(kPulseCount);
   if (count <= 0) {
     std::fprintf(stderr, "corvane-cli: no programming pulses\n");
     return;
@@ -160,7 +161,7 @@ void PrintPulses(bool counted_waits) {
                  count);
     return;
   }
-  const auto us = [](int figure) { return WriterPulseStat(figure) / 1000.0; };
+  const auto us = [&device](int figure) { return device.WriterPulseStat(figure) / 1000.0; };
   std::fprintf(stderr,
                "corvane-cli: %d programming pulses: shortest %.2f us, median %.2f us, p99 %.2f us, "
                "longest %.2f us\n",

@@ -109,13 +109,11 @@ class WriteRun {
   bool rs_mode_flag() const { return rs_mode_flag_; }
   bool config_flag() const { return config_flag_; }
   int progress_position() const { return progress_position_; }
-  std::int32_t encoded_config_word() const { return encoded_config_word_; }
   // The 14-bit configuration word the run programs and verifies (taken from the load once a run
   // has loaded the file with config_from_load).
   std::int32_t config_word() const { return setup_.config_word; }
   // Where the last run stopped, when it was stopped on request.
   const StopPoint& stop_point() const { return stop_point_; }
-  const ReportText& report_text() const { return report_text_; }
   const HexLoader& loader() const { return loader_; }
   // The device checksum of the part once this run's words are in it: the file's program words,
   // the configuration word and the ID words the run programs (erased where it programs none).
