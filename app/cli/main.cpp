@@ -27,7 +27,7 @@
 #include "part_description.h"
 #include "port_option.h"
 #include "pulse_watch.h"
-#include "set_id_check.h"
+#include "setuid_guard.h"
 #include "standard_streams.h"
 #include "stop_signals.h"
 #include "stored_port.h"

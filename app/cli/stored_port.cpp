@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "port_option.h"
-#include "settings_keys.h"
+#include "settings.h"
 
 namespace corvane::cli {
 

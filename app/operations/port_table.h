@@ -1,7 +1,7 @@
 // The five parallel-port addresses the adapter can hang on (the library's, port_addresses.h), with
 // the text each is shown by and the index under which the settings store each (the port dialog's
 // radio buttons: app/shell/control_ids.h). A port at any other address (a PCI or PCIe card) is
-// stored by its address beside the index (settings_keys.h) and driven only through ppdev.
+// stored by its address beside the index (settings.h) and driven only through ppdev.
 #pragma once
 
 #include <array>

@@ -6,7 +6,7 @@
 #include <QLocalSocket>
 #include <utility>
 
-#include "settings_keys.h"
+#include "settings.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

@@ -14,7 +14,7 @@
 #include "end_signals.h"
 #include "exit_status.h"
 #include "port_table.h"
-#include "set_id_check.h"
+#include "setuid_guard.h"
 #include "standard_streams.h"
 #include "writer_app.h"
 

@@ -37,7 +37,7 @@
 #include "recent_files_menu.h"
 #include "report_lines.h"
 #include "run_view.h"
-#include "settings_keys.h"
+#include "settings.h"
 #include "shell_setup.h"
 #include "text_catalogue.h"
 #include "text_fit.h"

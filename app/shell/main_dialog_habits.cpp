@@ -17,7 +17,7 @@
 #include "face.h"
 #include "main_dialog.h"
 #include "recent_files_menu.h"
-#include "settings_keys.h"
+#include "settings.h"
 #include "shell_setup.h"
 #include "text_catalogue.h"
 #include "ui_main_dialog.h"

@@ -4,7 +4,7 @@
 #include <QHeaderView>
 #include <QTreeView>
 
-#include "settings_keys.h"
+#include "settings.h"
 
 namespace corvane {
 

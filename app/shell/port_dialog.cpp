@@ -16,7 +16,7 @@
 #include "parallel_ports.h"
 #include "port_table.h"
 #include "report_lines.h"
-#include "settings_keys.h"
+#include "settings.h"
 #include "shell_setup.h"
 #include "text_fit.h"
 #include "ui_port_dialog.h"

@@ -9,7 +9,7 @@
 #include "instance_guard.h"
 #include "main_dialog.h"
 #include "run_dialog.h"
-#include "settings_keys.h"
+#include "settings.h"
 #include "shell_setup.h"
 
 namespace corvane {

@@ -1,6 +1,6 @@
 // The stored settings as both programs read and write them: what a settings file written by hand
 // (or damaged) gives, what a write leaves in the file, and whose file each program reads.
-#include "settings_keys.h"
+#include "settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The per-user settings of the desktop program and the one way both programs reach them: QSettings
 // with organization kSettingsOrganization, application = the program's name (a copy under another
 // name keeps settings of its own), group kProfileSectionKey. Which keys there are, and each one's
-// type, default and range, settings_keys.cpp says and nothing else does; the command-line tool
+// type, default and range, settings.cpp says and nothing else does; the command-line tool
 // reads the desktop program's port through the same class.
 #pragma once
 

@@ -1,5 +1,5 @@
 // The programs' refusal of a setuid or setgid copy, from the ids alone.
-#include "set_id_check.h"
+#include "setuid_guard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "settings_keys.h"
+#include "settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "set_id_check.h"
+#include "setuid_guard.h"
 
 namespace corvane {
 
