@@ -11,6 +11,7 @@ BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, Device& device
     : RunDialog(parent), ui_(new Ui::BlankCheckDialog) {
   ui_->setupUi(this);
   SetShownTexts(ui_->reportLine, texts::BlankCheckReportTexts());
+  SetStartButton(ui_->startButton);
   SetProgressBar(ui_->progressBar);
   FinishTemplateDialog(this);
   KeepTemplateHeight();
@@ -45,12 +46,6 @@ void BlankCheckDialog::ShowDetail(std::string_view text) {
   ui_->reportLine->setToolTip(heading_.isEmpty() ? FromUtf8(text)
                                                  : heading_ + '\n' + FromUtf8(text));
   ShowDetailBelow(FromUtf8(text));
-}
-
-void BlankCheckDialog::ShowProgress(int position) { MoveProgress(position); }
-
-void BlankCheckDialog::EnableControl(RunControl control, bool enabled) {
-  if (control == RunControl::kStart) ui_->startButton->setEnabled(enabled);
 }
 
 }  // namespace corvane

@@ -29,8 +29,6 @@ class BlankCheckDialog : public RunDialog {
   void ShowReport(std::string_view text) override;
   void ShowDetail(std::string_view text) override;
   void ShowConfigDisplay(std::string_view) override {}
-  void ShowProgress(int position) override;
-  void EnableControl(RunControl control, bool enabled) override;
   void CheckControl(RunControl, bool) override {}
 
   // The detail under the controls; empty while there is none.

@@ -46,6 +46,7 @@ ReadPartDialog::ReadPartDialog(int port, std::int32_t timing, std::string path, 
   ui_->setupUi(this);
   SetShownTexts(ui_->headingLine, texts::kReadHeadings);
   SetShownTexts(ui_->reportLine, texts::ReadReportTexts());
+  SetStartButton(ui_->startButton);
   SetProgressBar(ui_->progressBar, /*named=*/false);
   FinishTemplateDialog(this);
   ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
@@ -99,12 +100,6 @@ void ReadPartDialog::ShowReport(std::string_view text) {
 
 void ReadPartDialog::ShowDetail(std::string_view text) {
   ui_->reportLine->setToolTip(FromUtf8(text));
-}
-
-void ReadPartDialog::ShowProgress(int position) { MoveProgress(position); }
-
-void ReadPartDialog::EnableControl(RunControl control, bool enabled) {
-  if (control == RunControl::kStart) ui_->startButton->setEnabled(enabled);
 }
 
 }  // namespace corvane

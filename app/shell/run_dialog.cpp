@@ -160,4 +160,8 @@ void RunDialog::reject() {
   QDialog::reject();
 }
 
+void RunDialog::EnableControl(RunControl control, bool enabled) {
+  if (control == RunControl::kStart && start_button_ != nullptr) start_button_->setEnabled(enabled);
+}
+
 }  // namespace corvane

@@ -35,6 +35,11 @@ class RunDialog : public QDialog, public RunView {
   double run_seconds() const { return run_seconds_; }
 
   bool StopRequested() override { return stop_requested_; }
+  // The bar at `position`, as MoveProgress moves it.
+  void ShowProgress(int position) override { MoveProgress(position); }
+  // The start button (SetStartButton) is the one control a run enables and disables; a dialog
+  // with more of them says which is which itself.
+  void EnableControl(RunControl control, bool enabled) override;
 
   // The bar names the phase and the time it has left: "書き込み 45% 残り 3 秒".
   void ShowPhase(ProgressPhase phase) override;
@@ -61,6 +66,9 @@ class RunDialog : public QDialog, public RunView {
 
   RunPump& pump() { return pump_; }
 
+  // The button that starts a run, which EnableControl(kStart) enables and disables.
+  void SetStartButton(QPushButton* start) { start_button_ = start; }
+
   // The dialog's progress bar, which MoveProgress moves; `named`, it names the run's phases, and
   // the dialog's fitting (before FinishTemplateDialog) makes it wide enough for their texts.
   void SetProgressBar(QProgressBar* bar, bool named = true);
@@ -85,6 +93,7 @@ class RunDialog : public QDialog, public RunView {
 
  private:
   QLabel* detail_label_ = nullptr;
+  QPushButton* start_button_ = nullptr;
   QProgressBar* progress_bar_ = nullptr;
   std::optional<ProgressPhase> phase_;
   QElapsedTimer phase_clock_;

@@ -43,6 +43,7 @@ VerifyDialog::VerifyDialog(int port, std::int32_t timing, std::int32_t editor_wo
     if (SourceText(source).size() > longest.size()) longest = SourceText(source);
   }
   ui_->configSourceLabel->setText(longest);
+  SetStartButton(ui_->startButton);
   SetProgressBar(ui_->progressBar);
   FinishTemplateDialog(this);
   ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
@@ -116,14 +117,8 @@ void VerifyDialog::ShowConfigDisplay(std::string_view text) {
   ui_->configDisplay->setText(FromUtf8(text));
 }
 
-void VerifyDialog::ShowProgress(int position) { MoveProgress(position); }
-
 void VerifyDialog::ShowChecksum(const DeviceChecksum& checksum) {
   ShowChecksumLine(this, ui_->progressBar, ChecksumText(checksum));
-}
-
-void VerifyDialog::EnableControl(RunControl control, bool enabled) {
-  if (control == RunControl::kStart) ui_->startButton->setEnabled(enabled);
 }
 
 }  // namespace corvane

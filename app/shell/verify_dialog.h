@@ -42,8 +42,6 @@ class VerifyDialog : public RunDialog {
   void ShowReport(std::string_view text) override;
   void ShowDetail(std::string_view text) override;
   void ShowConfigDisplay(std::string_view text) override;
-  void ShowProgress(int position) override;
-  void EnableControl(RunControl control, bool enabled) override;
   void CheckControl(RunControl, bool) override {}
   // In a line of its own under the progress bar.
   void ShowChecksum(const DeviceChecksum& checksum) override;

@@ -184,8 +184,6 @@ void WriteDialog::ShowConfigDisplay(std::string_view text) {
   ui_->configDisplay->setText(FromUtf8(text));
 }
 
-void WriteDialog::ShowProgress(int position) { MoveProgress(position); }
-
 bool WriteDialog::StopRequested() {
   if (running()) pump().Pump(ui_->progressBar);
   return RunDialog::StopRequested();

@@ -59,7 +59,6 @@ class WriteDialog : public RunDialog {
   void ShowReport(std::string_view text) override;
   void ShowDetail(std::string_view text) override;
   void ShowConfigDisplay(std::string_view text) override;
-  void ShowProgress(int position) override;
   void EnableControl(RunControl control, bool enabled) override;
   void CheckControl(RunControl control, bool checked) override;
   // Under the controls, where a failure's detail would stand.
