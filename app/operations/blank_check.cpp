@@ -6,6 +6,7 @@
 
 #include "config_word.h"
 #include "face.h"
+#include "part_session.h"
 #include "port_check.h"
 #include "text_catalogue.h"
 
@@ -21,14 +22,14 @@ BlankCheck::BlankCheck(RunView& view, int port, std::int32_t timing, Device& dev
 
 RunOutcome BlankCheck::StartCheck() {
   view_.EnableControl(RunControl::kStart, false);
-  const PortCheck port = CheckPort(port_, device_);
+  PartSession part(device_, port_);
+  const PortCheck port = part.Check();
   if (!port.ok()) {
     ShowPortError(view_, port);
     return RunOutcome::kPortError;
   }
 
-  device_.WriterInit(port_);
-  device_.WriterModeSet(port_);
+  part.On();
   view_.ShowPhase(ProgressPhase::kCheck);
   char text[64];
   RunOutcome outcome = RunOutcome::kSucceeded;
@@ -71,7 +72,7 @@ RunOutcome BlankCheck::StartCheck() {
       view_.ShowReport(texts::Tr(texts::kBlankCheckOk));
     }
   }
-  device_.WriterInit(port_);
+  part.Off();
   return outcome;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "face.h"
+#include "part_session.h"
 #include "port_check.h"
 #include "text_catalogue.h"
 
@@ -13,15 +14,15 @@ using corvlink::kPart;
 
 RunOutcome ReadBackConfig(int port, std::int32_t timing, ConfigWord& word, RunView& view,
                           std::int32_t* read_out, Device& device) {
-  const PortCheck check = CheckPort(port, device);
+  PartSession part(device, port);
+  const PortCheck check = part.Check();
   if (!check.ok()) {
     ShowPortError(view, check);
     return RunOutcome::kPortError;
   }
-  device.WriterInit(port);
-  device.WriterModeSet(port);
+  part.On();
   const std::int32_t read = device.ConfigRead(port, timing);
-  device.WriterInit(port);  // the part is off again before anything is shown
+  part.Off();  // the part is off again before anything is shown
   if (read_out != nullptr) *read_out = read;
   if (!PartAnswered(read)) {
     ShowNoPart(view, read);

@@ -13,6 +13,7 @@
 #include "face.h"
 #include "hex_loader.h"
 #include "hex_record.h"
+#include "part_session.h"
 #include "port_check.h"
 #include "short_name.h"
 #include "text_catalogue.h"
@@ -130,17 +131,17 @@ RunOutcome ReadPart::Start() {
 }
 
 RunOutcome ReadPart::Read() {
-  const PortCheck port = CheckPort(port_, device_);
+  PartSession part(device_, port_);
+  const PortCheck port = part.Check();
   if (!port.ok()) {
     ShowPortError(view_, port);
     return RunOutcome::kPortError;
   }
 
-  device_.WriterInit(port_);
-  device_.WriterModeSet(port_);
+  part.On();
   for (int a = 0; a <= kPart.last_program_address(); ++a) {
     if (view_.StopRequested()) {
-      device_.WriterInit(port_);
+      part.Off();
       return RunOutcome::kInterrupted;
     }
     contents_.words[a] = device_.RomCodeRead(port_, timing_);
@@ -148,11 +149,10 @@ RunOutcome ReadPart::Read() {
   }
   contents_.config = device_.ConfigRead(port_, timing_);
   // The ID words: programming mode anew, Load Configuration, one read each.
-  device_.WriterInit(port_);
-  device_.WriterModeSet(port_);
+  part.On();
   device_.IdAddressSet(port_, timing_);
   for (std::int32_t& id : contents_.ids) id = device_.RomCodeRead(port_, timing_);
-  device_.WriterInit(port_);
+  part.Off();
   // A line stuck so that every bit reads 0 gives an all-zero "part"; no file is made of it.
   if (!PartAnswered(contents_.config)) {
     ShowNoPart(view_, contents_.config);

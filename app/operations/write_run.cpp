@@ -12,6 +12,7 @@
 
 #include "config_word.h"
 #include "face.h"
+#include "part_session.h"
 #include "port_check.h"
 #include "short_name.h"
 #include "text_catalogue.h"
@@ -196,7 +197,7 @@ bool WriteRun::LoadAndCheckPort(RunOutcome& outcome) {
     outcome = RunOutcome::kFailed;
     return false;
   }
-  const PortCheck port = CheckPort(setup_.port, device_);
+  const PortCheck port = part_.Check();
   if (!port.ok()) {
     report_text_.Set(port.short_report);
     ShowPortError(view_, port);
@@ -405,18 +406,14 @@ std::int32_t WriteRun::IdWord(int index) const {
 }
 
 bool WriteRun::PowerCycle() {
-  device_.WriterInit(setup_.port);
+  part_.Off();
   setup_.sleep(std::clamp(setup_.power_off_ms, kLeastPowerOffMs, kLargestPowerOffMs));
   if (view_.StopRequested()) return false;
-  device_.WriterInit(setup_.port);
-  device_.WriterModeSet(setup_.port);
+  part_.On();
   return true;
 }
 
-void WriteRun::Reenter() {
-  device_.WriterInit(setup_.port);
-  device_.WriterModeSet(setup_.port);
-}
+void WriteRun::Reenter() { part_.On(); }
 
 // From wherever programming left the counter in program memory, Load Configuration reaches the ID
 // words; programming mode is left afterwards, so the configuration word is reached anew.
@@ -467,11 +464,11 @@ DeviceChecksum WriteRun::checksum() const {
 }
 
 RunOutcome WriteRun::Finish(Step step, std::string_view ok_heading) {
-  device_.WriterInit(setup_.port);
+  part_.Off();
   // A port can fail during the run (a simulated part whose memory could not be saved at the power
   // cycle): its reads then look like a part that lost its program. Asked once more, the library
   // names the real cause, and the run never ends as if nothing happened.
-  const PortCheck after = CheckPort(setup_.port, device_);
+  const PortCheck after = part_.Check();
   if (!after.ok()) {
     // What the part seemed to hold was a dead port's reads: no pre-write check refused it.
     precheck_refused_ = false;
@@ -513,8 +510,7 @@ RunOutcome WriteRun::StartRun() {
     return outcome;
   }
 
-  device_.WriterInit(setup_.port);
-  device_.WriterModeSet(setup_.port);
+  part_.On();
   Step step = setup_.precheck ? Precheck() : Step::kGoOn;
   // The check fails only by refusing a word; a stop is no refusal.
   precheck_refused_ = step == Step::kFailed;
@@ -558,8 +554,7 @@ RunOutcome WriteRun::StartVerify() {
   verify_only_ = true;
   RunOutcome outcome = RunOutcome::kNotRun;
   if (!LoadAndCheckPort(outcome)) return outcome;
-  device_.WriterInit(setup_.port);
-  device_.WriterModeSet(setup_.port);
+  part_.On();
   beyond_file_refused_ = false;
   Step step = Verify(!only_file_words_);
   if (step == Step::kGoOn) step = VerifyConfig();

@@ -11,6 +11,7 @@
 
 #include "device.h"
 #include "hex_loader.h"
+#include "part_session.h"
 #include "port_table.h"
 #include "report_line_text.h"
 #include "run_view.h"
@@ -169,6 +170,9 @@ class WriteRun {
   RunView& view_;
   Device& device_;
   WriteSetup setup_;
+  // The part during a run: on from the first program word to Finish, and off when the run is
+  // left early or the run itself goes.
+  PartSession part_{device_, setup_.port};
   bool file_opened_ = false;
   std::int32_t encoded_config_word_ = 0;
   ReportText report_text_;
