@@ -14,6 +14,7 @@
 #include "gpio_chips.h"
 #include "line_test.h"
 #include "parallel_ports.h"
+#include "port_listing.h"
 #include "stop_signals.h"
 #include "terminal_view.h"
 

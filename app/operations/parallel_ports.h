@@ -71,7 +71,4 @@ std::string SystemFileText(const std::string& path, std::size_t limit = kSystemF
 // clear the screen or pass for another line.
 std::string PrintableName(const std::string& name);
 
-// The listing `corvane-cli ports` prints: a block per port, then hints when none was found.
-std::string DescribeParallelPorts(const ParallelPortScan& scan);
-
 }  // namespace corvane

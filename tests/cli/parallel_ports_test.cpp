@@ -1,6 +1,7 @@
 // The parallel port listing on a fake /proc and /dev in a temporary folder; no real device is
 // ever looked at, and the access check is a stand-in that records what it was asked.
 #include "parallel_ports.h"
+#include "port_listing.h"
 
 #include <gtest/gtest.h>
 
