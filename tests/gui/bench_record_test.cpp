@@ -26,6 +26,7 @@
 #include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
+#include "main_window_fixture.h"
 #include "memory_window.h"
 #include "my_file.h"
 #include "operations/sim_fixture.h"
@@ -72,23 +73,8 @@ std::vector<QJsonObject> JournalLines() {
   return lines;
 }
 
-class BenchRecordTest : public ::testing::Test {
+class BenchRecordTest : public corvane_tests::MainWindowTest {
  protected:
-  void SetUp() override {
-    corvane_tests::ClearSettings();
-    corvane_tests::StoreSetting("Parallel Port", 2);
-  }
-  std::unique_ptr<MainDialog> Open() {
-    auto main =
-        std::make_unique<MainDialog>(part_.device(), [] { return corvane_tests::kTestTiming; });
-    main->show();
-    return main;
-  }
-  void Choose(MainDialog* main, const QString& path) {
-    main->SetFileDialogRunner([path](MyFile&) { return path; });
-    QTest::mouseClick(corvane_tests::ControlById(main, main_window_ids::kFileButton),
-                      Qt::LeftButton);
-  }
   static QString ChecksumShown(const MainDialog* main) {
     return main->findChild<QLabel*>(QStringLiteral("checksumLabel"))->text();
   }
@@ -111,8 +97,6 @@ class BenchRecordTest : public ::testing::Test {
                       Qt::LeftButton);
     return line;
   }
-
-  corvane_tests::TestPart part_;
 };
 
 TEST_F(BenchRecordTest, TheChosenFilesChecksumIsTheIndependentComputationsOverGpasmOutput) {

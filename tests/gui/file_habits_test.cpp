@@ -14,6 +14,7 @@
 #include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
+#include "main_window_fixture.h"
 #include "my_file.h"
 #include "operations/sim_fixture.h"
 #include "write_dialog.h"
@@ -24,31 +25,10 @@ namespace {
 using corvane_tests::Control;
 using corvane_tests::Text;
 
-QString ProgramFile(const QString& name, const std::map<int, int>& words) {
-  return corvane_tests::WriteFile(name,
-                                  QByteArray::fromStdString(corvane_tests::HexOfWords(words)));
-}
+using corvane_tests::ProgramFile;
 
-class FileHabitsTest : public ::testing::Test {
+class FileHabitsTest : public corvane_tests::MainWindowTest {
  protected:
-  void SetUp() override {
-    corvane_tests::ClearSettings();
-    corvane_tests::StoreSetting("Parallel Port", 2);  // no port dialog at start
-  }
-
-  std::unique_ptr<MainDialog> Open() {
-    auto main =
-        std::make_unique<MainDialog>(part_.device(), [] { return corvane_tests::kTestTiming; });
-    main->show();
-    return main;
-  }
-
-  static void Choose(MainDialog* main, const QString& path) {
-    main->SetFileDialogRunner([path](MyFile&) { return path; });
-    QTest::mouseClick(corvane_tests::ControlById(main, main_window_ids::kFileButton),
-                      Qt::LeftButton);
-  }
-
   // A drag of `urls` from a file manager onto the window, and its drop when the window takes it;
   // whether it took the drag.
   static bool Drop(MainDialog* main, const QList<QUrl>& urls) {
@@ -63,8 +43,6 @@ class FileHabitsTest : public ::testing::Test {
     QCoreApplication::processEvents();  // the file is taken once the drop has ended
     return true;
   }
-
-  corvane_tests::TestPart part_;  // outlives the windows
 };
 
 constexpr int kFileConfig = 0x3FF1;  // __CONFIG _XT_OSC & _PWRTE_ON & _WDT_OFF

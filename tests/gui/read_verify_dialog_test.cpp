@@ -31,6 +31,7 @@
 #include "gui_test_support.h"
 #include "hex_loader.h"
 #include "main_dialog.h"
+#include "main_window_fixture.h"
 #include "my_file.h"
 #include "operations/sim_device.h"
 #include "read_part_dialog.h"
@@ -523,18 +524,9 @@ TEST(VerifyDialogOpenTest, CloseBoxDuringTheVerifyStopsItWithThePartOff) {
 // The main window's menu
 // ---------------------------------------------------------------------------------------------
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public corvane_tests::MainWindowTest {
  protected:
-  void SetUp() override {
-    corvane_tests::ClearSettings();
-    corvane_tests::StoreSetting("Parallel Port", 2);
-  }
-  std::unique_ptr<MainDialog> Open() {
-    auto main =
-        std::make_unique<MainDialog>(part_.device(), [] { return corvane_tests::kTestTiming; });
-    main->show();
-    return main;
-  }
+  MenuTest() : MainWindowTest(/*traced=*/true) {}
   static QAction* Item(QMenu& menu, const QString& text) {
     for (QAction* action : menu.actions()) {
       if (action->text() == text) return action;
@@ -542,8 +534,6 @@ class MenuTest : public ::testing::Test {
     ADD_FAILURE() << "no menu item " << text.toStdString();
     return nullptr;
   }
-
-  corvane_tests::TestPart part_{"", /*traced=*/true};
 };
 
 TEST_F(MenuTest, ReadAndVerifyStandBetweenCloseAndAboutEachBelowASeparator) {

@@ -18,6 +18,7 @@
 #include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
+#include "main_window_fixture.h"
 #include "my_file.h"
 #include "operations/sim_fixture.h"
 #include "write_dialog.h"
@@ -34,31 +35,10 @@ constexpr int kFileConfig = 0x3FFD;
 // __IDLOCS 0x1234.
 const std::map<int, int> kIds = {{0x2000, 1}, {0x2001, 2}, {0x2002, 3}, {0x2003, 4}};
 
-QString ProgramFile(const QString& name, std::map<int, int> words) {
-  return corvane_tests::WriteFile(name,
-                                  QByteArray::fromStdString(corvane_tests::HexOfWords(words)));
-}
+using corvane_tests::ProgramFile;
 
-class WriteFromMainTest : public ::testing::Test {
+class WriteFromMainTest : public corvane_tests::MainWindowTest {
  protected:
-  void SetUp() override {
-    corvane_tests::ClearSettings();
-    corvane_tests::StoreSetting("Parallel Port", 2);  // no port dialog at start
-  }
-
-  std::unique_ptr<MainDialog> Open() {
-    auto main =
-        std::make_unique<MainDialog>(part_.device(), [] { return corvane_tests::kTestTiming; });
-    main->show();
-    return main;
-  }
-
-  void Choose(MainDialog* main, const QString& path) {
-    main->SetFileDialogRunner([path](MyFile&) { return path; });
-    QTest::mouseClick(corvane_tests::ControlById(main, main_window_ids::kFileButton),
-                      Qt::LeftButton);
-  }
-
   // Opens the write dialog with the write button and runs `act` in it, then closes it.
   void InWriteDialog(MainDialog* main, const std::function<void(WriteDialog*)>& act) {
     bool opened = false;
@@ -105,8 +85,7 @@ class WriteFromMainTest : public ::testing::Test {
     return corvane_tests::WordsOfHex(corvane_tests::Slurp(part_.part()));
   }
 
-  corvane_tests::TestPart part_;  // outlives the windows
-  QString other_word_question_;   // the last write's question about a word other than the file's
+  QString other_word_question_;  // the last write's question about a word other than the file's
 };
 
 TEST_F(WriteFromMainTest, AChosenFilesConfigurationWordIsTakenSaidAndProgrammed) {
