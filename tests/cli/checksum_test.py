@@ -15,6 +15,9 @@ import unittest
 import intelhex
 import json
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import independent_checksum  # noqa: E402
+
 CLI = None
 EXAMPLES = None
 
@@ -36,12 +39,9 @@ def independent(path, config=None, ids=False):
 
     if config is None:
         config = word(0x2007)
-    readable = {3: 2048, 2: 1024, 1: 512, 0: 0}[(config >> 4) & 3]
-    total = sum(word(a) for a in range(readable)) + config
-    if readable < 2048:
-        nibbles = [(word(0x2000 + i) if ids else 0x3FFF) & 0xF for i in range(4)]
-        total += int("".join("%X" % n for n in nibbles), 16)
-    return "%04X" % (total & 0xFFFF)
+    total, _ = independent_checksum.device_checksum(
+        word, config, lambda i: word(0x2000 + i) if ids else 0x3FFF)
+    return "%04X" % total
 
 
 class ChecksumTest(unittest.TestCase):

@@ -4,7 +4,6 @@
 // and of a part read back with the words that differ marked. Each window on a part of its own.
 #include <corvlink.h>
 
-#include <sys/wait.h>
 #include <QAction>
 #include <QFile>
 #include <QJsonArray>
@@ -30,6 +29,7 @@
 #include "memory_window.h"
 #include "my_file.h"
 #include "operations/sim_fixture.h"
+#include "support/run_command.h"
 #include "write_dialog.h"
 
 namespace corvane {
@@ -38,30 +38,11 @@ namespace {
 using corvane_tests::Control;
 using corvane_tests::Text;
 
-std::string Output(const std::string& command) {
-  std::string output;
-  std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? output : std::string();
-}
+using corvane_tests::RunCommand;
 
-// The checksum by the programming document's rule, read with intelhex (CP1:CP0 in bits 5:4).
-constexpr const char* kIndependent = R"PY(
-import sys
-from intelhex import IntelHex
-h = IntelHex(sys.argv[1])
-word = lambda a: (h[2 * a] | (h[2 * a + 1] << 8)) & 0x3FFF
-config = word(0x2007)
-readable = {3: 2048, 2: 1024, 1: 512, 0: 0}[(config >> 4) & 3]
-total = sum(word(a) for a in range(readable)) + config
-if readable < 2048:
-    total += int(''.join('%X' % (word(0x2000 + i) & 0xF) for i in range(4)), 16)
-print('%04X' % (total & 0xFFFF), end='')
-)PY";
+// The checksum by the programming document's rule, computed apart over intelhex's reading.
+const std::string kIndependent =
+    "/usr/bin/python3 '" CORVANE_SOURCE_DIR "/tests/support/independent_checksum.py' ";
 
 std::vector<QJsonObject> JournalLines() {
   QFile file(DesktopJournalFile());
@@ -100,8 +81,8 @@ class BenchRecordTest : public corvane_tests::MainWindowTest {
 };
 
 TEST_F(BenchRecordTest, TheChosenFilesChecksumIsTheIndependentComputationsOverGpasmOutput) {
-  if (Output("gpasm -v >/dev/null 2>&1 && echo ok").empty() ||
-      Output("/usr/bin/python3 -c 'import intelhex; print(1)'").empty()) {
+  if (RunCommand("gpasm -v").status != 0 ||
+      RunCommand("/usr/bin/python3 -c 'import intelhex'").status != 0) {
     GTEST_SKIP() << "gpasm or python3-intelhex is not installed";
   }
   const struct {
@@ -124,12 +105,15 @@ TEST_F(BenchRecordTest, TheChosenFilesChecksumIsTheIndependentComputationsOverGp
           << "        movwf PORTB\n        goto loop\n        org 0x500\n        retlw 0x77\n"
           << "        org 0x7ff\n        dw 0x1234\n        end\n";
     }
-    ASSERT_FALSE(Output("gpasm -q -w 2 -o '" + (stem + ".hex").toStdString() + "' '" +
-                        (stem + ".asm").toStdString() + "' && echo made")
-                     .empty());
-    const std::string expected = Output("/usr/bin/python3 -c \"" + std::string(kIndependent) +
-                                        "\" '" + (stem + ".hex").toStdString() + "'");
-    ASSERT_EQ(expected.size(), 4u);
+    ASSERT_EQ(RunCommand("gpasm -q -w 2 -o '" + (stem + ".hex").toStdString() + "' '" +
+                         (stem + ".asm").toStdString() + "'")
+                  .status,
+              0);
+    const corvane_tests::Command independent =
+        RunCommand(kIndependent + "'" + (stem + ".hex").toStdString() + "'");
+    ASSERT_EQ(independent.status, 0);
+    ASSERT_EQ(independent.output.size(), 5u);  // four digits and the newline
+    const std::string expected = independent.output.substr(0, 4);
     Choose(main.get(), stem + ".hex");
     EXPECT_EQ(ChecksumShown(main.get()),
               QString::fromUtf8(c.shown) + QString::fromStdString(expected));

@@ -3,7 +3,6 @@
 #include "checksum.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -138,20 +137,9 @@ TEST(Checksum, FourUpperCaseDigits) {
 using corvane_tests::Command;
 using corvane_tests::RunCommand;
 
-// An independent reading of the rule: intelhex reads gpasm's file; CP1:CP0 in bits 5:4 (gpasm's
-// _CP_ values set every copy alike) chooses the words read; absent bytes read 0xFF.
-constexpr const char* kIndependent = R"PY(
-import sys
-from intelhex import IntelHex
-h = IntelHex(sys.argv[1])
-word = lambda a: (h[2 * a] | (h[2 * a + 1] << 8)) & 0x3FFF
-config = word(0x2007)
-readable = {3: 2048, 2: 1024, 1: 512, 0: 0}[(config >> 4) & 3]
-total = sum(word(a) for a in range(readable)) + config
-if readable < 2048:
-    total += int(''.join('%X' % (word(0x2000 + i) & 0xF) for i in range(4)), 16)
-print('%04X' % (total & 0xFFFF))
-)PY";
+// An independent reading of the rule, over what intelhex reads of gpasm's file.
+const std::string kIndependent =
+    "/usr/bin/python3 '" CORVANE_SOURCE_DIR "/tests/support/independent_checksum.py' ";
 
 TEST(Checksum, AgreesWithAnIndependentComputationOverGpasmOutput) {
   if (RunCommand("gpasm -v").status != 0) GTEST_SKIP() << "gpasm (gputils) is not installed";
@@ -187,8 +175,7 @@ TEST(Checksum, AgreesWithAnIndependentComputationOverGpasmOutput) {
       out << "        org 0x7fd\n        dw 0x2a55, 0x0000, 0x3ffe\n        end\n";
     }
     ASSERT_EQ(RunCommand("gpasm -q -w 2 -o '" + hex_path + "' '" + asm_path + "'").status, 0);
-    const Command independent =
-        RunCommand("/usr/bin/python3 -c \"" + std::string(kIndependent) + "\" '" + hex_path + "'");
+    const Command independent = RunCommand(kIndependent + "'" + hex_path + "'");
     ASSERT_EQ(independent.status, 0);
     auto loader = std::make_unique<HexLoader>();
     ReportText report;

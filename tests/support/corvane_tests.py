@@ -6,6 +6,8 @@ import subprocess
 import tempfile
 import unittest
 
+import independent_checksum
+
 
 def parity(word):
     """The 16-bit line form of a 14-bit word: the word in bits 15..2, odd parity of its odd bits in
@@ -63,12 +65,9 @@ def checksum_line(words, config=0x3F32, ids=None):
     leave readable, erased (3FFF) where `words` ({word address: word}) has none, the 14-bit
     configuration word, and under protection the ID words' low nibbles, ID 0 first (erased
     without `ids`)."""
-    readable = {3: 2048, 2: 1024, 1: 512, 0: 0}[(config >> 4) & 3]
-    total = sum(words.get(a, 0x3FFF) & 0x3FFF for a in range(readable)) + (config & 0x3FFF)
-    if readable < 2048:
-        nibbles = [(ids[i] if ids else 0xF) & 0xF for i in range(4)]
-        total += (nibbles[0] << 12) | (nibbles[1] << 8) | (nibbles[2] << 4) | nibbles[3]
-    return "Checksum %s%04X\n" % ("(CP) " if readable < 2048 else "", total & 0xFFFF)
+    total, protected = independent_checksum.device_checksum(
+        lambda a: words.get(a, 0x3FFF), config, lambda i: ids[i] if ids else 0xF)
+    return "Checksum %s%04X\n" % ("(CP) " if protected else "", total)
 
 
 class SimPartCase(unittest.TestCase):
