@@ -137,6 +137,45 @@ class PgJournalTest(unittest.TestCase):
                      if line.startswith("part ")]
         self.assertEqual(sorted(told), list(range(1, 51)))
 
+    def test_three_stations_on_one_sqtp_file_never_take_one_record(self):
+        # RETLW k records at word 0x400, the least significant byte first, as the vendor's
+        # sequential files have them; three stations, ten records.
+        lines = [":020000040000FA"]
+        for serial in range(0x4400, 0x440A):
+            data = []
+            for i in range(2):
+                word = 0x3400 | (serial >> (8 * i)) & 0xFF
+                data += [word & 0xFF, word >> 8]
+            rec = [len(data), 0x08, 0x00, 0] + data
+            lines.append(":" + "".join("%02X" % b for b in rec) + "%02X" % (-sum(rec) & 0xFF))
+        lines.append(":00000001FF")
+        num = os.path.join(self.dir, "serials.num")
+        with open(num, "w") as f:
+            f.write("\r\n".join(lines) + "\r\n")
+        self.program = os.path.join(self.dir, "serial_table.hex")
+        shutil.copy(os.path.join(EXAMPLES, "serial_table.hex"), self.program)
+        stations = [subprocess.Popen(
+            self.command("batch", "--serial-from", num, "--power-off-ms", "100", "--journal",
+                         self.uri, self.program),
+            env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            text=True) for _ in range(3)]
+        for p in stations:
+            out, err = p.communicate("\n" * 12, timeout=240)
+            self.assertEqual(p.returncode, 0, err)
+        _, journal = self.printed()
+        self.assertEqual([line["part"] for line in journal], list(range(1, 11)))
+        self.assertEqual(sorted(line["serial_line"] for line in journal), list(range(2, 12)))
+        self.assertEqual(sorted(line["serial"] for line in journal), list(range(0x4400, 0x440A)))
+        program = {a: w for a, w in cells(self.program).items() if a < 2048}
+        for line in journal:
+            self.assertEqual(line["outcome"], "ok")
+            serial = line["serial"]
+            expected = dict(program)
+            expected.update({0x400: 0x3400 | serial & 0xFF, 0x401: 0x3400 | serial >> 8})
+            got = cells(self.parts.replace("{n}", str(line["part"])))
+            got.pop(0x2007)
+            self.assertEqual(got, {a: parity(w) for a, w in expected.items()}, line["part"])
+
     def test_a_station_killed_during_a_part_leaves_its_serial_used(self):
         # A station whose parts take real time, killed once its part's pulses were given.
         slow = self.station("--serial", "0x200", sim=self.parts + ",realtime", timing=None,
