@@ -315,6 +315,10 @@ std::optional<int> BatchRun::Prepare() {
   }
   where += Format(": part %d", history.last_part + 1);
   if (setup_.serials) where += ", serial " + SerialText(next_serial_);
+  if (journal_.SharesSerials()) {
+    // Other stations may take those first: each part's are taken as the part begins.
+    where += setup_.serials || setup_.serial_file ? " or the next free ones" : " or the next free";
+  }
   if (setup_.serial_file) {
     const SqtpRecord& record = setup_.serial_file->records[*next_record_];
     where += Format(", %s line %d", setup_.serial_file->path.c_str(), record.line);
