@@ -391,8 +391,10 @@ int RunJournal(const Options& o, const BackendChoice&) {
   ImportCount count;
   if (!ImportJournal(text, j.into, count, error)) return Usage(error);
   if (count.cut_lines > 0) {
-    std::fprintf(stderr, "corvane-cli: %s: %d cut line(s) (a power loss as they were written) "
-                 "hold no part: not imported\n", j.import.c_str(), count.cut_lines);
+    std::fprintf(stderr,
+                 "corvane-cli: %s: %d cut line(s) (a power loss as they were written) "
+                 "hold no part: not imported\n",
+                 j.import.c_str(), count.cut_lines);
   }
   if (!o.quiet) {
     std::printf("%s: %d parts imported into %s, %d there already\n", j.import.c_str(),

@@ -252,8 +252,8 @@ std::optional<int> BatchRun::Prepare() {
     }
     // Stations that share a journal share its range: each part takes the least serial no
     // other part holds (ClaimShared).
-    for (std::uint64_t used : journal_.SharesSerials() ? std::vector<std::uint64_t>{}
-                                                       : used_serials) {
+    for (std::uint64_t used :
+         journal_.SharesSerials() ? std::vector<std::uint64_t>{} : used_serials) {
       if (used >= start && used <= layout.Largest() && (used - start) % plan.step == 0) {
         console_.Note(journal_.path() + " used the serial " + SerialText(used) +
                       " already: a batch from " + SerialText(start) + " in steps of " +
@@ -474,8 +474,8 @@ bool BatchRun::ClaimShared(int& number, std::optional<std::uint64_t>& serial,
     }
     return claimed;
   };
-  const ClaimResult claim =
-      journal_.ClaimPart(choose, ClaimContext{setup_.write.image_path, sha256_, setup_.bit_wait_us});
+  const ClaimResult claim = journal_.ClaimPart(
+      choose, ClaimContext{setup_.write.image_path, sha256_, setup_.bit_wait_us});
   for (int part : claim.ended_parts) {
     console_.Note(journal_.path() + ": part " + std::to_string(part) +
                   " was begun at a station that stopped without a word (a power loss or a "
@@ -490,13 +490,11 @@ bool BatchRun::ClaimShared(int& number, std::optional<std::uint64_t>& serial,
                                                   : nullptr;
       return true;
     case ClaimResult::Status::kNoneLeft:
-      console_.Note(
-          setup_.serial_file
-              ? setup_.serial_file->path +
-                    ": every record is used (" + journal_.path() +
-                    "): the batch ends; give the batch a new SQTP file"
-              : "every serial of the range is in use (" + journal_.path() +
-                    "): the batch ends before part " + std::to_string(number));
+      console_.Note(setup_.serial_file
+                        ? setup_.serial_file->path + ": every record is used (" + journal_.path() +
+                              "): the batch ends; give the batch a new SQTP file"
+                        : "every serial of the range is in use (" + journal_.path() +
+                              "): the batch ends before part " + std::to_string(number));
       return false;
     case ClaimResult::Status::kError:
       break;
@@ -684,7 +682,7 @@ int BatchRun::Run() {
 
     const SqtpRecord* record =
         setup_.serial_file ? &setup_.serial_file->records[*next_record_] : nullptr;
-    std::optional<std::uint64_t> serial = serials ? std::optional<std::uint64_t>(next_serial_)
+    std::optional<std::uint64_t> serial = serials  ? std::optional<std::uint64_t>(next_serial_)
                                           : record ? SqtpSerial(*record)
                                                    : std::nullopt;
     if (journal_.SharesSerials() && !ClaimShared(number, serial, record, journal_failed)) break;

@@ -28,8 +28,8 @@ std::string MaskedJournalName(std::string_view journal) {
   // user:PASSWORD@ in the authority, before the first '/', '?' or '#' after the scheme.
   const std::size_t from = text.find("://") + 3;
   const std::size_t authority_end = text.find_first_of("/?#", from);
-  const std::size_t at = text.rfind('@', authority_end == std::string::npos ? text.size()
-                                                                             : authority_end);
+  const std::size_t at =
+      text.rfind('@', authority_end == std::string::npos ? text.size() : authority_end);
   if (at != std::string::npos && at >= from) {
     const std::size_t colon = text.find(':', from);
     if (colon != std::string::npos && colon < at) text.replace(colon + 1, at - colon - 1, "***");
@@ -106,8 +106,9 @@ bool JournalLines(const std::string& journal, std::string& lines, std::vector<st
     return false;
   }
   if (history.cut_last_line) {
-    notes.push_back(journal + ": its last line is cut (written as the power failed?): printed as "
-                              "it is");
+    notes.push_back(journal +
+                    ": its last line is cut (written as the power failed?): printed as "
+                    "it is");
   }
   if (!text.empty() && text.back() != '\n') text += '\n';
   lines = std::move(text);

@@ -20,11 +20,32 @@ namespace corvane {
 // Journal::Line to it), and the database keeps a column of each. The desktop program's own keys
 // and those of other programs go into the database's `extra` column.
 inline constexpr std::array<std::string_view, 25> kJournalKeys = {
-    "after_cut_line", "bit_wait_us", "checksum",    "checksum_cp",   "config",
-    "detail",         "file",        "ids",         "outcome",       "part",
-    "phase",          "pulse_warning", "pulses",    "report",        "seconds",
-    "serial",         "serial_address", "serial_line", "serial_source_sha256", "serial_used",
-    "serial_words",   "sha256",      "signal",      "time",          "word"};
+    "after_cut_line",
+    "bit_wait_us",
+    "checksum",
+    "checksum_cp",
+    "config",
+    "detail",
+    "file",
+    "ids",
+    "outcome",
+    "part",
+    "phase",
+    "pulse_warning",
+    "pulses",
+    "report",
+    "seconds",
+    "serial",
+    "serial_address",
+    "serial_line",
+    "serial_source_sha256",
+    "serial_used",
+    "serial_words",
+    "sha256",
+    "signal",
+    "time",
+    "word",
+};
 
 // Whether `journal` names a database (postgresql:// or postgres://) rather than a file.
 bool IsDatabaseJournal(std::string_view journal);

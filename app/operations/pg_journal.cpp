@@ -167,7 +167,8 @@ class Connection {
       return false;
     }
     // Notices ("relation already exists, skipping") are not the user's business.
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     return true;
   }
 
@@ -180,10 +181,9 @@ class Connection {
     std::vector<const char*> values;
     for (const auto& param : params) values.push_back(param ? param->c_str() : nullptr);
     // Without parameters, PQexec: it runs several statements at once.
-    Result result(params.empty()
-                      ? PQexec(conn_, sql.c_str())
-                      : PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()),
-                                     nullptr, values.data(), nullptr, nullptr, 0));
+    Result result(params.empty() ? PQexec(conn_, sql.c_str())
+                                 : PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()),
+                                                nullptr, values.data(), nullptr, nullptr, 0));
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
     std::string message = OneLine(result ? PQresultErrorMessage(result.get()) : "");
@@ -274,7 +274,8 @@ std::string InsertRow() {
 }
 
 std::string UpdateRow() {
-  std::string sql = std::string("UPDATE ") + kTable + " SET in_progress = $2::boolean, station = $3";
+  std::string sql =
+      std::string("UPDATE ") + kTable + " SET in_progress = $2::boolean, station = $3";
   int n = 3;
   for (std::string_view key : ValueKeys()) {
     sql += ", " + Quoted(key) + " = $" + std::to_string(++n) + "::jsonb";
@@ -723,16 +724,16 @@ bool ImportIntoDatabase(const std::string& text, const std::string& uri, ImportC
     if (serial.isDouble() && line->value("serial_used").toBool(true)) {
       if (const auto other = used.find(serial.toInteger()); other != used.end()) {
         error = db.Say("part " + std::to_string(part) + " (line " + std::to_string(number) +
-                       ") used the serial " + std::to_string(serial.toInteger()) +
-                       ", which part " + std::to_string(other->second) +
+                       ") used the serial " + std::to_string(serial.toInteger()) + ", which part " +
+                       std::to_string(other->second) +
                        " used already: nothing was imported, since no serial may be used twice");
         return false;
       }
     }
     note_used(*line);
     if (!db.Run(InsertRow(), RowParams(*line, false, ""),
-                "cannot import part " + std::to_string(part) + " (line " +
-                    std::to_string(number) + "); nothing was imported",
+                "cannot import part " + std::to_string(part) + " (line " + std::to_string(number) +
+                    "); nothing was imported",
                 error)) {
       return false;
     }
