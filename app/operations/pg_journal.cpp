@@ -40,8 +40,8 @@ struct ResultFree {
 };
 using Result = std::unique_ptr<PGresult, ResultFree>;
 
-std::string Contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos ? std::string(part) : std::string();
+bool Has(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
 }
 
 // The percent-decoded form of `text`.
@@ -115,30 +115,26 @@ std::string OneLine(const char* message) {
 std::string ConnectFailure(PGconn* conn) {
   const std::string libpq = OneLine(PQerrorMessage(conn));
   std::string why;
-  if (!Contains(libpq, "no password supplied").empty() ||
+  if (Has(libpq, "no password supplied") ||
       (conn != nullptr && PQconnectionNeedsPassword(conn) != 0)) {
     why =
         "the server asks for a password and none was given: put it in a password file "
         "(PGPASSFILE, else ~/.pgpass, a line host:port:database:user:password, mode 0600) or in "
         "the URI";
-  } else if (!Contains(libpq, "authentication failed").empty() ||
-             (!Contains(libpq, "role \"").empty() && !Contains(libpq, "does not exist").empty())) {
+  } else if (Has(libpq, "authentication failed") ||
+             (Has(libpq, "role \"") && Has(libpq, "does not exist"))) {
     why =
         "authentication failed: check the user name and its password (the password file, "
         "PGPASSFILE, or the URI) and the server's pg_hba.conf";
-  } else if (!Contains(libpq, "database \"").empty() &&
-             !Contains(libpq, "does not exist").empty()) {
+  } else if (Has(libpq, "database \"") && Has(libpq, "does not exist")) {
     why = "the database does not exist: make it (createdb NAME), or name another one in the URI";
-  } else if (!Contains(libpq, "Connection refused").empty() ||
-             !Contains(libpq, "No such file or directory").empty() ||
-             !Contains(libpq, "could not connect").empty() ||
-             !Contains(libpq, "timeout expired").empty() ||
-             !Contains(libpq, "could not translate host name").empty() ||
-             !Contains(libpq, "Is the server running").empty()) {
+  } else if (Has(libpq, "Connection refused") || Has(libpq, "No such file or directory") ||
+             Has(libpq, "could not connect") || Has(libpq, "timeout expired") ||
+             Has(libpq, "could not translate host name") || Has(libpq, "Is the server running")) {
     why =
         "the PostgreSQL server is not running or cannot be reached: start it, or check the host "
         "and port in the URI";
-  } else if (!Contains(libpq, "invalid").empty() || !Contains(libpq, "missing").empty()) {
+  } else if (Has(libpq, "invalid") || Has(libpq, "missing")) {
     why = "the URI is not one libpq reads (postgresql://[USER@]HOST[:PORT]/DATABASE[?...])";
   } else {
     why = "cannot connect to the PostgreSQL server";
