@@ -184,7 +184,9 @@ class Connection {
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
     std::string message = OneLine(result ? PQresultErrorMessage(result.get()) : "");
     if (message.empty()) message = OneLine(PQerrorMessage(conn_));
-    if (PQstatus(conn_) == CONNECTION_BAD) {
+    if (PQstatus(conn_) == CONNECTION_BAD || Has(message, "server closed the connection") ||
+        Has(message, "no connection to the server") || Has(message, "terminating connection") ||
+        Has(message, "could not receive data") || Has(message, "could not send data")) {
       error = Say("the connection to the PostgreSQL server was lost (" + message +
                   "): check that the server runs, then start the batch again; " + what);
     } else {

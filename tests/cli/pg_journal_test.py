@@ -283,6 +283,40 @@ class PgJournalTest(unittest.TestCase):
         self.assertEqual(after[4]["serial"], 0x33)
         self.assert_holds(5, 0x33)
 
+    def test_a_server_lost_during_a_part_ends_the_batch_and_keeps_the_serial_used(self):
+        server = pg_server.Server()
+        self.addCleanup(server.stop)
+        self.uri = server.create_database("lost")
+        slow = self.station("--serial", "0x300", sim=self.parts + ",realtime", timing=None,
+                            power_off="1000")
+        try:
+            slow.stdin.write("\n\n")
+            slow.stdin.flush()
+            deadline = time.monotonic() + 60
+            while not os.path.exists(self.parts.replace("{n}", "1")):
+                self.assertLess(time.monotonic(), deadline, "part 1 was never begun")
+                time.sleep(0.005)
+            server.halt()
+            out, err = slow.communicate(timeout=120)
+        finally:
+            if slow.poll() is None:
+                slow.kill()
+                slow.wait()
+        self.assertEqual(slow.returncode, 2, err)
+        self.assertRegex(out, r"^part 1: serial 0x0300, ok, ")
+        self.assertIn("the connection to the PostgreSQL server was lost", err)
+        self.assertIn("part 1 is told above only", err)
+        self.assert_secret_kept(out, err)
+        server.start_server()
+        _, lines = self.printed()
+        self.assertEqual([(l["part"], l["serial"], l["outcome"], l["phase"], l["serial_used"])
+                          for l in lines], [(1, 0x300, "stopped", "unknown", True)])
+        p = self.station("--serial", "0x300", "--count", "1")
+        out, err = p.communicate("\n", timeout=120)
+        self.assertEqual(p.returncode, 0, err)
+        self.assertRegex(out, r"^part 2: serial 0x0301, ok, ")
+        self.assertIn("part 1 was begun at a station that stopped without a word", err)
+
     def test_errors_name_their_cause_and_never_the_password(self):
         empty = tempfile.mkdtemp(prefix="corvane_nopg_")
         self.addCleanup(shutil.rmtree, empty, True)

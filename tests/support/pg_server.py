@@ -73,10 +73,20 @@ class Server:
                   "--locale", "C", "--auth-local", "scram-sha-256", "--auth-host", "reject",
                   "--no-sync")
         os.remove(pwfile)
+        self.start_server()
+
+    def start_server(self):
+        """The server started on the cluster (again, after halt)."""
         self._run("pg_ctl", "-D", self.data, "-l", os.path.join(self.dir, "log"), "-w", "-o",
                   "-c listen_addresses='' -k %s -c fsync=off -c max_connections=40" % self.dir,
                   "start")
         self.started = True
+
+    def halt(self):
+        """The server stopped at once, as a crash or a pulled cable would leave its clients; the
+        cluster stays for start_server."""
+        self._run("pg_ctl", "-D", self.data, "-m", "immediate", "-w", "stop")
+        self.started = False
 
     def _run(self, program, *args):
         r = subprocess.run(self.prefix + [os.path.join(self.bin, program), *args],
