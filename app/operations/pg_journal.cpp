@@ -250,10 +250,18 @@ std::string CreateStatements() {
          "'number';";
 }
 
-std::string SelectRows() {
+// What a claim reads of each row: the keys that say which serials are in use (Journal's
+// ReadHistory reads no other), so that a long journal's claims stay short.
+bool InUseKey(std::string_view key) {
+  return key == "outcome" || key == "sha256" || key.starts_with("serial");
+}
+
+std::string SelectRows(bool in_use_only) {
   std::string sql = "SELECT part, in_progress, station";
-  for (std::string_view key : ValueKeys()) sql += ", " + Quoted(key) + "::text";
-  return sql + ", extra::text FROM " + kTable + " ORDER BY part";
+  for (std::string_view key : ValueKeys()) {
+    sql += ", " + (in_use_only && !InUseKey(key) ? std::string("NULL") : Quoted(key) + "::text");
+  }
+  return sql + (in_use_only ? ", NULL" : ", extra::text") + " FROM " + kTable + " ORDER BY part";
 }
 
 // The values of a row's columns, $1 the part, $2 in_progress, $3 station, then each key's jsonb
@@ -421,8 +429,9 @@ bool CheckTables(Connection& db, bool create, std::string& error) {
 }
 
 // Every row, in part order; false when one is no journal line.
-bool ReadRows(Connection& db, std::vector<Row>& rows, std::string& error) {
-  const Result result = db.Run(SelectRows(), {}, "cannot read the journal", error);
+bool ReadRows(Connection& db, std::vector<Row>& rows, std::string& error,
+              bool in_use_only = false) {
+  const Result result = db.Run(SelectRows(in_use_only), {}, "cannot read the journal", error);
   if (!result) return false;
   rows.clear();
   for (int i = 0; i < PQntuples(result.get()); ++i) {
@@ -488,7 +497,7 @@ class DatabaseJournal final : public JournalStore {
     if (!EndDeadParts(result.ended_parts, error)) return result;
     std::vector<Row> rows;
     JournalHistory in_use;
-    if (!ReadRows(db_, rows, error) || !HistoryOf(rows, db_, in_use, error)) return result;
+    if (!ReadRows(db_, rows, error, true) || !HistoryOf(rows, db_, in_use, error)) return result;
     const int part = in_use.last_part + 1;
     if (part > kLargestPart) {
       error = db_.Say("holds part " + std::to_string(in_use.last_part) +

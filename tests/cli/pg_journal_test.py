@@ -251,6 +251,16 @@ class PgJournalTest(unittest.TestCase):
         self.assert_secret_kept(r.stdout, r.stderr)
         printed, _ = self.printed()
         self.assertEqual(printed, text)
+        # The used serials export alike from either.
+        exported = []
+        for name, source in (("file.num", journal), ("database.num", self.uri)):
+            out = os.path.join(self.dir, name)
+            r = self.run_cli("serials", "--export", source, out)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(out, "rb") as f:
+                exported.append(f.read())
+        self.assertEqual(exported[0], exported[1])
+        self.assertEqual(exported[0].count(b"\r\n"), 2 + 3)  # three used serials
         # A second import changes nothing.
         r = self.run_cli("journal", "--import", journal, "--journal", self.uri)
         self.assertEqual(r.returncode, 0, r.stderr)

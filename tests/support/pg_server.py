@@ -9,11 +9,13 @@ given to that user; the tests themselves stay root. Run as anybody else, it runs
 """
 import atexit
 import glob
+import json
 import os
 import pwd
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import urllib.parse
 
@@ -32,6 +34,18 @@ def bindir():
     return os.path.dirname(found[-1])
 
 
+# Waits for the test process to end (its end of the pipe closes, however it ends: a failure, a
+# kill by ctest's timeout), then stops the server and removes its folder.
+WATCHDOG = """
+import json, shutil, subprocess, sys
+sys.stdin.read()
+prefix, pg_ctl, data, folder = json.loads(sys.argv[1]), *sys.argv[2:]
+subprocess.run(prefix + [pg_ctl, "-D", data, "-m", "immediate", "-w", "stop"],
+               capture_output=True, timeout=120)
+shutil.rmtree(folder, True)
+"""
+
+
 class Server:
     def __init__(self):
         self.bin = bindir()
@@ -39,6 +53,7 @@ class Server:
         self.data = os.path.join(self.dir, "data")
         self.started = False
         self.prefix = []
+        self.watchdog = None
         atexit.register(self.stop)
         previous = signal.getsignal(signal.SIGTERM)
 
@@ -74,6 +89,10 @@ class Server:
                   "--no-sync")
         os.remove(pwfile)
         self.start_server()
+        self.watchdog = subprocess.Popen(
+            [sys.executable, "-c", WATCHDOG, json.dumps(self.prefix),
+             os.path.join(self.bin, "pg_ctl"), self.data, self.dir],
+            stdin=subprocess.PIPE, start_new_session=True)
 
     def start_server(self):
         """The server started on the cluster (again, after halt)."""
@@ -127,3 +146,7 @@ class Server:
                            capture_output=True, timeout=120)
         if self.dir and os.path.isdir(self.dir):
             shutil.rmtree(self.dir, True)
+        if self.watchdog:
+            self.watchdog.stdin.close()
+            self.watchdog.wait(timeout=120)
+            self.watchdog = None
