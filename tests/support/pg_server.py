@@ -46,10 +46,28 @@ shutil.rmtree(folder, True)
 """
 
 
+def folder_for_server():
+    """Where the server's folder goes: the temporary folder, unless its path is too long for the
+    socket's name (some 100 bytes) or, run as root, a folder above it is closed to the server's
+    user; then /tmp."""
+    base = tempfile.gettempdir()
+    if len(base) > 60:
+        return "/tmp"
+    if os.geteuid() == 0:
+        path = os.path.abspath(base)
+        while True:
+            if not os.stat(path).st_mode & 0o001:
+                return "/tmp"
+            if path == "/":
+                break
+            path = os.path.dirname(path)
+    return base
+
+
 class Server:
     def __init__(self):
         self.bin = bindir()
-        self.dir = tempfile.mkdtemp(prefix="corvane_pg_")
+        self.dir = tempfile.mkdtemp(prefix="corvane_pg_", dir=folder_for_server())
         self.data = os.path.join(self.dir, "data")
         self.started = False
         self.prefix = []
