@@ -68,7 +68,7 @@ class PgJournalTest(unittest.TestCase):
             list(args)
 
     def run_cli(self, *args, input="", env=None):
-        return subprocess.run([CLI, *args], input=input, capture_output=True, text=True,
+        return subprocess.run([CLI, *args], input=input, capture_output=True, encoding="utf-8",
                               env=env or self.env, timeout=120)
 
     def station(self, *args, sim=None, timing="0", power_off="100"):
@@ -284,6 +284,16 @@ class PgJournalTest(unittest.TestCase):
                 self.assertIn(why, r.stderr)
                 self.assertIn("nothing was imported", r.stderr)
                 self.assertEqual(self.printed()[0], text)
+        # Keys of other programs (the desktop program's) and JSON's own null go in and come back.
+        desktop = os.path.join(self.dir, "desktop.jsonl")
+        mine = dict(lines[0], operation="write", config_source="file", ids=None, detail="\u66f8")
+        own = json.dumps(mine, separators=(",", ":"), sort_keys=True, ensure_ascii=False) + "\n"
+        with open(desktop, "w", encoding="utf-8") as f:
+            f.write(own)
+        other_db = SERVER.create_database(self.database + "_desktop")
+        r = self.run_cli("journal", "--import", desktop, "--journal", other_db)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.printed(other_db)[0], own)
         # A station goes on after the imported journal's last serial.
         p = self.station("--count", "1")
         out, err = p.communicate("\n\n", timeout=120)
