@@ -93,6 +93,13 @@ class PgJournalTest(unittest.TestCase):
         self.assertEqual(got.pop(0x2007) | 3, parity(0x3F32) | 3, n)
         self.assertEqual(got, expected, "part %d" % n)
 
+    def wait_for(self, database, sql, count):
+        """Until `sql`'s count reaches `count` (a minute at the most)."""
+        deadline = time.monotonic() + 60
+        while int(SERVER.psql(database, sql).strip()) < count:
+            self.assertLess(time.monotonic(), deadline, sql)
+            time.sleep(0.01)
+
     def assert_secret_kept(self, *texts):
         for text in texts:
             self.assertNotIn(pg_server.PASSWORD, text)
@@ -105,10 +112,36 @@ class PgJournalTest(unittest.TestCase):
         for n in refused:
             with open(self.parts.replace("{n}", str(n)), "w") as f:
                 f.write(hex_text({0x10: parity(0x0123)}))
-        stations = [self.station("--serial", "0x100", "--count", "12") for _ in range(4)]
+        # The tables made, then held locked while the four stations come to their first part:
+        # all four claim it at once when the lock goes.
+        empty = os.path.join(self.dir, "empty.jsonl")
+        open(empty, "w").close()
+        r = self.run_cli("journal", "--import", empty, "--journal", self.uri)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        holder = SERVER.session(self.database)
+        try:
+            holder.stdin.write("BEGIN;\nLOCK TABLE corvane_journal IN EXCLUSIVE MODE;\n")
+            holder.stdin.flush()
+            self.wait_for(self.database, "SELECT count(*) FROM pg_locks l JOIN pg_class c ON "
+                          "c.oid = l.relation WHERE c.relname = 'corvane_journal' AND l.mode = "
+                          "'ExclusiveLock' AND l.granted", 1)
+            stations = [self.station("--serial", "0x100", "--count", "12") for _ in range(4)]
+            for p in stations:
+                p.stdin.write("\n" * 40)
+                p.stdin.close()
+            self.wait_for(self.database, "SELECT count(*) FROM pg_stat_activity WHERE "
+                          "application_name = 'corvane' AND wait_event_type = 'Lock'", 4)
+            holder.stdin.write("COMMIT;\n")
+            holder.stdin.close()
+            holder.wait(timeout=60)
+        finally:
+            if holder.poll() is None:
+                holder.kill()
+                holder.wait()
         outputs = []
         for p in stations:
-            out, err = p.communicate("\n" * 40, timeout=240)
+            out, err = p.stdout.read(), p.stderr.read()
+            p.wait(timeout=240)
             outputs.append((p.returncode, out, err))
         for status, out, err in outputs:
             self.assertIn(status, (0, 1), err)

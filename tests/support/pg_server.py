@@ -152,6 +152,14 @@ class Server:
             raise RuntimeError("psql: " + r.stderr)
         return r.stdout
 
+    def session(self, database):
+        """psql reading its statements from a pipe: a session the test holds open."""
+        env = dict(os.environ, PGPASSWORD=PASSWORD)
+        return subprocess.Popen([os.path.join(self.bin, "psql"), "-X", "-q", "-v",
+                                 "ON_ERROR_STOP=1", "-h", self.dir, "-U", USER, "-d", database],
+                                stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, env=env,
+                                text=True)
+
     def create_database(self, name):
         self.psql("postgres", "CREATE DATABASE %s" % name)
         return self.uri(name)
