@@ -19,6 +19,7 @@
 #include "commands.h"
 #include "device.h"
 #include "file_guards.h"
+#include "journal_store.h"
 #include "part_description.h"
 #include "sim_part_files.h"
 #include "sqtp.h"
@@ -180,11 +181,12 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   // The journal is written after every part: never the program file, nor a part's own files.
   const std::string journal =
       o.batch.journal.empty() ? DefaultJournalPath(request.file) : o.batch.journal;
-  if (SameFile(journal, request.file)) {
+  const bool database = IsDatabaseJournal(journal);
+  if (!database && SameFile(journal, request.file)) {
     return Usage("--journal " + journal +
                  " is the program file; give the journal a file of its own");
   }
-  if (sim_file) {
+  if (sim_file && !database) {
     for (const std::string& clash :
          {SimFileClash(*sim_file, journal, "the journal"), SimLockClash(*sim_file, journal),
           SimFileClash(*sim_file, Journal::NotePath(journal),
@@ -192,8 +194,10 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
       if (!clash.empty()) return Usage(clash);
     }
   }
-  if (const StreamOnOwnFile found = FindStreamOnOwnFile(journal, request.file); found.fd >= 0) {
-    return RefuseStreamOnOwnFile(found, journal, request.file);
+  const std::string journal_file = database ? std::string() : journal;
+  if (const StreamOnOwnFile found = FindStreamOnOwnFile(journal_file, request.file);
+      found.fd >= 0) {
+    return RefuseStreamOnOwnFile(found, journal_file, request.file);
   }
   const std::string setting = backend.text.value_or("");
 
@@ -201,9 +205,9 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   std::optional<BatchSetup::SerialFile> serial_file;
   if (!o.batch.serial_from.empty()) {
     const std::string& from = o.batch.serial_from;
-    if (SameFile(from, journal) || SameFile(from, request.file)) {
+    if (SameFile(from, journal_file) || SameFile(from, request.file)) {
       return Usage("--serial-from " + from + " is the " +
-                   (SameFile(from, journal) ? "journal" : "program file") +
+                   (SameFile(from, journal_file) ? "journal" : "program file") +
                    "; give the SQTP file (.num) of the serials");
     }
     const ProgramFileRead sqtp = ReadProgramFile(from.c_str());
@@ -260,14 +264,16 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   setup.bit_wait_us = o.bit_wait;
 
   TerminalConsole console;
-  Journal book;
   std::string error;
-  if (!book.Open(journal, error)) return Usage(error);
+  const std::unique_ptr<JournalStore> book = OpenJournalStore(journal, error);
+  if (!book) return Usage(error);
   // Every part this batch may reach, with a {n} in any folder of its file's name.
-  const int first_part = book.history().last_part + 1;
+  const int first_part = book->history().last_part + 1;
   for (const auto& [file, role] :
-       {std::pair{request.file, "the program file"}, std::pair{journal, "the journal"},
-        std::pair{Journal::NotePath(journal), "the journal's note of the part in progress"}}) {
+       {std::pair{request.file, "the program file"}, std::pair{journal_file, "the journal"},
+        std::pair{database ? std::string() : Journal::NotePath(journal),
+                  "the journal's note of the part in progress"}}) {
+    if (file.empty()) continue;
     if (const auto part = PartOfFile(setting, file, first_part)) {
       return Usage(file + " is the " + (part->lock_file ? "lock file" : "file") + " of part " +
                    std::to_string(part->part) + "'s simulated part (" + setting +
@@ -282,7 +288,7 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
     if (part_files) device.WriterPortSelect(PartSetting(setting, number).c_str());
     return device;
   };
-  BatchRun batch(console, book, std::move(setup), devices);
+  BatchRun batch(console, *book, std::move(setup), devices);
   const int outcome = batch.Run();
   if (outcome == kExitOk && console.ended_unanswered()) {
     return Usage("batch: standard input ended before its first answer; " +
@@ -294,44 +300,105 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
 int RunSerials(const Options& o, const BackendChoice&) {
   const std::string& journal = o.serials_journal;
   const std::string& out = o.serials_out;
-  if (SameFile(journal, out)) {
+  if (!IsDatabaseJournal(journal) && SameFile(journal, out)) {
     return Usage("serials --export: " + out +
                  " is the journal; give the SQTP file a name of its own");
   }
   if (!o.force && std::filesystem::exists(std::filesystem::symlink_status(out))) {
     return Usage("serials --export: " + out + " exists; give --force to overwrite it");
   }
-  const ProgramFileRead read = ReadProgramFile(journal.c_str());
-  if (read.status != ProgramFileRead::Status::kRead) {
-    return Usage(journal + ": " + (read.reason.empty() ? read.message : read.reason));
+  std::string text;
+  std::string error;
+  if (IsDatabaseJournal(journal)) {
+    std::vector<std::string> notes;
+    if (!JournalLines(journal, text, notes, error)) return Usage(error);
+  } else {
+    const ProgramFileRead read = ReadProgramFile(journal.c_str());
+    if (read.status != ProgramFileRead::Status::kRead) {
+      return Usage(journal + ": " + (read.reason.empty() ? read.message : read.reason));
+    }
+    text = read.bytes;
   }
+  const std::string name = MaskedJournalName(journal);
   std::vector<SerialRecord> used;
   int without_words = 0;
-  std::string error;
-  if (!Journal::UsedSerialRecords(read.bytes, used, without_words, error)) {
-    return Usage(journal + ": " + error);
+  if (!Journal::UsedSerialRecords(text, used, without_words, error)) {
+    return Usage(name + ": " + error);
   }
   if (without_words > 0) {
     std::fprintf(stderr,
                  "corvane-cli: %s: %d used serials without their words (journaled by an older "
                  "program): left out\n",
-                 journal.c_str(), without_words);
+                 name.c_str(), without_words);
   }
-  if (used.empty()) return Usage(journal + ": no used serial with its words: nothing to export");
+  if (used.empty()) return Usage(name + ": no used serial with its words: nothing to export");
   std::vector<SqtpRecord> records;
   for (const SerialRecord& record : used) {
     records.push_back(SqtpRecord{record.line.value_or(0), record.address, record.words});
   }
-  const std::string text = SqtpText(records);
+  const std::string sqtp = SqtpText(records);
   FILE* file = std::fopen(out.c_str(), "wb");
   if (file == nullptr) return Usage(out + ": cannot write it (" + std::strerror(errno) + ")");
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const bool written = std::fwrite(sqtp.data(), 1, sqtp.size(), file) == sqtp.size();
   if (std::fclose(file) != 0 || !written) {
     return Usage(out + ": cannot write it whole (" + std::strerror(errno) + ")");
   }
   if (!o.quiet) {
     std::printf("%s: %d used serials written as SQTP records\n", out.c_str(),
                 static_cast<int>(records.size()));
+  }
+  return kExitOk;
+}
+
+int RunJournal(const Options& o, const BackendChoice&) {
+  const JournalCommand& j = o.journal;
+  if (j.print.empty() == j.import.empty()) {
+    return Usage("journal: give --print JOURNAL, or --import FILE --journal postgresql://...");
+  }
+  std::string error;
+  if (!j.print.empty()) {
+    std::string lines;
+    std::vector<std::string> notes;
+    if (!JournalLines(j.print, lines, notes, error)) return Usage(error);
+    for (const std::string& note : notes) std::fprintf(stderr, "corvane-cli: %s\n", note.c_str());
+    if (std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size() ||
+        std::fflush(stdout) != 0) {
+      return Usage(std::string("journal --print: cannot write standard output (") +
+                   std::strerror(errno) + ")");
+    }
+    return kExitOk;
+  }
+  if (!IsDatabaseJournal(j.into)) {
+    return Usage("journal --import " + j.import +
+                 ": give the database to move it into as --journal postgresql://...");
+  }
+  if (IsDatabaseJournal(j.import)) {
+    return Usage("journal --import takes a file journal; " + MaskedJournalName(j.import) +
+                 " is a database");
+  }
+  // Held as a batch holds it: not while a batch writes it, nor with a part in progress.
+  Journal file;
+  if (!file.Open(j.import, error)) return Usage(error);
+  if (!file.existed()) return Usage(j.import + ": no such journal");
+  if (const auto part = file.history().unfinished_part) {
+    return Usage(j.import + ": part " + std::to_string(*part) +
+                 " was begun and never ended; run a batch on the journal once (it journals that "
+                 "part as stopped, then `q`), and import it after. Nothing was imported");
+  }
+  std::string text;
+  std::vector<std::string> notes;
+  if (!JournalLines(j.import, text, notes, error)) return Usage(error);
+  ImportCount count;
+  if (!ImportJournal(text, j.into, count, error)) return Usage(error);
+  if (count.cut_lines > 0) {
+    std::fprintf(stderr,
+                 "corvane-cli: %s: %d cut line(s) (a power loss as they were written) "
+                 "hold no part: not imported\n",
+                 j.import.c_str(), count.cut_lines);
+  }
+  if (!o.quiet) {
+    std::printf("%s: %d parts imported into %s, %d there already\n", j.import.c_str(),
+                count.imported, MaskedJournalName(j.into).c_str(), count.already_there);
   }
   return kExitOk;
 }

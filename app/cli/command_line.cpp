@@ -123,7 +123,9 @@ void DeclareBatch(CLI::App& sub, Options& o) {
                  "file leaves empty or holds RETLW in, or the ID words)");
   sub.add_option("--journal", b.journal,
                  "the journal, JSON Lines, one line per part (default: FILE's stem with "
-                 ".journal.jsonl beside it); an existing one goes on after its last part");
+                 ".journal.jsonl beside it); an existing one goes on after its last part; or a "
+                 "PostgreSQL database that several stations share, postgresql://[USER@]HOST/DB "
+                 "(the password from PGPASSFILE or ~/.pgpass)");
 }
 
 // The write's options that choose what the part would hold: the configuration word and the IDs.
@@ -145,6 +147,19 @@ void DeclareSerials(CLI::App& sub, Options& o) {
   sub.add_flag("--force", o.force, "overwrite OUT if it exists");
 }
 
+void DeclareJournal(CLI::App& sub, Options& o) {
+  JournalCommand& j = o.journal;
+  auto* print = sub.add_option("--print", j.print,
+                               "print the journal (a file, or postgresql://...) as JSON Lines, "
+                               "one line per part");
+  auto* import = sub.add_option("--import", j.import,
+                                "move the file journal FILE into the database of --journal (parts "
+                                "there already with the same line are left as they are)");
+  sub.add_option("--journal", j.into, "the database to import into, postgresql://...")
+      ->needs(import);
+  print->excludes(import);
+}
+
 void DeclareNothing(CLI::App&, Options&) {}
 
 void DeclareRead(CLI::App& sub, Options& o) {
@@ -163,7 +178,7 @@ void DeclarePorts(CLI::App& sub, Options& o) {
       ->group("");
 }
 
-constexpr std::array<Subcommand, 10> kSubcommands = {{
+constexpr std::array<Subcommand, 11> kSubcommands = {{
     {"write", "write FILE to the part and verify it", DeclareWrite, RunWrite},
     {"batch",
      "write FILE to part after part, each with its serial number, asking on stderr before each "
@@ -171,6 +186,10 @@ constexpr std::array<Subcommand, 10> kSubcommands = {{
      DeclareBatch, RunBatch},
     {"serials", "write the used serials of a batch journal as an SQTP file: --export JOURNAL OUT",
      DeclareSerials, RunSerials},
+    {"journal",
+     "print a batch journal as JSON Lines (--print JOURNAL), or move a file journal into a "
+     "PostgreSQL database (--import FILE --journal postgresql://...)",
+     DeclareJournal, RunJournal},
     {"verify", "verify the part against FILE without writing", DeclareVerify, RunVerify},
     {"blank-check", "check that the part is erased", DeclareNothing, RunBlankCheck},
     {"read-config", "read the configuration word back", DeclareNothing, RunReadConfig},

@@ -20,6 +20,13 @@ namespace corvane::cli {
 
 struct BackendChoice;
 
+// journal --print JOURNAL, journal --import FILE --journal postgresql://...
+struct JournalCommand {
+  std::string print;
+  std::string import;
+  std::string into;
+};
+
 struct Options {
   std::string port_text;
   std::optional<std::int32_t> timing;
@@ -36,6 +43,7 @@ struct Options {
   // serials --export JOURNAL OUT
   std::string serials_journal;
   std::string serials_out;
+  JournalCommand journal;
   // line-test / ports
   int step_ms = -1;
   std::string root;

@@ -29,6 +29,8 @@ int RunWrite(const Options& o, const BackendChoice& backend);
 int RunBatch(const Options& o, const BackendChoice& backend);  // batch_command.cpp
 // The used serials of a journal written out as an SQTP file (batch_command.cpp).
 int RunSerials(const Options& o, const BackendChoice& backend);
+// A journal printed as JSON Lines, or a file journal moved into a database (batch_command.cpp).
+int RunJournal(const Options& o, const BackendChoice& backend);
 int RunVerify(const Options& o, const BackendChoice& backend);
 // The file's device checksum, touching no part.
 int RunChecksum(const Options& o, const BackendChoice& backend);

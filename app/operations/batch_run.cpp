@@ -104,7 +104,8 @@ bool ReachedProgramming(RunOutcome outcome, const WriteRun& run) {
 
 }  // namespace
 
-BatchRun::BatchRun(BatchConsole& console, Journal& journal, BatchSetup setup, PartDevice devices)
+BatchRun::BatchRun(BatchConsole& console, JournalStore& journal, BatchSetup setup,
+                   PartDevice devices)
     : console_(console),
       journal_(journal),
       setup_(std::move(setup)),
@@ -249,7 +250,10 @@ std::optional<int> BatchRun::Prepare() {
         used_serials.push_back(*serial);
       }
     }
-    for (std::uint64_t used : used_serials) {
+    // Stations that share a journal share its range: each part takes the least serial no
+    // other part holds (ClaimShared).
+    for (std::uint64_t used :
+         journal_.SharesSerials() ? std::vector<std::uint64_t>{} : used_serials) {
       if (used >= start && used <= layout.Largest() && (used - start) % plan.step == 0) {
         console_.Note(journal_.path() + " used the serial " + SerialText(used) +
                       " already: a batch from " + SerialText(start) + " in steps of " +
@@ -311,6 +315,10 @@ std::optional<int> BatchRun::Prepare() {
   }
   where += Format(": part %d", history.last_part + 1);
   if (setup_.serials) where += ", serial " + SerialText(next_serial_);
+  if (journal_.SharesSerials()) {
+    // Other stations may take those first: each part's are taken as the part begins.
+    where += setup_.serials || setup_.serial_file ? " or the next free ones" : " or the next free";
+  }
   if (setup_.serial_file) {
     const SqtpRecord& record = setup_.serial_file->records[*next_record_];
     where += Format(", %s line %d", setup_.serial_file->path.c_str(), record.line);
@@ -353,9 +361,7 @@ std::optional<int> BatchRun::Prepare() {
     if (entry.serial_record) entry.serial_used = true;
     entry.outcome = OutcomeName(PartOutcome::kStopped);
     entry.phase = "unknown";
-    entry.detail =
-        "the batch ended during this part without a word (a power loss or a kill): the part may "
-        "be partly programmed and was not verified";
+    entry.detail = kUnfinishedPartDetail;
     entry.bit_wait_us = setup_.bit_wait_us;
     std::string note = Format("part %d", entry.part);
     if (entry.serial) note += " (serial " + SerialText(*entry.serial) + ")";
@@ -420,6 +426,82 @@ std::optional<IdWords> BatchRun::IdsWritten(const HexLoader& image,
         image.image().idWords[static_cast<std::size_t>(i)].value_or(kNoWord);
   }
   return ids;
+}
+
+std::optional<std::uint64_t> BatchRun::FreeSerial(const JournalHistory& in_use) const {
+  const SerialPlan& plan = *setup_.serials;
+  const SerialLayout& layout = plan.layout;
+  std::vector<std::uint64_t> used = in_use.used_serials;
+  for (const auto& [address, words] : in_use.used_serial_words) {
+    if (const auto serial = SerialOfWords(layout, address, words)) used.push_back(*serial);
+  }
+  std::sort(used.begin(), used.end());
+  std::uint64_t next = 1;
+  if (plan.start) {
+    next = *plan.start;
+  } else if (!used.empty()) {
+    next = used.back() + plan.step;
+    if (next < used.back()) return std::nullopt;  // wrapped
+  }
+  for (std::uint64_t serial : used) {
+    if (serial < next || (serial - next) % plan.step != 0) continue;
+    if (serial > next) break;  // `next` is free
+    const std::uint64_t after = next + plan.step;
+    if (after < next) return std::nullopt;
+    next = after;
+  }
+  if (next > layout.Largest()) return std::nullopt;
+  return next;
+}
+
+bool BatchRun::ClaimShared(int& number, std::optional<std::uint64_t>& serial,
+                           const SqtpRecord*& record, bool& failed) {
+  const auto choose = [&](const JournalHistory& in_use) -> std::optional<ClaimedSerial> {
+    ClaimedSerial claimed;
+    if (setup_.serial_file) {
+      used_lines_ = in_use.used_serial_lines;
+      used_serials_ = in_use.used_serials;
+      used_words_ = in_use.used_serial_words;
+      next_record_ = NextRecord(0);
+      if (!next_record_) return std::nullopt;
+      const SqtpRecord& next = setup_.serial_file->records[*next_record_];
+      claimed.serial = SqtpSerial(next);
+      claimed.record = RecordOf(claimed.serial, &next);
+    } else if (setup_.serials) {
+      claimed.serial = FreeSerial(in_use);
+      if (!claimed.serial) return std::nullopt;
+      claimed.record = RecordOf(claimed.serial, nullptr);
+    }
+    return claimed;
+  };
+  const ClaimResult claim = journal_.ClaimPart(
+      choose, ClaimContext{setup_.write.image_path, sha256_, setup_.bit_wait_us});
+  for (int part : claim.ended_parts) {
+    console_.Note(journal_.path() + ": part " + std::to_string(part) +
+                  " was begun at a station that stopped without a word (a power loss or a "
+                  "kill?): journaled as stopped, its serial used; set that part aside or check "
+                  "it with verify");
+  }
+  switch (claim.status) {
+    case ClaimResult::Status::kClaimed:
+      number = claim.part;
+      serial = claim.claimed.serial;
+      record = setup_.serial_file && next_record_ ? &setup_.serial_file->records[*next_record_]
+                                                  : nullptr;
+      return true;
+    case ClaimResult::Status::kNoneLeft:
+      console_.Note(setup_.serial_file
+                        ? setup_.serial_file->path + ": every record is used (" + journal_.path() +
+                              "): the batch ends; give the batch a new SQTP file"
+                        : "every serial of the range is in use (" + journal_.path() +
+                              "): the batch ends before part " + std::to_string(number));
+      return false;
+    case ClaimResult::Status::kError:
+      break;
+  }
+  console_.Note(claim.error + "; the batch ends before part " + std::to_string(number));
+  failed = true;
+  return false;
 }
 
 PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
@@ -600,9 +682,10 @@ int BatchRun::Run() {
 
     const SqtpRecord* record =
         setup_.serial_file ? &setup_.serial_file->records[*next_record_] : nullptr;
-    const std::optional<std::uint64_t> serial = serials ? std::optional<std::uint64_t>(next_serial_)
-                                                : record ? SqtpSerial(*record)
-                                                         : std::nullopt;
+    std::optional<std::uint64_t> serial = serials  ? std::optional<std::uint64_t>(next_serial_)
+                                          : record ? SqtpSerial(*record)
+                                                   : std::nullopt;
+    if (journal_.SharesSerials() && !ClaimShared(number, serial, record, journal_failed)) break;
     std::string noted;
     std::shared_ptr<HexLoader> image = Image(serial, record);
     if (!journal_.BeginPart(number, serial, UtcTimeNow(), ConfigWritten(),

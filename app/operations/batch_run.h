@@ -91,7 +91,7 @@ struct PartResult {
 
 class BatchRun {
  public:
-  BatchRun(BatchConsole& console, Journal& journal, BatchSetup setup, PartDevice devices);
+  BatchRun(BatchConsole& console, JournalStore& journal, BatchSetup setup, PartDevice devices);
 
   // The whole batch; the exit status: 0 every part wrote Ok, 1 a part did not (or the file does
   // not load), 2 a usage error before any part or a journal that could not be written, 128 + N
@@ -118,6 +118,13 @@ class BatchRun {
   // serial number, nor its words at its address), or nothing when none is left.
   std::optional<std::size_t> NextRecord(std::size_t from) const;
   std::optional<IdWords> IdsWritten(const HexLoader& image, const SqtpRecord* record) const;
+  // A journal that other stations share: part `number`, its serial and its SQTP record taken
+  // from it for the next part; false when the batch ends (`failed` when the journal failed).
+  bool ClaimShared(int& number, std::optional<std::uint64_t>& serial, const SqtpRecord*& record,
+                   bool& failed);
+  // The least serial of the batch's that is not in use: from --serial, else after the highest in
+  // use, in steps of --serial-step; nothing when none fits the layout.
+  std::optional<std::uint64_t> FreeSerial(const JournalHistory& in_use) const;
   PartResult RunPart(int number, std::optional<std::uint64_t> serial, const SqtpRecord* record,
                      std::shared_ptr<HexLoader> loader);
   std::string SerialText(std::uint64_t serial) const;
@@ -125,7 +132,7 @@ class BatchRun {
   std::string Summary() const;
 
   BatchConsole& console_;
-  Journal& journal_;
+  JournalStore& journal_;
   BatchSetup setup_;
   PartDevice devices_;
   std::string sha256_;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,6 +27,11 @@ inline constexpr std::int64_t kRoomForAPartsLine = std::int64_t{1} << 20;
 
 // The four ID words of a part.
 using IdWords = std::array<std::int32_t, corvlink::kPart.id_count>;
+
+// What the line of a part that was begun and never ended says of it (a power loss, a kill).
+inline constexpr char kUnfinishedPartDetail[] =
+    "the batch ended during this part without a word (a power loss or a kill): the part may be "
+    "partly programmed and was not verified";
 
 // The programming pulses of one part, as the library measured them.
 struct PulseFigures {
@@ -112,10 +118,68 @@ struct JournalHistory {
   std::optional<SerialRecord> unfinished_serial_record;
 };
 
-class Journal {
+// Where a batch keeps its journal and takes its serials: the file below (Journal), or a database
+// that several stations share (pg_journal.h). The batch reads what the journal holds, notes a part
+// before it touches it and appends its outcome after, through this one interface.
+// What the serial of a part is to be, as the batch chose it from what the journal holds.
+struct ClaimedSerial {
+  std::optional<std::uint64_t> serial;
+  std::optional<SerialRecord> record;  // the words it puts on the part, its SQTP line
+};
+
+// The batch's choice of a part's serial from the serials in use this moment (used, or on a part
+// in progress at some station): nothing when none is left.
+using SerialChooser = std::function<std::optional<ClaimedSerial>(const JournalHistory& in_use)>;
+
+// What a part's claim is made with besides its serial: the journal line's fields that the batch
+// knows before the part is begun.
+struct ClaimContext {
+  std::string file;
+  std::string sha256;
+  int bit_wait_us = 0;
+};
+
+struct ClaimResult {
+  enum class Status { kClaimed, kNoneLeft, kError } status = Status::kError;
+  int part = 0;
+  ClaimedSerial claimed;
+  // Parts of other stations that were begun and never ended (a station killed, its power lost):
+  // journaled as stopped now, their serials used.
+  std::vector<int> ended_parts;
+  std::string error;
+};
+
+class JournalStore {
+ public:
+  virtual ~JournalStore() = default;
+
+  virtual const JournalHistory& history() const = 0;
+  // The journal as messages name it: a file's path, a database's URI without its password.
+  virtual const std::string& path() const = 0;
+  virtual bool existed() const = 0;
+  virtual bool HasRoomForAPart(std::string& error) const = 0;
+  // Makes a new journal, before the first part is asked for.
+  virtual bool Begin(std::string& error) = 0;
+  // Notes, before the part is touched, that part `part` begins with `serial`, the configuration
+  // word `config` and the ID words `ids` (none: not written), so that a batch that ends during
+  // the part without a word leaves its serial used.
+  virtual bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
+                         std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
+                         const std::optional<SerialRecord>& record, std::string& error) = 0;
+  // The part's line, once it ended.
+  virtual bool Append(JournalEntry entry, std::string& error) = 0;
+
+  // Whether other stations take parts and serials from this journal while this batch runs: then
+  // each part's number and serial come from ClaimPart, which takes them in one transaction with
+  // every other station's, before the part is begun.
+  virtual bool SharesSerials() const { return false; }
+  virtual ClaimResult ClaimPart(const SerialChooser& choose, const ClaimContext& context);
+};
+
+class Journal final : public JournalStore {
  public:
   Journal() = default;
-  ~Journal();
+  ~Journal() override;
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
@@ -125,18 +189,18 @@ class Journal {
   // left as it is. Nothing is made before Append.
   bool Open(const std::string& path, std::string& error);
 
-  const JournalHistory& history() const { return history_; }
-  const std::string& path() const { return path_; }
-  bool existed() const { return existed_; }
+  const JournalHistory& history() const override { return history_; }
+  const std::string& path() const override { return path_; }
+  bool existed() const override { return existed_; }
 
   // Whether the journal has room for one more part's line (kRoomForAPartsLine below the largest
   // journal read back); false, with what to do in `error`, when it has not.
-  bool HasRoomForAPart(std::string& error) const;
+  bool HasRoomForAPart(std::string& error) const override;
   // The largest journal read back, kLargestJournalBytes unless a test makes it smaller.
   void SetLargestSize(std::int64_t bytes) { largest_bytes_ = bytes; }
 
   // Makes a new journal (an existing one is open already), before the first part is asked for.
-  bool Begin(std::string& error);
+  bool Begin(std::string& error) override;
 
   // Notes on the disk, before the part is touched, that part `part` begins with `serial` and is
   // to get the configuration word `config` and the ID words `ids` (none: not written): a batch that
@@ -151,7 +215,7 @@ class Journal {
   // With a serial's record (its SQTP line, the words it puts on the part) noted too.
   bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
                  std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
-                 const std::optional<SerialRecord>& record, std::string& error);
+                 const std::optional<SerialRecord>& record, std::string& error) override;
   bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
                  std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
                  std::string& error) {
@@ -164,7 +228,7 @@ class Journal {
 
   // Appends one line and flushes it to the disk (fsync; a new journal's folder too), then
   // removes the note of the part in progress. False, with why, when it could not be written whole.
-  bool Append(JournalEntry entry, std::string& error);
+  bool Append(JournalEntry entry, std::string& error) override;
 
   // The note of the part in progress as a file beside the journal, JOURNAL.part: where the file
   // system keeps no extended attributes, and where an older program of this kind noted its parts

@@ -744,5 +744,149 @@ TEST_F(BatchRunTest, PulsesThatWereNotTimedAreNeverFlagged) {
   EXPECT_EQ(console.lines[0].find("stretched"), std::string::npos) << console.lines[0];
 }
 
+// A journal that other stations share, in memory: their parts are lines given beforehand, and
+// each claim sees them with every part this batch took.
+class SharedJournal final : public JournalStore {
+ public:
+  explicit SharedJournal(std::vector<JournalEntry> others) : lines_(std::move(others)) {
+    std::string why;
+    EXPECT_TRUE(Journal::ReadHistory(Text(), history_, why)) << why;
+  }
+  const JournalHistory& history() const override { return history_; }
+  const std::string& path() const override { return name_; }
+  bool existed() const override { return !lines_.empty(); }
+  bool HasRoomForAPart(std::string&) const override { return true; }
+  bool Begin(std::string&) override { return true; }
+  bool SharesSerials() const override { return true; }
+  ClaimResult ClaimPart(const SerialChooser& choose, const ClaimContext& context) override {
+    ClaimResult result;
+    JournalHistory in_use;
+    std::string why;
+    EXPECT_TRUE(Journal::ReadHistory(Text(), in_use, why)) << why;
+    const auto claimed = choose(in_use);
+    if (!claimed) {
+      result.status = ClaimResult::Status::kNoneLeft;
+      return result;
+    }
+    JournalEntry pending;
+    pending.part = in_use.last_part + 1;
+    pending.serial = claimed->serial;
+    pending.serial_used = true;
+    pending.serial_record = claimed->record;
+    pending.file = context.file;
+    pending.outcome = "stopped";
+    lines_.push_back(pending);
+    result.status = ClaimResult::Status::kClaimed;
+    result.part = pending.part;
+    result.claimed = *claimed;
+    return result;
+  }
+  bool BeginPart(int part, std::optional<std::uint64_t>, const std::string&,
+                 std::optional<std::int32_t>, const std::optional<IdWords>&,
+                 const std::optional<SerialRecord>&, std::string&) override {
+    return part == lines_.back().part;
+  }
+  bool Append(JournalEntry entry, std::string&) override {
+    for (JournalEntry& line : lines_) {
+      if (line.part == entry.part) line = entry;
+    }
+    return true;
+  }
+  std::vector<std::pair<int, std::uint64_t>> Ours(int after) const {
+    std::vector<std::pair<int, std::uint64_t>> ours;
+    for (const JournalEntry& line : lines_) {
+      if (line.part > after && line.serial_used) ours.emplace_back(line.part, *line.serial);
+    }
+    return ours;
+  }
+
+ private:
+  std::string Text() const {
+    std::string text;
+    for (const JournalEntry& line : lines_) text += Journal::Line(line) + "\n";
+    return text;
+  }
+  std::vector<JournalEntry> lines_;
+  JournalHistory history_;
+  std::string name_ = "postgresql://line@db/parts";
+};
+
+JournalEntry OtherStations(int part, std::uint64_t serial, bool used = true) {
+  JournalEntry e;
+  e.part = part;
+  e.serial = serial;
+  e.serial_used = used;
+  e.outcome = used ? "ok" : "refused";
+  return e;
+}
+
+TEST_F(BatchRunTest, OnASharedJournalEachPartTakesTheLeastSerialNoOtherPartHolds) {
+  const struct {
+    const char* name;
+    std::optional<std::uint64_t> start;
+    std::uint64_t step;
+    std::vector<JournalEntry> others;
+    std::vector<std::uint64_t> ours;
+  } kCases[] = {
+      {"from --serial, past the used ones",
+       0x10,
+       1,
+       {OtherStations(1, 0x10), OtherStations(2, 0x12)},
+       {0x11, 0x13, 0x14}},
+      {"without --serial, after the highest, a serial given back there taken",
+       std::nullopt,
+       1,
+       {OtherStations(1, 0x10), OtherStations(2, 0x12), OtherStations(3, 0x13, false)},
+       {0x13, 0x14, 0x15}},
+      {"in steps",
+       0x10,
+       2,
+       {OtherStations(1, 0x10), OtherStations(2, 0x11), OtherStations(3, 0x14)},
+       {0x12, 0x16, 0x18}},
+      {"a used serial off the steps does not count",
+       0x20,
+       4,
+       {OtherStations(1, 0x22)},
+       {0x20, 0x24, 0x28}},
+      {"the first of an empty journal", std::nullopt, 1, {}, {1, 2, 3}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    parts_.clear();
+    ScriptedConsole console({"", "", "", "q"});
+    BatchSetup setup = SetupFor();
+    setup.serials = Serials("ids", c.start, c.step);
+    SharedJournal journal(c.others);
+    BatchRun batch(console, journal, std::move(setup), Devices());
+    EXPECT_EQ(batch.Run(), 0);
+    const int after = static_cast<int>(c.others.size());
+    std::vector<std::pair<int, std::uint64_t>> expected;
+    for (std::size_t i = 0; i < c.ours.size(); ++i) {
+      expected.emplace_back(after + 1 + static_cast<int>(i), c.ours[i]);
+    }
+    EXPECT_EQ(journal.Ours(after), expected);
+    for (const auto& [part, serial] : expected) {
+      ExpectHolds(part, {{0x2000, 0x3F80 | static_cast<int>(serial >> 12)},
+                         {0x2001, 0x3F80 | static_cast<int>((serial >> 8) & 0xF)},
+                         {0x2002, 0x3F80 | static_cast<int>((serial >> 4) & 0xF)},
+                         {0x2003, 0x3F80 | static_cast<int>(serial & 0xF)}});
+    }
+  }
+}
+
+TEST_F(BatchRunTest, ASharedRangeThatRunsOutEndsTheBatchBeforeTheNextPart) {
+  ScriptedConsole console({"", "", ""});
+  BatchSetup setup = SetupFor();
+  setup.serials = Serials("ids", 0xFFFD);
+  SharedJournal journal({OtherStations(1, 0xFFFE)});
+  BatchRun batch(console, journal, std::move(setup), Devices());
+  EXPECT_EQ(batch.Run(), 0);
+  EXPECT_EQ(journal.Ours(1),
+            (std::vector<std::pair<int, std::uint64_t>>{{2, 0xFFFD}, {3, 0xFFFF}}));
+  ASSERT_FALSE(console.notes.empty());
+  EXPECT_NE(console.notes.back().find("every serial of the range is in use"), std::string::npos)
+      << console.notes.back();
+}
+
 }  // namespace
 }  // namespace corvane

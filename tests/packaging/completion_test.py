@@ -60,7 +60,7 @@ class CompletionTest(unittest.TestCase):
 
     def test_words_before_a_subcommand(self):
         subcommands = help_subcommands(CLI)
-        self.assertEqual(set(subcommands), {"write", "batch", "serials", "verify",
+        self.assertEqual(set(subcommands), {"write", "batch", "serials", "journal", "verify",
                                             "blank-check", "read-config", "read", "checksum",
                                             "line-test", "ports"})
         cases = [

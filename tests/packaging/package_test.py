@@ -45,7 +45,8 @@ class DebianPackageTest(InstalledTreeChecks, unittest.TestCase):
         self.assertGreater(len(description), 3)
         # From dpkg-shlibdeps: what the programs and the library are linked with.
         depends = [d.split()[0] for d in self.field("Depends").split(", ")]
-        for package in ("libc6", "libstdc++6", "libqt6core6", "libqt6widgets6"):
+        # libpq5: the batch journal in PostgreSQL (the package is built with libpq-dev there).
+        for package in ("libc6", "libstdc++6", "libqt6core6", "libqt6widgets6", "libpq5"):
             self.assertIn(package, depends)
         # Qt's own translations, which the Japanese face loads.
         self.assertIn("qt6-translations-l10n", depends)
