@@ -255,6 +255,18 @@ std::optional<int> BatchRun::Prepare() {
         used_serials.push_back(*serial);
       }
     }
+    // Several sockets give a serial given back to the next set's first part, so the journal's
+    // last used serial may lie below serials used before it: a batch of several sockets goes on
+    // after the highest of those (a serial passed so is never given at all).
+    if (sockets_ > 1 && !plan.start && history.last_used_serial) {
+      const std::uint64_t last = *history.last_used_serial;
+      for (std::uint64_t used : used_serials) {
+        if (used >= start && used <= layout.Largest() && (used - last) % plan.step == 0) {
+          const std::uint64_t next = used + plan.step;
+          start = next < used ? layout.Largest() + 1 : next;
+        }
+      }
+    }
     for (std::uint64_t used : used_serials) {
       if (used >= start && used <= layout.Largest() && (used - start) % plan.step == 0) {
         console_.Note(journal_.path() + " used the serial " + SerialText(used) +
@@ -346,7 +358,8 @@ std::optional<int> BatchRun::Prepare() {
   // sockets): each gets its line now, its serial used, since it may have been programmed.
   std::vector<UnfinishedPart> unfinished;
   if (history.unfinished_part) {
-    unfinished.push_back({*history.unfinished_part, history.unfinished_serial,
+    unfinished.push_back({*history.unfinished_part, history.unfinished_socket,
+                          history.unfinished_serial,
                           history.unfinished_time, history.unfinished_config_noted,
                           history.unfinished_config, history.unfinished_ids_noted,
                           history.unfinished_ids, history.unfinished_serial_record});
@@ -357,6 +370,7 @@ std::optional<int> BatchRun::Prepare() {
     JournalEntry entry;
     entry.time = begun.time;
     entry.part = begun.part;
+    entry.socket = begun.socket;
     entry.serial = begun.serial;
     entry.serial_used = begun.serial.has_value();
     entry.file = setup_.write.image_path;
@@ -452,7 +466,8 @@ PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
 BatchRun::PartWrite BatchRun::WritePart(Device& device, int number,
                                         std::optional<std::uint64_t> serial,
                                         const SqtpRecord* record,
-                                        std::shared_ptr<HexLoader> loader, bool progress) const {
+                                        std::shared_ptr<HexLoader> loader, bool progress,
+                                        std::optional<int> port) const {
   PartWrite written;
   PartResult& result = written.result;
   result.number = number;
@@ -462,6 +477,7 @@ BatchRun::PartWrite BatchRun::WritePart(Device& device, int number,
   device.WriterPulseStat(kPulseClear);
   PartView view(console_, progress);
   WriteSetup write = setup_.write;
+  if (port) write.port = *port;
   write.loaded = loader;
   const std::string time = UtcTimeNow();
   const auto began = std::chrono::steady_clock::now();
@@ -473,7 +489,9 @@ BatchRun::PartWrite BatchRun::WritePart(Device& device, int number,
   const RunOutcome outcome = run.StartRun();
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
-  const PulseFigures pulses = MeasuredPulses(device, setup_.pulses_timed);
+  // Several sockets: each device knows whether its own part's pulses are timed.
+  const PulseFigures pulses = MeasuredPulses(
+      device, port ? device.PulsesTimed().value_or(setup_.pulses_timed) : setup_.pulses_timed);
   result.stretched_us = StretchedLongestUs(pulses, setup_.pulse_warn_us);
   // A serial is used up by the first pulse given with it, whatever comes after.
   result.serial_used = (serial || record) && (pulses.count > 0 || ReachedProgramming(outcome, run));
@@ -587,8 +605,9 @@ std::string BatchRun::Summary() const {
   return text;
 }
 
-void BatchRun::SetSockets(int count, SocketDevice devices) {
-  sockets_ = std::clamp(count, 1, kMostPartsInProgress);
+void BatchRun::SetSockets(std::vector<int> ports, SocketDevice devices) {
+  sockets_ = std::clamp(static_cast<int>(ports.size()), 1, kMostPartsInProgress);
+  socket_ports_ = std::move(ports);
   socket_devices_ = std::move(devices);
 }
 
@@ -868,7 +887,7 @@ int BatchRun::RunSockets() {
       std::string noted;
       if (!journal_.BeginPart(part.number, part.serial, UtcTimeNow(), ConfigWritten(),
                               IdsWritten(*part.image, part.record),
-                              RecordOf(part.serial, part.record), noted)) {
+                              RecordOf(part.serial, part.record), part.socket, noted)) {
         console_.Note(noted + "; the batch ends before part " + std::to_string(part.number));
         journal_failed = true;
         ended = true;
@@ -893,8 +912,9 @@ int BatchRun::RunSockets() {
       const SignalsKeptHere signals;
       for (SocketPart& part : set) {
         writes.emplace_back([this, &part] {
-          part.written = WritePart(*part.device, part.number, part.serial, part.record,
-                                   part.image, false);
+          part.written =
+              WritePart(*part.device, part.number, part.serial, part.record, part.image, false,
+                        socket_ports_[static_cast<std::size_t>(part.socket - 1)]);
         });
       }
     }

@@ -109,7 +109,8 @@ class BatchRun {
   // socket's part written at the same time on a thread of its own, and each told and journaled
   // (with its socket) in the order of the sockets, which is the order of their part numbers and
   // serials. Without it the batch has one socket: `devices`.
-  void SetSockets(int count, SocketDevice devices);
+  // `ports` holds each socket's port address, in the order of the sockets.
+  void SetSockets(std::vector<int> ports, SocketDevice devices);
 
   // The parts of this batch, in order.
   const std::vector<PartResult>& parts() const { return parts_; }
@@ -142,7 +143,7 @@ class BatchRun {
   };
   PartWrite WritePart(Device& device, int number, std::optional<std::uint64_t> serial,
                       const SqtpRecord* record, std::shared_ptr<HexLoader> loader,
-                      bool progress) const;
+                      bool progress, std::optional<int> port = std::nullopt) const;
   // The journal line of a part written, and what the batch tells of it; false when the batch
   // ends (a journal that could not be written).
   bool AppendPart(PartWrite& written);
@@ -157,6 +158,7 @@ class BatchRun {
   BatchSetup setup_;
   PartDevice devices_;
   int sockets_ = 1;
+  std::vector<int> socket_ports_;
   SocketDevice socket_devices_;
   std::vector<std::uint64_t> given_back_;  // several sockets: serials given back, lowest first
   std::string sha256_;

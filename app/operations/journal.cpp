@@ -232,6 +232,7 @@ struct NoteFields {
   bool ids_noted = false;
   std::optional<IdWords> ids;
   std::optional<SerialRecord> record;
+  std::optional<int> socket;
 };
 
 // The note in `text`, or nothing when it is no note: one line with its line end, one JSON object
@@ -247,7 +248,7 @@ std::optional<NoteFields> ParseNote(const std::string& text) {
     if (key.key() != "part" && key.key() != "serial" && key.key() != "time" &&
         key.key() != "config" && key.key() != "ids" && key.key() != "serial_line" &&
         key.key() != "serial_source_sha256" && key.key() != "serial_address" &&
-        key.key() != "serial_words") {
+        key.key() != "serial_words" && key.key() != "socket") {
       return std::nullopt;
     }
   }
@@ -259,6 +260,12 @@ std::optional<NoteFields> ParseNote(const std::string& text) {
   }
   note.part = static_cast<int>(number);
   note.time = object->value("time").toString().toStdString();
+  if (object->contains("socket")) {
+    const QJsonValue socket = object->value("socket");
+    const qint64 socket_number = socket.isDouble() ? socket.toInteger(-1) : -1;
+    if (socket_number < 1 || socket_number > kMostPartsInProgress) return std::nullopt;
+    note.socket = static_cast<int>(socket_number);
+  }
   const QJsonValue serial = object->value("serial");
   if (serial.isDouble()) {
     const qint64 value = serial.toInteger(-1);
@@ -296,14 +303,17 @@ std::optional<NoteFields> ParseNote(const std::string& text) {
   return note;
 }
 
-// The notes in `text`, a line each, or nothing when any line is no note.
+// The notes in `text`, a line each, or nothing when any line is no note (or names a part not
+// after the line before).
 std::optional<std::vector<NoteFields>> ParseNotes(const std::string& text) {
   if (text.empty() || text.size() > kLargestNotes || text.back() != '\n') return std::nullopt;
   std::vector<NoteFields> notes;
   for (std::size_t from = 0; from < text.size();) {
     const std::size_t end = text.find('\n', from);
     const auto note = ParseNote(text.substr(from, end + 1 - from));
-    if (!note || notes.size() >= static_cast<std::size_t>(kMostPartsInProgress)) {
+    // The parts in the order they were begun, which is the order of their numbers.
+    if (!note || notes.size() >= static_cast<std::size_t>(kMostPartsInProgress) ||
+        (!notes.empty() && note->part <= notes.back().part)) {
       return std::nullopt;
     }
     notes.push_back(*note);
@@ -513,8 +523,9 @@ void Journal::TakeNotes(const std::string& text) {
       history_.unfinished_ids = note.ids;
       history_.unfinished_serial_record = note.record;
       history_.unfinished_serial = note.serial;
+      history_.unfinished_socket = note.socket;
     } else {
-      history_.further_unfinished.push_back({note.part, note.serial, note.time, note.config_noted,
+      history_.further_unfinished.push_back({note.part, note.socket, note.serial, note.time, note.config_noted,
                                              note.config, note.ids_noted, note.ids, note.record});
     }
     if (note.record && note.record->line) {
@@ -546,10 +557,12 @@ bool Journal::HasRoomForAPart(std::string& error) const {
 
 bool Journal::BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
                         std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
-                        const std::optional<SerialRecord>& record, std::string& error) {
+                        const std::optional<SerialRecord>& record, std::optional<int> socket,
+                        std::string& error) {
   if (!HasRoomForAPart(error) || !Begin(error)) return false;
   QJsonObject object;
   object.insert("part", part);
+  if (socket) object.insert("socket", *socket);
   object.insert("serial",
                 serial ? QJsonValue(static_cast<qint64>(*serial)) : QJsonValue(QJsonValue::Null));
   object.insert("time", QString::fromStdString(time));

@@ -85,6 +85,7 @@ struct JournalEntry {
 // A part that was begun and has no line, as the journal's note tells it.
 struct UnfinishedPart {
   int part = 0;
+  std::optional<int> socket;
   std::optional<std::uint64_t> serial;
   std::string time;
   bool config_noted = false;
@@ -129,6 +130,7 @@ struct JournalHistory {
   std::optional<IdWords> unfinished_ids;
   // The words its serial was to go into, and the SQTP record that gave them, when noted.
   std::optional<SerialRecord> unfinished_serial_record;
+  std::optional<int> unfinished_socket;  // the socket the note names (several sockets)
   // The parts begun beside that one (a batch of several sockets), in the order of their part
   // numbers, each after it.
   std::vector<UnfinishedPart> further_unfinished;
@@ -173,9 +175,16 @@ class Journal {
   // new. Refused, with nothing noted, when the journal has no room for the part's line
   // (HasRoomForAPart).
   // With a serial's record (its SQTP line, the words it puts on the part) noted too.
+  // With the part's socket noted too (a batch of several sockets).
   bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
                  std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
-                 const std::optional<SerialRecord>& record, std::string& error);
+                 const std::optional<SerialRecord>& record, std::optional<int> socket,
+                 std::string& error);
+  bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
+                 std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
+                 const std::optional<SerialRecord>& record, std::string& error) {
+    return BeginPart(part, serial, time, config, ids, record, std::nullopt, error);
+  }
   bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
                  std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
                  std::string& error) {

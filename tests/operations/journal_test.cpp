@@ -339,9 +339,28 @@ TEST(JournalNotes, ANoteIsOneLineOfTheNotesKeysAlone) {
            NoteCase{R"({"part":2,"ser)", false},
            NoteCase{"", false},
            NoteCase{Journal::Line(Entry(1, 7, true)) + "\n", false},  // a journal's line
+           // Parts in progress at once (several sockets): a line each, in the order of their
+           // numbers.
            NoteCase{R"({"part":2,"serial":8,"time":"t"})"
                     "\n"
-                    R"({"part":3,"serial":9,"time":"t"})"
+                    R"({"part":3,"serial":9,"socket":2,"time":"t"})"
+                    "\n",
+                    true},
+           NoteCase{R"({"part":3,"serial":8,"time":"t"})"
+                    "\n"
+                    R"({"part":2,"serial":9,"time":"t"})"
+                    "\n",
+                    false},
+           NoteCase{R"({"part":2,"serial":8,"time":"t"})"
+                    "\n"
+                    R"({"part":2,"serial":9,"time":"t"})"
+                    "\n",
+                    false},
+           NoteCase{R"({"part":2,"serial":8,"time":"t"})"
+                    "\n"
+                    R"({"part":3,"ser)",
+                    false},
+           NoteCase{R"({"part":2,"serial":8,"socket":0,"time":"t"})"
                     "\n",
                     false},
            NoteCase{R"({"part":0,"serial":8,"time":"t"})"
