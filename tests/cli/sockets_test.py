@@ -113,6 +113,13 @@ class SocketsTest(SimPartCase):
                     self.assertEqual(line["outcome"], "ok")
                     self.assert_holds(line)
                 self.assertEqual(os.listxattr(self.journal), [])
+        # --count cuts the last set to the parts still wanted.
+        os.remove(self.journal)
+        r = self.batch(self.sockets(3), "--count", "4", answers="\n\n\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual([(line["part"], line["socket"]) for line in self.journal_lines()],
+                         [(1, 1), (2, 2), (3, 3), (4, 1)])
+        self.assertEqual(r.stderr.count("insert them"), 2, r.stderr)
 
     def test_a_failing_socket_leaves_the_others_going_and_a_refused_one_gives_its_serial_back(self):
         # Socket 2's cells never take their word (a failure after pulses: its serial is used);
@@ -153,6 +160,47 @@ class SocketsTest(SimPartCase):
         for line in lines:
             self.assert_holds(line)
         self.assert_no_serial_twice(self.journal_lines())
+
+    def test_sqtp_records_go_out_in_socket_order_and_a_given_back_one_comes_first_again(self):
+        with open(os.path.join(EXAMPLES, "serial_table.hex"), "rb") as f:
+            self.program = self.put("serial_table.hex", f.read())
+        self.journal = os.path.join(self.dir, "serial_table.journal.jsonl")
+        # Records for serials 1 to 7 at word 0x400, two RETLW words each, the least significant
+        # byte first, one line each from line 2 on.
+        lines = [":020000040000FA"]
+        for serial in range(1, 8):
+            data = []
+            for i in range(2):
+                word = 0x3400 | (serial >> (8 * i)) & 0xFF
+                data += [word & 0xFF, word >> 8]
+            rec = [len(data), 0x08, 0x00, 0] + data
+            lines.append(":" + "".join("%02X" % b for b in rec) + "%02X" % (-sum(rec) & 0xFF))
+        num = self.put("serials.num", "\r\n".join(lines + [":00000001FF"]) + "\r\n")
+
+        def run(sims, answers, *args):
+            return subprocess.run(self.command(sims, "--serial-from", num, *args),
+                                  env=self.env, input=answers, capture_output=True, text=True,
+                                  timeout=120)
+
+        r = run(self.sockets(3, ["", "input=1", ""]), "\n\n")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        # Going on with two sockets, ending after two parts that wrote Ok: one set, no question
+        # after it.
+        r = run(self.sockets(2), "\n\n", "--count", "2")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr.count("insert them"), 1, r.stderr)
+        got = [(line["part"], line["socket"], line["serial_line"], line["serial_used"])
+               for line in self.journal_lines()]
+        self.assertEqual(got, [(1, 1, 2, True), (2, 2, 3, False), (3, 3, 4, True),
+                               (4, 1, 3, True), (5, 2, 5, False), (6, 3, 6, True),
+                               (7, 1, 5, True), (8, 2, 7, True)])
+        for line in self.journal_lines():
+            if line["outcome"] != "ok":
+                continue
+            serial = line["serial_line"] - 1
+            got = words_of(self.part_file(line))
+            self.assertEqual((got[0x400], got[0x401]),
+                             (parity(0x3400 | serial & 0xFF), parity(0x3400 | serial >> 8)), line)
 
     def running_set(self, sims):
         """A batch of realtime sockets, its first set begun and past every socket's first
