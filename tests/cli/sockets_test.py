@@ -10,6 +10,7 @@ usage: sockets_test.py CORVANE_CLI EXAMPLES_DIR
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -113,8 +114,10 @@ class SocketsTest(SimPartCase):
                     self.assertEqual(line["outcome"], "ok")
                     self.assert_holds(line)
                 self.assertEqual(os.listxattr(self.journal), [])
-        # --count cuts the last set to the parts still wanted.
+        # --count cuts the last set to the parts still wanted (on parts not written yet).
         os.remove(self.journal)
+        for s in range(1, 4):
+            shutil.rmtree(os.path.join(self.dir, "s%d" % s))
         r = self.batch(self.sockets(3), "--count", "4", answers="\n\n\n")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual([(line["part"], line["socket"]) for line in self.journal_lines()],
