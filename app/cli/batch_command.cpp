@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -172,7 +172,6 @@ int RefuseStreamOnOwnFile(const StreamOnOwnFile& found, const std::string& journ
   return kExitUsage;
 }
 
-
 // One socket of a batch of several: the option that gave it, the port setting its part is reached
 // by and the port's address.
 struct Socket {
@@ -261,7 +260,6 @@ std::string SocketTrace(int number) {
       .string();
 }
 
-
 // A batch of several sockets: a port of its own for each, every one that can be opened now
 // checked before the first part, then the batch's sets of parts.
 int RunSockets(TerminalConsole& console, Journal& book, BatchSetup setup,
@@ -335,7 +333,8 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   // The simulated part of each socket (of the one socket when there are not several).
   std::vector<std::pair<std::string, std::filesystem::path>> sim_files;
   if (sockets.empty()) {
-    if (const auto file = backend.SimFile()) sim_files.emplace_back(backend.text.value_or(""), *file);
+    if (const auto file = backend.SimFile())
+      sim_files.emplace_back(backend.text.value_or(""), *file);
   }
   for (const Socket& socket : sockets) {
     if (const auto file = socket.backend.SimFile()) sim_files.emplace_back(*socket.setting, *file);

@@ -358,11 +358,10 @@ std::optional<int> BatchRun::Prepare() {
   // sockets): each gets its line now, its serial used, since it may have been programmed.
   std::vector<UnfinishedPart> unfinished;
   if (history.unfinished_part) {
-    unfinished.push_back({*history.unfinished_part, history.unfinished_socket,
-                          history.unfinished_serial,
-                          history.unfinished_time, history.unfinished_config_noted,
-                          history.unfinished_config, history.unfinished_ids_noted,
-                          history.unfinished_ids, history.unfinished_serial_record});
+    unfinished.push_back(
+        {*history.unfinished_part, history.unfinished_socket, history.unfinished_serial,
+         history.unfinished_time, history.unfinished_config_noted, history.unfinished_config,
+         history.unfinished_ids_noted, history.unfinished_ids, history.unfinished_serial_record});
   }
   unfinished.insert(unfinished.end(), history.further_unfinished.begin(),
                     history.further_unfinished.end());
@@ -465,9 +464,8 @@ PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
 
 BatchRun::PartWrite BatchRun::WritePart(Device& device, int number,
                                         std::optional<std::uint64_t> serial,
-                                        const SqtpRecord* record,
-                                        std::shared_ptr<HexLoader> loader, bool progress,
-                                        std::optional<int> port) const {
+                                        const SqtpRecord* record, std::shared_ptr<HexLoader> loader,
+                                        bool progress, std::optional<int> port) const {
   PartWrite written;
   PartResult& result = written.result;
   result.number = number;
@@ -846,9 +844,10 @@ int BatchRun::RunSockets() {
       part.socket = socket;
       part.number = number + static_cast<int>(set.size());
       if (part.number > kLargestPart) {
-        console_.Note(Format("part %d would pass the highest part number a journal holds (%d): "
-                             "the batch ends after part %d",
-                             part.number, kLargestPart, part.number - 1));
+        console_.Note(
+            Format("part %d would pass the highest part number a journal holds (%d): "
+                   "the batch ends after part %d",
+                   part.number, kLargestPart, part.number - 1));
         ended = true;
         break;
       }
@@ -861,7 +860,8 @@ int BatchRun::RunSockets() {
       if (setup_.serial_file) {
         if (!record_at) {
           console_.Note(setup_.serial_file->path + ": every record is used: socket " +
-                        std::to_string(socket) + " and the sockets after it get no part; the "
+                        std::to_string(socket) +
+                        " and the sockets after it get no part; the "
                         "batch ends");
           ended = true;
           break;
@@ -875,7 +875,8 @@ int BatchRun::RunSockets() {
         } else if (next_serial_ > serials->layout.Largest()) {
           console_.Note("the next serial does not fit --serial-into " + serials->layout.Name() +
                         " (up to " + SerialText(serials->layout.Largest()) + "): socket " +
-                        std::to_string(socket) + " and the sockets after it get no part; the "
+                        std::to_string(socket) +
+                        " and the sockets after it get no part; the "
                         "batch ends");
           ended = true;
           break;
@@ -912,9 +913,8 @@ int BatchRun::RunSockets() {
       const SignalsKeptHere signals;
       for (SocketPart& part : set) {
         writes.emplace_back([this, &part] {
-          part.written =
-              WritePart(*part.device, part.number, part.serial, part.record, part.image, false,
-                        socket_ports_[static_cast<std::size_t>(part.socket - 1)]);
+          part.written = WritePart(*part.device, part.number, part.serial, part.record, part.image,
+                                   false, socket_ports_[static_cast<std::size_t>(part.socket - 1)]);
         });
       }
     }

@@ -142,8 +142,8 @@ class BatchRun {
     int signal = 0;
   };
   PartWrite WritePart(Device& device, int number, std::optional<std::uint64_t> serial,
-                      const SqtpRecord* record, std::shared_ptr<HexLoader> loader,
-                      bool progress, std::optional<int> port = std::nullopt) const;
+                      const SqtpRecord* record, std::shared_ptr<HexLoader> loader, bool progress,
+                      std::optional<int> port = std::nullopt) const;
   // The journal line of a part written, and what the batch tells of it; false when the batch
   // ends (a journal that could not be written).
   bool AppendPart(PartWrite& written);

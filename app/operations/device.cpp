@@ -47,7 +47,9 @@ class ContextPort final : public Device {
   ContextPort& operator=(const ContextPort&) = delete;
 
   int MakeParity(int word) override { return ::MakeParity(word); }
-  int ElseCheck(int port, int timing) override { return On([&] { return ::ElseCheck(port, timing); }); }
+  int ElseCheck(int port, int timing) override {
+    return On([&] { return ::ElseCheck(port, timing); });
+  }
   int RomCodeWrite(int mode, int port, int word, int timing) override {
     return On([&] { return ::RomCodeWrite(mode, port, word, timing); });
   }
@@ -87,7 +89,9 @@ class ContextPort final : public Device {
   int WriterLineSet(int port, int line_byte) override {
     return On([&] { return ::WriterLineSet(port, line_byte); });
   }
-  int WriterTimingSet(int timing) override { return On([&] { return ::WriterTimingSet(timing); }); }
+  int WriterTimingSet(int timing) override {
+    return On([&] { return ::WriterTimingSet(timing); });
+  }
   int WriterBitWaitSet(int microseconds) override {
     return On([&] { return ::WriterBitWaitSet(microseconds); });
   }

@@ -525,8 +525,9 @@ void Journal::TakeNotes(const std::string& text) {
       history_.unfinished_serial = note.serial;
       history_.unfinished_socket = note.socket;
     } else {
-      history_.further_unfinished.push_back({note.part, note.socket, note.serial, note.time, note.config_noted,
-                                             note.config, note.ids_noted, note.ids, note.record});
+      history_.further_unfinished.push_back({note.part, note.socket, note.serial, note.time,
+                                             note.config_noted, note.config, note.ids_noted,
+                                             note.ids, note.record});
     }
     if (note.record && note.record->line) {
       history_.used_serial_lines.emplace_back(note.record->source_sha256, *note.record->line);

@@ -171,11 +171,10 @@ class Journal {
   // reached through a link. Where the file system keeps no extended attributes it is the file
   // NotePath beside the journal. The part's Append removes it. Parts begun while others are in
   // progress (several sockets) are noted beside them, a line each, and each Append takes its own
-  // part's line out; their lines must be appended in the order of their part numbers. Makes the journal first when it is
-  // new. Refused, with nothing noted, when the journal has no room for the part's line
-  // (HasRoomForAPart).
-  // With a serial's record (its SQTP line, the words it puts on the part) noted too.
-  // With the part's socket noted too (a batch of several sockets).
+  // part's line out; their lines must be appended in the order of their part numbers. Makes the
+  // journal first when it is new. Refused, with nothing noted, when the journal has no room for the
+  // part's line (HasRoomForAPart). With a serial's record (its SQTP line, the words it puts on the
+  // part) noted too. With the part's socket noted too (a batch of several sockets).
   bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
                  std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
                  const std::optional<SerialRecord>& record, std::optional<int> socket,

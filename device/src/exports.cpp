@@ -1,11 +1,11 @@
 // The exported C functions: each is one call into the calling thread's context (context.h): the
 // process's, or one that WriterContextOpen made and WriterContextUse bound the thread to. The
 // context guards its body so that nothing escapes across the C ABI.
+#include <atomic>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <memory>
-#include <atomic>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -110,9 +110,9 @@ CORVLINK_API int CORVLINK_CALL WriterPulseStat(int figure) {
 CORVLINK_API int CORVLINK_CALL WriterContextOpen(const char* setting, const char* trace) {
   try {
     const char* text = setting != nullptr ? setting : std::getenv("CORVLINK_PORT");
-    auto context = std::make_shared<corvlink::Context>(
-        text != nullptr ? text : "", trace != nullptr ? trace : "",
-        corvlink::Context::Backends::kAny);
+    auto context = std::make_shared<corvlink::Context>(text != nullptr ? text : "",
+                                                       trace != nullptr ? trace : "",
+                                                       corvlink::Context::Backends::kAny);
     Contexts& made = Made();
     const std::lock_guard<Contexts> lock(made);
     if (made.last_handle >= kWriterContextLast) return 0;

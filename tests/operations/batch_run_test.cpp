@@ -777,9 +777,11 @@ TEST_F(BatchRunTest, SeveralSocketsWriteASetAtOnceAndGiveSerialsInSocketOrder) {
   ExpectHolds(5, ids(0x23));
   const auto lines = JournalLines();
   ASSERT_EQ(lines.size(), 5u);
-  const std::vector<std::tuple<int, int, int, bool>> expected = {
-      {1, 1, 0x20, true}, {2, 2, 0x21, false}, {3, 3, 0x22, true}, {4, 1, 0x21, true},
-      {5, 3, 0x23, true}};
+  const std::vector<std::tuple<int, int, int, bool>> expected = {{1, 1, 0x20, true},
+                                                                 {2, 2, 0x21, false},
+                                                                 {3, 3, 0x22, true},
+                                                                 {4, 1, 0x21, true},
+                                                                 {5, 3, 0x23, true}};
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& [part, socket, serial, used] = expected[i];
     EXPECT_EQ(lines[i].value("part").toInt(), part);

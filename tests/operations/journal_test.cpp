@@ -187,8 +187,8 @@ TEST_F(JournalTest, PartsInProgressAtOnceAreEachNotedUntilTheirLines) {
       std::string error;
       ASSERT_TRUE(journal.Open(path, error));
       for (int part = 1; part <= 3; ++part) {
-        ASSERT_TRUE(journal.BeginPart(part, 6 + part, "t", 0x3F32, std::nullopt, std::nullopt,
-                                      part, error))
+        ASSERT_TRUE(
+            journal.BeginPart(part, 6 + part, "t", 0x3F32, std::nullopt, std::nullopt, part, error))
             << error;
       }
       JournalEntry first = Entry(1, 7, true);
@@ -215,8 +215,7 @@ TEST_F(JournalTest, PartsInProgressAtOnceAreEachNotedUntilTheirLines) {
       EXPECT_EQ(h.used_serials, (std::vector<std::uint64_t>{7, 8, 9}));
       // The first of them written keeps the note for the second; the second's line ends it.
       ASSERT_TRUE(again.Append(Entry(2, 8, true, "stopped"), error)) << error;
-      EXPECT_TRUE(NoteOnFile(path).has_value() ||
-                  std::filesystem::exists(Journal::NotePath(path)));
+      EXPECT_TRUE(NoteOnFile(path).has_value() || std::filesystem::exists(Journal::NotePath(path)));
       ASSERT_TRUE(again.Append(Entry(3, 9, true, "stopped"), error)) << error;
       EXPECT_FALSE(NoteOnFile(path));
       EXPECT_FALSE(std::filesystem::exists(Journal::NotePath(path)));
