@@ -205,6 +205,20 @@ class SocketsTest(SimPartCase):
             self.assertEqual((got[0x400], got[0x401]),
                              (parity(0x3400 | serial & 0xFF), parity(0x3400 | serial >> 8)), line)
 
+    def test_the_pulse_watch_is_each_sockets_own(self):
+        # Socket 1's part stretches its pulses (in its own account of time: --timing 0 and 4000
+        # us more), socket 2's does not.
+        r = self.batch(self.sockets(2, ["stretch=4000"]), answers="\nq\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = r.stdout.splitlines()
+        self.assertRegex(out[0], r"^part 1, socket 1: serial 0x0001, ok, pulses stretched: "
+                                 r"longest 4\.0 ms, ")
+        self.assertRegex(out[1], r"^part 2, socket 2: serial 0x0002, ok, \d+\.\d\d s$")
+        first, second = self.journal_lines()
+        self.assertEqual(first["pulse_warning"], {"longest_us": 4000, "bound_us": 1000})
+        self.assertNotIn("pulse_warning", second)
+        self.assertNotIn("longest_us", second["pulses"])  # counted waits: no widths at all
+
     def running_set(self, sims):
         """A batch of realtime sockets, its first set begun and past every socket's first
         pulses: each part file appears when its part is switched off with words programmed
