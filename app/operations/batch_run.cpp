@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "pulse_watch.h"
@@ -912,17 +913,24 @@ int BatchRun::RunSockets() {
     {
       const SignalsKeptHere signals;
       for (SocketPart& part : set) {
-        writes.emplace_back([this, &part] {
+        const auto write = [this, &part] {
           part.written = WritePart(*part.device, part.number, part.serial, part.record, part.image,
                                    false, socket_ports_[static_cast<std::size_t>(part.socket - 1)]);
-        });
+        };
+        try {
+          writes.emplace_back(write);
+        } catch (const std::system_error&) {
+          // No thread to be had: this part is written here, while the others go on.
+          writes.emplace_back();
+          write();
+        }
       }
     }
     // Told and journaled in the order of the sockets, each as soon as it and those before it
     // are done; a journal that cannot be written leaves the parts after it noted as begun.
     bool stopped = false;
     for (std::size_t i = 0; i < set.size(); ++i) {
-      writes[i].join();
+      if (writes[i].joinable()) writes[i].join();
       SocketPart& part = set[i];
       PartResult& result = part.written.result;
       result.socket = part.socket;
