@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,8 @@
 #include "file_guards.h"
 #include "journal_store.h"
 #include "part_description.h"
+#include "port_option.h"
+#include "port_setting.h"
 #include "sim_part_files.h"
 #include "sqtp.h"
 #include "standard_streams.h"
@@ -42,6 +45,14 @@ class TerminalConsole final : public BatchConsole {
     EndBar();
     bar_.emplace(false, tty_);  // the next part's passes count from 1
     std::fprintf(stderr, texts::kBatchAskFormat, number);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    return ReadLine();
+  }
+  std::optional<std::string> AskSockets(int first, int sockets) override {
+    EndBar();
+    bar_.reset();  // several parts at once: no bar
+    std::fprintf(stderr, texts::kBatchAskSocketsFormat, first, first + sockets - 1, sockets);
     std::fputc('\n', stderr);
     std::fflush(stderr);
     return ReadLine();
@@ -162,6 +173,145 @@ int RefuseStreamOnOwnFile(const StreamOnOwnFile& found, const std::string& journ
   return kExitUsage;
 }
 
+// One socket of a batch of several: the option that gave it, the port setting its part is reached
+// by and the port's address.
+struct Socket {
+  std::string option;                  // "--sim parts/a-{n}.hex", "--port 0x278"
+  std::optional<std::string> setting;  // CORVLINK_PORT's form; none: CORVLINK_PORT (auto unset)
+  BackendChoice backend;
+  std::optional<int> port;  // none: the port the run's options choose (a simulated part's)
+};
+
+// The sockets of several --port or --sim options, or why not in `error`.
+std::vector<Socket> ChooseSockets(const Options& o, std::string& error) {
+  std::vector<Socket> sockets;
+  if (!o.ports.empty() && !o.sims.empty()) {
+    error = "batch: give the sockets either as --port or as --sim options, not both";
+    return {};
+  }
+  if (o.ports.size() + o.sims.size() > static_cast<std::size_t>(kMostPartsInProgress)) {
+    error = "batch: at most " + std::to_string(kMostPartsInProgress) +
+            " sockets (--port or --sim options); no part was written";
+    return {};
+  }
+  const char* environment = std::getenv("CORVLINK_PORT");
+  for (const std::string& sim : o.sims) {
+    Socket socket;
+    socket.option = "--sim " + sim;
+    socket.setting = "sim:" + sim;
+    socket.backend = ChooseBackend(sim, nullptr);
+    sockets.push_back(std::move(socket));
+  }
+  for (const std::string& port : o.ports) {
+    Socket socket;
+    socket.option = "--port " + port;
+    if (IsPortSettingText(port)) {
+      socket.setting = port;
+      socket.backend = ChooseBackend({}, port.c_str());
+      socket.port = kDefaultPort;
+    } else if (const auto address = ParsePort(port)) {
+      if (environment != nullptr) socket.setting = environment;
+      socket.backend = ChooseBackend({}, environment);
+      socket.port = *address;
+    } else {
+      error = "batch: socket " + std::to_string(sockets.size() + 1) + ": " + PortRefusal(port);
+      return {};
+    }
+    sockets.push_back(std::move(socket));
+  }
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
+    const Socket& socket = sockets[i];
+    const std::string name = "batch: socket " + std::to_string(i + 1) + " (" + socket.option + ")";
+    const corvlink::ParsedPortSetting parsed =
+        corvlink::ParsePortSetting(socket.setting ? socket.setting->c_str() : nullptr);
+    if (!parsed.setting) {
+      error = name + ": " + parsed.error + "; no part was written";
+      return {};
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      const Socket& other = sockets[j];
+      const auto sim = socket.backend.SimFile();
+      const auto other_sim = other.backend.SimFile();
+      bool same = socket.setting == other.setting && socket.port == other.port;
+      if (sim && other_sim) {
+        same = *sim == *other_sim || SameFile(*sim, other_sim->string()) ||
+               (!PartFiles(*other.setting) &&
+                PartOfFile(*socket.setting, other_sim->string(), 1).has_value()) ||
+               (!PartFiles(*socket.setting) &&
+                PartOfFile(*other.setting, sim->string(), 1).has_value());
+      }
+      if (same) {
+        error = name + " is the part of socket " + std::to_string(j + 1) + " (" + other.option +
+                ") again: give each socket a port (or a simulated part's file) of its own; no "
+                "part was written";
+        return {};
+      }
+    }
+  }
+  return sockets;
+}
+
+// Socket `number`'s trace beside CORVLINK_TRACE's file: trace.vcd gives trace-2.vcd.
+std::string SocketTrace(int number) {
+  const char* trace = std::getenv("CORVLINK_TRACE");
+  if (trace == nullptr || *trace == '\0') return {};
+  const std::filesystem::path path(trace);
+  return (path.parent_path() /
+          (path.stem().string() + "-" + std::to_string(number) + path.extension().string()))
+      .string();
+}
+
+// A batch of several sockets: a port of its own for each, every one that can be opened now
+// checked before the first part, then the batch's sets of parts.
+int RunSockets(TerminalConsole& console, JournalStore& book, BatchSetup setup,
+               const std::vector<Socket>& sockets, const RunContext& c, int bit_wait) {
+  std::vector<std::unique_ptr<Device>> devices;
+  std::vector<int> ports;
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
+    const Socket& socket = sockets[i];
+    const int number = static_cast<int>(i) + 1;
+    const std::string trace = SocketTrace(number);
+    std::unique_ptr<Device> device = LibraryContextDevice(
+        socket.setting ? socket.setting->c_str() : "", trace.c_str(), socket.backend.PulsesTimed());
+    if (device == nullptr) {
+      return Usage("batch: socket " + std::to_string(number) + " (" + socket.option +
+                   "): the library could not make a port for it; no part was written");
+    }
+    device->WriterTimingSet(c.timing);
+    device->WriterBitWaitSet(bit_wait);
+    const int port = socket.port.value_or(c.port);
+    // A socket whose part has a file of its own for each part is opened with each part.
+    if (!PartFiles(socket.setting.value_or(""))) {
+      char reason[2048] = "";
+      if (device->WriterPortOpen(port, reason, sizeof reason) != kPortOpenOk) {
+        return Usage("batch: socket " + std::to_string(number) + " (" + socket.option +
+                     "): " + reason + "; no part was written");
+      }
+    }
+    char address[32];
+    std::snprintf(address, sizeof address, ", port 0x%X", static_cast<unsigned>(port));
+    console.Note("socket " + std::to_string(number) + ": " + socket.option + address +
+                 (trace.empty() ? "" : ", trace " + trace));
+    ports.push_back(port);
+    devices.push_back(std::move(device));
+  }
+  const SocketDevice socket_device = [&](int socket, int number) -> Device& {
+    Device& device = *devices[static_cast<std::size_t>(socket - 1)];
+    const std::string& setting = sockets[static_cast<std::size_t>(socket - 1)].setting.value_or("");
+    // Each part a simulated part of its own; the one before it is off and saved already.
+    if (PartFiles(setting)) device.WriterPortSelect(PartSetting(setting, number).c_str());
+    return device;
+  };
+  const PartDevice unused = [&](int number) -> Device& { return socket_device(1, number); };
+  BatchRun batch(console, book, std::move(setup), unused);
+  batch.SetSockets(ports, socket_device);
+  const int outcome = batch.Run();
+  if (outcome == kExitOk && console.ended_unanswered()) {
+    return Usage("batch: standard input ended before its first answer; " +
+                 std::string(kAnswersHelp) + ". No part was written");
+  }
+  return outcome;
+}
 }  // namespace
 
 int RunBatch(const Options& o, const BackendChoice& backend) {
@@ -174,9 +324,32 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   }
   const SerialChoice serials = ChooseSerials(o.batch);
   if (!serials.error.empty()) return Usage(serials.error);
+  // Several sockets: every one's setting checked before anything is read.
+  std::vector<Socket> sockets;
+  if (o.ports.size() > 1 || o.sims.size() > 1) {
+    std::string why;
+    sockets = ChooseSockets(o, why);
+    if (sockets.empty()) return Usage(why);
+  }
+  // The simulated part of each socket (of the one socket when there are not several).
+  std::vector<std::pair<std::string, std::filesystem::path>> sim_files;
+  if (sockets.empty()) {
+    if (const auto file = backend.SimFile())
+      sim_files.emplace_back(backend.text.value_or(""), *file);
+  }
+  for (const Socket& socket : sockets) {
+    if (const auto file = socket.backend.SimFile()) sim_files.emplace_back(*socket.setting, *file);
+  }
   const std::optional<std::filesystem::path> sim_file = backend.SimFile();
-  if (const std::string refusal = CheckBeforeLoad(request, sim_file); !refusal.empty()) {
-    return Usage(refusal);
+  for (const auto& [sim_setting, file] : sim_files) {
+    if (const std::string refusal = CheckBeforeLoad(request, file); !refusal.empty()) {
+      return Usage(refusal);
+    }
+  }
+  if (sim_files.empty()) {
+    if (const std::string refusal = CheckBeforeLoad(request, std::nullopt); !refusal.empty()) {
+      return Usage(refusal);
+    }
   }
   // The journal is written after every part: never the program file, nor a part's own files.
   const std::string journal =
@@ -186,10 +359,11 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
     return Usage("--journal " + journal +
                  " is the program file; give the journal a file of its own");
   }
-  if (sim_file && !database) {
+  // A database journal has no file that a simulated part's could be.
+  for (const auto& [sim_setting, file] : database ? decltype(sim_files)() : sim_files) {
     for (const std::string& clash :
-         {SimFileClash(*sim_file, journal, "the journal"), SimLockClash(*sim_file, journal),
-          SimFileClash(*sim_file, Journal::NotePath(journal),
+         {SimFileClash(file, journal, "the journal"), SimLockClash(file, journal),
+          SimFileClash(file, Journal::NotePath(journal),
                        "the journal's note of the part in progress")}) {
       if (!clash.empty()) return Usage(clash);
     }
@@ -269,17 +443,27 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   if (!book) return Usage(error);
   // Every part this batch may reach, with a {n} in any folder of its file's name.
   const int first_part = book->history().last_part + 1;
-  for (const auto& [file, role] :
-       {std::pair{request.file, "the program file"}, std::pair{journal_file, "the journal"},
-        std::pair{database ? std::string() : Journal::NotePath(journal),
-                  "the journal's note of the part in progress"}}) {
-    if (file.empty()) continue;
-    if (const auto part = PartOfFile(setting, file, first_part)) {
-      return Usage(file + " is the " + (part->lock_file ? "lock file" : "file") + " of part " +
-                   std::to_string(part->part) + "'s simulated part (" + setting +
-                   "); that part would overwrite " + role +
-                   ". Give the simulated parts files of their own");
+  std::vector<std::string> settings{setting};
+  if (!sockets.empty()) {
+    settings.clear();
+    for (const Socket& socket : sockets) settings.push_back(socket.setting.value_or(""));
+  }
+  for (const std::string& each : settings) {
+    for (const auto& [file, role] :
+         {std::pair{request.file, "the program file"}, std::pair{journal_file, "the journal"},
+          std::pair{database ? std::string() : Journal::NotePath(journal),
+                    "the journal's note of the part in progress"}}) {
+      if (file.empty()) continue;
+      if (const auto part = PartOfFile(each, file, first_part)) {
+        return Usage(file + " is the " + (part->lock_file ? "lock file" : "file") + " of part " +
+                     std::to_string(part->part) + "'s simulated part (" + each +
+                     "); that part would overwrite " + role +
+                     ". Give the simulated parts files of their own");
+      }
     }
+  }
+  if (!sockets.empty()) {
+    return RunSockets(console, *book, std::move(setup), sockets, *c, o.bit_wait);
   }
   const bool part_files = PartFiles(setting);
   PartDevice devices = [&](int number) -> Device& {

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <array>
+#include <cstdio>
 
 #include "bit_wait.h"
 #include "commands.h"
@@ -126,6 +127,18 @@ void DeclareBatch(CLI::App& sub, Options& o) {
                  ".journal.jsonl beside it); an existing one goes on after its last part; or a "
                  "PostgreSQL database that several stations share, postgresql://[USER@]HOST/DB "
                  "(the password from PGPASSFILE or ~/.pgpass)");
+  sub.footer(
+      "Several sockets: give --port (or --sim) once for each socket, up to " +
+      std::to_string(kMostPartsInProgress) +
+      ". Each set of parts is asked for once (Enter: a part in every socket; socket numbers such "
+      "as 1 3: only those); every socket's part is written at once, on a thread of its own, and "
+      "told on a line of its own (\"part 8, socket 2: ...\") and in the journal (\"socket\": 2, "
+      "the socket's place among the options from 1). Parts, serials and SQTP records go out in "
+      "socket order. Exit status of a batch, one socket or several: the worst of its parts: " +
+      std::to_string(kExitSignalBase) + "+N when a signal N stopped it, else " +
+      std::to_string(kExitUsage) + " when the journal could not be written, else " +
+      std::to_string(kExitFailed) + " when any part did not write Ok, else " +
+      std::to_string(kExitOk) + ".");
 }
 
 // The write's options that choose what the part would hold: the configuration word and the IDs.
@@ -207,14 +220,16 @@ constexpr std::array<Subcommand, 11> kSubcommands = {{
 }};
 
 void DeclareGlobalOptions(CLI::App& app, Options& o) {
-  app.add_option("--port", o.port_text,
+  app.add_option("--port", o.ports,
                  "port address: " + PortAddressList() +
                      ", the base address of a port that `ports` lists, driven through ppdev (hex "
                      "after 0x, else decimal, never with a leading 0), an FTDI cable as `ports` "
                      "lists it (ftdi:serial=TEXT, ftdi:bus=B-P, ftdi:first), or a GPIO chip's "
                      "gpio:CHIP[,OPTION]... setting as `ports` lists it (default: the desktop "
                      "program's setting, else " +
-                     Address(kDefaultPort) + ")");
+                     Address(kDefaultPort) + "); batch takes several, one for each socket")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--timing", o.timing,
                  "TimingCount that stands for 100 us (default " +
                      std::to_string(kFixedTimingCount) +
@@ -229,11 +244,13 @@ void DeclareGlobalOptions(CLI::App& app, Options& o) {
                      "), for an adapter whose lines settle faster; the programming pulse stays "
                      "100 us")
       ->check(CLI::Range(corvlink::kShortestBitWaitUs, corvlink::kLongestBitWaitUs));
-  app.add_option("--sim", o.sim,
+  app.add_option("--sim", o.sims,
                  "drive a simulated part: FILE[,OPTION]..., the options pulses=N, input=0|1, "
                  "realtime, minpulse=US, stretch=US and cable=ft232r|ft232h|gpio (the part on a "
                  "simulated FTDI cable's pins or a simulated GPIO chip's lines; with a cable, "
-                 "unplug=N)");
+                 "unplug=N); batch takes several, one for each socket")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_flag("-q,--quiet", o.quiet,
                "print nothing on stdout; a failed run's heading and report still go to stderr");
   app.add_flag("-v,--verbose", o.verbose, "say what is used: port, backend, TimingCount");
@@ -274,8 +291,18 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, Options& o) {
     const int code = app.exit(e);
     return {nullptr, code == 0 ? 0 : kExitUsage};
   }
+  if (!o.ports.empty()) o.port_text = o.ports.front();
+  if (!o.sims.empty()) o.sim = o.sims.front();
   for (std::size_t i = 0; i < kSubcommands.size(); ++i) {
-    if (commands[i]->parsed()) return {&kSubcommands[i], 0};
+    if (!commands[i]->parsed()) continue;
+    if ((o.ports.size() > 1 || o.sims.size() > 1) && kSubcommands[i].run != RunBatch) {
+      std::fprintf(stderr,
+                   "corvane-cli: %s drives one part: give one --port or --sim (several are the "
+                   "sockets of a batch)\n",
+                   std::string(kSubcommands[i].name).c_str());
+      return {nullptr, kExitUsage};
+    }
+    return {&kSubcommands[i], 0};
   }
   return {nullptr, kExitUsage};
 }

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch_plan.h"
 #include "bit_wait.h"
@@ -28,7 +29,9 @@ struct JournalCommand {
 };
 
 struct Options {
-  std::string port_text;
+  std::string port_text;  // the first --port
+  // Every --port and --sim given, in their order: more than one are the sockets of a batch.
+  std::vector<std::string> ports, sims;
   std::optional<std::int32_t> timing;
   int bit_wait = corvlink::kDefaultBitWaitUs;  // --bit-wait: microseconds between line bytes
   std::string sim;

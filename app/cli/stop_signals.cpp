@@ -15,7 +15,8 @@
 
 namespace corvane::cli {
 
-volatile std::sig_atomic_t stopSignal = 0;
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "stopSignal is stored by a signal handler");
 
 namespace {
 
@@ -61,7 +62,10 @@ void SleepUntilSignal(int ms) {
   }
 }
 
-int StopStatus() { return ExitForSignal(stopSignal != 0 ? stopSignal : SIGINT); }
+int StopStatus() {
+  const int signal = stopSignal;
+  return ExitForSignal(signal != 0 ? signal : SIGINT);
+}
 
 void ReportStop(const StopPoint& stop, bool verify_only) {
   const std::string where = stop.address == corvlink::kPart.config_address

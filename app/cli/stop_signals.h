@@ -2,9 +2,9 @@
 // run they stopped: where it was, and what that left on the part.
 #pragma once
 
-#include <string>
-
+#include <atomic>
 #include <csignal>
+#include <string>
 
 #include "exit_status.h"
 #include "write_run.h"
@@ -12,7 +12,9 @@
 namespace corvane::cli {
 
 // The signal that asked the run to stop (SIGINT, SIGTERM, SIGHUP), or 0.
-extern volatile std::sig_atomic_t stopSignal;
+// An atomic that needs no lock: the handler may store into it, and the threads of a batch of
+// several sockets read it, each between two device calls.
+extern std::atomic<int> stopSignal;
 
 // The first of SIGINT, SIGTERM and SIGHUP to come is noted in stopSignal, and the runs look at it
 // between steps; SIGPIPE is ignored, so a closed pipe cannot end a run with the part switched on.

@@ -1,6 +1,7 @@
 #include "batch_run.h"
 
 #include <corvlink.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <array>
@@ -8,6 +9,8 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "pulse_watch.h"
 #include "text_catalogue.h"
@@ -63,12 +66,15 @@ std::string Format(const char* format, auto... values) {
 // What a part's run shows, kept for the batch's account; the progress goes on to the console.
 class PartView final : public RunView {
  public:
-  explicit PartView(BatchConsole& console) : console_(console) {}
+  // Without `progress` (several parts at once) the progress stays here.
+  PartView(BatchConsole& console, bool progress) : console_(console), progress_(progress) {}
   void ShowHeading(std::string_view text) override { heading = text; }
   void ShowReport(std::string_view text) override { report = text; }
   void ShowDetail(std::string_view text) override { detail = text; }
   void ShowConfigDisplay(std::string_view) override {}
-  void ShowProgress(int position) override { console_.Progress(position); }
+  void ShowProgress(int position) override {
+    if (progress_) console_.Progress(position);
+  }
   void EnableControl(RunControl, bool) override {}
   void CheckControl(RunControl, bool) override {}
   bool StopRequested() override { return console_.StopSignal() != 0; }
@@ -77,6 +83,7 @@ class PartView final : public RunView {
 
  private:
   BatchConsole& console_;
+  bool progress_;
 };
 
 // Whether the run got as far as its first programming pulse, from what it tells: a refusal, a
@@ -250,6 +257,18 @@ std::optional<int> BatchRun::Prepare() {
         used_serials.push_back(*serial);
       }
     }
+    // Several sockets give a serial given back to the next set's first part, so the journal's
+    // last used serial may lie below serials used before it: a batch of several sockets goes on
+    // after the highest of those (a serial passed so is never given at all).
+    if (sockets_ > 1 && !plan.start && history.last_used_serial && !journal_.SharesSerials()) {
+      const std::uint64_t last = *history.last_used_serial;
+      for (std::uint64_t used : used_serials) {
+        if (used >= start && used <= layout.Largest() && (used - last) % plan.step == 0) {
+          const std::uint64_t next = used + plan.step;
+          start = next < used ? layout.Largest() + 1 : next;
+        }
+      }
+    }
     // Stations that share a journal share its range: each part takes the least serial no
     // other part holds (ClaimShared).
     for (std::uint64_t used :
@@ -344,20 +363,30 @@ std::optional<int> BatchRun::Prepare() {
     }
     console_.Note(cut);
   }
+  // The batch before this one ended during a part without a word (several, with several
+  // sockets): each gets its line now, its serial used, since it may have been programmed.
+  std::vector<UnfinishedPart> unfinished;
   if (history.unfinished_part) {
-    // The batch before this one ended during a part without a word: the part gets its line now,
-    // its serial used, since it may have been programmed.
+    unfinished.push_back(
+        {*history.unfinished_part, history.unfinished_socket, history.unfinished_serial,
+         history.unfinished_time, history.unfinished_config_noted, history.unfinished_config,
+         history.unfinished_ids_noted, history.unfinished_ids, history.unfinished_serial_record});
+  }
+  unfinished.insert(unfinished.end(), history.further_unfinished.begin(),
+                    history.further_unfinished.end());
+  for (const UnfinishedPart& begun : unfinished) {
     JournalEntry entry;
-    entry.time = history.unfinished_time;
-    entry.part = *history.unfinished_part;
-    entry.serial = history.unfinished_serial;
-    entry.serial_used = history.unfinished_serial.has_value();
+    entry.time = begun.time;
+    entry.part = begun.part;
+    entry.socket = begun.socket;
+    entry.serial = begun.serial;
+    entry.serial_used = begun.serial.has_value();
     entry.file = setup_.write.image_path;
     entry.sha256 = sha256_;
-    entry.config = history.unfinished_config_noted ? history.unfinished_config : ConfigWritten();
+    entry.config = begun.config_noted ? begun.config : ConfigWritten();
     // A note of an older program does not say: the ID words are not known.
-    if (history.unfinished_ids_noted) entry.ids = history.unfinished_ids;
-    entry.serial_record = history.unfinished_serial_record;
+    if (begun.ids_noted) entry.ids = begun.ids;
+    entry.serial_record = begun.serial_record;
     if (entry.serial_record) entry.serial_used = true;
     entry.outcome = OutcomeName(PartOutcome::kStopped);
     entry.phase = "unknown";
@@ -506,15 +535,30 @@ bool BatchRun::ClaimShared(int& number, std::optional<std::uint64_t>& serial,
 
 PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
                              const SqtpRecord* record, std::shared_ptr<HexLoader> loader) {
-  PartResult result;
+  Device& device = devices_(number);
+  PartWrite written = WritePart(device, number, serial, record, std::move(loader), true);
+  if (written.signal != 0) stop_signal_ = written.signal;
+  journal_error_.clear();
+  if (!journal_.Append(written.entry, journal_error_) && journal_error_.empty()) {
+    journal_error_ = journal_.path() + ": cannot write the journal";
+  }
+  return written.result;
+}
+
+BatchRun::PartWrite BatchRun::WritePart(Device& device, int number,
+                                        std::optional<std::uint64_t> serial,
+                                        const SqtpRecord* record, std::shared_ptr<HexLoader> loader,
+                                        bool progress, std::optional<int> port) const {
+  PartWrite written;
+  PartResult& result = written.result;
   result.number = number;
   result.serial = serial;
   if (record) result.serial_line = record->line;
 
-  Device& device = devices_(number);
   device.WriterPulseStat(kPulseClear);
-  PartView view(console_);
+  PartView view(console_, progress);
   WriteSetup write = setup_.write;
+  if (port) write.port = *port;
   write.loaded = loader;
   const std::string time = UtcTimeNow();
   const auto began = std::chrono::steady_clock::now();
@@ -526,12 +570,14 @@ PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
   const RunOutcome outcome = run.StartRun();
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
-  const PulseFigures pulses = MeasuredPulses(device, setup_.pulses_timed);
+  // Several sockets: each device knows whether its own part's pulses are timed.
+  const PulseFigures pulses = MeasuredPulses(
+      device, port ? device.PulsesTimed().value_or(setup_.pulses_timed) : setup_.pulses_timed);
   result.stretched_us = StretchedLongestUs(pulses, setup_.pulse_warn_us);
   // A serial is used up by the first pulse given with it, whatever comes after.
   result.serial_used = (serial || record) && (pulses.count > 0 || ReachedProgramming(outcome, run));
 
-  JournalEntry entry;
+  JournalEntry& entry = written.entry;
   entry.time = time;
   entry.part = number;
   entry.serial = serial;
@@ -545,8 +591,8 @@ PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
     result.outcome = PartOutcome::kOk;
   } else if (outcome == RunOutcome::kInterrupted) {
     result.outcome = PartOutcome::kStopped;
-    stop_signal_ = console_.StopSignal() != 0 ? console_.StopSignal() : SIGINT;
-    entry.signal = SignalName(stop_signal_);
+    written.signal = console_.StopSignal() != 0 ? console_.StopSignal() : SIGINT;
+    entry.signal = SignalName(written.signal);
     entry.phase = PhaseName(run.stop_point().phase);
     if (run.stop_point().phase != RunPhase::kPowerCycle) entry.stop_word = run.stop_point().address;
   } else {
@@ -565,11 +611,7 @@ PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
   // The checksum of the part as this write leaves it (its serial included), on every line: the
   // outcome says whether the part got there.
   if (run.ChecksumKnown()) entry.extra.push_back(ChecksumJournalKey(run.checksum()));
-  journal_error_.clear();
-  if (!journal_.Append(entry, journal_error_) && journal_error_.empty()) {
-    journal_error_ = journal_.path() + ": cannot write the journal";
-  }
-  return result;
+  return written;
 }
 
 std::string BatchRun::PartLine(const PartResult& part) const {
@@ -585,6 +627,10 @@ std::string BatchRun::PartLine(const PartResult& part) const {
   std::string outcome = OutcomeName(part.outcome);
   if (part.outcome == PartOutcome::kStopped) outcome += " by " + SignalName(stop_signal_);
   if (part.stretched_us) outcome += ", " + PulseStretchedNote(*part.stretched_us);
+  if (part.socket > 0) {
+    return Format(texts::kBatchSocketPartFormat, part.number, part.socket, serial.c_str(),
+                  outcome.c_str(), part.seconds);
+  }
   return Format(texts::kBatchPartFormat, part.number, serial.c_str(), outcome.c_str(),
                 part.seconds);
 }
@@ -640,8 +686,15 @@ std::string BatchRun::Summary() const {
   return text;
 }
 
+void BatchRun::SetSockets(std::vector<int> ports, SocketDevice devices) {
+  sockets_ = std::clamp(static_cast<int>(ports.size()), 1, kMostPartsInProgress);
+  socket_ports_ = std::move(ports);
+  socket_devices_ = std::move(devices);
+}
+
 int BatchRun::Run() {
   if (const auto status = Prepare()) return *status;
+  if (sockets_ > 1) return RunSockets();
   const SerialPlan* serials = setup_.serials ? &*setup_.serials : nullptr;
   int number = journal_.history().last_part + 1;
   int ok = 0;
@@ -723,6 +776,288 @@ int BatchRun::Run() {
     }
     ++number;
     if (part.outcome == PartOutcome::kStopped) break;
+  }
+  if (stop_signal_ == 0) stop_signal_ = console_.StopSignal();
+  console_.Line(Summary());
+  if (stop_signal_ != 0) return ExitForSignal(stop_signal_);
+  if (journal_failed) return kExitUsage;
+  for (const PartResult& part : parts_) {
+    if (part.outcome != PartOutcome::kOk) return kExitFailed;
+  }
+  return kExitOk;
+}
+
+namespace {
+
+// The sockets an answer names, lowest first: every socket for an empty answer; nothing, and why
+// in `error`, when a word of it is no socket number 1 ... `count` (or names one twice).
+std::optional<std::vector<int>> SocketsOfAnswer(const std::string& answer, int count,
+                                                std::string& error) {
+  std::vector<int> sockets;
+  if (answer.empty()) {
+    for (int socket = 1; socket <= count; ++socket) sockets.push_back(socket);
+    return sockets;
+  }
+  std::string word;
+  const std::string separated = answer + " ";
+  for (const char c : separated) {
+    if (c != ' ' && c != ',' && c != '\t') {
+      word += c;
+      continue;
+    }
+    if (word.empty()) continue;
+    const bool digits = word.size() <= 2 && std::all_of(word.begin(), word.end(), [](char d) {
+                          return d >= '0' && d <= '9';
+                        });
+    const int socket = digits ? std::stoi(word) : 0;
+    if (socket < 1 || socket > count ||
+        std::find(sockets.begin(), sockets.end(), socket) != sockets.end()) {
+      error = Format(
+          "\"%s\" names no socket: answer Enter for every socket, the socket numbers (1 to %d) "
+          "that hold a part, or q to end the batch",
+          answer.c_str(), count);
+      return std::nullopt;
+    }
+    sockets.push_back(socket);
+    word.clear();
+  }
+  std::sort(sockets.begin(), sockets.end());
+  return sockets;
+}
+
+// Blocks the stop signals on the threads started while it lives, so that they reach the batch's
+// own thread (each write sees them through the console between two device calls).
+class SignalsKeptHere {
+ public:
+  SignalsKeptHere() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &before_);
+  }
+  ~SignalsKeptHere() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsKeptHere(const SignalsKeptHere&) = delete;
+  SignalsKeptHere& operator=(const SignalsKeptHere&) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
+}  // namespace
+
+void BatchRun::TellPart(const PartResult& part) {
+  console_.Line(PartLine(part));
+  if (part.outcome == PartOutcome::kRefused || part.outcome == PartOutcome::kFailed) {
+    if (!part.heading.empty()) console_.Line("  " + part.heading);
+    if (!part.report.empty()) console_.Line("  " + part.report);
+    if (!part.detail.empty()) console_.Note(part.detail);
+  }
+  if (part.stretched_us) {
+    console_.Note(PulseStretchedDetail(*part.stretched_us, setup_.pulse_warn_us));
+  }
+}
+
+int BatchRun::RunSockets() {
+  const SerialPlan* serials = setup_.serials ? &*setup_.serials : nullptr;
+  int number = journal_.history().last_part + 1;
+  int ok = 0;
+  bool journal_failed = false;
+  bool ended = false;
+  // One socket's part in a set: what it gets, and its write.
+  struct SocketPart {
+    int socket = 0;
+    int number = 0;
+    std::optional<std::uint64_t> serial;
+    const SqtpRecord* record = nullptr;
+    std::shared_ptr<HexLoader> image;
+    Device* device = nullptr;
+    PartWrite written;
+  };
+  while (!ended) {
+    if (setup_.count && ok >= *setup_.count) break;
+    if (setup_.serial_file && !next_record_) {
+      console_.Note(setup_.serial_file->path +
+                    ": every record is used: the batch ends; give the batch a new SQTP file");
+      break;
+    }
+    if (serials && given_back_.empty() && next_serial_ > serials->layout.Largest()) {
+      console_.Note("the next serial does not fit --serial-into " + serials->layout.Name() +
+                    " (up to " + SerialText(serials->layout.Largest()) + "): the batch ends");
+      break;
+    }
+    if (number > kLargestPart) {
+      console_.Note(
+          Format("part %d would pass the highest part number a journal holds (%d): the "
+                 "batch ends; start a new journal (--journal) for the next parts",
+                 number, kLargestPart));
+      break;
+    }
+    if (std::string full; !journal_.HasRoomForAPart(full)) {
+      console_.Note(full + "; the batch ends before part " + std::to_string(number));
+      break;
+    }
+    if (console_.StopSignal() != 0) break;
+    const std::optional<std::string> answer = console_.AskSockets(number, sockets_);
+    if (const int signal = console_.StopSignal(); signal != 0) {
+      console_.Note("stopped by " + SignalName(signal) + " while waiting for parts " +
+                    std::to_string(number) + " to " + std::to_string(number + sockets_ - 1) +
+                    "; no part was being written");
+      break;
+    }
+    if (!answer) break;
+    const std::string word = Trimmed(*answer);
+    if (word == "q" || word == "Q") break;
+    std::string why;
+    std::optional<std::vector<int>> chosen = SocketsOfAnswer(word, sockets_, why);
+    if (!chosen) {
+      console_.Note(why);
+      continue;
+    }
+    if (setup_.count && static_cast<int>(chosen->size()) > *setup_.count - ok) {
+      chosen->resize(static_cast<std::size_t>(*setup_.count - ok));
+    }
+
+    // Each socket's part, number and serial in the order of the sockets, noted on the journal
+    // before any is touched.
+    std::vector<SocketPart> set;
+    set.reserve(chosen->size());
+    const std::optional<std::size_t> first_record = next_record_;
+    std::optional<std::size_t> record_at = next_record_;
+    for (const int socket : *chosen) {
+      SocketPart part;
+      part.socket = socket;
+      part.number = number + static_cast<int>(set.size());
+      if (part.number > kLargestPart) {
+        console_.Note(
+            Format("part %d would pass the highest part number a journal holds (%d): "
+                   "the batch ends after part %d",
+                   part.number, kLargestPart, part.number - 1));
+        ended = true;
+        break;
+      }
+      if (std::string full; !journal_.HasRoomForAPart(full)) {
+        console_.Note(full + "; the batch ends before part " + std::to_string(part.number));
+        ended = true;
+        break;
+      }
+      bool from_pool = false;
+      if (journal_.SharesSerials()) {
+        // Stations that share the journal: the part's number and serial come from it, taken in
+        // the order of the sockets.
+        if (!ClaimShared(part.number, part.serial, part.record, journal_failed)) {
+          ended = true;
+          break;
+        }
+      } else if (setup_.serial_file) {
+        if (!record_at) {
+          console_.Note(setup_.serial_file->path + ": every record is used: socket " +
+                        std::to_string(socket) +
+                        " and the sockets after it get no part; the "
+                        "batch ends");
+          ended = true;
+          break;
+        }
+        part.record = &setup_.serial_file->records[*record_at];
+        part.serial = SqtpSerial(*part.record);
+      } else if (serials) {
+        if (!given_back_.empty()) {
+          part.serial = given_back_.front();
+          from_pool = true;
+        } else if (next_serial_ > serials->layout.Largest()) {
+          console_.Note("the next serial does not fit --serial-into " + serials->layout.Name() +
+                        " (up to " + SerialText(serials->layout.Largest()) + "): socket " +
+                        std::to_string(socket) +
+                        " and the sockets after it get no part; the "
+                        "batch ends");
+          ended = true;
+          break;
+        } else {
+          part.serial = next_serial_;
+        }
+      }
+      part.image = Image(part.serial, part.record);
+      std::string noted;
+      if (!journal_.BeginPart(part.number, part.serial, UtcTimeNow(), ConfigWritten(),
+                              IdsWritten(*part.image, part.record),
+                              RecordOf(part.serial, part.record), part.socket, noted)) {
+        console_.Note(noted + "; the batch ends before part " + std::to_string(part.number));
+        journal_failed = true;
+        ended = true;
+        break;
+      }
+      // The serial is this part's now; one it gives back goes to the next set's first part.
+      if (from_pool) {
+        given_back_.erase(given_back_.begin());
+      } else if (serials) {
+        const std::uint64_t next = next_serial_ + serials->step;
+        next_serial_ = next < next_serial_ ? serials->layout.Largest() + 1 : next;
+      }
+      if (record_at) record_at = NextRecord(*record_at + 1);
+      set.push_back(std::move(part));
+    }
+    if (set.empty()) break;
+
+    // Every socket's part at once, each on a thread of its own with its own port.
+    for (SocketPart& part : set) part.device = &socket_devices_(part.socket, part.number);
+    std::vector<std::thread> writes;
+    {
+      const SignalsKeptHere signals;
+      for (SocketPart& part : set) {
+        const auto write = [this, &part] {
+          part.written = WritePart(*part.device, part.number, part.serial, part.record, part.image,
+                                   false, socket_ports_[static_cast<std::size_t>(part.socket - 1)]);
+        };
+        try {
+          writes.emplace_back(write);
+        } catch (const std::system_error&) {
+          // No thread to be had: this part is written here, while the others go on.
+          writes.emplace_back();
+          write();
+        }
+      }
+    }
+    // Told and journaled in the order of the sockets, each as soon as it and those before it
+    // are done; a journal that cannot be written leaves the parts after it noted as begun.
+    bool stopped = false;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      if (writes[i].joinable()) writes[i].join();
+      SocketPart& part = set[i];
+      PartResult& result = part.written.result;
+      result.socket = part.socket;
+      part.written.entry.socket = part.socket;
+      if (part.written.signal != 0) stop_signal_ = part.written.signal;
+      if (result.outcome == PartOutcome::kStopped) stopped = true;
+      parts_.push_back(result);
+      if (!journal_failed) {
+        journal_error_.clear();
+        if (!journal_.Append(part.written.entry, journal_error_) && journal_error_.empty()) {
+          journal_error_ = journal_.path() + ": cannot write the journal";
+        }
+      }
+      TellPart(result);
+      if (!journal_failed && !journal_error_.empty()) {
+        console_.Note(journal_error_ + "; the batch ends: part " + std::to_string(part.number) +
+                      " is told above only, the parts after it are noted as begun");
+        journal_failed = true;
+      }
+      if (result.outcome == PartOutcome::kOk) ++ok;
+      if (result.serial_used && part.record) {
+        used_lines_.emplace_back(setup_.serial_file->sha256, part.record->line);
+        if (part.serial) used_serials_.push_back(*part.serial);
+        used_words_.emplace_back(part.record->address, part.record->words);
+      } else if (!result.serial_used && part.serial && serials && !journal_.SharesSerials()) {
+        // (A shared journal gives a serial back to whichever station claims next.)
+        given_back_.insert(std::upper_bound(given_back_.begin(), given_back_.end(), *part.serial),
+                           *part.serial);
+      }
+    }
+    // The SQTP records given back come first again: the first one from the set's first on that
+    // no part used.
+    if (first_record) next_record_ = NextRecord(*first_record);
+    // A shared journal numbers the parts as the stations claim them: the next is a guess.
+    number =
+        journal_.SharesSerials() ? set.back().number + 1 : number + static_cast<int>(set.size());
+    if (journal_failed || stopped) break;
   }
   if (stop_signal_ == 0) stop_signal_ = console_.StopSignal();
   console_.Line(Summary());

@@ -64,6 +64,9 @@ class BatchConsole {
   // Asks for part `number` and waits for one line of the answer: nothing at the end of the input,
   // or when a stop was asked for while waiting.
   virtual std::optional<std::string> Ask(int number) = 0;
+  // Several sockets: asks for the parts `first` ... `first + sockets - 1`, one in each socket, and
+  // waits for one line of the answer as Ask does.
+  virtual std::optional<std::string> AskSockets(int first, int /*sockets*/) { return Ask(first); }
   virtual void Line(std::string_view text) = 0;  // the batch's account (stdout)
   virtual void Note(std::string_view text) = 0;  // what the user should know besides (stderr)
   virtual void Progress(int /*position*/) {}
@@ -73,12 +76,16 @@ class BatchConsole {
 
 // The device each part is written through: part `number`'s.
 using PartDevice = std::function<Device&(int number)>;
+// Several sockets: the device of socket `socket` (1, 2, ...) for part `number`. Each socket's
+// part is written on a thread of its own: each device must be a port of its own.
+using SocketDevice = std::function<Device&(int socket, int number)>;
 
 enum class PartOutcome { kOk, kRefused, kFailed, kStopped };
 
 // One part as the batch tells it.
 struct PartResult {
   int number = 0;
+  int socket = 0;  // several sockets: the part's socket, 1, 2, ...
   std::optional<std::uint64_t> serial;
   std::optional<int> serial_line;  // the SQTP record's line
   bool serial_used = false;
@@ -97,6 +104,13 @@ class BatchRun {
   // not load), 2 a usage error before any part or a journal that could not be written, 128 + N
   // stopped by signal N.
   int Run();
+
+  // Several sockets (at most kMostPartsInProgress): each set of parts is asked for once, every
+  // socket's part written at the same time on a thread of its own, and each told and journaled
+  // (with its socket) in the order of the sockets, which is the order of their part numbers and
+  // serials. Without it the batch has one socket: `devices`.
+  // `ports` holds each socket's port address, in the order of the sockets.
+  void SetSockets(std::vector<int> ports, SocketDevice devices);
 
   // The parts of this batch, in order.
   const std::vector<PartResult>& parts() const { return parts_; }
@@ -127,6 +141,21 @@ class BatchRun {
   std::optional<std::uint64_t> FreeSerial(const JournalHistory& in_use) const;
   PartResult RunPart(int number, std::optional<std::uint64_t> serial, const SqtpRecord* record,
                      std::shared_ptr<HexLoader> loader);
+  // One part's write and its journal line, without touching the batch's own state: several run at
+  // once, one for each socket. `signal` is the signal that stopped it, when one did.
+  struct PartWrite {
+    PartResult result;
+    JournalEntry entry;
+    int signal = 0;
+  };
+  PartWrite WritePart(Device& device, int number, std::optional<std::uint64_t> serial,
+                      const SqtpRecord* record, std::shared_ptr<HexLoader> loader, bool progress,
+                      std::optional<int> port = std::nullopt) const;
+  // The journal line of a part written, and what the batch tells of it; false when the batch
+  // ends (a journal that could not be written).
+  bool AppendPart(PartWrite& written);
+  void TellPart(const PartResult& part);
+  int RunSockets();
   std::string SerialText(std::uint64_t serial) const;
   std::string PartLine(const PartResult& part) const;
   std::string Summary() const;
@@ -135,6 +164,10 @@ class BatchRun {
   JournalStore& journal_;
   BatchSetup setup_;
   PartDevice devices_;
+  int sockets_ = 1;
+  std::vector<int> socket_ports_;
+  SocketDevice socket_devices_;
+  std::vector<std::uint64_t> given_back_;  // several sockets: serials given back, lowest first
   std::string sha256_;
   std::uint64_t next_serial_ = 1;
   std::optional<std::size_t> next_record_;  // the SQTP file's record the next part gets

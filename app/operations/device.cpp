@@ -2,6 +2,8 @@
 
 #include <corvlink.h>
 
+#include <memory>
+
 namespace corvane {
 namespace {
 
@@ -34,7 +36,94 @@ class LibraryPort final : public Device {
   int WriterPulseStat(int figure) override { return ::WriterPulseStat(figure); }
 };
 
+// Every call on the library's context `handle`, the calling thread bound to it for the call and
+// given back to the context it had after it.
+class ContextPort final : public Device {
+ public:
+  ContextPort(int handle, std::optional<bool> pulses_timed)
+      : handle_(handle), pulses_timed_(pulses_timed) {}
+  ~ContextPort() override { ::WriterContextClose(handle_); }
+  ContextPort(const ContextPort&) = delete;
+  ContextPort& operator=(const ContextPort&) = delete;
+
+  int MakeParity(int word) override { return ::MakeParity(word); }
+  int ElseCheck(int port, int timing) override {
+    return On([&] { return ::ElseCheck(port, timing); });
+  }
+  int RomCodeWrite(int mode, int port, int word, int timing) override {
+    return On([&] { return ::RomCodeWrite(mode, port, word, timing); });
+  }
+  int RomCodeRead(int port, int timing) override {
+    return On([&] { return ::RomCodeRead(port, timing); });
+  }
+  int ConfigWrite(int port, int config, int timing) override {
+    return On([&] { return ::ConfigWrite(port, config, timing); });
+  }
+  int ConfigRead(int port, int timing) override {
+    return On([&] { return ::ConfigRead(port, timing); });
+  }
+  void IdAddressSet(int port, int timing) override {
+    On([&] {
+      ::IdAddressSet(port, timing);
+      return 0;
+    });
+  }
+  void WriterInit(int port) override {
+    On([&] {
+      ::WriterInit(port);
+      return 0;
+    });
+  }
+  void WriterModeSet(int port) override {
+    On([&] {
+      ::WriterModeSet(port);
+      return 0;
+    });
+  }
+  int WriterPortOpen(int port, char* reason, int size) override {
+    return On([&] { return ::WriterPortOpen(port, reason, size); });
+  }
+  int WriterPortSelect(const char* setting) override {
+    return On([&] { return ::WriterPortSelect(setting); });
+  }
+  int WriterLineSet(int port, int line_byte) override {
+    return On([&] { return ::WriterLineSet(port, line_byte); });
+  }
+  int WriterTimingSet(int timing) override {
+    return On([&] { return ::WriterTimingSet(timing); });
+  }
+  int WriterBitWaitSet(int microseconds) override {
+    return On([&] { return ::WriterBitWaitSet(microseconds); });
+  }
+  int WriterOverprogramSet(int on) override {
+    return On([&] { return ::WriterOverprogramSet(on); });
+  }
+  int WriterPulseStat(int figure) override {
+    return On([&] { return ::WriterPulseStat(figure); });
+  }
+  std::optional<bool> PulsesTimed() const override { return pulses_timed_; }
+
+ private:
+  template <typename F>
+  int On(F&& call) {
+    const int before = ::WriterContextUse(handle_);
+    const int result = call();
+    ::WriterContextUse(before < 0 ? 0 : before);
+    return result;
+  }
+
+  int handle_;
+  std::optional<bool> pulses_timed_;
+};
+
 }  // namespace
+
+std::unique_ptr<Device> LibraryContextDevice(const char* setting, const char* trace,
+                                             std::optional<bool> pulses_timed) {
+  const int handle = ::WriterContextOpen(setting, trace);
+  if (handle <= 0) return nullptr;
+  return std::make_unique<ContextPort>(handle, pulses_timed);
+}
 
 bool LibraryPortOpened() { return portOpened; }
 

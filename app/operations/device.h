@@ -3,6 +3,7 @@
 // program's runs go through the library's C ABI (LibraryDevice).
 #pragma once
 
+#include <memory>
 #include <optional>
 
 namespace corvane {
@@ -41,6 +42,14 @@ class Device {
 
 // The library's process port, through the exported C functions.
 Device& LibraryDevice();
+
+// A port of its own, through the library's C functions on a context of its own
+// (WriterContextOpen): for several sockets driven at once, each from a thread of its own. `setting`
+// in CORVLINK_PORT's form (null: CORVLINK_PORT), `trace` a trace file of its own (null: none);
+// `pulses_timed` what PulsesTimed answers. The context is closed with the device. Null when the
+// library could not make a context.
+std::unique_ptr<Device> LibraryContextDevice(const char* setting, const char* trace,
+                                             std::optional<bool> pulses_timed);
 
 // Whether a run has opened the library's port (every run does so before its first device call):
 // a run refused before that leaves the port, and the trace, unmade.

@@ -14,6 +14,7 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QString>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -29,6 +30,8 @@ namespace {
 
 // A note is some 80 bytes; anything this large is no note.
 constexpr std::size_t kLargestNote = 1024;
+// A note of several parts in progress: a line for each.
+constexpr std::size_t kLargestNotes = kLargestNote * kMostPartsInProgress;
 
 std::string SystemError(const std::string& path, const char* what, int error) {
   return path + ": " + what + ": " + std::strerror(error);
@@ -229,6 +232,7 @@ struct NoteFields {
   bool ids_noted = false;
   std::optional<IdWords> ids;
   std::optional<SerialRecord> record;
+  std::optional<int> socket;
 };
 
 // The note in `text`, or nothing when it is no note: one line with its line end, one JSON object
@@ -244,7 +248,7 @@ std::optional<NoteFields> ParseNote(const std::string& text) {
     if (key.key() != "part" && key.key() != "serial" && key.key() != "time" &&
         key.key() != "config" && key.key() != "ids" && key.key() != "serial_line" &&
         key.key() != "serial_source_sha256" && key.key() != "serial_address" &&
-        key.key() != "serial_words") {
+        key.key() != "serial_words" && key.key() != "socket") {
       return std::nullopt;
     }
   }
@@ -256,6 +260,12 @@ std::optional<NoteFields> ParseNote(const std::string& text) {
   }
   note.part = static_cast<int>(number);
   note.time = object->value("time").toString().toStdString();
+  if (object->contains("socket")) {
+    const QJsonValue socket = object->value("socket");
+    const qint64 socket_number = socket.isDouble() ? socket.toInteger(-1) : -1;
+    if (socket_number < 1 || socket_number > kMostPartsInProgress) return std::nullopt;
+    note.socket = static_cast<int>(socket_number);
+  }
   const QJsonValue serial = object->value("serial");
   if (serial.isDouble()) {
     const qint64 value = serial.toInteger(-1);
@@ -293,6 +303,25 @@ std::optional<NoteFields> ParseNote(const std::string& text) {
   return note;
 }
 
+// The notes in `text`, a line each, or nothing when any line is no note (or names a part not
+// after the line before).
+std::optional<std::vector<NoteFields>> ParseNotes(const std::string& text) {
+  if (text.empty() || text.size() > kLargestNotes || text.back() != '\n') return std::nullopt;
+  std::vector<NoteFields> notes;
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = text.find('\n', from);
+    const auto note = ParseNote(text.substr(from, end + 1 - from));
+    // The parts in the order they were begun, which is the order of their numbers.
+    if (!note || notes.size() >= static_cast<std::size_t>(kMostPartsInProgress) ||
+        (!notes.empty() && note->part <= notes.back().part)) {
+      return std::nullopt;
+    }
+    notes.push_back(*note);
+    from = end + 1;
+  }
+  return notes;
+}
+
 // The text of the small regular file at `path`, not through a link; false when there is none, or
 // it is something else.
 bool ReadSmallFile(const std::string& path, std::string& text) {
@@ -301,7 +330,7 @@ bool ReadSmallFile(const std::string& path, std::string& text) {
   struct stat st {};
   bool read = false;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<std::size_t>(st.st_size) <= kLargestNote) {
+      static_cast<std::size_t>(st.st_size) <= kLargestNotes) {
     text.assign(static_cast<std::size_t>(st.st_size), '\0');
     ssize_t n = 0;
     do {
@@ -454,51 +483,65 @@ bool Journal::Open(const std::string& path, std::string& error) {
 
 std::string Journal::NotePath(const std::string& journal_path) { return journal_path + ".part"; }
 
-bool Journal::IsNote(const std::string& text) { return ParseNote(text).has_value(); }
+bool Journal::IsNote(const std::string& text) { return ParseNotes(text).has_value(); }
 
 // The notes of a part in progress that a batch left: the one on the journal file, and one in the
 // file beside it (where the file system keeps no attributes, or an older program noted its part).
 void Journal::ReadNotes() {
   if (fd_ >= 0) {
-    char bytes[kLargestNote];
-    const ssize_t n = ::fgetxattr(fd_, kNoteAttribute, bytes, sizeof bytes);
+    std::string bytes(kLargestNotes, '\0');
+    const ssize_t n = ::fgetxattr(fd_, kNoteAttribute, bytes.data(), bytes.size());
     if (n > 0) {
       note_attribute_ = true;
-      TakeNote(std::string(bytes, static_cast<std::size_t>(n)));
+      bytes.resize(static_cast<std::size_t>(n));
+      TakeNotes(bytes);
     }
   }
   std::string text;
   if (ReadSmallFile(NotePath(path_), text) && IsNote(text)) {
     note_file_ = true;
-    TakeNote(text);
+    TakeNotes(text);
   }
 }
 
-// A note is taken when it names a part after the journal's last (a note that names a part with a
-// line was left between the line and its removal).
-void Journal::TakeNote(const std::string& text) {
-  const auto note = ParseNote(text);
-  if (!note || note->part <= history_.last_part) return;
-  history_.unfinished_part = note->part;
-  history_.unfinished_time = note->time;
-  history_.unfinished_config_noted = note->config_noted;
-  history_.unfinished_config = note->config;
-  history_.unfinished_ids_noted = note->ids_noted;
-  history_.unfinished_ids = note->ids;
-  history_.unfinished_serial_record = note->record;
-  if (note->record && note->record->line) {
-    history_.used_serial_lines.emplace_back(note->record->source_sha256, *note->record->line);
-  }
-  if (note->record && !note->record->words.empty()) {
-    history_.used_serial_words.emplace_back(note->record->address, note->record->words);
-  }
-  history_.last_part = note->part;
-  history_.unfinished_serial = note->serial;
-  if (note->serial) {
-    history_.used_serials.push_back(*note->serial);
-    history_.last_used_serial = note->serial;
-    history_.given_back_serial.reset();
-    history_.any_serial = true;
+// The note's first part as the part the batch ended in; the parts noted beside it (several
+// sockets) after it. A note is taken when it names a part after the journal's last (a note that
+// names a part with a line was left between the line and its removal).
+void Journal::TakeNotes(const std::string& text) {
+  const auto notes = ParseNotes(text);
+  if (!notes) return;
+  for (std::size_t i = 0; i < notes->size(); ++i) {
+    const NoteFields& note = (*notes)[i];
+    highest_noted_part_ = std::max(highest_noted_part_, note.part);
+    if (note.part <= history_.last_part) continue;
+    if (i == 0 || !history_.unfinished_part) {
+      history_.unfinished_part = note.part;
+      history_.unfinished_time = note.time;
+      history_.unfinished_config_noted = note.config_noted;
+      history_.unfinished_config = note.config;
+      history_.unfinished_ids_noted = note.ids_noted;
+      history_.unfinished_ids = note.ids;
+      history_.unfinished_serial_record = note.record;
+      history_.unfinished_serial = note.serial;
+      history_.unfinished_socket = note.socket;
+    } else {
+      history_.further_unfinished.push_back({note.part, note.socket, note.serial, note.time,
+                                             note.config_noted, note.config, note.ids_noted,
+                                             note.ids, note.record});
+    }
+    if (note.record && note.record->line) {
+      history_.used_serial_lines.emplace_back(note.record->source_sha256, *note.record->line);
+    }
+    if (note.record && !note.record->words.empty()) {
+      history_.used_serial_words.emplace_back(note.record->address, note.record->words);
+    }
+    history_.last_part = note.part;
+    if (note.serial) {
+      history_.used_serials.push_back(*note.serial);
+      history_.last_used_serial = note.serial;
+      history_.given_back_serial.reset();
+      history_.any_serial = true;
+    }
   }
 }
 
@@ -515,18 +558,30 @@ bool Journal::HasRoomForAPart(std::string& error) const {
 
 bool Journal::BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
                         std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
-                        const std::optional<SerialRecord>& record, std::string& error) {
+                        const std::optional<SerialRecord>& record, std::optional<int> socket,
+                        std::string& error) {
   if (!HasRoomForAPart(error) || !Begin(error)) return false;
   QJsonObject object;
   object.insert("part", part);
+  if (socket) object.insert("socket", *socket);
   object.insert("serial",
                 serial ? QJsonValue(static_cast<qint64>(*serial)) : QJsonValue(QJsonValue::Null));
   object.insert("time", QString::fromStdString(time));
   object.insert("config", config ? QJsonValue(Word(*config)) : QJsonValue(QJsonValue::Null));
   object.insert("ids", ids ? QJsonValue(IdArray(*ids)) : QJsonValue(QJsonValue::Null));
   if (record) InsertRecord(object, *record);
-  const std::string bytes =
+  const std::string line =
       QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
+  // The parts still in progress keep their lines, this one after them.
+  std::string bytes;
+  for (const auto& [noted, text] : in_progress_) bytes += text;
+  bytes += line;
+  if (!WriteNote(bytes, error)) return false;
+  in_progress_.emplace_back(part, line);
+  return true;
+}
+
+bool Journal::WriteNote(const std::string& bytes, std::string& error) {
   if (note_in_attribute_) {
     if (::fsetxattr(fd_, kNoteAttribute, bytes.data(), bytes.size(), 0) == 0) {
       note_attribute_ = true;
@@ -638,7 +693,21 @@ bool Journal::Append(JournalEntry entry, std::string& error) {
     return false;
   }
   first_append_ = false;
-  RemoveNote();
+  const auto noted = std::find_if(in_progress_.begin(), in_progress_.end(),
+                                  [&entry](const auto& part) { return part.first == entry.part; });
+  const bool was_noted = noted != in_progress_.end();
+  if (was_noted) in_progress_.erase(noted);
+  if (!in_progress_.empty()) {
+    // The parts still in progress stay noted; a note that could not be written again keeps this
+    // part too, which a batch that goes on passes over (it has its line).
+    std::string bytes, ignored;
+    for (const auto& [part, text] : in_progress_) bytes += text;
+    WriteNote(bytes, ignored);
+  } else if (was_noted || entry.part >= highest_noted_part_) {
+    // (The parts an earlier batch left noted get their lines first, the last of them removing
+    // the note.)
+    RemoveNote();
+  }
   return true;
 }
 
@@ -646,6 +715,7 @@ std::string Journal::Line(const JournalEntry& entry) {
   QJsonObject object;
   object.insert("time", QString::fromStdString(entry.time));
   object.insert("part", entry.part);
+  if (entry.socket) object.insert("socket", *entry.socket);
   object.insert("serial", entry.serial ? QJsonValue(static_cast<qint64>(*entry.serial))
                                        : QJsonValue(QJsonValue::Null));
   object.insert("serial_used", entry.serial_used);

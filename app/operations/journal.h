@@ -25,6 +25,10 @@ inline constexpr int kLargestPart = 1000000000;
 inline constexpr std::int64_t kLargestJournalBytes = std::int64_t{256} << 20;
 inline constexpr std::int64_t kRoomForAPartsLine = std::int64_t{1} << 20;
 
+// The most parts a batch has in progress at once (one in each socket): the journal's note of the
+// parts in progress holds one line for each.
+inline constexpr int kMostPartsInProgress = 8;
+
 // The four ID words of a part.
 using IdWords = std::array<std::int32_t, corvlink::kPart.id_count>;
 
@@ -54,6 +58,9 @@ struct JournalEntry {
   std::string time;  // when the part's write began, UTC, ISO 8601 ("2026-12-20T17:40:12Z")
   int part = 0;      // 1, 2, ... across every run of the batch on this journal
   std::optional<std::uint64_t> serial;
+  // The socket the part was in, 1, 2, ... in the order the batch was given them; none in a batch
+  // of one socket.
+  std::optional<int> socket;
   // A programming pulse was given with the serial: it is never given again. A part refused before
   // its first pulse gives its serial back.
   bool serial_used = false;
@@ -79,6 +86,19 @@ struct JournalEntry {
   // Keys a program adds beside the batch's own, each with a text value (the desktop program's
   // "operation", "checksum", "config_source").
   std::vector<std::pair<std::string, std::string>> extra;
+};
+
+// A part that was begun and has no line, as the journal's note tells it.
+struct UnfinishedPart {
+  int part = 0;
+  std::optional<int> socket;
+  std::optional<std::uint64_t> serial;
+  std::string time;
+  bool config_noted = false;
+  std::optional<std::int32_t> config;
+  bool ids_noted = false;
+  std::optional<IdWords> ids;
+  std::optional<SerialRecord> serial_record;
 };
 
 // What an existing journal holds, as far as a batch that goes on needs it.
@@ -116,6 +136,10 @@ struct JournalHistory {
   std::optional<IdWords> unfinished_ids;
   // The words its serial was to go into, and the SQTP record that gave them, when noted.
   std::optional<SerialRecord> unfinished_serial_record;
+  std::optional<int> unfinished_socket;  // the socket the note names (several sockets)
+  // The parts begun beside that one (a batch of several sockets), in the order of their part
+  // numbers, each after it.
+  std::vector<UnfinishedPart> further_unfinished;
 };
 
 // Where a batch keeps its journal and takes its serials: the file below (Journal), or a database
@@ -163,9 +187,16 @@ class JournalStore {
   // Notes, before the part is touched, that part `part` begins with `serial`, the configuration
   // word `config` and the ID words `ids` (none: not written), so that a batch that ends during
   // the part without a word leaves its serial used.
+  // With the part's socket (a batch of several sockets; none for one socket).
   virtual bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
                          std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
-                         const std::optional<SerialRecord>& record, std::string& error) = 0;
+                         const std::optional<SerialRecord>& record, std::optional<int> socket,
+                         std::string& error) = 0;
+  bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
+                 std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
+                 const std::optional<SerialRecord>& record, std::string& error) {
+    return BeginPart(part, serial, time, config, ids, record, std::nullopt, error);
+  }
   // The part's line, once it ended.
   virtual bool Append(JournalEntry entry, std::string& error) = 0;
 
@@ -209,13 +240,17 @@ class Journal final : public JournalStore {
   // belongs to the journal file itself (an extended attribute, kNoteAttribute, flushed with the
   // file), so that every name of the file finds it: a hard link, a renamed journal, a folder
   // reached through a link. Where the file system keeps no extended attributes it is the file
-  // NotePath beside the journal. The part's Append removes it. Makes the journal first when it is
-  // new. Refused, with nothing noted, when the journal has no room for the part's line
-  // (HasRoomForAPart).
-  // With a serial's record (its SQTP line, the words it puts on the part) noted too.
+  // NotePath beside the journal. The part's Append removes it. Parts begun while others are in
+  // progress (several sockets) are noted beside them, a line each, and each Append takes its own
+  // part's line out; their lines must be appended in the order of their part numbers. Makes the
+  // journal first when it is new. Refused, with nothing noted, when the journal has no room for the
+  // part's line (HasRoomForAPart). With a serial's record (its SQTP line, the words it puts on the
+  // part) noted too. With the part's socket noted too (a batch of several sockets).
   bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
                  std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
-                 const std::optional<SerialRecord>& record, std::string& error) override;
+                 const std::optional<SerialRecord>& record, std::optional<int> socket,
+                 std::string& error) override;
+  using JournalStore::BeginPart;
   bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
                  std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
                  std::string& error) {
@@ -237,8 +272,8 @@ class Journal final : public JournalStore {
   // The extended attribute that holds the note on the journal file.
   static constexpr const char* kNoteAttribute = "user.corvane.part_in_progress";
 
-  // Whether `text` is a note of a part in progress as BeginPart writes it (one line, one JSON
-  // object of the note's keys alone: part, serial, time, config, ids, and the serial's record:
+  // Whether `text` is a note of the parts in progress as BeginPart writes it (a line for each, one
+  // JSON object of the note's keys alone: part, serial, time, config, ids, and the serial's record:
   // serial_line, serial_source_sha256, serial_address, serial_words): only such a file is ever
   // read as a note or replaced.
   static bool IsNote(const std::string& text);
@@ -262,7 +297,8 @@ class Journal final : public JournalStore {
  private:
   bool Create(std::string& error);
   void ReadNotes();
-  void TakeNote(const std::string& text);
+  void TakeNotes(const std::string& text);
+  bool WriteNote(const std::string& bytes, std::string& error);
   bool WriteNoteFile(const std::string& bytes, std::string& error);
   void RemoveNote();
   void RemoveNoteFile();  // only while it holds a note
@@ -276,6 +312,9 @@ class Journal final : public JournalStore {
   bool note_file_ = false;       // the file beside it may hold one (a note, checked so)
   std::int64_t largest_bytes_ = kLargestJournalBytes;
   JournalHistory history_;
+  // The parts this batch noted and has not appended yet, each with its note's line.
+  std::vector<std::pair<int, std::string>> in_progress_;
+  int highest_noted_part_ = 0;  // of the notes an earlier batch left
 };
 
 // The journal's default: STEM.journal.jsonl beside the program file.

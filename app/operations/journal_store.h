@@ -19,7 +19,7 @@ namespace corvane {
 // Every key a journal line may hold, in one list: the file journal writes no other (a test holds
 // Journal::Line to it), and the database keeps a column of each. The desktop program's own keys
 // and those of other programs go into the database's `extra` column.
-inline constexpr std::array<std::string_view, 25> kJournalKeys = {
+inline constexpr std::array<std::string_view, 26> kJournalKeys = {
     "after_cut_line",
     "bit_wait_us",
     "checksum",
@@ -43,6 +43,7 @@ inline constexpr std::array<std::string_view, 25> kJournalKeys = {
     "serial_words",
     "sha256",
     "signal",
+    "socket",
     "time",
     "word",
 };

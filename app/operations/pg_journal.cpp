@@ -530,7 +530,7 @@ class DatabaseJournal final : public JournalStore {
       Unlock(part);
       return result;
     }
-    own_part_ = part;
+    own_parts_.insert(part);
     history_ = std::move(in_use);
     result.status = ClaimResult::Status::kClaimed;
     result.part = part;
@@ -540,12 +540,13 @@ class DatabaseJournal final : public JournalStore {
 
   bool BeginPart(int part, std::optional<std::uint64_t> serial, const std::string& time,
                  std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
-                 const std::optional<SerialRecord>& record, std::string& error) override {
-    if (part != own_part_) {
+                 const std::optional<SerialRecord>& record, std::optional<int> socket,
+                 std::string& error) override {
+    if (own_parts_.count(part) == 0) {
       error = db_.Say("part " + std::to_string(part) + " was not taken from the journal");
       return false;
     }
-    const QJsonObject line = Provisional(part, serial, time, config, ids, record);
+    const QJsonObject line = Provisional(part, serial, time, config, ids, record, socket);
     const Result result = db_.Run(UpdateRow() + " AND in_progress", RowParams(line, true, station_),
                                   "cannot note part " + std::to_string(part), error);
     if (!result) return false;
@@ -570,10 +571,7 @@ class DatabaseJournal final : public JournalStore {
         !db_.Run(InsertRow(), RowParams(*line, false, station_), what, error)) {
       return false;
     }
-    if (entry.part == own_part_) {
-      Unlock(own_part_);
-      own_part_ = 0;
-    }
+    if (own_parts_.erase(entry.part) != 0) Unlock(entry.part);
     return true;
   }
 
@@ -583,8 +581,10 @@ class DatabaseJournal final : public JournalStore {
   // its note: stopped, where unknown, its serial used.
   QJsonObject Provisional(int part, std::optional<std::uint64_t> serial, const std::string& time,
                           std::optional<std::int32_t> config, const std::optional<IdWords>& ids,
-                          const std::optional<SerialRecord>& record) const {
+                          const std::optional<SerialRecord>& record,
+                          std::optional<int> socket = std::nullopt) const {
     JournalEntry entry;
+    entry.socket = socket;
     entry.time = time;
     entry.part = part;
     entry.serial = serial;
@@ -610,7 +610,8 @@ class DatabaseJournal final : public JournalStore {
     if (!pending) return false;
     for (int i = 0; i < PQntuples(pending.get()); ++i) {
       const int part = std::atoi(PQgetvalue(pending.get(), i, 0));
-      if (part == own_part_) continue;
+      // This station's own parts in progress (one in each socket): its lock, which it holds.
+      if (own_parts_.count(part) != 0) continue;
       const Result free =
           db_.Run("SELECT pg_try_advisory_lock($1::integer, $2::integer)",
                   {std::to_string(kLockClass), std::to_string(part)}, "cannot look", error);
@@ -639,7 +640,8 @@ class DatabaseJournal final : public JournalStore {
   bool existed_ = false;
   std::string station_;
   ClaimContext context_;
-  int own_part_ = 0;
+  // The parts this station took and has not ended: one, or one in each socket.
+  std::set<int> own_parts_;
 };
 
 }  // namespace

@@ -383,6 +383,12 @@ inline constexpr char kBatchAskFormat[] =
 // Part number, serial ("0x0003", "0x0003 (given back)", "none"), outcome ("ok", "refused",
 // "failed", "stopped by SIGINT"), seconds.
 inline constexpr char kBatchPartFormat[] = "part %d: serial %s, %s, %.2f s";
+// Several sockets: the first and the last part number of the set, the sockets (the question), and
+// each part's line as above with its socket after its number.
+inline constexpr char kBatchAskSocketsFormat[] =
+    "parts %d to %d: insert them in sockets 1 to %d and press Enter (socket numbers, such as 1 3, "
+    "and Enter for only those sockets; q Enter ends the batch)";
+inline constexpr char kBatchSocketPartFormat[] = "part %d, socket %d: serial %s, %s, %.2f s";
 // The summary: parts, "part" or "parts", the parts that wrote Ok ...
 inline constexpr char kBatchSummaryFormat[] = "%d %s: %d ok";
 // ... then for each other outcome its count, name and parts ("part 7: Verify Err Report") ...

@@ -188,6 +188,33 @@ enum {
  * `figure`. The line trace (CORVLINK_TRACE, text form) also notes each width as a comment line. */
 CORVLINK_API int CORVLINK_CALL WriterPulseStat(int figure);
 
+/* Contexts of their own, for a program that drives several ports at once (several sockets, each
+ * on a thread of its own). A context is everything the library keeps between calls for one port:
+ * its setting and backend, its trace, its TimingCount, bit wait and overprogramming choice, and
+ * its pulses. The functions above work on the calling thread's context, which is the process's
+ * (CORVLINK_PORT, CORVLINK_TRACE) until the thread is bound to another. */
+
+/* Handles run 1, 2, ... up to this one. */
+enum { kWriterContextLast = 0x7FFFFFFF };
+
+/* Makes a context for `setting` (CORVLINK_PORT's form; NULL: CORVLINK_PORT's value now, unset:
+ * auto) tracing to the file `trace` as CORVLINK_TRACE does (NULL or empty: no trace). Nothing is
+ * opened before its first device call or WriterPortOpen; a malformed setting is told there, as on
+ * the process's port. Returns its handle, 1 or more, or 0 when no context could be made. */
+CORVLINK_API int CORVLINK_CALL WriterContextOpen(const char *setting, const char *trace);
+
+/* Binds the calling thread to the context `handle` (0: the process's again): every function of
+ * this header called on the thread from then on works on it. Returns the handle the thread was
+ * bound to before (0: the process's), or -1 for a handle that is not open, which changes nothing.
+ * A context's device calls must come from one thread at a time. */
+CORVLINK_API int CORVLINK_CALL WriterContextUse(int handle);
+
+/* Closes the context `handle`; switch its part off first (WriterInit). The calling thread, when
+ * bound to it, goes back to the process's context. Its port is closed (a simulated part's memory
+ * saved, its lock released) once no thread is bound to it any more: at once when none is. Returns
+ * 0, or -1 for a handle that is not open. */
+CORVLINK_API int CORVLINK_CALL WriterContextClose(int handle);
+
 #ifdef __cplusplus
 }
 #endif

@@ -54,6 +54,31 @@ Scheduler& RealScheduler() {
   return scheduler;
 }
 
+int Scheduler::Take(int preferred, const CpuMask& allowed) {
+  while (busy_.test_and_set(std::memory_order_acquire)) {
+  }
+  int chosen = preferred;
+  if (holders_[static_cast<std::size_t>(preferred)] != 0) {
+    for (int cpu = 0; cpu < kMaxCpus; ++cpu) {
+      if (allowed.test(static_cast<std::size_t>(cpu)) &&
+          holders_[static_cast<std::size_t>(cpu)] == 0) {
+        chosen = cpu;
+        break;
+      }
+    }
+  }
+  ++holders_[static_cast<std::size_t>(chosen)];
+  busy_.clear(std::memory_order_release);
+  return chosen;
+}
+
+void Scheduler::Give(int cpu) {
+  while (busy_.test_and_set(std::memory_order_acquire)) {
+  }
+  if (holders_[static_cast<std::size_t>(cpu)] != 0) --holders_[static_cast<std::size_t>(cpu)];
+  busy_.clear(std::memory_order_release);
+}
+
 void CpuPin::Hold() {
   if (given_up_ || held_) return;
   const int cpu = scheduler_.CurrentCpu();
@@ -62,18 +87,23 @@ void CpuPin::Hold() {
     return;
   }
   if (saved_.count() <= 1) return;  // already on one processor: nothing to hold
+  const int chosen = saved_.test(static_cast<std::size_t>(cpu)) ? scheduler_.Take(cpu, saved_)
+                                                                : scheduler_.Take(cpu, {});
   Scheduler::CpuMask one;
-  one.set(static_cast<std::size_t>(cpu));
+  one.set(static_cast<std::size_t>(chosen));
   if (scheduler_.SetAffinity(one) != 0) {
+    scheduler_.Give(chosen);
     given_up_ = true;
     return;
   }
+  cpu_ = chosen;
   held_ = true;
 }
 
 void CpuPin::Release() {
   if (!held_) return;
   held_ = false;
+  scheduler_.Give(cpu_);
   if (scheduler_.SetAffinity(saved_) != 0) given_up_ = true;
 }
 

@@ -5,6 +5,8 @@
 // up for the rest of the process and the pulses run unpinned.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <bitset>
 #include <memory>
 
@@ -21,6 +23,17 @@ class Scheduler {
   // The calling thread's affinity; 0 on success or the errno value.
   virtual int GetAffinity(CpuMask& mask) = 0;
   virtual int SetAffinity(const CpuMask& mask) = 0;
+
+  // The processor a pin is to hold, noted as held until Give: `preferred` (the one the thread is
+  // on) unless another pin holds it, else the first of `allowed` that none holds, else
+  // `preferred` all the same. So pins on several threads at once (several sockets, each on a
+  // port of its own) each get a processor of their own while there are enough.
+  int Take(int preferred, const CpuMask& allowed);
+  void Give(int cpu);
+
+ private:
+  std::atomic_flag busy_ = ATOMIC_FLAG_INIT;  // a spin lock over holders_, held for a moment
+  std::array<unsigned short, kMaxCpus> holders_{};
 };
 
 // The system's scheduler; on systems without thread affinity every call fails with ENOSYS.
@@ -30,7 +43,8 @@ class CpuPin {
  public:
   explicit CpuPin(Scheduler& scheduler) : scheduler_(scheduler) {}
 
-  // Pins the calling thread to its present processor until Release.
+  // Pins the calling thread to its present processor until Release (to another one that no
+  // other pin holds, when another pin holds that one).
   void Hold();
   // Gives the thread back the affinity it had before Hold.
   void Release();
@@ -41,6 +55,7 @@ class CpuPin {
  private:
   Scheduler& scheduler_;
   Scheduler::CpuMask saved_;
+  int cpu_ = -1;  // the processor held
   bool held_ = false;
   bool given_up_ = false;
 };

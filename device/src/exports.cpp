@@ -1,12 +1,47 @@
-// The exported C functions: each is one call into the process's context (context.h), which
-// guards its body so that nothing escapes across the C ABI.
+// The exported C functions: each is one call into the calling thread's context (context.h): the
+// process's, or one that WriterContextOpen made and WriterContextUse bound the thread to. The
+// context guards its body so that nothing escapes across the C ABI.
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+
 #include "context.h"
 #include "corvlink.h"
 #include "operations.h"
 
 namespace {
 
-corvlink::Context& Process() { return corvlink::Context::Process(); }
+// The contexts WriterContextOpen made, by handle. A thread bound to one holds it too, so a context
+// closed while a thread is still bound to it lives on until that thread binds another or ends.
+struct Contexts {
+  // A spin lock: held only to find or change an entry (the Windows toolchain's threads have no
+  // std::mutex).
+  std::atomic_flag busy = ATOMIC_FLAG_INIT;
+  void lock() {
+    while (busy.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  void unlock() { busy.clear(std::memory_order_release); }
+  std::map<int, std::shared_ptr<corvlink::Context>> by_handle;
+  int last_handle = 0;
+};
+
+Contexts& Made() {
+  static Contexts contexts;
+  return contexts;
+}
+
+thread_local std::shared_ptr<corvlink::Context> bound_context;
+thread_local int bound_handle = 0;
+
+// The calling thread's context: the one it is bound to, else the process's.
+corvlink::Context& Process() {
+  return bound_context != nullptr ? *bound_context : corvlink::Context::Process();
+}
 
 }  // namespace
 
@@ -70,6 +105,59 @@ CORVLINK_API int CORVLINK_CALL WriterOverprogramSet(int on) {
 
 CORVLINK_API int CORVLINK_CALL WriterPulseStat(int figure) {
   return Process().WriterPulseStat(figure);
+}
+
+CORVLINK_API int CORVLINK_CALL WriterContextOpen(const char* setting, const char* trace) {
+  try {
+    const char* text = setting != nullptr ? setting : std::getenv("CORVLINK_PORT");
+    auto context = std::make_shared<corvlink::Context>(text != nullptr ? text : "",
+                                                       trace != nullptr ? trace : "",
+                                                       corvlink::Context::Backends::kAny);
+    Contexts& made = Made();
+    const std::lock_guard<Contexts> lock(made);
+    if (made.last_handle >= kWriterContextLast) return 0;
+    made.by_handle.emplace(++made.last_handle, std::move(context));
+    return made.last_handle;
+  } catch (...) {
+    return 0;
+  }
+}
+
+CORVLINK_API int CORVLINK_CALL WriterContextUse(int handle) {
+  try {
+    std::shared_ptr<corvlink::Context> context;
+    if (handle != 0) {
+      Contexts& made = Made();
+      const std::lock_guard<Contexts> lock(made);
+      const auto found = made.by_handle.find(handle);
+      if (found == made.by_handle.end()) return -1;
+      context = found->second;
+    }
+    const int before = bound_handle;
+    bound_context = std::move(context);
+    bound_handle = handle;
+    return before;
+  } catch (...) {
+    return -1;
+  }
+}
+
+CORVLINK_API int CORVLINK_CALL WriterContextClose(int handle) {
+  std::shared_ptr<corvlink::Context> closing;
+  {
+    Contexts& made = Made();
+    const std::lock_guard<Contexts> lock(made);
+    const auto found = made.by_handle.find(handle);
+    if (found == made.by_handle.end()) return -1;
+    closing = std::move(found->second);
+    made.by_handle.erase(found);
+  }
+  if (bound_handle == handle) {
+    bound_context.reset();
+    bound_handle = 0;
+  }
+  // The last holder closes its port here (a simulated part saved, its lock released).
+  return 0;
 }
 
 }  // extern "C"

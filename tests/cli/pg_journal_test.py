@@ -170,6 +170,39 @@ class PgJournalTest(unittest.TestCase):
                      if line.startswith("part ")]
         self.assertEqual(sorted(told), list(range(1, 51)))
 
+    def test_stations_of_two_sockets_each_take_serials_in_socket_order(self):
+        # Two stations, two sockets each: every part of a set claims its number and serial from
+        # the database in socket order while the other station claims between them.
+        def sockets_station(name):
+            return subprocess.Popen(
+                [CLI, "--sim", os.path.join(self.dir, "parts", name + "1-{n}.hex"),
+                 "--sim", os.path.join(self.dir, "parts", name + "2-{n}.hex"), "--timing", "0",
+                 "batch", "--serial-into", "ids", "--serial", "0x200", "--count", "6",
+                 "--power-off-ms", "100", "--journal", self.uri, self.program],
+                env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE, text=True)
+        stations = {name: sockets_station(name) for name in ("a", "b")}
+        for name, p in stations.items():
+            out, err = p.communicate("\n" * 10, timeout=240)
+            self.assertEqual(p.returncode, 0, err)
+            self.assertEqual(out.count(", ok, "), 6, out)
+            # A station's own parts in progress are never taken for a dead station's.
+            self.assertNotIn("stopped without a word", err)
+        _, lines = self.printed()
+        self.assertEqual([line["part"] for line in lines], list(range(1, 13)))
+        self.assertEqual(sorted(line["serial"] for line in lines), list(range(0x200, 0x20C)))
+        for line in lines:
+            self.assertEqual(line["outcome"], "ok", line)
+            self.assertIn(line["socket"], (1, 2), line)
+            # The part is in exactly one station's file for its socket, and holds its serial.
+            held = [name for name in stations if os.path.exists(os.path.join(
+                self.dir, "parts", "%s%d-%d.hex" % (name, line["socket"], line["part"])))]
+            self.assertEqual(len(held), 1, line)
+            got = cells(os.path.join(self.dir, "parts",
+                                     "%s%d-%d.hex" % (held[0], line["socket"], line["part"])))
+            for address, word in id_words(line["serial"]).items():
+                self.assertEqual(got[address], parity(word), line)
+
     def test_three_stations_on_one_sqtp_file_never_take_one_record(self):
         # RETLW k records at word 0x400, the least significant byte first, as the vendor's
         # sequential files have them; three stations, ten records.

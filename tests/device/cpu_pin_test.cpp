@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,29 @@ TEST(CpuPin, HoldsTheThreadOnItsProcessorAndGivesBackTheAffinityItHad) {
   EXPECT_EQ(s.calls, (std::vector<std::string>{"cpu", "get", "set 1 here", "set 6 here"}));
   pin.Release();  // not held: nothing
   EXPECT_EQ(s.calls.size(), 4u);
+}
+
+// Pins on several threads at once (several sockets): each holds a processor of its own while
+// there are enough, the thread moved off one that another pin holds; with none left they share.
+TEST(CpuPin, PinsOnSeveralThreadsEachTakeAProcessorOfTheirOwn) {
+  FakeScheduler s;
+  const Mask all = Cpus({2, 3, 5});
+  std::vector<std::unique_ptr<CpuPin>> pins;
+  std::vector<Mask> held;
+  for (int i = 0; i < 4; ++i) {
+    s.affinity = all;  // each thread's own affinity before its pin, all of them on processor 3
+    pins.push_back(std::make_unique<CpuPin>(s));
+    pins.back()->Hold();
+    EXPECT_TRUE(pins.back()->held());
+    held.push_back(s.affinity);
+  }
+  EXPECT_EQ(held, (std::vector<Mask>{Cpus({3}), Cpus({2}), Cpus({5}), Cpus({3})}));
+  // A processor given back is taken again by the next pin that needs one.
+  pins[1]->Release();
+  EXPECT_EQ(s.affinity, all);
+  CpuPin next(s);
+  next.Hold();
+  EXPECT_EQ(s.affinity, Cpus({2}));
 }
 
 TEST(CpuPin, AThreadAlreadyOnOneProcessorIsLeftAlone) {

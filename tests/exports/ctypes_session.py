@@ -17,6 +17,7 @@ import fcntl
 import os
 import subprocess
 import sys
+import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from corvane_tests import parity  # noqa: E402
@@ -213,8 +214,71 @@ def main():
     assert {line for line in after if line.startswith("P ")} == {"P 20", "P 1000"}, after[:20]
     assert hex_word(second, 0) == parity(0x1234), hex(hex_word(second, 0))
     assert hex_word(part, 0) == parity(words[0]), hex(hex_word(part, 0))
-    print("ok: %d trace lines, words and configuration word in %s, 4 pulses; then %s" %
-          (len(got), part, second))
+    contexts(lib, workdir, trace, second)
+    print("ok: %d trace lines, words and configuration word in %s, 4 pulses; then %s; two "
+          "contexts of their own on two threads" % (len(got), part, second))
+
+
+def contexts(lib, workdir, process_trace, process_part):
+    """Two contexts of their own, each driven from a thread of its own at the same time: each
+    part gets its own words, each context's trace and pulses are its own, and the process's
+    context (still on `process_part`) is untouched."""
+    lib.WriterContextOpen.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+    for name in ("WriterContextOpen", "WriterContextUse", "WriterContextClose"):
+        getattr(lib, name).restype = ctypes.c_int
+    with open(process_trace) as f:
+        process_lines = f.read()
+    sockets = []
+    for n in (1, 2):
+        part = os.path.join(workdir, "socket%d.hex" % n)
+        trace = os.path.join(workdir, "socket%d.trace" % n)
+        for f in (part, part + ".lock", trace):
+            if os.path.exists(f):
+                os.remove(f)
+        handle = lib.WriterContextOpen(("sim:" + part).encode(), trace.encode())
+        assert handle > 0, handle
+        sockets.append((handle, part, trace))
+    assert sockets[0][0] != sockets[1][0]
+    assert lib.WriterContextUse(987654) == -1  # no such context: nothing changes
+    results = {}
+
+    def run(handle, word):
+        assert lib.WriterContextUse(handle) == 0  # the thread came from the process's context
+        lib.WriterTimingSet(1000)
+        assert lib.WriterPulseStat(0) == 0
+        lib.WriterInit(PORT)
+        lib.WriterModeSet(PORT)
+        got = [lib.RomCodeWrite(0, PORT, word + i, TIMING) for i in range(8)]
+        lib.WriterInit(PORT)
+        results[handle] = (got, lib.WriterPulseStat(0))
+        assert lib.WriterContextUse(0) == handle
+
+    threads = [threading.Thread(target=run, args=(handle, 0x100 * n))
+               for n, (handle, _, _) in enumerate(sockets, 1)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for n, (handle, part, trace) in enumerate(sockets, 1):
+        got, pulses = results[handle]
+        assert got == [OK] * 8, [hex(r) for r in got]
+        assert pulses == 8, pulses
+        for i in range(8):
+            assert hex_word(part, i) == parity(0x100 * n + i), (part, i, hex(hex_word(part, i)))
+        with open(trace) as f:
+            accesses = [line for line in f if line[0] in "WR"]
+        assert accesses[0] == "W 0378 34\n" and accesses[-1] == "W 0378 34\n", accesses[:2]
+        assert lib.WriterContextClose(handle) == 0
+        assert lib.WriterContextClose(handle) == -1
+        with open(part + ".lock", "w") as held:  # closed: its lock let go
+            fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            fcntl.flock(held, fcntl.LOCK_UN)
+    # The process's context: its part, its trace and its pulses as they were.
+    with open(process_trace) as f:
+        assert f.read() == process_lines
+    assert hex_word(process_part, 0) == parity(0x1234)
+    assert hex_word(process_part, 1) == 0xFFFF
+    assert lib.WriterPulseStat(0) == 1
 
 
 if __name__ == "__main__":

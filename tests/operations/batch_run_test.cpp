@@ -783,7 +783,7 @@ class SharedJournal final : public JournalStore {
   }
   bool BeginPart(int part, std::optional<std::uint64_t>, const std::string&,
                  std::optional<std::int32_t>, const std::optional<IdWords>&,
-                 const std::optional<SerialRecord>&, std::string&) override {
+                 const std::optional<SerialRecord>&, std::optional<int>, std::string&) override {
     return part == lines_.back().part;
   }
   bool Append(JournalEntry entry, std::string&) override {
@@ -886,6 +886,64 @@ TEST_F(BatchRunTest, ASharedRangeThatRunsOutEndsTheBatchBeforeTheNextPart) {
   ASSERT_FALSE(console.notes.empty());
   EXPECT_NE(console.notes.back().find("every serial of the range is in use"), std::string::npos)
       << console.notes.back();
+}
+
+// Several sockets: each set asked for once and written at once, each part through its socket's
+// own device on a thread of its own, told and journaled in socket order with its socket; a part
+// refused in one socket gives its serial to the next set's first part, the others go on.
+TEST_F(BatchRunTest, SeveralSocketsWriteASetAtOnceAndGiveSerialsInSocketOrder) {
+  Preset(2, {{3, Parity(0x0123)}});  // socket 2's first part holds another program's word
+  ScriptedConsole console({"", "3 1", "4", "q"});
+  BatchSetup setup = SetupFor();
+  setup.serials = Serials("ids", 0x20);
+  Journal journal;
+  std::string error;
+  ASSERT_TRUE(journal.Open(journal_path_, error)) << error;
+  std::vector<int> sockets_of_parts;
+  BatchRun batch(console, journal, std::move(setup), Devices());
+  batch.SetSockets({kPort, kPort, kPort}, [&](int socket, int n) -> Device& {
+    sockets_of_parts.push_back(socket);
+    return Part(n).device();
+  });
+  EXPECT_EQ(batch.Run(), 1);
+  EXPECT_EQ(console.asked, (std::vector<int>{1, 4, 6, 6}));  // "4" names no socket: asked again
+  EXPECT_EQ(sockets_of_parts, (std::vector<int>{1, 2, 3, 1, 3}));
+  const auto ids = [](int serial) {
+    return std::map<int, int>{{0x2000, 0x3F80 | serial >> 12},
+                              {0x2001, 0x3F80 | ((serial >> 8) & 0xF)},
+                              {0x2002, 0x3F80 | ((serial >> 4) & 0xF)},
+                              {0x2003, 0x3F80 | (serial & 0xF)}};
+  };
+  ExpectHolds(1, ids(0x20));
+  EXPECT_EQ(Cells(2), (std::map<int, int>{{3, Parity(0x0123)}}));  // no pulse: as it was
+  ExpectHolds(3, ids(0x22));
+  ExpectHolds(4, ids(0x21));  // the serial part 2 gave back
+  ExpectHolds(5, ids(0x23));
+  const auto lines = JournalLines();
+  ASSERT_EQ(lines.size(), 5u);
+  const std::vector<std::tuple<int, int, int, bool>> expected = {{1, 1, 0x20, true},
+                                                                 {2, 2, 0x21, false},
+                                                                 {3, 3, 0x22, true},
+                                                                 {4, 1, 0x21, true},
+                                                                 {5, 3, 0x23, true}};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& [part, socket, serial, used] = expected[i];
+    EXPECT_EQ(lines[i].value("part").toInt(), part);
+    EXPECT_EQ(lines[i].value("socket").toInt(), socket) << part;
+    EXPECT_EQ(lines[i].value("serial").toInteger(), serial) << part;
+    EXPECT_EQ(lines[i].value("serial_used").toBool(), used) << part;
+  }
+  EXPECT_EQ(console.lines[0].rfind("part 1, socket 1: serial 0x0020, ok, ", 0), 0u);
+  EXPECT_EQ(console.lines[1].rfind("part 2, socket 2: serial 0x0021 (given back), refused, ", 0),
+            0u)
+      << console.lines[1];
+  EXPECT_EQ(console.lines.back(),
+            "5 parts: 4 ok, 1 refused (part 2: Write Err Report), serials 0x0020-0x0023");
+  EXPECT_NE(std::find_if(console.notes.begin(), console.notes.end(),
+                         [](const std::string& note) {
+                           return note.find("\"4\" names no socket") != std::string::npos;
+                         }),
+            console.notes.end());
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ JournalEntry Everything(bool code_protected) {
   e.pulse_warning = 1000;
   e.bit_wait_us = 10;
   e.after_cut_line = true;
+  e.socket = 2;
   DeviceChecksum checksum;
   checksum.code_protected = code_protected;
   e.extra.push_back(ChecksumJournalKey(checksum));

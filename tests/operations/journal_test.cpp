@@ -173,6 +173,60 @@ TEST_F(JournalTest, APartBegunAndNeverEndedKeepsItsSerialUsed) {
   EXPECT_EQ(h.used_serials, (std::vector<std::uint64_t>{7, 8}));
 }
 
+// Parts in progress at once (several sockets) are each noted, with their sockets; each line takes
+// its own part out of the note. A batch that ends in the middle leaves the others noted, in the
+// order of their numbers, and a batch that goes on finds every one of them, on the journal's
+// attribute or in the file beside it alike.
+TEST_F(JournalTest, PartsInProgressAtOnceAreEachNotedUntilTheirLines) {
+  for (const bool in_attribute : {true, false}) {
+    SCOPED_TRACE(in_attribute ? "attribute" : "file beside");
+    const std::string path = Path(in_attribute ? "a.jsonl" : "f.jsonl");
+    {
+      Journal journal;
+      journal.SetNoteInAttribute(in_attribute);
+      std::string error;
+      ASSERT_TRUE(journal.Open(path, error));
+      for (int part = 1; part <= 3; ++part) {
+        ASSERT_TRUE(
+            journal.BeginPart(part, 6 + part, "t", 0x3F32, std::nullopt, std::nullopt, part, error))
+            << error;
+      }
+      JournalEntry first = Entry(1, 7, true);
+      first.socket = 1;
+      ASSERT_TRUE(journal.Append(first, error)) << error;
+      EXPECT_TRUE(in_attribute ? NoteOnFile(path).has_value()
+                               : std::filesystem::exists(Journal::NotePath(path)));
+    }  // ends during parts 2 and 3
+    {
+      Journal again;
+      std::string error;
+      ASSERT_TRUE(again.Open(path, error)) << error;
+      const JournalHistory& h = again.history();
+      EXPECT_EQ(h.lines, 1);
+      EXPECT_EQ(h.unfinished_part, 2);
+      EXPECT_EQ(h.unfinished_socket, 2);
+      EXPECT_EQ(h.unfinished_serial, 8u);
+      ASSERT_EQ(h.further_unfinished.size(), 1u);
+      EXPECT_EQ(h.further_unfinished[0].part, 3);
+      EXPECT_EQ(h.further_unfinished[0].socket, 3);
+      EXPECT_EQ(h.further_unfinished[0].serial, 9u);
+      EXPECT_EQ(h.further_unfinished[0].config, 0x3F32);
+      EXPECT_EQ(h.last_part, 3);
+      EXPECT_EQ(h.used_serials, (std::vector<std::uint64_t>{7, 8, 9}));
+      // The first of them written keeps the note for the second; the second's line ends it.
+      ASSERT_TRUE(again.Append(Entry(2, 8, true, "stopped"), error)) << error;
+      EXPECT_TRUE(NoteOnFile(path).has_value() || std::filesystem::exists(Journal::NotePath(path)));
+      ASSERT_TRUE(again.Append(Entry(3, 9, true, "stopped"), error)) << error;
+      EXPECT_FALSE(NoteOnFile(path));
+      EXPECT_FALSE(std::filesystem::exists(Journal::NotePath(path)));
+    }
+    const auto lines = Lines(Slurp(path));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(Object(lines[0]).value("socket").toInt(), 1);
+    EXPECT_FALSE(Object(lines[1]).contains("socket"));
+  }
+}
+
 // The note belongs to the journal file: whatever name the next batch opens it by (another hard
 // link, here or in another folder, a new name after a rename, a folder reached through a link),
 // the part begun and its serial are found.
@@ -339,9 +393,28 @@ TEST(JournalNotes, ANoteIsOneLineOfTheNotesKeysAlone) {
            NoteCase{R"({"part":2,"ser)", false},
            NoteCase{"", false},
            NoteCase{Journal::Line(Entry(1, 7, true)) + "\n", false},  // a journal's line
+           // Parts in progress at once (several sockets): a line each, in the order of their
+           // numbers.
            NoteCase{R"({"part":2,"serial":8,"time":"t"})"
                     "\n"
-                    R"({"part":3,"serial":9,"time":"t"})"
+                    R"({"part":3,"serial":9,"socket":2,"time":"t"})"
+                    "\n",
+                    true},
+           NoteCase{R"({"part":3,"serial":8,"time":"t"})"
+                    "\n"
+                    R"({"part":2,"serial":9,"time":"t"})"
+                    "\n",
+                    false},
+           NoteCase{R"({"part":2,"serial":8,"time":"t"})"
+                    "\n"
+                    R"({"part":2,"serial":9,"time":"t"})"
+                    "\n",
+                    false},
+           NoteCase{R"({"part":2,"serial":8,"time":"t"})"
+                    "\n"
+                    R"({"part":3,"ser)",
+                    false},
+           NoteCase{R"({"part":2,"serial":8,"socket":0,"time":"t"})"
                     "\n",
                     false},
            NoteCase{R"({"part":0,"serial":8,"time":"t"})"
