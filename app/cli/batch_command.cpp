@@ -324,6 +324,12 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   }
   const SerialChoice serials = ChooseSerials(o.batch);
   if (!serials.error.empty()) return Usage(serials.error);
+  if (serials.plan && serials.plan->layout.kind == SerialLayout::Kind::kIds &&
+      request.ids_from_file) {
+    return Usage(
+        "--serial-into ids puts the serial into the ID words, which --ids-from-file takes from "
+        "the file: leave out one of them");
+  }
   // Several sockets: every one's setting checked before anything is read.
   std::vector<Socket> sockets;
   if (o.ports.size() > 1 || o.sims.size() > 1) {

@@ -225,18 +225,13 @@ std::optional<int> BatchRun::Prepare() {
   if (setup_.serials) {
     const SerialPlan& plan = *setup_.serials;
     const SerialLayout& layout = plan.layout;
-    if (layout.kind == SerialLayout::Kind::kIds && setup_.ids_from_file) {
-      console_.Note(
-          "--serial-into ids puts the serial into the ID words, which --ids-from-file takes from "
-          "the file: leave out one of them");
-      return kExitUsage;
-    }
+    // (Serials into the ID words with the file's own ID words are refused as usage before.)
     if (const std::string conflict = LayoutConflict(layout, base.image()); !conflict.empty()) {
       console_.Note(file + ": " + conflict);
       return kExitUsage;
     }
     if (plan.step == 0) {
-      console_.Note("--serial-step 0 would give every part the same serial");
+      console_.Note("a serial step of 0 would give every part the same serial");
       return kExitUsage;
     }
     std::uint64_t start = 1;

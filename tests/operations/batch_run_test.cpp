@@ -508,19 +508,16 @@ TEST_F(BatchRunTest, UsageErrorsComeBeforeAnyPart) {
     std::map<int, int> program;
     const char* layout;
     std::uint64_t start;
-    bool ids_from_file;
     const char* named;
   };
   for (const UsageCase& c :
-       {UsageCase{"table holds code", program, "retlw:0x10:2", 1, false, "0x0011"},
-        UsageCase{"serial too wide", kProgram, "ids", 0x10000, false, "0xFFFF"},
-        UsageCase{"too wide for the table", kProgram, "retlw:0x10:1", 0x100, false, "0x00FF"},
-        UsageCase{"ids twice", kProgram, "ids", 1, true, "--ids-from-file"}}) {
+       {UsageCase{"table holds code", program, "retlw:0x10:2", 1, "0x0011"},
+        UsageCase{"serial too wide", kProgram, "ids", 0x10000, "0xFFFF"},
+        UsageCase{"too wide for the table", kProgram, "retlw:0x10:1", 0x100, "0x00FF"}}) {
     SCOPED_TRACE(c.label);
     ScriptedConsole console({""});
     BatchSetup setup = SetupFor(c.program);
     setup.serials = Serials(c.layout, c.start);
-    setup.ids_from_file = c.ids_from_file;
     EXPECT_EQ(RunBatch(console, setup), 2);
     EXPECT_TRUE(console.asked.empty());
     ASSERT_FALSE(console.notes.empty());
