@@ -10,11 +10,10 @@
 #include "part_text.h"
 #include "port_option.h"
 #include "port_table.h"
+#include "part_choice.h"
 
 namespace corvane::cli {
 namespace {
-
-using corvlink::kPart;
 
 std::string Address(int address) {
   char text[16];
@@ -31,7 +30,7 @@ void DeclareProgramFile(CLI::App& sub, WriteRequest& w, bool write) {
                "the Config box: with --rs-mode, program and verify the configuration word too");
   auto* config = sub.add_option("--config", w.config_text,
                                 "configuration word, " + std::to_string(WordBits()) +
-                                    " bits (default " + Hex4(kPart.default_config) + ")");
+                                    " bits (default " + Hex4(Part().default_config) + ")");
   const auto on_off = CLI::IsMember({"on", "off"}, CLI::ignore_case);
   sub.add_option("--osc", w.osc, "oscillator")
       ->transform(CLI::IsMember({"HS", "XT", "RC", "LP"}, CLI::ignore_case))
@@ -42,8 +41,8 @@ void DeclareProgramFile(CLI::App& sub, WriteRequest& w, bool write) {
   auto* parity =
       sub.add_option("--parity", w.parity, "parity check")->check(on_off)->excludes(config);
   sub.add_flag("--config-from-file", w.config_from_file,
-               "take the configuration word from FILE (word " + Hex4(kPart.config_address) +
-                   ", byte address " + Hex4(kPart.byte_address(kPart.config_address)) +
+               "take the configuration word from FILE (word " + Hex4(Part().config_address) +
+                   ", byte address " + Hex4(Part().byte_address(Part().config_address)) +
                    ") instead of --config or the option flags; an error if FILE has none")
       ->excludes(config)
       ->excludes("--osc")
@@ -65,7 +64,7 @@ void DeclareProgramFile(CLI::App& sub, WriteRequest& w, bool write) {
   }
   sub.add_flag("--code-protect", w.code_protect,
                "allow a configuration word that turns code protection on (any of bits " +
-                   BitList(kPart.code_protect_bits) +
+                   BitList(Part().code_protect_bits) +
                    " clear): permanent on a one-time-programmable part");
   sub.add_flag("--no-precheck", w.no_precheck,
                "skip the pre-write check, which reads the whole part first and refuses, before "
@@ -77,8 +76,8 @@ void DeclareWrite(CLI::App& sub, Options& o) {
   DeclareProgramFile(sub, o.write, true);
   sub.add_flag("--overprogram", o.write.overprogram,
                "the datasheet's EPROM algorithm: a word that took N pulses gets " +
-                   std::to_string(kPart.overprogram_factor) + "N more, the configuration word " +
-                   std::to_string(kPart.config_overprogram_pulses));
+                   std::to_string(Part().overprogram_factor) + "N more, the configuration word " +
+                   std::to_string(Part().config_overprogram_pulses));
   sub.add_option("--power-off-ms", o.write.power_off_ms,
                  "hold the part switched off for N ms between its programming and its verify, " +
                      std::to_string(kLeastPowerOffMs) + " to " +
@@ -110,7 +109,7 @@ void DeclareBatch(CLI::App& sub, Options& o) {
   sub.add_option("--serial-step", b.serial_step,
                  "add N for each part that used its serial (default 1)");
   sub.add_option("--serial-into", b.serial_into,
-                 "where the serial goes: ids (the " + std::to_string(kPart.id_count) +
+                 "where the serial goes: ids (the " + std::to_string(Part().id_count) +
                      " ID words, 4 bits each, as 11 1111 1000 bbbb) or retlw:ADDR:N (N RETLW "
                      "words from word ADDR, which the program file leaves empty or holds RETLW "
                      "in)");
@@ -226,7 +225,7 @@ std::span<const Subcommand> Subcommands() { return kSubcommands; }
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv, Options& o) {
   CLI::App app{
-      std::string("corvane-cli: programs, verifies, blank-checks and reads ") + kPart.name +
+      std::string("corvane-cli: programs, verifies, blank-checks and reads ") + Part().name +
           " parts in an adapter on a parallel port, a USB FTDI cable or Linux GPIO.\nExit "
           "status: " +
           std::to_string(kExitOk) + " success, " + std::to_string(kExitFailed) +

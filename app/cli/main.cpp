@@ -33,6 +33,7 @@
 #include "stored_port.h"
 #include "terminal_view.h"
 #include "write_plan.h"
+#include "part_choice.h"
 
 namespace corvane::cli {
 namespace {
@@ -88,7 +89,7 @@ int RunPlanned(WriteRequest request, const Options& o, const BackendChoice& back
     std::fprintf(stderr,
                  "corvane-cli: overprogramming: a word that took N pulses gets %dN more, the "
                  "configuration word %d before its read-back\n",
-                 corvlink::kPart.overprogram_factor, corvlink::kPart.config_overprogram_pulses);
+                 corvane::Part().overprogram_factor, corvane::Part().config_overprogram_pulses);
   }
   if (o.verbose && !plan.verify_only) {
     std::fprintf(stderr, "corvane-cli: power cycle: the part held off %d ms before its verify\n",
@@ -165,13 +166,13 @@ int RunChecksum(const Options& o, const BackendChoice&) {
     return kExitFailed;
   }
   const ProgramImage& image = plan.loaded->image();
-  std::array<std::int32_t, corvlink::kPart.id_count> ids{};
+  std::array<std::int32_t, corvlink::kIdWords> ids{};
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    ids[i] = plan.id_words ? image.idWords[i].value_or(corvlink::kPart.word_mask)
-                           : corvlink::kPart.word_mask;
+    ids[i] = plan.id_words ? image.idWords[i].value_or(corvane::Part().word_mask)
+                           : corvane::Part().word_mask;
   }
   const DeviceChecksum checksum = ComputeChecksum(
-      std::span(image.words).first(static_cast<std::size_t>(corvlink::kPart.program_words)),
+      std::span(image.words).first(static_cast<std::size_t>(corvane::Part().program_words)),
       plan.config_word, ids);
   std::printf("%s\n", ChecksumDigits(checksum).c_str());
   if (!plan.config_in_run) {

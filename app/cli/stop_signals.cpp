@@ -12,6 +12,7 @@
 #include "part_description.h"
 #include "part_text.h"
 #include "signal_name.h"
+#include "part_choice.h"
 
 namespace corvane::cli {
 
@@ -64,7 +65,7 @@ void SleepUntilSignal(int ms) {
 int StopStatus() { return ExitForSignal(stopSignal != 0 ? stopSignal : SIGINT); }
 
 void ReportStop(const StopPoint& stop, bool verify_only) {
-  const std::string where = stop.address == corvlink::kPart.config_address
+  const std::string where = stop.address == corvane::Part().config_address
                                 ? std::string("the configuration word")
                                 : "word " + Hex4(stop.address);
   const std::string name = SignalName(stopSignal);

@@ -8,11 +8,10 @@
 #include "file_guards.h"
 #include "part_description.h"
 #include "part_text.h"
+#include "part_choice.h"
 
 namespace corvane::cli {
 namespace {
-
-using corvlink::kPart;
 
 bool AnyOptionFlag(const WriteRequest& r) {
   return !r.osc.empty() || !r.pwrt.empty() || !r.wdt.empty() || !r.boden.empty() ||
@@ -21,12 +20,12 @@ bool AnyOptionFlag(const WriteRequest& r) {
 
 // "0x2007, byte address 0x400E": where a HEX file gives the configuration word.
 std::string ConfigWordPlace() {
-  return Hex4(kPart.config_address) + ", byte address " +
-         Hex4(kPart.byte_address(kPart.config_address));
+  return Hex4(Part().config_address) + ", byte address " +
+         Hex4(Part().byte_address(Part().config_address));
 }
 
 struct Chosen {
-  std::int32_t word = kPart.default_config;
+  std::int32_t word = Part().default_config;
   ConfigFrom from = ConfigFrom::kDefault;
   std::string error;
 };
@@ -48,9 +47,9 @@ Chosen ChosenConfig(const WriteRequest& r) {
     char* end = nullptr;
     const long value = std::strtol(r.config_text.c_str(), &end, 0);
     if (end == r.config_text.c_str() || *end != '\0' || errno != 0 || value < 0 ||
-        value > kPart.word_mask) {
+        value > Part().word_mask) {
       chosen.error = "--config " + r.config_text + ": give a " + std::to_string(WordBits()) +
-                     "-bit word, " + Hex4(0) + ".." + Hex4(kPart.word_mask);
+                     "-bit word, " + Hex4(0) + ".." + Hex4(Part().word_mask);
       return chosen;
     }
     chosen.word = static_cast<std::int32_t>(value);
@@ -147,7 +146,7 @@ PlanResult MakeWritePlan(const WriteRequest& request,
                        "--config-from-file";
         return result;
       }
-      if (*in_file > kPart.word_mask) {
+      if (*in_file > Part().word_mask) {
         result.error = request.file + ": its configuration word " + Hex4(*in_file) + " is no " +
                        std::to_string(WordBits()) +
                        "-bit word; give it with --config instead of --config-from-file";
@@ -155,8 +154,8 @@ PlanResult MakeWritePlan(const WriteRequest& request,
       }
       plan.config_word = *in_file;
       plan.config_from = ConfigFrom::kFile;
-    } else if (in_file && (*in_file & kPart.word_mask) != chosen.word) {
-      const std::int32_t word = *in_file & kPart.word_mask;
+    } else if (in_file && (*in_file & Part().word_mask) != chosen.word) {
+      const std::int32_t word = *in_file & Part().word_mask;
       result.warning = "warning: " + request.file + " holds the configuration word " + Hex4(word) +
                        " (" + DescribeOptions(word) + "), but " + Hex4(chosen.word) + " (" +
                        DescribeOptions(chosen.word) + ") is " + verb +
@@ -172,7 +171,7 @@ PlanResult MakeWritePlan(const WriteRequest& request,
     }
     plan.guards.id_words_in_file = true;
   }
-  if (!request.verify_only && plan.config_in_run && kPart.code_protected(plan.config_word)) {
+  if (!request.verify_only && plan.config_in_run && Part().code_protected(plan.config_word)) {
     if (!request.code_protect) {
       result.error = "the configuration word " + Hex4(plan.config_word) + " (" +
                      DescribeOptions(plan.config_word) +

@@ -8,10 +8,9 @@
 #include "face.h"
 #include "port_check.h"
 #include "text_catalogue.h"
+#include "part_choice.h"
 
 namespace corvane {
-
-using corvlink::kPart;
 
 BlankCheck::BlankCheck(RunView& view, int port, std::int32_t timing, Device& device)
     : view_(view), device_(device), port_(port), timing_(timing) {
@@ -33,7 +32,7 @@ RunOutcome BlankCheck::StartCheck() {
   char text[64];
   RunOutcome outcome = RunOutcome::kSucceeded;
   bool stopped = false;
-  for (int a = 0; a <= kPart.last_program_address(); ++a) {
+  for (int a = 0; a <= Part().last_program_address(); ++a) {
     if (view_.StopRequested()) {
       stopped = true;
       break;
@@ -59,7 +58,7 @@ RunOutcome BlankCheck::StartCheck() {
   } else if (outcome == RunOutcome::kSucceeded) {
     // The configuration word is blank when its 14 data bits are; its parity bits, which the part
     // reads as 1 whatever it holds, do not count.
-    const int c = device_.ConfigRead(port_, timing_) | kPart.config_read_as_one_bits;
+    const int c = device_.ConfigRead(port_, timing_) | Part().config_read_as_one_bits;
     if (c != 0xFFFF) {
       std::snprintf(text, sizeof text, texts::kBlankConfigReportFormat, static_cast<unsigned>(c));
       view_.ShowReport(text);

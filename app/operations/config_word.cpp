@@ -5,10 +5,9 @@
 #include <cstdio>
 
 #include "text_catalogue.h"
+#include "part_choice.h"
 
 namespace corvane {
-
-using corvlink::kPart;
 namespace {
 
 // The bit of each option box, and whether a tick sets it (the power-up timer's is inverted:
@@ -126,11 +125,11 @@ bool ConfigControls::ticked(ConfigOption option) const {
 
 ConfigWord ConfigWord::FromReadBack(std::int32_t read) {
   // The oscillator and option bits from the part, the code-protect bits set.
-  return ConfigWord(DecodeWord(read) | kPart.code_protect_bits);
+  return ConfigWord(DecodeWord(read) | Part().code_protect_bits);
 }
 
 std::optional<ConfigWord> ConfigWord::FromFile(std::int32_t word) {
-  if (!kPart.fits_word(word) || kPart.code_protected(word)) return std::nullopt;
+  if (!Part().fits_word(word) || Part().code_protected(word)) return std::nullopt;
   return ConfigWord(word);
 }
 

@@ -27,6 +27,7 @@ class LibraryPort final : public Device {
     return ::WriterPortOpen(port, reason, size);
   }
   int WriterPortSelect(const char* setting) override { return ::WriterPortSelect(setting); }
+  int WriterPartSelect(const char* name) override { return ::WriterPartSelect(name); }
   int WriterLineSet(int port, int line_byte) override { return ::WriterLineSet(port, line_byte); }
   int WriterTimingSet(int timing) override { return ::WriterTimingSet(timing); }
   int WriterBitWaitSet(int microseconds) override { return ::WriterBitWaitSet(microseconds); }

@@ -25,7 +25,7 @@ inline constexpr std::int64_t kLargestJournalBytes = std::int64_t{256} << 20;
 inline constexpr std::int64_t kRoomForAPartsLine = std::int64_t{1} << 20;
 
 // The four ID words of a part.
-using IdWords = std::array<std::int32_t, corvlink::kPart.id_count>;
+using IdWords = std::array<std::int32_t, corvlink::kIdWords>;
 
 // The programming pulses of one part, as the library measured them.
 struct PulseFigures {

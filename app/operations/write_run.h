@@ -14,6 +14,7 @@
 #include "port_table.h"
 #include "report_line_text.h"
 #include "run_view.h"
+#include "part_choice.h"
 
 namespace corvane {
 
@@ -37,7 +38,7 @@ inline constexpr int kLargestPowerOffMs = 60000;
 struct WriteSetup {
   int port = kDefaultPort;
   std::int32_t timing = 0;
-  std::int32_t config_word = corvlink::kPart.default_config;  // 14 bits as edited; encoded here
+  std::int32_t config_word = corvane::Part().default_config;  // 14 bits as edited; encoded here
   std::string image_path;  // kept whole: a cut path names another file
   // The power cycle's pause, in milliseconds; a real sleep unless a test or a front end that
   // must stay responsive gives its own.

@@ -5,6 +5,7 @@
 #include "shell_setup.h"
 #include "text_fit.h"
 #include "ui_blank_check_dialog.h"
+#include "part_choice.h"
 
 namespace corvane {
 BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, Device& device, QWidget* parent)
@@ -14,7 +15,7 @@ BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, Device& device
   SetProgressBar(ui_->progressBar);
   FinishTemplateDialog(this);
   KeepTemplateHeight();
-  ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
+  ui_->progressBar->setRange(0, corvane::Part().last_program_address());
   ui_->progressBar->setValue(0);
 
   connect(ui_->startButton, &QPushButton::clicked, this, &BlankCheckDialog::StartCheck);

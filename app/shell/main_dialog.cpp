@@ -44,6 +44,7 @@
 #include "ui_main_dialog.h"
 #include "verify_dialog.h"
 #include "write_dialog.h"
+#include "part_choice.h"
 
 #include <filesystem>
 
@@ -220,7 +221,7 @@ void MainDialog::TakeFileConfig(const std::string& path, bool again) {
       // The editor cannot hold a protecting word; it shows the file's options, and the write
       // asks before it programs the word itself.
       protecting_file_word_ = look.config_word;
-      word = ConfigWord::FromFile(*look.config_word | corvlink::kPart.code_protect_bits);
+      word = ConfigWord::FromFile(*look.config_word | corvane::Part().code_protect_bits);
     }
     if (word && (again || path != config_file_)) {
       config_ = *word;

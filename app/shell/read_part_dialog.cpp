@@ -14,6 +14,7 @@
 #include "text_catalogue.h"
 #include "text_fit.h"
 #include "ui_read_part_dialog.h"
+#include "part_choice.h"
 
 namespace corvane {
 
@@ -48,7 +49,7 @@ ReadPartDialog::ReadPartDialog(int port, std::int32_t timing, std::string path, 
   SetShownTexts(ui_->reportLine, texts::ReadReportTexts());
   SetProgressBar(ui_->progressBar, /*named=*/false);
   FinishTemplateDialog(this);
-  ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
+  ui_->progressBar->setRange(0, corvane::Part().last_program_address());
 
   connect(ui_->startButton, &QPushButton::clicked, this, &ReadPartDialog::StartRead);
   connect(ui_->finishButton, &QPushButton::clicked, this, &ReadPartDialog::reject);

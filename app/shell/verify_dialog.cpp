@@ -10,6 +10,7 @@
 #include "shell_setup.h"
 #include "text_fit.h"
 #include "ui_verify_dialog.h"
+#include "part_choice.h"
 
 namespace corvane {
 namespace {
@@ -22,7 +23,7 @@ std::optional<std::int32_t> FileConfigWord(const std::string& path) {
   loader->LoadHexFile(path.c_str(), unused);
   if (loader->errorFlag() != 0) return std::nullopt;
   const std::optional<std::int32_t>& word = loader->image().configWord;
-  if (!word || !corvlink::kPart.fits_word(*word)) return std::nullopt;
+  if (!word || !corvane::Part().fits_word(*word)) return std::nullopt;
   return *word;
 }
 
@@ -45,7 +46,7 @@ VerifyDialog::VerifyDialog(int port, std::int32_t timing, std::int32_t editor_wo
   ui_->configSourceLabel->setText(longest);
   SetProgressBar(ui_->progressBar);
   FinishTemplateDialog(this);
-  ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
+  ui_->progressBar->setRange(0, corvane::Part().last_program_address());
 
   connect(ui_->startButton, &QPushButton::clicked, this, &VerifyDialog::StartVerify);
   connect(ui_->finishButton, &QPushButton::clicked, this, &VerifyDialog::reject);
@@ -63,7 +64,7 @@ VerifyDialog::VerifyDialog(int port, std::int32_t timing, std::int32_t editor_wo
   setup.sleep = [this](int ms) { pump().Sleep(ms); };
   setup.config_from_load = [this, last_written, editor_word](const HexLoader& loaded) {
     std::optional<std::int32_t> now = loaded.image().configWord;
-    if (now && !corvlink::kPart.fits_word(*now)) now.reset();
+    if (now && !corvane::Part().fits_word(*now)) now.reset();
     const VerifyWord before = chosen_;
     chosen_ = ChooseVerifyWord(last_written, now, editor_word);
     LoadedConfig taken;

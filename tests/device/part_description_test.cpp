@@ -16,7 +16,7 @@ struct WordCase {
 class FitsWord : public ::testing::TestWithParam<WordCase> {};
 
 TEST_P(FitsWord, TakesOnlyTheFourteenBitsOfAWord) {
-  EXPECT_EQ(kPart.fits_word(GetParam().value), GetParam().fits) << std::hex << GetParam().value;
+  EXPECT_EQ(kPic16c715.fits_word(GetParam().value), GetParam().fits) << std::hex << GetParam().value;
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, FitsWord,
@@ -35,7 +35,7 @@ class CodeProtected : public ::testing::TestWithParam<ProtectCase> {};
 
 // Any one of bits 4, 5 and 8..13 at 0 protects; the oscillator and option bits never do.
 TEST_P(CodeProtected, IsAnyCodeProtectBitCleared) {
-  EXPECT_EQ(kPart.code_protected(GetParam().config), GetParam().is_protected)
+  EXPECT_EQ(kPic16c715.code_protected(GetParam().config), GetParam().is_protected)
       << std::hex << GetParam().config;
 }
 
@@ -49,13 +49,13 @@ INSTANTIATE_TEST_SUITE_P(Values, CodeProtected,
 // The memory map as gpasm's files give it: words at twice their address, the configuration area
 // from the first ID word to the configuration word.
 TEST(PartDescription, MapsTheConfigurationAreaAsTheFilesDo) {
-  EXPECT_EQ(kPart.last_program_address(), 2047);
-  EXPECT_EQ(kPart.byte_address(kPart.last_program_address()), 0x0FFE);
-  EXPECT_EQ(kPart.byte_address(kPart.id_address), 0x4000);
-  EXPECT_EQ(kPart.last_id_address(), 0x2003);
-  EXPECT_EQ(kPart.byte_address(kPart.config_address), 0x400E);
-  EXPECT_EQ(kPart.config_area_words(), 8);
-  EXPECT_EQ(kPart.word_bits(), 14);
+  EXPECT_EQ(kPic16c715.last_program_address(), 2047);
+  EXPECT_EQ(kPic16c715.byte_address(kPic16c715.last_program_address()), 0x0FFE);
+  EXPECT_EQ(kPic16c715.byte_address(kPic16c715.id_address), 0x4000);
+  EXPECT_EQ(kPic16c715.last_id_address(), 0x2003);
+  EXPECT_EQ(kPic16c715.byte_address(kPic16c715.config_address), 0x400E);
+  EXPECT_EQ(kPic16c715.config_area_words(), 8);
+  EXPECT_EQ(kPic16c715.word_bits(), 14);
 }
 
 // A description that breaks a rule every other layer relies on is refused at compile time.
@@ -67,8 +67,8 @@ struct BrokenCase {
 class ConsistentTest : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(ConsistentTest, RefusesTheDescriptionWithOneRuleBroken) {
-  EXPECT_TRUE(Consistent(kPart));
-  PartDescription part = kPart;
+  EXPECT_TRUE(Consistent(kPic16c715));
+  PartDescription part = kPic16c715;
   GetParam().breaks(part);
   EXPECT_FALSE(Consistent(part));
 }

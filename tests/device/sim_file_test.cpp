@@ -73,7 +73,7 @@ TEST(SimHexFormat, AnErasedPartIsJustTheAddressAndEndRecords) {
 
 TEST(SimHexFormat, CutsRecordsAt16BytesAndLeavesNoRecordLonger) {
   SimMemory m;
-  m.program.fill(0x1234);
+  std::fill(m.program.begin(), m.program.end(), 0x1234);
   const std::string text = FormatSimHex(m);
   std::istringstream lines(text);
   std::string line;

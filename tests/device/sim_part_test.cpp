@@ -198,18 +198,18 @@ struct ProtectionCase {
 
 class ReadProtected : public ::testing::TestWithParam<ProtectionCase> {};
 
-// A protected program word reads as kProtection says and takes no more programming; an
+// A protected program word reads as kPic16c715.protection says and takes no more programming; an
 // unprotected one, the ID words and the configuration word read as they hold.
 TEST_P(ReadProtected, GivesTheProtectedReadOutOrTheCell) {
   const ProtectionCase& c = GetParam();
   SimPart part;
   const std::uint16_t cell = static_cast<std::uint16_t>(ops::MakeParity(0x1234));
   part.SetCell(c.address, cell);
-  part.SetCell(kPart.config_address, static_cast<std::uint16_t>(ops::MakeParity(c.config)));
+  part.SetCell(kPic16c715.config_address, static_cast<std::uint16_t>(ops::MakeParity(c.config)));
   EXPECT_EQ(part.Protected(c.address), c.protected_word);
   GoTo(part, c.address);
-  EXPECT_EQ(sig::ReadData(part, kPort, 0), c.protected_word ? kProtection.protected_read : cell);
-  if (c.address > kPart.last_program_address()) return;
+  EXPECT_EQ(sig::ReadData(part, kPort, 0), c.protected_word ? kPic16c715.protection.protected_read : cell);
+  if (c.address > kPic16c715.last_program_address()) return;
   // A pulse that would clear bits of the cell.
   GoTo(part, c.address);
   ops::RomCodeWrite(part, 0, kPort, 0x0000, 0);

@@ -557,9 +557,9 @@ TEST(HexLoader, PlacedWordsStandAsTheFileWouldHaveGivenThem) {
     loader.PlaceWord(c.address, c.word);
     EXPECT_EQ(loader.image().highestAddress, c.highest);
     EXPECT_EQ(loader.image().dataStored, c.stored);
-    if (c.address >= corvlink::kPart.id_address) {
+    if (c.address >= corvlink::kPic16c715.id_address) {
       EXPECT_EQ(
-          loader.image().idWords[static_cast<std::size_t>(c.address - corvlink::kPart.id_address)],
+          loader.image().idWords[static_cast<std::size_t>(c.address - corvlink::kPic16c715.id_address)],
           c.word);
     } else {
       EXPECT_EQ(loader.image().words[static_cast<std::size_t>(c.address)], c.word);

@@ -23,7 +23,7 @@ using corvane_tests::Spit;
 
 TEST(FormatHex, WritesTheWordsWithoutParityLowByteFirstAndLeavesErasedWordsOut) {
   PartContents part;
-  part.words.fill(0xFFFF);
+  std::fill(part.words.begin(), part.words.end(), 0xFFFF);
   part.words[0] = MakeParity(0x2805);  // 0xA016 on the part, 0x2805 in the file
   part.words[1] = MakeParity(0x3FFF);
   part.words[3] = MakeParity(0x0000);
@@ -37,7 +37,7 @@ TEST(FormatHex, WritesTheWordsWithoutParityLowByteFirstAndLeavesErasedWordsOut) 
 
 TEST(FormatHex, WritesTheIdWordsThatAreNotErasedWhereIdlocsPutsThem) {
   PartContents part;
-  part.words.fill(0xFFFF);
+  std::fill(part.words.begin(), part.words.end(), 0xFFFF);
   part.config = 0xFCCB;
   part.ids = {MakeParity(1), MakeParity(2), 0xFFFF, MakeParity(4)};
   EXPECT_EQ(FormatHex(part),
@@ -51,7 +51,7 @@ TEST(FormatHex, WritesTheIdWordsThatAreNotErasedWhereIdlocsPutsThem) {
 
 TEST(FormatHex, SplitsRunsIntoRecordsOfEightWords) {
   PartContents part;
-  part.words.fill(0xFFFF);
+  std::fill(part.words.begin(), part.words.end(), 0xFFFF);
   for (int a = 0; a < 20; ++a) part.words[a] = MakeParity(a);
   part.words[2047] = MakeParity(0x0ABC);
   const std::string text = FormatHex(part);
