@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <array>
+#include <vector>
 
 #include "bit_wait.h"
 #include "commands.h"
@@ -11,6 +12,7 @@
 #include "port_option.h"
 #include "port_table.h"
 #include "part_choice.h"
+#include "part_options.h"
 
 namespace corvane::cli {
 namespace {
@@ -31,25 +33,36 @@ void DeclareProgramFile(CLI::App& sub, WriteRequest& w, bool write) {
   auto* config = sub.add_option("--config", w.config_text,
                                 "configuration word, " + std::to_string(WordBits()) +
                                     " bits (default " + Hex4(Part().default_config) + ")");
-  const auto on_off = CLI::IsMember({"on", "off"}, CLI::ignore_case);
-  sub.add_option("--osc", w.osc, "oscillator")
-      ->transform(CLI::IsMember({"HS", "XT", "RC", "LP"}, CLI::ignore_case))
-      ->excludes(config);
-  sub.add_option("--pwrt", w.pwrt, "power-up timer")->check(on_off)->excludes(config);
-  sub.add_option("--wdt", w.wdt, "watchdog timer")->check(on_off)->excludes(config);
-  sub.add_option("--boden", w.boden, "brown-out reset")->check(on_off)->excludes(config);
-  auto* parity =
-      sub.add_option("--parity", w.parity, "parity check")->check(on_off)->excludes(config);
-  sub.add_flag("--config-from-file", w.config_from_file,
-               "take the configuration word from FILE (word " + Hex4(Part().config_address) +
-                   ", byte address " + Hex4(Part().byte_address(Part().config_address)) +
-                   ") instead of --config or the option flags; an error if FILE has none")
-      ->excludes(config)
-      ->excludes("--osc")
-      ->excludes("--pwrt")
-      ->excludes("--wdt")
-      ->excludes("--boden")
-      ->excludes(parity);
+  // One flag for each option of the part that protects no code, from its description: its values
+  // by name (an on/off option checked, any other's value written as the description spells it).
+  std::vector<CLI::Option*> flags;
+  for (int i = 0; i < Part().option_count; ++i) {
+    const corvlink::PartOption& option = Part().options[i];
+    if (option.protects_code()) continue;
+    std::vector<std::string> values;
+    for (int v = 0; v < option.value_count; ++v) values.emplace_back(option.values[v].name);
+    CLI::Option* flag =
+        sub.add_option(std::string("--") + option.name, w.options[option.name], option.help);
+    if (values == std::vector<std::string>{"on", "off"}) {
+      flag->check(CLI::IsMember(values, CLI::ignore_case));
+    } else {
+      flag->transform(CLI::IsMember(values, CLI::ignore_case));
+    }
+    flag->excludes(config);
+    flags.push_back(flag);
+  }
+  sub.add_option("--option", w.option_assignments,
+                 std::string("a configuration option of the ") + Part().name +
+                     " by name, NAME=VALUE, as `corvane-cli parts` lists them (" +
+                     OptionNames(Part()) +
+                     "); repeatable; one that protects code needs --code-protect");
+  auto* from_file =
+      sub.add_flag("--config-from-file", w.config_from_file,
+                   "take the configuration word from FILE (word " + Hex4(Part().config_address) +
+                       ", byte address " + Hex4(Part().byte_address(Part().config_address)) +
+                       ") instead of --config or the option flags; an error if FILE has none")
+          ->excludes(config);
+  for (CLI::Option* flag : flags) from_file->excludes(flag);
   sub.add_flag("--ids-from-file", w.ids_from_file,
                write ? "program and verify FILE's four ID words too (word addresses " +
                            IdWordRange() + ", byte addresses " + IdByteRange() +
@@ -162,7 +175,7 @@ void DeclarePorts(CLI::App& sub, Options& o) {
       ->group("");
 }
 
-constexpr std::array<Subcommand, 10> kSubcommands = {{
+constexpr std::array<Subcommand, 11> kSubcommands = {{
     {"write", "write FILE to the part and verify it", DeclareWrite, RunWrite},
     {"batch",
      "write FILE to part after part, each with its serial number, asking on stderr before each "
@@ -184,6 +197,10 @@ constexpr std::array<Subcommand, 10> kSubcommands = {{
      "list this machine's parallel ports, FTDI cables and GPIO chips and the CORVLINK_PORT and "
      "--port for each",
      DeclarePorts, RunPorts},
+    {"parts",
+     "list the parts this program writes, with their sizes, options and the documents their "
+     "figures come from",
+     DeclareNothing, RunParts},
 }};
 
 void DeclareGlobalOptions(CLI::App& app, Options& o) {
@@ -214,6 +231,10 @@ void DeclareGlobalOptions(CLI::App& app, Options& o) {
                  "realtime, minpulse=US, stretch=US and cable=ft232r|ft232h|gpio (the part on a "
                  "simulated FTDI cable's pins or a simulated GPIO chip's lines; with a cable, "
                  "unplug=N)");
+  app.add_option("--part", o.part,
+                 "the part in the adapter, as gpasm or Microchip names it (p16c715, 16c715, "
+                 "PIC16C715); `parts` lists them (default: the simulated part's part=NAME, else "
+                 "PIC16C715)");
   app.add_flag("-q,--quiet", o.quiet,
                "print nothing on stdout; a failed run's heading and report still go to stderr");
   app.add_flag("-v,--verbose", o.verbose, "say what is used: port, backend, TimingCount");

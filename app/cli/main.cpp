@@ -34,6 +34,7 @@
 #include "terminal_view.h"
 #include "write_plan.h"
 #include "part_choice.h"
+#include "part_option.h"
 
 namespace corvane::cli {
 namespace {
@@ -116,6 +117,22 @@ int RunCommandLine(int argc, char** argv) {
   InstallFace();  // the runs' texts in the face the locale or CORVANE_LANG chooses
   // Its diagnostics on stderr, the details behind a report among them, are English in both faces.
   texts::SetDetailLanguage(Language::kEnglish);
+  // The part first: the option flags and the numbers of the help are its own.
+  const EarlyOptions early = ScanEarlyOptions(argc, argv);
+  const char* environment = std::getenv("CORVLINK_PORT");
+  const std::string sim_text = !early.sim.empty() ? "sim:" + early.sim
+                               : environment != nullptr ? std::string(environment)
+                                                        : std::string();
+  const PartChoice part =
+      ChoosePartFrom(early.part, corvlink::ParsePortSetting(sim_text.c_str()).setting);
+  if (part.part == nullptr) {
+    std::fprintf(stderr, "corvane-cli: %s\n", part.error.c_str());
+    return kExitUsage;
+  }
+  if (!ChoosePart(*part.part, LibraryDevice())) {
+    std::fprintf(stderr, "corvane-cli: the library does not know the %s\n", part.part->name);
+    return kExitUsage;
+  }
   Options o;
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, o);
   if (parsed.command == nullptr) return parsed.status;

@@ -37,7 +37,8 @@ RunOutcome BlankCheck::StartCheck() {
       stopped = true;
       break;
     }
-    // A program word is blank only with all 16 bits set, parity bits included.
+    // A program word is blank only with every bit of its line word set (all 16 on the PIC16C715,
+    // parity bits included).
     const int r = device_.ElseCheck(port_, timing_);
     if (r != kWriterOk) {
       std::snprintf(text, sizeof text, texts::kBlankWordReportFormat, static_cast<unsigned>(a),
@@ -59,7 +60,7 @@ RunOutcome BlankCheck::StartCheck() {
     // The configuration word is blank when its 14 data bits are; its parity bits, which the part
     // reads as 1 whatever it holds, do not count.
     const int c = device_.ConfigRead(port_, timing_) | Part().config_read_as_one_bits;
-    if (c != 0xFFFF) {
+    if (c != Part().blank) {
       std::snprintf(text, sizeof text, texts::kBlankConfigReportFormat, static_cast<unsigned>(c));
       view_.ShowReport(text);
       view_.ShowDetail(std::string(texts::Detail(texts::kNotBlankDetail)) +

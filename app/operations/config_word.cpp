@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "part_options.h"
 #include "text_catalogue.h"
 #include "part_choice.h"
 
@@ -40,17 +41,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// "osc=HS pwrt=on wdt=off boden=off parity=off".
-std::string OptionFields(const ConfigWord& word) {
-  std::string fields = "osc=";
-  fields += OscillatorName(word.oscillator());
-  for (const ConfigOption option : kConfigOptions) {
-    fields += ' ';
-    fields += OptionFlagName(option);
-    fields += word.ticked(option) ? "=on" : "=off";
-  }
-  return fields;
-}
+// "osc=HS pwrt=on wdt=off boden=off parity=off": the part's options that protect no code.
+std::string OptionFields(const ConfigWord& word) { return corvane::OptionFields(Part(), word.word()); }
 
 // "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on wdt=off boden=off parity=off".
 std::string WordFields(const ConfigWord& word) {
@@ -154,7 +146,7 @@ void ConfigWord::ClickOptions(bool power_up_timer, bool watchdog_timer, bool bro
   ClickOption(ConfigOption::kParityCheck, parity_check);
 }
 
-std::int32_t ConfigWord::encoded() const { return MakeParity(word_); }
+std::int32_t ConfigWord::encoded() const { return Part().Encode(word_); }
 
 std::string ConfigWord::Caption() const {
   char text[16];
@@ -182,7 +174,7 @@ std::string DescribeConfigWord(const ConfigWord& word) { return WordFields(word)
 
 std::string DescribeOptions(std::int32_t word) {
   // The oscillator and option bits as the editor would take them from a part holding the word.
-  return OptionFields(ConfigWord::FromReadBack(MakeParity(word))) +
+  return OptionFields(ConfigWord::FromReadBack(Part().Encode(word))) +
          std::string(CodeProtectField(word));
 }
 

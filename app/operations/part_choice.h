@@ -30,8 +30,8 @@ inline bool ReadsErased(std::int32_t read) {
 // The listed part a name gives ("p16c715", "16c715", "PIC16C715"); null for none.
 const corvlink::PartDescription* FindListedPart(std::string_view name);
 
-// "PIC16C715: 2048 program words (0x0000-0x07FF), ID words 0x2000-0x2003, configuration word
-// 0x2007; 18 pins, fits the socket; figures from: ...": one part as `corvane-cli parts` lists it.
+// One part as `corvane-cli parts` lists it, three lines: "PIC16C715 (p16c715): 2048 program
+// words ...", its options and their values, and where its figures come from.
 std::string DescribePart(const corvlink::PartDescription& part);
 
 }  // namespace corvane

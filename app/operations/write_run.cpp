@@ -48,7 +48,7 @@ std::string ListedFileWord(std::int32_t word) {
 
 // A word the part gives (data in bits 15..2) as a listing shows it, or "erased".
 std::string ListedPartWord(std::int32_t read) {
-  if (read == kNoWord) return std::string(texts::Detail(texts::kListingErased));
+  if (ReadsErased(read)) return std::string(texts::Detail(texts::kListingErased));
   char text[16];
   std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(DecodeWord(read)));
   return text;
@@ -232,8 +232,8 @@ WriteRun::Step WriteRun::Stop(RunPhase phase, int address) {
 // leaves empty (`why` says how) is never programmed: the cell must be erased already.
 bool WriteRun::CellTakes(int address, std::int32_t cell, std::int32_t word, std::string_view why) {
   if (word == kNoWord) {
-    if (Compared(cell) == Compared(kNoWord)) return true;
-    report_text_.Set(WordReport(address, kNoWord, cell));
+    if (Compared(cell) == Compared(Part().blank)) return true;
+    report_text_.Set(WordReport(address, Part().blank, cell));
     view_.ShowDetail(PrecheckEmptyDetail(address, why, cell) + "; " +
                      ListingDetail(address, word, cell));
     Fail(texts::kWriteErrHeading);
@@ -339,10 +339,12 @@ WriteRun::Step WriteRun::ProgramConfig() {
   return Step::kGoOn;
 }
 
-// A word the file does not give is erased: compared as 0xFFFF, which no word encodes to.
+// A word the file does not give is erased: compared as the part's blank line word (0xFFFF on the
+// PIC16C715, which no word encodes to).
 WriteRun::Step WriteRun::VerifyWord(int address, std::int32_t word) {
   const std::int32_t read = Compared(device_.RomCodeRead(setup_.port, setup_.timing));
-  const std::int32_t expected = Compared(word == kNoWord ? kNoWord : device_.MakeParity(word));
+  const std::int32_t expected =
+      Compared(word == kNoWord ? Part().blank : device_.MakeParity(word));
   if (read == expected) return Step::kGoOn;
   if (address <= Part().last_program_address() && ShowIfProtected(address)) return Step::kFailed;
   report_text_.Set(WordReport(address, expected, read));

@@ -135,7 +135,9 @@ class WriteRun {
   enum class Step { kGoOn, kFailed, kStopped };
 
   // What of a 16-bit word the comparisons look at: without its parity bits in Rs-Mode.
-  std::int32_t Compared(std::int32_t word) const { return rs_mode_flag_ ? word & 0xFFFC : word; }
+  std::int32_t Compared(std::int32_t word) const {
+    return rs_mode_flag_ ? word & Part().data_line_mask() : word;
+  }
   void Progress(int address);
   void Fail(std::string_view heading);
   bool LoadAndCheckPort(RunOutcome& outcome);

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"ConfigAndAnOptionFlag",
                               [](WriteRequest& r) {
                                 r.config_text = Hex4(kOtherWord);
-                                r.osc = "RC";
+                                r.options["osc"] = "RC";
                               },
                               Program(),
                               true,
@@ -143,18 +143,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"ConfigFromFileAndAnOptionFlag",
                               [](WriteRequest& r) {
                                 r.config_from_file = true;
-                                r.wdt = "on";
+                                r.options["wdt"] = "on";
                               },
                               Program(kOtherWord),
                               true,
                               {"--config-from-file", "option flags"}},
                       Refusal{"UnknownOscillator",
-                              [](WriteRequest& r) { r.osc = "XX"; },
+                              [](WriteRequest& r) { r.options["osc"] = "XX"; },
                               Program(),
                               true,
                               {"--osc XX"}},
                       Refusal{"NeitherOnNorOff",
-                              [](WriteRequest& r) { r.boden = "maybe"; },
+                              [](WriteRequest& r) { r.options["boden"] = "maybe"; },
                               Program(),
                               true,
                               {"--boden maybe"}},
@@ -301,10 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
                              {}},
                       Choice{"OptionFlags",
                              [](WriteRequest& r) {
-                               r.osc = "RC";
-                               r.wdt = "on";
-                               r.pwrt = "off";
-                               r.parity = "on";
+                               r.options["osc"] = "RC";
+                               r.options["wdt"] = "on";
+                               r.options["pwrt"] = "off";
+                               r.options["parity"] = "on";
                              },
                              Program(),
                              Clicked(Oscillator::kRC, {{ConfigOption::kWatchdogTimer, true},
@@ -315,8 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                              {}},
                       Choice{"OptionFlagsInEitherCase",
                              [](WriteRequest& r) {
-                               r.osc = "lp";
-                               r.boden = "ON";
+                               r.options["osc"] = "lp";
+                               r.options["boden"] = "ON";
                              },
                              Program(),
                              Clicked(Oscillator::kLP, {{ConfigOption::kBrownOutReset, true}}),
