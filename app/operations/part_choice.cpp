@@ -45,19 +45,29 @@ std::string DescribePart(const corvlink::PartDescription& part) {
                 part.package.pins,
                 part.package.fits_socket ? "fits the adapter's socket" : "needs a socket adapter");
   std::string out = text;
-  out += "  options:";
   for (int i = 0; i < part.option_count; ++i) {
     const corvlink::PartOption& option = part.options[i];
-    out += ' ';
-    out += option.name;
-    out += '=';
+    std::snprintf(text, sizeof text, "  option %s (%s), bits 0x%04X:", option.name, option.help,
+                  static_cast<unsigned>(option.mask));
+    out += text;
     for (int v = 0; v < option.value_count; ++v) {
-      if (v > 0) out += '|';
-      out += option.values[v].name;
+      const corvlink::OptionValue& value = option.values[v];
+      std::snprintf(text, sizeof text, " %s=0x%04X (%s)", value.name,
+                    static_cast<unsigned>(value.bits), value.symbol);
+      out += text;
+      if (value.protects_from >= 0) {
+        std::snprintf(text, sizeof text, " protects 0x%04X-0x%04X",
+                      static_cast<unsigned>(value.protects_from),
+                      static_cast<unsigned>(part.last_program_address()));
+        out += text;
+      }
+      if (v + 1 < option.value_count) out += ',';
     }
-    if (option.protects_code()) out += " (protects code: with --code-protect)";
+    out += "; default ";
+    out += option.values[option.ValueOf(part.default_config)].name;
+    out += option.protects_code() ? "; only with --option and --code-protect\n" : "\n";
   }
-  out += "\n  figures from: memory map ";
+  out += "  figures from: memory map ";
   out += part.sources.memory;
   out += "; options ";
   out += part.sources.options;
