@@ -11,8 +11,8 @@
 #include "part_text.h"
 #include "port_option.h"
 #include "port_table.h"
+#include "option_flags.h"
 #include "part_choice.h"
-#include "part_options.h"
 
 namespace corvane::cli {
 namespace {
@@ -33,29 +33,7 @@ void DeclareProgramFile(CLI::App& sub, WriteRequest& w, bool write) {
   auto* config = sub.add_option("--config", w.config_text,
                                 "configuration word, " + std::to_string(WordBits()) +
                                     " bits (default " + Hex4(Part().default_config) + ")");
-  // One flag for each option of the part that protects no code, from its description: its values
-  // by name (an on/off option checked, any other's value written as the description spells it).
-  std::vector<CLI::Option*> flags;
-  for (int i = 0; i < Part().option_count; ++i) {
-    const corvlink::PartOption& option = Part().options[i];
-    if (option.protects_code()) continue;
-    std::vector<std::string> values;
-    for (int v = 0; v < option.value_count; ++v) values.emplace_back(option.values[v].name);
-    CLI::Option* flag =
-        sub.add_option(std::string("--") + option.name, w.options[option.name], option.help);
-    if (values == std::vector<std::string>{"on", "off"}) {
-      flag->check(CLI::IsMember(values, CLI::ignore_case));
-    } else {
-      flag->transform(CLI::IsMember(values, CLI::ignore_case));
-    }
-    flag->excludes(config);
-    flags.push_back(flag);
-  }
-  sub.add_option("--option", w.option_assignments,
-                 std::string("a configuration option of the ") + Part().name +
-                     " by name, NAME=VALUE, as `corvane-cli parts` lists them (" +
-                     OptionNames(Part()) +
-                     "); repeatable; one that protects code needs --code-protect");
+  const std::vector<CLI::Option*> flags = DeclareOptionFlags(sub, w, config);
   auto* from_file =
       sub.add_flag("--config-from-file", w.config_from_file,
                    "take the configuration word from FILE (word " + Hex4(Part().config_address) +
