@@ -25,6 +25,21 @@ bool ChoosePart(const corvlink::PartDescription& part, Device& device) {
   return device.WriterPartSelect(part.name) == 0;
 }
 
+namespace {
+std::span<const corvlink::PartDescription* const>& Offered() {
+  static std::span<const corvlink::PartDescription* const> offered = corvlink::kParts;
+  return offered;
+}
+}  // namespace
+
+std::span<const corvlink::PartDescription* const> ChoosableParts() { return Offered(); }
+
+void OfferParts(std::span<const corvlink::PartDescription* const> parts) { Offered() = parts; }
+
+const corvlink::PartDescription* FindChoosablePart(std::string_view name) {
+  return corvlink::FindPart(name, Offered());
+}
+
 const corvlink::PartDescription* FindListedPart(std::string_view name) {
   return corvlink::FindPart(name);
 }

@@ -4,6 +4,7 @@
 // Device::WriterPartSelect (ChoosePart) before any device work.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,13 @@ bool ChoosePart(const corvlink::PartDescription& part, Device& device);
 inline bool ReadsErased(std::int32_t read) {
   return (read & Part().frame.line_mask()) == Part().blank;
 }
+
+// The parts the desktop program offers (the library's list; a test may offer its own, which
+// must outlive the offer).
+std::span<const corvlink::PartDescription* const> ChoosableParts();
+void OfferParts(std::span<const corvlink::PartDescription* const> parts);
+// The offered part a name gives; null for none.
+const corvlink::PartDescription* FindChoosablePart(std::string_view name);
 
 // The listed part a name gives ("p16c715", "16c715", "PIC16C715"); null for none.
 const corvlink::PartDescription* FindListedPart(std::string_view name);

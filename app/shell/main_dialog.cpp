@@ -126,8 +126,12 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
 
   // The rest of the set-up, in this order, before the window shows.
   ui_->writeButton->setEnabled(false);
-  SetDefaultConfig();
   const Settings settings;
+  // The part the port dialog chose at an earlier start; the PIC16C715 when none was, or when the
+  // name stored is of no part offered now.
+  const QByteArray stored_part = settings.PartName().toUtf8();
+  const corvlink::PartDescription* part = FindChoosablePart(stored_part.toStdString());
+  SetPart(part != nullptr ? *part : corvlink::kPic16c715);
   context_.port_address = settings.Port();
   // A cable or chip applied in the port dialog, unless CORVLINK_PORT names the backend for this
   // start: the port in force is then the parallel port the settings hold.
@@ -150,6 +154,18 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
 }
 
 MainDialog::~MainDialog() = default;
+
+void MainDialog::SetPart(const corvlink::PartDescription& part) {
+  // No line moves: the library only takes the part's description for the runs that follow.
+  ChoosePart(part, device_);
+  const bool editor = &part == &corvlink::kPic16c715;
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           ui_->oscHs, ui_->oscXt, ui_->oscRc, ui_->oscLp, ui_->powerUpTimerBox,
+           ui_->watchdogTimerBox, ui_->brownOutResetBox, ui_->parityCheckBox}) {
+    control->setEnabled(editor);
+  }
+  SetDefaultConfig();
+}
 
 void MainDialog::SetPortSetting(const QString& setting) {
   if (setting == context_.port_setting) return;

@@ -141,9 +141,9 @@ TEST_F(WriteRunTest, WritesAndVerifiesAProgramAndTheConfigurationWord) {
 
   // The set-up shows 0, then 0..2047 for programming, 0 again, 0..2047 for the verify.
   std::vector<int> expected = {0};
-  for (int a = 0; a <= 2047; ++a) expected.push_back(a);
+  for (int a = 0; a <= corvlink::kPic16c715.last_program_address(); ++a) expected.push_back(a);
   expected.push_back(0);
-  for (int a = 0; a <= 2047; ++a) expected.push_back(a);
+  for (int a = 0; a <= corvlink::kPic16c715.last_program_address(); ++a) expected.push_back(a);
   EXPECT_EQ(view.progress, expected);
 
   const std::string lines = Slurp(trace());
@@ -244,13 +244,15 @@ TEST_F(WriteRunTest, AFileWithOnlyTheEndRecordProgramsTheConfigurationWord) {
   WriteRun run(view, SetupFor(file("empty.hex").string()), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
-  EXPECT_EQ(std::count(view.progress.begin(), view.progress.end(), 2047), 2);
+  EXPECT_EQ(std::count(view.progress.begin(), view.progress.end(),
+                       corvlink::kPic16c715.last_program_address()),
+            2);
   EXPECT_EQ(PartWords().at(0x2007) | 3, 0xFCCB);
 }
 
 TEST_F(WriteRunTest, ALoadErrorMakesNoDeviceCall) {
   std::map<int, int> words;
-  words[2048] = 1;  // beyond the part: "[データが多すぎます 2]"
+  words[corvlink::kPic16c715.program_words] = 1;  // beyond the part: "[データが多すぎます 2]"
   RecordingView view;
   WriteRun run(view, SetupFor(Program(words)), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
@@ -765,7 +767,8 @@ TEST_F(WriteRunTest, VerifyComparesTheWholeProgramMemoryUnlessOnlyTheFilesWordsA
 
 // A word of the file that differs is no word beyond it.
 TEST_F(WriteRunTest, AWordOfTheFileThatDiffersIsNotTakenForOneBeyondIt) {
-  PresetPart({{0, MakeParity(3)}, {kPic16c715.config_address, ConfigCell(kPic16c715.default_config)}});
+  PresetPart(
+      {{0, MakeParity(3)}, {kPic16c715.config_address, ConfigCell(kPic16c715.default_config)}});
   const std::string prog = Program({{0, 1}, {1, 2}});
   RecordingView view;
   WriteRun run(view, SetupFor(prog), device());
@@ -776,7 +779,8 @@ TEST_F(WriteRunTest, AWordOfTheFileThatDiffersIsNotTakenForOneBeyondIt) {
 
 TEST_F(WriteRunTest, AVerifyDifferenceInTheParityBitsAloneIsNamed) {
   // The word 1 encodes to 0007h; the cell lost both parity bits (0004h): no word's encoding.
-  PresetPart({{0, MakeParity(1) & ~3}, {kPic16c715.config_address, ConfigCell(kPic16c715.default_config)}});
+  PresetPart({{0, MakeParity(1) & ~3},
+              {kPic16c715.config_address, ConfigCell(kPic16c715.default_config)}});
   RecordingView view;
   WriteRun run(view, SetupFor(Program({{0, 1}})), device());
   EXPECT_EQ(run.StartVerify(), RunOutcome::kFailed);
@@ -789,7 +793,8 @@ TEST_F(WriteRunTest, AVerifyDifferenceInTheParityBitsAloneIsNamed) {
 
 // Other bits differ too: no word about the parity alone.
 TEST_F(WriteRunTest, ADifferenceBeyondTheParityBitsSaysNothingOfThem) {
-  PresetPart({{0, MakeParity(2)}, {kPic16c715.config_address, ConfigCell(kPic16c715.default_config)}});
+  PresetPart(
+      {{0, MakeParity(2)}, {kPic16c715.config_address, ConfigCell(kPic16c715.default_config)}});
   RecordingView other;
   WriteRun again(other, SetupFor(Program({{0, 1}})), device());
   EXPECT_EQ(again.StartVerify(), RunOutcome::kFailed);
