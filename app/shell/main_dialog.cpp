@@ -45,6 +45,7 @@
 #include "verify_dialog.h"
 #include "write_dialog.h"
 #include "part_choice.h"
+#include "part_options_dialog.h"
 
 #include <filesystem>
 
@@ -154,6 +155,18 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
 }
 
 MainDialog::~MainDialog() = default;
+
+void MainDialog::OpenPartOptions() {
+  PartOptionsDialog dialog(config_.word(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const std::optional<ConfigWord> word = ConfigWord::FromFile(dialog.word());
+  if (!word || *word == config_) return;
+  config_ = *word;
+  config_source_ = ConfigSource::kEditor;
+  ShowConfigWord();
+  ShowCodeProtection(std::nullopt);
+  ShowConfigSource();
+}
 
 void MainDialog::SetPart(const corvlink::PartDescription& part) {
   // No line moves: the library only takes the part's description for the runs that follow.
@@ -539,6 +552,9 @@ std::unique_ptr<QMenu> MainDialog::CreateSystemMenu() {
   menu->addAction(tr("読み出し(&R)..."), this, &MainDialog::OpenReadDialog);
   menu->addAction(tr("照合(&V)..."), this, &MainDialog::OpenVerifyDialog);
   menu->addAction(tr("メモリ表示(&M)..."), this, &MainDialog::OpenMemoryWindow);
+  if (&Part() != &corvlink::kPic16c715) {
+    menu->addAction(tr("コンフィグワード(&W)..."), this, &MainDialog::OpenPartOptions);
+  }
   menu->addAction(tr("作業の記録(&L)..."), this, &MainDialog::OpenLogWindow);
   menu->addSeparator();
   menu->addAction(tr("ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&A)..."), this,

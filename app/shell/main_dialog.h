@@ -115,6 +115,9 @@ class MainDialog : public QDialog {
   BenchRecord& bench() { return *bench_; }
   MemoryWindow& memory_window();
   void OpenMemoryWindow();
+  // A part other than the PIC16C715: its configuration word in a dialog built from its options
+  // (the context menu's item, offered only then).
+  void OpenPartOptions();
   void OpenLogWindow();
 
  signals:

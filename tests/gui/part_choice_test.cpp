@@ -2,18 +2,23 @@
 // (the tests' own second description beside the PIC16C715 here), the apply button takes the one
 // chosen and the settings keep it for the next start; with the PIC16C715 alone offered, the
 // dialog and the main window are as they always were.
+#include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <memory>
 
+#include "common/file_text.h"
 #include "common/test_parts.h"
 #include "control_ids.h"
 #include "gui_test_support.h"
 #include "main_dialog.h"
 #include "operations/sim_device.h"
 #include "part_choice.h"
+#include "part_options_dialog.h"
 #include "port_dialog.h"
 
 namespace corvane {
@@ -92,6 +97,51 @@ TEST_F(PartChoiceTest, TheAppliedPartIsTheWindowsAndTheNextStartsPart) {
   corvane_tests::StoreSetting("Part", "PIC99X");
   Start();
   EXPECT_EQ(&Part(), &corvlink::kPic16c715);
+}
+
+// Another part's word in a dialog built from its options: its own options and no other, each
+// value by its name and gputils' symbol; the file's __CONFIG taken as the PIC16C715's is.
+TEST_F(PartChoiceTest, AnotherPartsWordIsEditedFromItsOptionsTable) {
+  OfferParts(kPartsWithFixture);
+  part_.device().SelectPart(kTestFixture16c71Shape);
+  corvane_tests::StoreSetting("Part", "T16C71FIXTURE");
+  Start();
+  dialog_.reset();
+  ASSERT_EQ(&Part(), &kTestFixture16c71Shape);
+  bool offered = false;
+  const std::unique_ptr<QMenu> menu = main_->CreateSystemMenu();
+  for (QAction* action : menu->actions()) {
+    offered = offered || action->text().startsWith(QStringLiteral("コンフィグワード"));
+  }
+  EXPECT_TRUE(offered);
+
+  PartOptionsDialog options(main_->GetConfigWord());
+  QStringList names;
+  for (QComboBox* list : options.findChildren<QComboBox*>()) names << list->objectName();
+  EXPECT_EQ(names, (QStringList{"option_osc", "option_pwrt", "option_wdt"}));
+  auto* pwrt = options.findChild<QComboBox*>(QStringLiteral("option_pwrt"));
+  EXPECT_EQ(pwrt->currentText(), "on (_PWRTE_ON)");
+  pwrt->setCurrentIndex(1);
+  options.findChild<QComboBox*>(QStringLiteral("option_osc"))->setCurrentIndex(1);
+  // XT, power-up timer off (its bit 0 on this part), watchdog off, code protection off.
+  EXPECT_EQ(options.word(), 0x3FF1);
+
+  // A file's own __CONFIG is taken into the window's word.
+  const std::filesystem::path file = part_.file("prog.hex");
+  corvane_tests::Spit(file, ":020000000528D1\r\n:02400E00F53F7C\r\n:00000001FF\r\n");
+  corvane_tests::ControlById(main_.get(), main_window_ids::kPathBox)
+      ->setProperty("text", QString::fromStdString(file.string()));
+  EXPECT_EQ(main_->GetConfigWord(), 0x3FF5);
+}
+
+// The PIC16C715's context menu stays as it was: no item for another part's word.
+TEST_F(PartChoiceTest, The715OffersNoOptionsDialog) {
+  Start();
+  const std::unique_ptr<QMenu> menu = main_->CreateSystemMenu();
+  ASSERT_FALSE(menu->actions().isEmpty());
+  for (QAction* action : menu->actions()) {
+    EXPECT_FALSE(action->text().startsWith(QStringLiteral("コンフィグワード")));
+  }
 }
 
 }  // namespace
