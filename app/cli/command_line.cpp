@@ -7,12 +7,12 @@
 #include "bit_wait.h"
 #include "commands.h"
 #include "corvane_version.h"
+#include "option_flags.h"
+#include "part_choice.h"
 #include "part_description.h"
 #include "part_text.h"
 #include "port_option.h"
 #include "port_table.h"
-#include "option_flags.h"
-#include "part_choice.h"
 
 namespace corvane::cli {
 namespace {

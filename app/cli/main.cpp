@@ -24,7 +24,9 @@
 #include "command_line.h"
 #include "commands.h"
 #include "face_install.h"
+#include "part_choice.h"
 #include "part_description.h"
+#include "part_option.h"
 #include "port_option.h"
 #include "pulse_watch.h"
 #include "set_id_check.h"
@@ -33,8 +35,6 @@
 #include "stored_port.h"
 #include "terminal_view.h"
 #include "write_plan.h"
-#include "part_choice.h"
-#include "part_option.h"
 
 namespace corvane::cli {
 namespace {
@@ -120,7 +120,7 @@ int RunCommandLine(int argc, char** argv) {
   // The part first: the option flags and the numbers of the help are its own.
   const EarlyOptions early = ScanEarlyOptions(argc, argv);
   const char* environment = std::getenv("CORVLINK_PORT");
-  const std::string sim_text = !early.sim.empty() ? "sim:" + early.sim
+  const std::string sim_text = !early.sim.empty()       ? "sim:" + early.sim
                                : environment != nullptr ? std::string(environment)
                                                         : std::string();
   const PartChoice part =

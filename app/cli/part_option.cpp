@@ -38,8 +38,7 @@ EarlyOptions ScanEarlyOptions(int argc, char** argv) {
                                {"--sim", &early.sim}}) {
       if (arg == name && i + 1 < argc) {
         *value = argv[i + 1];
-      } else if (arg.size() > name.size() + 1 && arg.starts_with(name) &&
-                 arg[name.size()] == '=') {
+      } else if (arg.size() > name.size() + 1 && arg.starts_with(name) && arg[name.size()] == '=') {
         *value = std::string(arg.substr(name.size() + 1));
       }
     }

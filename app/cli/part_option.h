@@ -21,10 +21,9 @@ struct PartChoice {
 // `part_text` is --part's value (empty when not given), `port` the port setting the run drives
 // (none when it does not parse). A simulated part that names its part must be the one --part
 // names.
-PartChoice ChoosePartFrom(std::string_view part_text,
-                          const std::optional<corvlink::PortSetting>& port,
-                          std::span<const corvlink::PartDescription* const> list =
-                              corvlink::kParts);
+PartChoice ChoosePartFrom(
+    std::string_view part_text, const std::optional<corvlink::PortSetting>& port,
+    std::span<const corvlink::PartDescription* const> list = corvlink::kParts);
 
 // What argv gives for --part and --sim (either as "--part NAME" or "--part=NAME"), before the
 // command line is parsed; empty when not given. Stops at "--".

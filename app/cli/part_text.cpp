@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstdio>
 
-#include "part_description.h"
 #include "part_choice.h"
+#include "part_description.h"
 
 namespace corvane::cli {
 

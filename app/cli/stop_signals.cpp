@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <thread>
 
+#include "part_choice.h"
 #include "part_description.h"
 #include "part_text.h"
 #include "signal_name.h"
-#include "part_choice.h"
 
 namespace corvane::cli {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "exit_status.h"
-#include "part_description.h"
 #include "part_choice.h"
+#include "part_description.h"
 
 namespace corvane::cli {
 

@@ -6,10 +6,10 @@
 
 #include "config_word.h"
 #include "file_guards.h"
-#include "part_description.h"
-#include "part_text.h"
 #include "part_choice.h"
+#include "part_description.h"
 #include "part_options.h"
+#include "part_text.h"
 
 namespace corvane::cli {
 namespace {
@@ -25,7 +25,8 @@ bool AnyOptionFlag(const WriteRequest& r) {
 std::string FlagList() {
   std::vector<std::string> flags;
   for (int i = 0; i < Part().option_count; ++i) {
-    if (!Part().options[i].protects_code()) flags.push_back(std::string("--") + Part().options[i].name);
+    if (!Part().options[i].protects_code())
+      flags.push_back(std::string("--") + Part().options[i].name);
   }
   std::string list;
   for (std::size_t i = 0; i < flags.size(); ++i) {
@@ -73,16 +74,17 @@ Chosen ChosenConfig(const WriteRequest& r) {
     if (given == r.options.end() || given->second.empty()) continue;
     const int value = option.protects_code() ? -1 : FindValue(option, given->second);
     if (value < 0) {
-      chosen.error = std::string("--") + option.name + " " + given->second + ": give " +
-                     ValueNames(option);
+      chosen.error =
+          std::string("--") + option.name + " " + given->second + ": give " + ValueNames(option);
       return chosen;
     }
     chosen.word = WithValue(chosen.word, option, value);
   }
   for (const auto& [name, value] : r.options) {
-    if (!value.empty() && (FindOption(Part(), name) == nullptr ||
-                           FindOption(Part(), name)->protects_code())) {
-      chosen.error = "--" + name + " " + value + ": the " + Part().name + " has no such option; its options: " + OptionNames(Part());
+    if (!value.empty() &&
+        (FindOption(Part(), name) == nullptr || FindOption(Part(), name)->protects_code())) {
+      chosen.error = "--" + name + " " + value + ": the " + Part().name +
+                     " has no such option; its options: " + OptionNames(Part());
       return chosen;
     }
   }

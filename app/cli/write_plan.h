@@ -28,7 +28,7 @@ struct WriteRequest {
   std::string file;  // the program file; "-" is standard input
   bool rs_mode = false;
   bool config_bits = false;
-  std::string config_text;                    // --config, empty when not given
+  std::string config_text;  // --config, empty when not given
   // The option flags (--osc ...: the part's options that protect no code), by option name, each
   // empty or absent when not given; then --option NAME=VALUE, in the order given.
   std::map<std::string, std::string> options;

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "part_choice.h"
 #include "pulse_watch.h"
 #include "text_catalogue.h"
-#include "part_choice.h"
 
 namespace corvane {
 namespace {

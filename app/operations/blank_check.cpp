@@ -6,9 +6,9 @@
 
 #include "config_word.h"
 #include "face.h"
+#include "part_choice.h"
 #include "port_check.h"
 #include "text_catalogue.h"
-#include "part_choice.h"
 
 namespace corvane {
 

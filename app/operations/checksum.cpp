@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "read_part.h"
 #include "part_choice.h"
+#include "read_part.h"
 
 namespace corvane {
 namespace {

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "hex_loader.h"
-#include "part_description.h"
 #include "part_choice.h"
+#include "part_description.h"
 
 namespace corvane {
 

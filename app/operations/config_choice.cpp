@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "config_word.h"
-#include "part_description.h"
 #include "part_choice.h"
+#include "part_description.h"
 
 namespace corvane {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "face.h"
+#include "part_choice.h"
 #include "port_check.h"
 #include "text_catalogue.h"
-#include "part_choice.h"
 
 namespace corvane {
 

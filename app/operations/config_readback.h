@@ -6,8 +6,8 @@
 
 #include "config_word.h"
 #include "device.h"
-#include "run_view.h"
 #include "part_choice.h"
+#include "run_view.h"
 
 namespace corvane {
 

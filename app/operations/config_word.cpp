@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
+#include "part_choice.h"
 #include "part_options.h"
 #include "text_catalogue.h"
-#include "part_choice.h"
 
 namespace corvane {
 namespace {
@@ -42,7 +42,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // "osc=HS pwrt=on wdt=off boden=off parity=off": the part's options that protect no code.
-std::string OptionFields(const ConfigWord& word) { return corvane::OptionFields(Part(), word.word()); }
+std::string OptionFields(const ConfigWord& word) {
+  return corvane::OptionFields(Part(), word.word());
+}
 
 // "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on wdt=off boden=off parity=off".
 std::string WordFields(const ConfigWord& word) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "part_description.h"
 #include "part_choice.h"
+#include "part_description.h"
 
 namespace corvane {
 

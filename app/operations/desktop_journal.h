@@ -12,8 +12,8 @@
 
 #include "checksum.h"
 #include "journal.h"
-#include "run_view.h"
 #include "part_choice.h"
+#include "run_view.h"
 
 namespace corvane {
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "report_line_text.h"
 #include "part_choice.h"
+#include "report_line_text.h"
 
 namespace corvane {
 

@@ -13,8 +13,8 @@
 
 #include "face.h"
 #include "hex_record.h"
-#include "text_catalogue.h"
 #include "part_choice.h"
+#include "text_catalogue.h"
 
 namespace corvane {
 

@@ -11,9 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "part_choice.h"
 #include "part_description.h"
 #include "report_line_text.h"
-#include "part_choice.h"
 
 namespace corvane {
 

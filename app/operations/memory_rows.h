@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "hex_loader.h"
-#include "part_description.h"
 #include "part_choice.h"
+#include "part_description.h"
 
 namespace corvane {
 

@@ -46,19 +46,18 @@ const corvlink::PartDescription* FindListedPart(std::string_view name) {
 
 std::string DescribePart(const corvlink::PartDescription& part) {
   char text[320];
-  std::snprintf(text, sizeof text,
-                "%s (%s): %d program words (0x0000-0x%04X), ID words 0x%04X-0x%04X, "
-                "configuration word 0x%04X (default 0x%04X); %s; %d pins, %s\n",
-                part.name, corvlink::GpasmName(part).c_str(), part.program_words,
-                static_cast<unsigned>(part.last_program_address()),
-                static_cast<unsigned>(part.id_address),
-                static_cast<unsigned>(part.last_id_address()),
-                static_cast<unsigned>(part.config_address),
-                static_cast<unsigned>(part.default_config),
-                part.has_parity() ? "two parity bits in a 16-bit frame"
-                                  : "the word between a start and a stop bit",
-                part.package.pins,
-                part.package.fits_socket ? "fits the adapter's socket" : "needs a socket adapter");
+  std::snprintf(
+      text, sizeof text,
+      "%s (%s): %d program words (0x0000-0x%04X), ID words 0x%04X-0x%04X, "
+      "configuration word 0x%04X (default 0x%04X); %s; %d pins, %s\n",
+      part.name, corvlink::GpasmName(part).c_str(), part.program_words,
+      static_cast<unsigned>(part.last_program_address()), static_cast<unsigned>(part.id_address),
+      static_cast<unsigned>(part.last_id_address()), static_cast<unsigned>(part.config_address),
+      static_cast<unsigned>(part.default_config),
+      part.has_parity() ? "two parity bits in a 16-bit frame"
+                        : "the word between a start and a stop bit",
+      part.package.pins,
+      part.package.fits_socket ? "fits the adapter's socket" : "needs a socket adapter");
   std::string out = text;
   for (int i = 0; i < part.option_count; ++i) {
     const corvlink::PartOption& option = part.options[i];

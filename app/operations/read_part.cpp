@@ -13,11 +13,11 @@
 #include "face.h"
 #include "hex_loader.h"
 #include "hex_record.h"
+#include "part_choice.h"
 #include "port_check.h"
 #include "short_name.h"
 #include "text_catalogue.h"
 #include "whole_file.h"
-#include "part_choice.h"
 
 namespace corvane {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "device.h"
 #include "hex_loader.h"
-#include "run_view.h"
 #include "part_choice.h"
+#include "run_view.h"
 
 namespace corvane {
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "serial_layout.h"
 #include "part_choice.h"
+#include "serial_layout.h"
 
 namespace corvane {
 namespace {

@@ -12,10 +12,10 @@
 
 #include "config_word.h"
 #include "face.h"
+#include "part_choice.h"
 #include "port_check.h"
 #include "short_name.h"
 #include "text_catalogue.h"
-#include "part_choice.h"
 
 namespace corvane {
 namespace {
@@ -343,8 +343,7 @@ WriteRun::Step WriteRun::ProgramConfig() {
 // PIC16C715, which no word encodes to).
 WriteRun::Step WriteRun::VerifyWord(int address, std::int32_t word) {
   const std::int32_t read = Compared(device_.RomCodeRead(setup_.port, setup_.timing));
-  const std::int32_t expected =
-      Compared(word == kNoWord ? Part().blank : device_.MakeParity(word));
+  const std::int32_t expected = Compared(word == kNoWord ? Part().blank : device_.MakeParity(word));
   if (read == expected) return Step::kGoOn;
   if (address <= Part().last_program_address() && ShowIfProtected(address)) return Step::kFailed;
   report_text_.Set(WordReport(address, expected, read));
@@ -522,8 +521,8 @@ RunOutcome WriteRun::StartRun() {
   // A refused pre-write check gave no pulse: nothing to power-cycle or verify.
   if (step != Step::kGoOn) return Finish(step, texts::kWriteOkHeading);
   // A configuration word that protects the program memory makes the part read its protected
-  // words as Part().protection.protected_read from the moment it is programmed: the program words and
-  // the ID words are verified before it, and only the word itself after it.
+  // words as Part().protection.protected_read from the moment it is programmed: the program words
+  // and the ID words are verified before it, and only the word itself after it.
   const bool protects = ConfigWordInRun() && Part().code_protected(setup_.config_word);
   // The library's choice lasts for the process: set for this run's programming only.
   const int plain_before = device_.WriterOverprogramSet(overprogram_ ? 1 : 0);

@@ -11,10 +11,10 @@
 
 #include "device.h"
 #include "hex_loader.h"
+#include "part_choice.h"
 #include "port_table.h"
 #include "report_line_text.h"
 #include "run_view.h"
-#include "part_choice.h"
 
 namespace corvane {
 

@@ -15,9 +15,9 @@
 #include "hex_loader.h"
 #include "run_dialog.h"
 
+#include "part_choice.h"
 #include "shell_setup.h"
 #include "write_dialog.h"
-#include "part_choice.h"
 
 namespace corvane {
 

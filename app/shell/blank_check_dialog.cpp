@@ -1,11 +1,11 @@
 #include "blank_check_dialog.h"
 
+#include "part_choice.h"
 #include "part_description.h"
 #include "report_lines.h"
 #include "shell_setup.h"
 #include "text_fit.h"
 #include "ui_blank_check_dialog.h"
-#include "part_choice.h"
 
 namespace corvane {
 BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, Device& device, QWidget* parent)

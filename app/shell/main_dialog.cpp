@@ -30,6 +30,8 @@
 #include "hex_loader.h"
 #include "memory_window.h"
 #include "my_file.h"
+#include "part_choice.h"
+#include "part_options_dialog.h"
 #include "port_dialog.h"
 #include "port_setting.h"
 #include "pulse_watch.h"
@@ -44,8 +46,6 @@
 #include "ui_main_dialog.h"
 #include "verify_dialog.h"
 #include "write_dialog.h"
-#include "part_choice.h"
-#include "part_options_dialog.h"
 
 #include <filesystem>
 

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "disassembly.h"
-#include "shell_setup.h"
 #include "part_choice.h"
+#include "shell_setup.h"
 
 namespace corvane {
 namespace {

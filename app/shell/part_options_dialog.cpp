@@ -13,7 +13,7 @@ namespace corvane {
 PartOptionsDialog::PartOptionsDialog(std::int32_t word, QWidget* parent)
     : QDialog(parent), word_(word) {
   const corvlink::PartDescription& part = Part();
-  setWindowTitle(QStringLiteral("%1 コンフィグワード").arg(QString::fromLatin1(part.name)));
+  setWindowTitle(tr("%1 コンフィグワード").arg(QString::fromLatin1(part.name)));
   setObjectName(QStringLiteral("partOptionsDialog"));
   auto* form = new QFormLayout(this);
   for (int i = 0; i < part.option_count; ++i) {
@@ -23,7 +23,7 @@ PartOptionsDialog::PartOptionsDialog(std::int32_t word, QWidget* parent)
     list->setObjectName(QStringLiteral("option_%1").arg(QString::fromLatin1(option.name)));
     for (int v = 0; v < option.value_count; ++v) {
       list->addItem(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(option.values[v].name),
-                                                 QString::fromLatin1(option.values[v].symbol)));
+                                                  QString::fromLatin1(option.values[v].symbol)));
     }
     const int held = option.ValueOf(word);
     if (held >= 0) list->setCurrentIndex(held);
@@ -39,7 +39,8 @@ PartOptionsDialog::PartOptionsDialog(std::int32_t word, QWidget* parent)
 std::int32_t PartOptionsDialog::word() const {
   std::int32_t word = word_;
   for (const auto& [list, index] : lists_) {
-    if (list->currentIndex() >= 0) word = WithValue(word, Part().options[index], list->currentIndex());
+    if (list->currentIndex() >= 0)
+      word = WithValue(word, Part().options[index], list->currentIndex());
   }
   return word;
 }

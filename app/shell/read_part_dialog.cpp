@@ -6,6 +6,7 @@
 
 #include "bench_record.h"
 #include "checksum.h"
+#include "part_choice.h"
 #include "part_description.h"
 #include "report_lines.h"
 #include "shell_setup.h"
@@ -14,7 +15,6 @@
 #include "text_catalogue.h"
 #include "text_fit.h"
 #include "ui_read_part_dialog.h"
-#include "part_choice.h"
 
 namespace corvane {
 

@@ -4,13 +4,13 @@
 
 #include "bench_record.h"
 #include "hex_loader.h"
+#include "part_choice.h"
 #include "part_description.h"
 #include "report_line_text.h"
 #include "report_lines.h"
 #include "shell_setup.h"
 #include "text_fit.h"
 #include "ui_verify_dialog.h"
-#include "part_choice.h"
 
 namespace corvane {
 namespace {

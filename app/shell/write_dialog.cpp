@@ -5,12 +5,12 @@
 
 #include "bench_record.h"
 #include "config_choice.h"
+#include "part_choice.h"
 #include "part_description.h"
 #include "report_lines.h"
 #include "shell_setup.h"
 #include "text_fit.h"
 #include "ui_write_dialog.h"
-#include "part_choice.h"
 
 namespace corvane {
 

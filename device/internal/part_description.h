@@ -247,9 +247,7 @@ struct PartDescription {
     return (line >> frame.data_shift) & word_mask;
   }
   // The line bits a compare without the parity bits (Rs-Mode) looks at.
-  constexpr std::int32_t data_line_mask() const {
-    return frame.line_mask() & ~frame.parity_mask();
-  }
+  constexpr std::int32_t data_line_mask() const { return frame.line_mask() & ~frame.parity_mask(); }
   constexpr bool has_parity() const { return frame.parity_count > 0; }
   constexpr const PartOption* FindOption(const char* option_name) const {
     for (int i = 0; i < option_count; ++i) {
@@ -441,9 +439,9 @@ constexpr bool Consistent(const PartDescription& part) {
   const DataFrame& f = part.frame;
   return part.name != nullptr && part.word_mask > 0 && f.line_bits > 0 && f.line_bits <= 16 &&
          f.data_shift + part.word_bits() <= f.line_bits &&
-         (f.parity_mask() & (part.word_mask << f.data_shift)) == 0 &&
-         part.blank == f.line_mask() && part.fits_word(part.default_config) &&
-         !part.code_protected(part.default_config) && part.fits_word(part.code_protect_bits) &&
+         (f.parity_mask() & (part.word_mask << f.data_shift)) == 0 && part.blank == f.line_mask() &&
+         part.fits_word(part.default_config) && !part.code_protected(part.default_config) &&
+         part.fits_word(part.code_protect_bits) &&
          (part.config_read_as_one_bits & ~f.parity_mask()) == 0 && part.program_words > 0 &&
          part.program_words <= part.id_address && part.id_count == kIdWords &&
          part.last_id_address() < part.config_address && part.config_address < 0x4000 &&

@@ -6,14 +6,14 @@
 // - "ppdev:DEVICE": the Linux parport device DEVICE, whatever port address the caller passes
 // - "sim:FILE[,OPTION]...": the simulated adapter and part, its memory kept in FILE; options
 //   part=NAME (the part in the socket, a name of part_list.h: "p16c715", "16c715", "PIC16C715";
-//   without it the part the library was told to program), pulses=N (N >= 1), input=0, input=1, realtime, minpulse=US (US >= 0), stretch=US (US >= 1:
-//   each programming pulse lasts US microseconds longer than its count, as on a machine that
-//   held the program up in the middle of its pulses; only where the waits are counted, on no
-//   cable), and cable=CABLE: the part on the lines of a simulated cable, driven by that cable's
-//   real backend: ft232r, ft232h (an FTDI chip, with the FTDI cable's options pins= and polarity=
-//   below) or gpio (a stand-in GPIO chip, with the GPIO line map's options below); unplug=N pulls
-//   the cable out, an FTDI cable once N bytes (N >= 0) have gone to its pins, the GPIO chip after
-//   N (N >= 1) changes of its lines
+//   without it the part the library was told to program), pulses=N (N >= 1), input=0, input=1,
+//   realtime, minpulse=US (US >= 0), stretch=US (US >= 1: each programming pulse lasts US
+//   microseconds longer than its count, as on a machine that held the program up in the middle of
+//   its pulses; only where the waits are counted, on no cable), and cable=CABLE: the part on the
+//   lines of a simulated cable, driven by that cable's real backend: ft232r, ft232h (an FTDI chip,
+//   with the FTDI cable's options pins= and polarity= below) or gpio (a stand-in GPIO chip, with
+//   the GPIO line map's options below); unplug=N pulls the cable out, an FTDI cable once N bytes (N
+//   >= 0) have gone to its pins, the GPIO chip after N (N >= 1) changes of its lines
 // - "gpio:CHIP[,OPTION]...": the Linux GPIO character device CHIP (/dev/gpiochipN); the line
 //   map's options d0=N ... d5=N (the line offsets of the adapter's data lines D0-D5) and busy=N
 //   (the offset of its input, DB-25 pin 11), invert (the input line reads low for a 1 from the

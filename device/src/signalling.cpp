@@ -78,8 +78,7 @@ void LoadData(PortBackend& io, std::int32_t port, std::int32_t data, std::int32_
 // The frame's clocks with read enable on; the line word's in the middle (16 of 18 on the
 // PIC16C715) are sampled just after their falling edge, least significant bit first. The adapter
 // inverts the line: an input bit of 0 is a 1 from the part.
-std::int32_t ReadData(PortBackend& io, std::int32_t port, std::int32_t t,
-                      const DataFrame& frame) {
+std::int32_t ReadData(PortBackend& io, std::int32_t port, std::int32_t t, const DataFrame& frame) {
   const std::uint16_t input = IoAddress(InputRegister(port));
   const std::uint8_t mask = InputMask(port);
 

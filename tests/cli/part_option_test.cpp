@@ -49,22 +49,21 @@ TEST_P(PartChoiceTest, ChoosesFromPartThenTheSimulatedPartThenThe715) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PartChoiceTest,
-    ::testing::Values(
-        ChoiceCase{"Nothing", "", "", &kPic16c715, ""},
-        ChoiceCase{"GpasmName", "p16c715", "", &kPic16c715, ""},
-        ChoiceCase{"Microchip", "PIC16C715", "sim:f.hex", &kPic16c715, ""},
-        ChoiceCase{"Bare", "16C715", "", &kPic16c715, ""},
-        ChoiceCase{"Fixture", "t16c71fixture", "sim:f.hex", &kTestFixture16c71Shape, ""},
-        ChoiceCase{"SimPart", "", "sim:f.hex,part=p16c715", &kPic16c715, ""},
-        ChoiceCase{"Unknown", "p16c71", "", nullptr, "PIC16C715, T16C71FIXTURE"},
-        ChoiceCase{"Disagree", "t16c71fixture", "sim:f.hex,part=16c715", nullptr,
-                   "the simulated part (part=) is a PIC16C715"}),
+    ::testing::Values(ChoiceCase{"Nothing", "", "", &kPic16c715, ""},
+                      ChoiceCase{"GpasmName", "p16c715", "", &kPic16c715, ""},
+                      ChoiceCase{"Microchip", "PIC16C715", "sim:f.hex", &kPic16c715, ""},
+                      ChoiceCase{"Bare", "16C715", "", &kPic16c715, ""},
+                      ChoiceCase{"Fixture", "t16c71fixture", "sim:f.hex", &kTestFixture16c71Shape,
+                                 ""},
+                      ChoiceCase{"SimPart", "", "sim:f.hex,part=p16c715", &kPic16c715, ""},
+                      ChoiceCase{"Unknown", "p16c71", "", nullptr, "PIC16C715, T16C71FIXTURE"},
+                      ChoiceCase{"Disagree", "t16c71fixture", "sim:f.hex,part=16c715", nullptr,
+                                 "the simulated part (part=) is a PIC16C715"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(EarlyOptions, FindsPartAndSimInEitherFormBeforeTheEndOfOptions) {
-  const char* argv[] = {"corvane-cli", "--sim=p.hex,part=p16c715", "--part",
-                        "16c715",      "write",                    "--",
-                        "--part=x"};
+  const char* argv[] = {
+      "corvane-cli", "--sim=p.hex,part=p16c715", "--part", "16c715", "write", "--", "--part=x"};
   const EarlyOptions early = ScanEarlyOptions(7, const_cast<char**>(argv));
   EXPECT_EQ(early.part, "16c715");
   EXPECT_EQ(early.sim, "p.hex,part=p16c715");
@@ -114,8 +113,8 @@ struct WordCase {
   std::map<std::string, std::string> flags;
   std::vector<std::string> assignments;
   bool code_protect;
-  std::int32_t word;   // -1: refused
-  std::string error;   // in the refusal
+  std::int32_t word;  // -1: refused
+  std::string error;  // in the refusal
 };
 
 class PlanWordTest : public ::testing::TestWithParam<WordCase> {};
@@ -145,16 +144,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PlanWordTest,
     ::testing::Values(
         // The PIC16C715: the flags as its editor's clicks set them.
-        WordCase{"Osc715", &kPic16c715, {{"osc", "rc"}}, {}, false,
-                 (kPic16c715.default_config & ~0x3) | 0x3, ""},
-        WordCase{"PwrtOff715", &kPic16c715, {{"pwrt", "off"}}, {}, false,
+        WordCase{"Osc715",
+                 &kPic16c715,
+                 {{"osc", "rc"}},
+                 {},
+                 false,
+                 (kPic16c715.default_config & ~0x3) | 0x3,
+                 ""},
+        WordCase{"PwrtOff715",
+                 &kPic16c715,
+                 {{"pwrt", "off"}},
+                 {},
+                 false,
                  [] {
                    ConfigChoices c;
                    c.power_up_timer = false;
                    return c.ApplyTo().word();
                  }(),
                  ""},
-        WordCase{"Assignments715", &kPic16c715, {}, {"boden=on", "PARITY=ON", "wdt=on"}, false,
+        WordCase{"Assignments715",
+                 &kPic16c715,
+                 {},
+                 {"boden=on", "PARITY=ON", "wdt=on"},
+                 false,
                  [] {
                    ConfigChoices c;
                    c.watchdog_timer = c.brown_out_reset = c.parity_check = true;
@@ -162,24 +174,59 @@ INSTANTIATE_TEST_SUITE_P(
                  }(),
                  ""},
         WordCase{"Cp50Refused715", &kPic16c715, {}, {"cp=50"}, false, -1, "--code-protect"},
-        WordCase{"Cp50Allowed715", &kPic16c715, {}, {"cp=50"}, true,
-                 (kPic16c715.default_config & ~kPic16c715.code_protect_bits) | 0x2A20, ""},
-        WordCase{"NoSuchOption715", &kPic16c715, {}, {"fosc=HS"}, false, -1,
+        WordCase{"Cp50Allowed715",
+                 &kPic16c715,
+                 {},
+                 {"cp=50"},
+                 true,
+                 (kPic16c715.default_config & ~kPic16c715.code_protect_bits) | 0x2A20,
+                 ""},
+        WordCase{"NoSuchOption715",
+                 &kPic16c715,
+                 {},
+                 {"fosc=HS"},
+                 false,
+                 -1,
                  "osc, pwrt, wdt, boden, parity, cp"},
-        WordCase{"NoSuchValue715", &kPic16c715, {{"osc", "EC"}}, {}, false, -1,
-                 "give HS, XT, RC or LP"},
+        WordCase{
+            "NoSuchValue715", &kPic16c715, {{"osc", "EC"}}, {}, false, -1, "give HS, XT, RC or LP"},
         // The second description: the power-up timer's bit has the other polarity, there is no
         // brown-out reset, and its one code-protect bit protects everything.
-        WordCase{"PwrtOffFixture", &kTestFixture16c71Shape, {{"pwrt", "off"}}, {}, false,
-                 kTestFixture16c71Shape.default_config & ~0x8, ""},
-        WordCase{"PwrtOnFixture", &kTestFixture16c71Shape, {{"pwrt", "on"}}, {}, false,
-                 kTestFixture16c71Shape.default_config | 0x8, ""},
-        WordCase{"NoBodenFixture", &kTestFixture16c71Shape, {{"boden", "on"}}, {}, false, -1,
+        WordCase{"PwrtOffFixture",
+                 &kTestFixture16c71Shape,
+                 {{"pwrt", "off"}},
+                 {},
+                 false,
+                 kTestFixture16c71Shape.default_config & ~0x8,
+                 ""},
+        WordCase{"PwrtOnFixture",
+                 &kTestFixture16c71Shape,
+                 {{"pwrt", "on"}},
+                 {},
+                 false,
+                 kTestFixture16c71Shape.default_config | 0x8,
+                 ""},
+        WordCase{"NoBodenFixture",
+                 &kTestFixture16c71Shape,
+                 {{"boden", "on"}},
+                 {},
+                 false,
+                 -1,
                  "has no such option"},
-        WordCase{"CpOnRefusedFixture", &kTestFixture16c71Shape, {}, {"cp=on"}, false, -1,
+        WordCase{"CpOnRefusedFixture",
+                 &kTestFixture16c71Shape,
+                 {},
+                 {"cp=on"},
+                 false,
+                 -1,
                  "--code-protect"},
-        WordCase{"CpOnAllowedFixture", &kTestFixture16c71Shape, {}, {"cp=on"}, true,
-                 kTestFixture16c71Shape.default_config & ~0x10, ""}),
+        WordCase{"CpOnAllowedFixture",
+                 &kTestFixture16c71Shape,
+                 {},
+                 {"cp=on"},
+                 true,
+                 kTestFixture16c71Shape.default_config & ~0x10,
+                 ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The word a read-back describes, by the part's table.

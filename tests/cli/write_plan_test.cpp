@@ -104,125 +104,126 @@ TEST_P(WritePlanRefuses, WithAMessageThatNamesTheCause) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, WritePlanRefuses,
-    ::testing::Values(Refusal{"ConfigOverTheWordsBits",
-                              [](WriteRequest& r) { r.config_text = Hex4(kPic16c715.word_mask + 1); },
-                              Program(),
-                              true,
-                              {"--config " + Hex4(kPic16c715.word_mask + 1), Hex4(kPic16c715.word_mask)}},
-                      Refusal{"ConfigNotANumber",
-                              [](WriteRequest& r) { r.config_text = "0x3F3G"; },
-                              Program(),
-                              true,
-                              {"--config 0x3F3G"}},
-                      Refusal{"ConfigNegative",
-                              [](WriteRequest& r) { r.config_text = "-1"; },
-                              Program(),
-                              true,
-                              {"--config -1"}},
-                      Refusal{"ConfigBeyondALong",
-                              [](WriteRequest& r) { r.config_text = "0x10000000000000000"; },
-                              Program(),
-                              true,
-                              {"--config 0x10000000000000000"}},
-                      Refusal{"ConfigAndAnOptionFlag",
-                              [](WriteRequest& r) {
-                                r.config_text = Hex4(kOtherWord);
-                                r.options["osc"] = "RC";
-                              },
-                              Program(),
-                              true,
-                              {"--config", "--osc"}},
-                      Refusal{"ConfigFromFileAndConfig",
-                              [](WriteRequest& r) {
-                                r.config_from_file = true;
-                                r.config_text = Hex4(kOtherWord);
-                              },
-                              Program(kOtherWord),
-                              true,
-                              {"--config-from-file", "--config"}},
-                      Refusal{"ConfigFromFileAndAnOptionFlag",
-                              [](WriteRequest& r) {
-                                r.config_from_file = true;
-                                r.options["wdt"] = "on";
-                              },
-                              Program(kOtherWord),
-                              true,
-                              {"--config-from-file", "option flags"}},
-                      Refusal{"UnknownOscillator",
-                              [](WriteRequest& r) { r.options["osc"] = "XX"; },
-                              Program(),
-                              true,
-                              {"--osc XX"}},
-                      Refusal{"NeitherOnNorOff",
-                              [](WriteRequest& r) { r.options["boden"] = "maybe"; },
-                              Program(),
-                              true,
-                              {"--boden maybe"}},
-                      Refusal{"ConfigBitsWithoutRsMode",
-                              [](WriteRequest& r) { r.config_bits = true; },
-                              Program(),
-                              true,
-                              {"--config-bits", "--rs-mode"}},
-                      Refusal{"ConfigFromFileInRsModeWithoutConfigBits",
-                              [](WriteRequest& r) {
-                                r.rs_mode = true;
-                                r.config_from_file = true;
-                              },
-                              Program(kOtherWord),
-                              true,
-                              {"--config-from-file", "--config-bits"}},
-                      Refusal{"ConfigFromFileWithoutAConfigWord",
-                              [](WriteRequest& r) { r.config_from_file = true; },
-                              Program(),
-                              false,
-                              {"prog.hex", "no configuration word", Hex4(kPic16c715.config_address),
-                               Hex4(kPic16c715.byte_address(kPic16c715.config_address))}},
-                      Refusal{"VerifyConfigFromFileWithoutAConfigWord",
-                              [](WriteRequest& r) {
-                                r.verify_only = true;
-                                r.config_from_file = true;
-                              },
-                              Program(),
-                              false,
-                              {"prog.hex", "no configuration word"}},
-                      Refusal{"FilesWordOverTheWordsBits",
-                              [](WriteRequest& r) { r.config_from_file = true; },
-                              Program(kPic16c715.default_config | (kPic16c715.word_mask + 1)),
-                              false,
-                              {"prog.hex", Hex4(kPic16c715.default_config | (kPic16c715.word_mask + 1)),
-                               "--config"}},
-                      Refusal{"IdsFromFileWithoutIdWords",
-                              [](WriteRequest& r) { r.ids_from_file = true; },
-                              Program(),
-                              false,
-                              {"prog.hex", "no ID words", IdWordRange(), IdByteRange()}},
-                      Refusal{"VerifyIdsFromFileWithoutIdWords",
-                              [](WriteRequest& r) {
-                                r.verify_only = true;
-                                r.ids_from_file = true;
-                              },
-                              Program(),
-                              false,
-                              {"no ID words"}},
-                      Refusal{"ProtectingConfigWithoutCodeProtect",
-                              [](WriteRequest& r) { r.config_text = Hex4(kProtectingWord); },
-                              Program(),
-                              false,
-                              {Hex4(kProtectingWord), "code-protect=on", "--code-protect"}},
-                      Refusal{"FilesProtectingWordWithoutCodeProtect",
-                              [](WriteRequest& r) { r.config_from_file = true; },
-                              Program(kProtectingWord),
-                              false,
-                              {Hex4(kProtectingWord), "--code-protect"}},
-                      Refusal{"ProtectingConfigWithConfigBitsInRsMode",
-                              [](WriteRequest& r) {
-                                r.rs_mode = true;
-                                r.config_bits = true;
-                                r.config_text = Hex4(kProtectingWord);
-                              },
-                              Program(),
-                              false,
-                              {"--code-protect"}}),
+    ::testing::Values(
+        Refusal{"ConfigOverTheWordsBits",
+                [](WriteRequest& r) { r.config_text = Hex4(kPic16c715.word_mask + 1); },
+                Program(),
+                true,
+                {"--config " + Hex4(kPic16c715.word_mask + 1), Hex4(kPic16c715.word_mask)}},
+        Refusal{"ConfigNotANumber",
+                [](WriteRequest& r) { r.config_text = "0x3F3G"; },
+                Program(),
+                true,
+                {"--config 0x3F3G"}},
+        Refusal{"ConfigNegative",
+                [](WriteRequest& r) { r.config_text = "-1"; },
+                Program(),
+                true,
+                {"--config -1"}},
+        Refusal{"ConfigBeyondALong",
+                [](WriteRequest& r) { r.config_text = "0x10000000000000000"; },
+                Program(),
+                true,
+                {"--config 0x10000000000000000"}},
+        Refusal{"ConfigAndAnOptionFlag",
+                [](WriteRequest& r) {
+                  r.config_text = Hex4(kOtherWord);
+                  r.options["osc"] = "RC";
+                },
+                Program(),
+                true,
+                {"--config", "--osc"}},
+        Refusal{"ConfigFromFileAndConfig",
+                [](WriteRequest& r) {
+                  r.config_from_file = true;
+                  r.config_text = Hex4(kOtherWord);
+                },
+                Program(kOtherWord),
+                true,
+                {"--config-from-file", "--config"}},
+        Refusal{"ConfigFromFileAndAnOptionFlag",
+                [](WriteRequest& r) {
+                  r.config_from_file = true;
+                  r.options["wdt"] = "on";
+                },
+                Program(kOtherWord),
+                true,
+                {"--config-from-file", "option flags"}},
+        Refusal{"UnknownOscillator",
+                [](WriteRequest& r) { r.options["osc"] = "XX"; },
+                Program(),
+                true,
+                {"--osc XX"}},
+        Refusal{"NeitherOnNorOff",
+                [](WriteRequest& r) { r.options["boden"] = "maybe"; },
+                Program(),
+                true,
+                {"--boden maybe"}},
+        Refusal{"ConfigBitsWithoutRsMode",
+                [](WriteRequest& r) { r.config_bits = true; },
+                Program(),
+                true,
+                {"--config-bits", "--rs-mode"}},
+        Refusal{"ConfigFromFileInRsModeWithoutConfigBits",
+                [](WriteRequest& r) {
+                  r.rs_mode = true;
+                  r.config_from_file = true;
+                },
+                Program(kOtherWord),
+                true,
+                {"--config-from-file", "--config-bits"}},
+        Refusal{"ConfigFromFileWithoutAConfigWord",
+                [](WriteRequest& r) { r.config_from_file = true; },
+                Program(),
+                false,
+                {"prog.hex", "no configuration word", Hex4(kPic16c715.config_address),
+                 Hex4(kPic16c715.byte_address(kPic16c715.config_address))}},
+        Refusal{"VerifyConfigFromFileWithoutAConfigWord",
+                [](WriteRequest& r) {
+                  r.verify_only = true;
+                  r.config_from_file = true;
+                },
+                Program(),
+                false,
+                {"prog.hex", "no configuration word"}},
+        Refusal{
+            "FilesWordOverTheWordsBits",
+            [](WriteRequest& r) { r.config_from_file = true; },
+            Program(kPic16c715.default_config | (kPic16c715.word_mask + 1)),
+            false,
+            {"prog.hex", Hex4(kPic16c715.default_config | (kPic16c715.word_mask + 1)), "--config"}},
+        Refusal{"IdsFromFileWithoutIdWords",
+                [](WriteRequest& r) { r.ids_from_file = true; },
+                Program(),
+                false,
+                {"prog.hex", "no ID words", IdWordRange(), IdByteRange()}},
+        Refusal{"VerifyIdsFromFileWithoutIdWords",
+                [](WriteRequest& r) {
+                  r.verify_only = true;
+                  r.ids_from_file = true;
+                },
+                Program(),
+                false,
+                {"no ID words"}},
+        Refusal{"ProtectingConfigWithoutCodeProtect",
+                [](WriteRequest& r) { r.config_text = Hex4(kProtectingWord); },
+                Program(),
+                false,
+                {Hex4(kProtectingWord), "code-protect=on", "--code-protect"}},
+        Refusal{"FilesProtectingWordWithoutCodeProtect",
+                [](WriteRequest& r) { r.config_from_file = true; },
+                Program(kProtectingWord),
+                false,
+                {Hex4(kProtectingWord), "--code-protect"}},
+        Refusal{"ProtectingConfigWithConfigBitsInRsMode",
+                [](WriteRequest& r) {
+                  r.rs_mode = true;
+                  r.config_bits = true;
+                  r.config_text = Hex4(kProtectingWord);
+                },
+                Program(),
+                false,
+                {"--code-protect"}}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // Any one code-protect bit cleared protects the code: each is refused alone, and allowed with

@@ -70,7 +70,7 @@ static_assert(corvlink::Consistent(kTestFixture16c71Shape));
 inline constexpr const char* kTestFixtureHeader = "p16c71";
 
 // The product's list and the fixture, for the tests that choose parts by name.
-inline constexpr const corvlink::PartDescription* kPartsWithFixture[] = {
-    &corvlink::kPic16c715, &kTestFixture16c71Shape};
+inline constexpr const corvlink::PartDescription* kPartsWithFixture[] = {&corvlink::kPic16c715,
+                                                                         &kTestFixture16c71Shape};
 
 }  // namespace corvane_tests

@@ -23,7 +23,8 @@ struct WordCase {
 class FitsWord : public ::testing::TestWithParam<WordCase> {};
 
 TEST_P(FitsWord, TakesOnlyTheFourteenBitsOfAWord) {
-  EXPECT_EQ(kPic16c715.fits_word(GetParam().value), GetParam().fits) << std::hex << GetParam().value;
+  EXPECT_EQ(kPic16c715.fits_word(GetParam().value), GetParam().fits)
+      << std::hex << GetParam().value;
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, FitsWord,
@@ -122,7 +123,8 @@ std::map<std::string, std::int32_t> HeaderConstants(const std::string& gpasm_nam
 std::map<std::string, std::pair<int, int>> LinkerPages(const std::string& key) {
   std::map<std::string, std::pair<int, int>> pages;
   std::ifstream in("/usr/share/gputils/lkr/" + key + "_g.lkr");
-  const std::regex page(R"(^CODEPAGE\s+NAME=(\S+)\s+START=0x([0-9A-Fa-f]+)\s+END=0x([0-9A-Fa-f]+))");
+  const std::regex page(
+      R"(^CODEPAGE\s+NAME=(\S+)\s+START=0x([0-9A-Fa-f]+)\s+END=0x([0-9A-Fa-f]+))");
   std::string line;
   std::smatch m;
   while (std::getline(in, line)) {

@@ -22,7 +22,8 @@ namespace {
 using corvlink::kPic16c715;
 
 std::vector<std::int32_t> Blank() {
-  return std::vector<std::int32_t>(static_cast<std::size_t>(kPic16c715.program_words), kPic16c715.word_mask);
+  return std::vector<std::int32_t>(static_cast<std::size_t>(kPic16c715.program_words),
+                                   kPic16c715.word_mask);
 }
 
 std::array<std::int32_t, kPic16c715.id_count> BlankIds() {
@@ -120,7 +121,7 @@ TEST(Checksum, DisagreeingCopiesProtectAsTheirAnd) {
       {0x3FEF, kPic16c715.program_words / 2},  // only bits 5:4 at 10
       {0x3FDF, kPic16c715.program_words / 4},  // only bits 5:4 at 01
       {0x3EFF, kPic16c715.program_words / 2},  // only bits 9:8 at 10
-      {0x2ADF, 0},                        // 10 and 01: 00
+      {0x2ADF, 0},                             // 10 and 01: 00
       {0x3FCF, 0},
   };
   for (const auto& c : cases) {

@@ -2,8 +2,8 @@
 // and differing words, the listing's four digits.
 #include "memory_rows.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <memory>
 

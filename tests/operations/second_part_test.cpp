@@ -74,13 +74,12 @@ class SecondPartTest : public ::testing::Test {
 
 TEST_F(SecondPartTest, WritesVerifiesReadsAndBlankChecksGpasmsProgram) {
   if (!HaveGputils()) GTEST_SKIP() << "gpasm (gputils) is not installed";
-  const std::string program =
-      Assemble("prog",
-               "        __CONFIG _XT_OSC & _WDT_ON & _PWRTE_OFF\n"
-               "        __IDLOCS 0x9C3E\n"
-               "        org 0\nstart   movlw 0x5a\n        goto start\n"
-               "        org 0x200\n        retlw 0x12\n"
-               "        org 0x3ff\n        dw 0x2a55\n");
+  const std::string program = Assemble("prog",
+                                       "        __CONFIG _XT_OSC & _WDT_ON & _PWRTE_OFF\n"
+                                       "        __IDLOCS 0x9C3E\n"
+                                       "        org 0\nstart   movlw 0x5a\n        goto start\n"
+                                       "        org 0x200\n        retlw 0x12\n"
+                                       "        org 0x3ff\n        dw 0x2a55\n");
   const auto expected = WordsOfHex(Slurp(program));
   ASSERT_EQ(expected.at(0x2007), 0x3FF5);  // gputils' constants AND-ed
 

@@ -113,9 +113,10 @@ void AppendWords(std::string& out, int first_word, int count, const SimMemory& m
         data.push_back(static_cast<std::uint8_t>(word >> 8));
         ++w;
       }
-      AppendHexRecord(out, 0x00,
-                      static_cast<std::uint16_t>(memory.part->byte_address(first_word + block + start)),
-                      data.data(), data.size());
+      AppendHexRecord(
+          out, 0x00,
+          static_cast<std::uint16_t>(memory.part->byte_address(first_word + block + start)),
+          data.data(), data.size());
     }
   }
 }
