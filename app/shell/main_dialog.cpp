@@ -132,6 +132,14 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
   // name stored is of no part offered now.
   const QByteArray stored_part = settings.PartName().toUtf8();
   const corvlink::PartDescription* part = FindChoosablePart(stored_part.toStdString());
+  // A simulated part that CORVLINK_PORT names (sim:FILE,part=NAME) is the part in the socket.
+  if (const char* environment = std::getenv("CORVLINK_PORT"); environment != nullptr) {
+    const corvlink::ParsedPortSetting parsed = corvlink::ParsePortSetting(environment);
+    if (parsed.setting && parsed.setting->kind == corvlink::PortSetting::Kind::kSim &&
+        parsed.setting->sim.part != nullptr) {
+      part = parsed.setting->sim.part;
+    }
+  }
   SetPart(part != nullptr ? *part : corvlink::kPic16c715);
   context_.port_address = settings.Port();
   // A cable or chip applied in the port dialog, unless CORVLINK_PORT names the backend for this

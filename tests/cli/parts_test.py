@@ -75,6 +75,7 @@ class PartsTest(corvane_tests.SimPartCase):
 
     @classmethod
     def setUpClass(cls):
+        super().setUpClass()
         cls.parts = listed_parts(cls.cli)
 
     def assemble(self, part, name, body, config=None, idlocs=None):
