@@ -26,13 +26,13 @@ void WriteAndVerify(PortBackend& io) {
   const ops::Choices choices;
   ops::WriterInit(io, kPort);
   ops::WriterModeSet(io, kPort);
-  for (int a = 0; a < kPart.program_words; ++a) {
+  for (int a = 0; a < kPic16c715.program_words; ++a) {
     ops::RomCodeWrite(io, 0, kPort, (a * 37) & 0x3FFF, kTiming, choices);
   }
   ops::ConfigWrite(io, kPort, 0x3F32, kTiming, choices);
   ops::WriterInit(io, kPort);
   ops::WriterModeSet(io, kPort);
-  for (int a = 0; a < kPart.program_words; ++a) ops::RomCodeRead(io, kPort, kTiming, choices);
+  for (int a = 0; a < kPic16c715.program_words; ++a) ops::RomCodeRead(io, kPort, kTiming, choices);
   ops::ConfigRead(io, kPort, kTiming, choices);
   ops::WriterInit(io, kPort);
 }
@@ -74,7 +74,7 @@ void Cable(FtdiChip chip) {
   const double byte_s = 1.0 / times.clock_hz;
   const double lines_s = static_cast<double>(s->bytes) * byte_s;
   const double usb_s = static_cast<double>(s->round_trips) * times.frame_ns * 1e-9;
-  const double words = 2.0 * kPart.program_words;
+  const double words = 2.0 * kPic16c715.program_words;
   std::printf(
       "%-7s %.0f kHz: %llu bytes (%.2f s on the pins), %llu round trips (%.2f per word "
       "written and verified, %.2f s at %.3f ms a frame), %llu transfers: about %.2f s; "
@@ -91,7 +91,7 @@ int main() {
   std::printf(
       "Write and verify of %d program words and the configuration word, 10 us bit wait, "
       "100 us pulse, a part that takes every word at the first pulse:\n",
-      kPart.program_words);
+      kPic16c715.program_words);
   Cable(FtdiChip::kFt232r);
   Cable(FtdiChip::kFt232h);
   SimPart part;

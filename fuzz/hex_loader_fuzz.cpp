@@ -188,7 +188,7 @@ void CheckAgainstReference(const HexLoader& loader, std::string_view file) {
                 ref.Word(static_cast<std::uint64_t>(0x2000 + i)),
             "an ID word is not the file's");
   }
-  Require(image.configWord == ref.Word(kConfigWordAddress),
+  Require(image.configWord == ref.Word(corvlink::kPic16c715.config_address),
           "the configuration word is not the file's");
 }
 

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const corvlink::SimMemory& memory = *parsed.memory;
   // 0x2004..0x2006 have no cells: data for them is dropped, so they stay erased.
   for (int i = 4; i < 7; ++i) {
-    Require(memory.config[static_cast<std::size_t>(i)] == corvlink::SimMemory::kErased,
+    Require(memory.config[static_cast<std::size_t>(i)] == memory.erased,
             "an absent configuration word holds data");
   }
   const corvlink::SimHexParse again = corvlink::ParseSimHex(corvlink::FormatSimHex(memory));

@@ -21,7 +21,9 @@
 #include "device.h"
 #include "file_guards.h"
 #include "journal_store.h"
+#include "part_choice.h"
 #include "part_description.h"
+#include "part_option.h"
 #include "port_option.h"
 #include "port_setting.h"
 #include "sim_part_files.h"
@@ -279,6 +281,15 @@ int RunSockets(TerminalConsole& console, JournalStore& book, BatchSetup setup,
     }
     device->WriterTimingSet(c.timing);
     device->WriterBitWaitSet(bit_wait);
+    // Every socket holds the batch's part: a simulated part that names another is refused.
+    if (const PartChoice part = ChoosePartFrom(Part().name, socket.backend.setting);
+        part.part == nullptr || part.part != &Part() ||
+        device->WriterPartSelect(Part().name) != 0) {
+      return Usage("batch: socket " + std::to_string(number) + " (" + socket.option + "): " +
+                   (part.error.empty() ? std::string("the library does not know the ") + Part().name
+                                       : part.error) +
+                   "; no part was written");
+    }
     const int port = socket.port.value_or(c.port);
     // A socket whose part has a file of its own for each part is opened with each part.
     if (!PartFiles(socket.setting.value_or(""))) {

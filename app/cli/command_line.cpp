@@ -3,10 +3,13 @@
 #include <CLI/CLI.hpp>
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "bit_wait.h"
 #include "commands.h"
 #include "corvane_version.h"
+#include "option_flags.h"
+#include "part_choice.h"
 #include "part_description.h"
 #include "part_text.h"
 #include "port_option.h"
@@ -14,8 +17,6 @@
 
 namespace corvane::cli {
 namespace {
-
-using corvlink::kPart;
 
 std::string Address(int address) {
   char text[16];
@@ -32,26 +33,15 @@ void DeclareProgramFile(CLI::App& sub, WriteRequest& w, bool write) {
                "the Config box: with --rs-mode, program and verify the configuration word too");
   auto* config = sub.add_option("--config", w.config_text,
                                 "configuration word, " + std::to_string(WordBits()) +
-                                    " bits (default " + Hex4(kPart.default_config) + ")");
-  const auto on_off = CLI::IsMember({"on", "off"}, CLI::ignore_case);
-  sub.add_option("--osc", w.osc, "oscillator")
-      ->transform(CLI::IsMember({"HS", "XT", "RC", "LP"}, CLI::ignore_case))
-      ->excludes(config);
-  sub.add_option("--pwrt", w.pwrt, "power-up timer")->check(on_off)->excludes(config);
-  sub.add_option("--wdt", w.wdt, "watchdog timer")->check(on_off)->excludes(config);
-  sub.add_option("--boden", w.boden, "brown-out reset")->check(on_off)->excludes(config);
-  auto* parity =
-      sub.add_option("--parity", w.parity, "parity check")->check(on_off)->excludes(config);
-  sub.add_flag("--config-from-file", w.config_from_file,
-               "take the configuration word from FILE (word " + Hex4(kPart.config_address) +
-                   ", byte address " + Hex4(kPart.byte_address(kPart.config_address)) +
-                   ") instead of --config or the option flags; an error if FILE has none")
-      ->excludes(config)
-      ->excludes("--osc")
-      ->excludes("--pwrt")
-      ->excludes("--wdt")
-      ->excludes("--boden")
-      ->excludes(parity);
+                                    " bits (default " + Hex4(Part().default_config) + ")");
+  const std::vector<CLI::Option*> flags = DeclareOptionFlags(sub, w, config);
+  auto* from_file =
+      sub.add_flag("--config-from-file", w.config_from_file,
+                   "take the configuration word from FILE (word " + Hex4(Part().config_address) +
+                       ", byte address " + Hex4(Part().byte_address(Part().config_address)) +
+                       ") instead of --config or the option flags; an error if FILE has none")
+          ->excludes(config);
+  for (CLI::Option* flag : flags) from_file->excludes(flag);
   sub.add_flag("--ids-from-file", w.ids_from_file,
                write ? "program and verify FILE's four ID words too (word addresses " +
                            IdWordRange() + ", byte addresses " + IdByteRange() +
@@ -66,7 +56,7 @@ void DeclareProgramFile(CLI::App& sub, WriteRequest& w, bool write) {
   }
   sub.add_flag("--code-protect", w.code_protect,
                "allow a configuration word that turns code protection on (any of bits " +
-                   BitList(kPart.code_protect_bits) +
+                   BitList(Part().code_protect_bits) +
                    " clear): permanent on a one-time-programmable part");
   sub.add_flag("--no-precheck", w.no_precheck,
                "skip the pre-write check, which reads the whole part first and refuses, before "
@@ -78,8 +68,8 @@ void DeclareWrite(CLI::App& sub, Options& o) {
   DeclareProgramFile(sub, o.write, true);
   sub.add_flag("--overprogram", o.write.overprogram,
                "the datasheet's EPROM algorithm: a word that took N pulses gets " +
-                   std::to_string(kPart.overprogram_factor) + "N more, the configuration word " +
-                   std::to_string(kPart.config_overprogram_pulses));
+                   std::to_string(Part().overprogram_factor) + "N more, the configuration word " +
+                   std::to_string(Part().config_overprogram_pulses));
   sub.add_option("--power-off-ms", o.write.power_off_ms,
                  "hold the part switched off for N ms between its programming and its verify, " +
                      std::to_string(kLeastPowerOffMs) + " to " +
@@ -111,7 +101,7 @@ void DeclareBatch(CLI::App& sub, Options& o) {
   sub.add_option("--serial-step", b.serial_step,
                  "add N for each part that used its serial (default 1)");
   sub.add_option("--serial-into", b.serial_into,
-                 "where the serial goes: ids (the " + std::to_string(kPart.id_count) +
+                 "where the serial goes: ids (the " + std::to_string(Part().id_count) +
                      " ID words, 4 bits each, as 11 1111 1000 bbbb) or retlw:ADDR:N (N RETLW "
                      "words from word ADDR, which the program file leaves empty or holds RETLW "
                      "in)");
@@ -191,7 +181,7 @@ void DeclarePorts(CLI::App& sub, Options& o) {
       ->group("");
 }
 
-constexpr std::array<Subcommand, 11> kSubcommands = {{
+constexpr std::array<Subcommand, 12> kSubcommands = {{
     {"write", "write FILE to the part and verify it", DeclareWrite, RunWrite},
     {"batch",
      "write FILE to part after part, each with its serial number, asking on stderr before each "
@@ -217,6 +207,10 @@ constexpr std::array<Subcommand, 11> kSubcommands = {{
      "list this machine's parallel ports, FTDI cables and GPIO chips and the CORVLINK_PORT and "
      "--port for each",
      DeclarePorts, RunPorts},
+    {"parts",
+     "list the parts this program writes, with their sizes, options and the documents their "
+     "figures come from",
+     DeclareNothing, RunParts},
 }};
 
 void DeclareGlobalOptions(CLI::App& app, Options& o) {
@@ -251,6 +245,10 @@ void DeclareGlobalOptions(CLI::App& app, Options& o) {
                  "unplug=N); batch takes several, one for each socket")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--part", o.part,
+                 "the part in the adapter, as gpasm or Microchip names it (p16c715, 16c715, "
+                 "PIC16C715); `parts` lists them (default: the simulated part's part=NAME, else "
+                 "PIC16C715)");
   app.add_flag("-q,--quiet", o.quiet,
                "print nothing on stdout; a failed run's heading and report still go to stderr");
   app.add_flag("-v,--verbose", o.verbose, "say what is used: port, backend, TimingCount");
@@ -262,7 +260,7 @@ std::span<const Subcommand> Subcommands() { return kSubcommands; }
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv, Options& o) {
   CLI::App app{
-      std::string("corvane-cli: programs, verifies, blank-checks and reads ") + kPart.name +
+      std::string("corvane-cli: programs, verifies, blank-checks and reads ") + Part().name +
           " parts in an adapter on a parallel port, a USB FTDI cable or Linux GPIO.\nExit "
           "status: " +
           std::to_string(kExitOk) + " success, " + std::to_string(kExitFailed) +

@@ -35,6 +35,7 @@ struct Options {
   std::optional<std::int32_t> timing;
   int bit_wait = corvlink::kDefaultBitWaitUs;  // --bit-wait: microseconds between line bytes
   std::string sim;
+  std::string part;  // --part NAME (chosen before the parse: part_option.h)
   bool quiet = false;
   bool verbose = false;
   // write / verify / batch

@@ -16,6 +16,7 @@
 #include "diagnostics.h"
 #include "file_guards.h"
 #include "parallel_ports.h"
+#include "part_option.h"
 #include "port_check.h"
 #include "port_option.h"
 #include "port_table.h"
@@ -245,6 +246,11 @@ int RunLineTest(const Options& o, const BackendChoice& choice) {
     return AfterRun(*port, LineTest(*port, o.step_ms, &s->lines, chip));
   }
   return AfterRun(*port, LineTest(*port, o.step_ms));
+}
+
+int RunParts(const Options&, const BackendChoice&) {
+  std::fputs(PartList().c_str(), stdout);
+  return kExitOk;
 }
 
 int RunPorts(const Options& o, const BackendChoice&) {

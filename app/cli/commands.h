@@ -39,6 +39,7 @@ int RunReadConfig(const Options& o, const BackendChoice& backend);
 int RunRead(const Options& o, const BackendChoice& backend);
 int RunLineTest(const Options& o, const BackendChoice& backend);
 int RunPorts(const Options& o, const BackendChoice& backend);
+int RunParts(const Options& o, const BackendChoice& backend);
 
 // The port and TimingCount of a run.
 struct RunContext {

@@ -24,7 +24,9 @@
 #include "command_line.h"
 #include "commands.h"
 #include "face_install.h"
+#include "part_choice.h"
 #include "part_description.h"
+#include "part_option.h"
 #include "port_option.h"
 #include "pulse_watch.h"
 #include "setuid_guard.h"
@@ -88,7 +90,7 @@ int RunPlanned(WriteRequest request, const Options& o, const BackendChoice& back
     std::fprintf(stderr,
                  "corvane-cli: overprogramming: a word that took N pulses gets %dN more, the "
                  "configuration word %d before its read-back\n",
-                 corvlink::kPart.overprogram_factor, corvlink::kPart.config_overprogram_pulses);
+                 corvane::Part().overprogram_factor, corvane::Part().config_overprogram_pulses);
   }
   if (o.verbose && !plan.verify_only) {
     std::fprintf(stderr, "corvane-cli: power cycle: the part held off %d ms before its verify\n",
@@ -115,6 +117,22 @@ int RunCommandLine(int argc, char** argv) {
   InstallFace();  // the runs' texts in the face the locale or CORVANE_LANG chooses
   // Its diagnostics on stderr, the details behind a report among them, are English in both faces.
   texts::SetDetailLanguage(Language::kEnglish);
+  // The part first: the option flags and the numbers of the help are its own.
+  const EarlyOptions early = ScanEarlyOptions(argc, argv);
+  const char* environment = std::getenv("CORVLINK_PORT");
+  const std::string sim_text = !early.sim.empty()       ? "sim:" + early.sim
+                               : environment != nullptr ? std::string(environment)
+                                                        : std::string();
+  const PartChoice part =
+      ChoosePartFrom(early.part, corvlink::ParsePortSetting(sim_text.c_str()).setting);
+  if (part.part == nullptr) {
+    std::fprintf(stderr, "corvane-cli: %s\n", part.error.c_str());
+    return kExitUsage;
+  }
+  if (!ChoosePart(*part.part, LibraryDevice())) {
+    std::fprintf(stderr, "corvane-cli: the library does not know the %s\n", part.part->name);
+    return kExitUsage;
+  }
   Options o;
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, o);
   if (parsed.command == nullptr) return parsed.status;
@@ -165,13 +183,13 @@ int RunChecksum(const Options& o, const BackendChoice&) {
     return kExitFailed;
   }
   const ProgramImage& image = plan.loaded->image();
-  std::array<std::int32_t, corvlink::kPart.id_count> ids{};
+  std::array<std::int32_t, corvlink::kIdWords> ids{};
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    ids[i] = plan.id_words ? image.idWords[i].value_or(corvlink::kPart.word_mask)
-                           : corvlink::kPart.word_mask;
+    ids[i] = plan.id_words ? image.idWords[i].value_or(corvane::Part().word_mask)
+                           : corvane::Part().word_mask;
   }
   const DeviceChecksum checksum = ComputeChecksum(
-      std::span(image.words).first(static_cast<std::size_t>(corvlink::kPart.program_words)),
+      std::span(image.words).first(static_cast<std::size_t>(corvane::Part().program_words)),
       plan.config_word, ids);
   std::printf("%s\n", ChecksumDigits(checksum).c_str());
   if (!plan.config_in_run) {

@@ -3,11 +3,10 @@
 #include <bit>
 #include <cstdio>
 
+#include "part_choice.h"
 #include "part_description.h"
 
 namespace corvane::cli {
-
-using corvlink::kPart;
 
 std::string Hex4(std::int32_t value) {
   char text[16];
@@ -15,14 +14,14 @@ std::string Hex4(std::int32_t value) {
   return text;
 }
 
-int WordBits() { return std::bit_width(static_cast<std::uint32_t>(kPart.word_mask)); }
+int WordBits() { return std::bit_width(static_cast<std::uint32_t>(Part().word_mask)); }
 
-std::string IdWordRange() { return Hex4(kPart.id_address) + "-" + Hex4(kPart.last_id_address()); }
+std::string IdWordRange() { return Hex4(Part().id_address) + "-" + Hex4(Part().last_id_address()); }
 
 std::string IdByteRange() {
   // Each word is two bytes: the last ID word's high byte ends the range.
-  return Hex4(kPart.byte_address(kPart.id_address)) + "-" +
-         Hex4(kPart.byte_address(kPart.last_id_address()) + 1);
+  return Hex4(Part().byte_address(Part().id_address)) + "-" +
+         Hex4(Part().byte_address(Part().last_id_address()) + 1);
 }
 
 std::string BitList(std::int32_t mask) {

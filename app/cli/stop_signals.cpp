@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "part_choice.h"
 #include "part_description.h"
 #include "part_text.h"
 #include "signal_name.h"
@@ -68,7 +69,7 @@ int StopStatus() {
 }
 
 void ReportStop(const StopPoint& stop, bool verify_only) {
-  const std::string where = stop.address == corvlink::kPart.config_address
+  const std::string where = stop.address == corvane::Part().config_address
                                 ? std::string("the configuration word")
                                 : "word " + Hex4(stop.address);
   const std::string name = SignalName(stopSignal);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "exit_status.h"
+#include "part_choice.h"
 #include "part_description.h"
 
 namespace corvane::cli {
@@ -35,8 +36,8 @@ void TerminalView::ShowProgress(int position) {
   // pass.
   if (position < last_drawn_ && position == 0) ++pass_;
   constexpr int kWidth = 40;
-  constexpr int kLast = corvlink::kPart.last_program_address();
-  const int filled = (position + 1) * kWidth / corvlink::kPart.program_words;
+  const int kLast = corvane::Part().last_program_address();
+  const int filled = (position + 1) * kWidth / corvane::Part().program_words;
   if (position == last_drawn_ || (position % 16 != 0 && position != kLast)) {
     last_drawn_ = position;
     return;

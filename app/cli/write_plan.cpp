@@ -6,38 +6,47 @@
 
 #include "config_word.h"
 #include "file_guards.h"
+#include "part_choice.h"
 #include "part_description.h"
+#include "part_options.h"
 #include "part_text.h"
 
 namespace corvane::cli {
 namespace {
 
-using corvlink::kPart;
-
 bool AnyOptionFlag(const WriteRequest& r) {
-  return !r.osc.empty() || !r.pwrt.empty() || !r.wdt.empty() || !r.boden.empty() ||
-         !r.parity.empty();
+  for (const auto& [name, value] : r.options) {
+    if (!value.empty()) return true;
+  }
+  return !r.option_assignments.empty();
+}
+
+// "--osc, --pwrt, --wdt, --boden and --parity": the part's option flags.
+std::string FlagList() {
+  std::vector<std::string> flags;
+  for (int i = 0; i < Part().option_count; ++i) {
+    if (!Part().options[i].protects_code())
+      flags.push_back(std::string("--") + Part().options[i].name);
+  }
+  std::string list;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (i > 0) list += i + 1 == flags.size() ? " and " : ", ";
+    list += flags[i];
+  }
+  return list;
 }
 
 // "0x2007, byte address 0x400E": where a HEX file gives the configuration word.
 std::string ConfigWordPlace() {
-  return Hex4(kPart.config_address) + ", byte address " +
-         Hex4(kPart.byte_address(kPart.config_address));
+  return Hex4(Part().config_address) + ", byte address " +
+         Hex4(Part().byte_address(Part().config_address));
 }
 
 struct Chosen {
-  std::int32_t word = kPart.default_config;
+  std::int32_t word = Part().default_config;
   ConfigFrom from = ConfigFrom::kDefault;
   std::string error;
 };
-
-// One on/off flag into `choice`, or why not.
-std::string OnOff(const char* flag, const std::string& text, std::optional<bool>& choice) {
-  if (text.empty()) return {};
-  choice = ParseOnOff(text);
-  if (choice) return {};
-  return std::string("--") + flag + " " + text + ": give on or off";
-}
 
 // The word of --config, or of the editor's controls applied to the default word as their clicks
 // would; nothing chosen leaves the default.
@@ -48,33 +57,45 @@ Chosen ChosenConfig(const WriteRequest& r) {
     char* end = nullptr;
     const long value = std::strtol(r.config_text.c_str(), &end, 0);
     if (end == r.config_text.c_str() || *end != '\0' || errno != 0 || value < 0 ||
-        value > kPart.word_mask) {
+        value > Part().word_mask) {
       chosen.error = "--config " + r.config_text + ": give a " + std::to_string(WordBits()) +
-                     "-bit word, " + Hex4(0) + ".." + Hex4(kPart.word_mask);
+                     "-bit word, " + Hex4(0) + ".." + Hex4(Part().word_mask);
       return chosen;
     }
     chosen.word = static_cast<std::int32_t>(value);
     chosen.from = ConfigFrom::kConfigWord;
     return chosen;
   }
-  ConfigChoices choices;
-  if (!r.osc.empty()) {
-    choices.oscillator = ParseOscillatorName(r.osc);
-    if (!choices.oscillator) {
-      chosen.error = "--osc " + r.osc + ": give HS, XT, RC or LP";
+  // The flags in the description's order, each a value of its option on the default word; then
+  // --option NAME=VALUE as given.
+  for (int i = 0; i < Part().option_count; ++i) {
+    const corvlink::PartOption& option = Part().options[i];
+    const auto given = r.options.find(option.name);
+    if (given == r.options.end() || given->second.empty()) continue;
+    const int value = option.protects_code() ? -1 : FindValue(option, given->second);
+    if (value < 0) {
+      chosen.error =
+          std::string("--") + option.name + " " + given->second + ": give " + ValueNames(option);
+      return chosen;
+    }
+    chosen.word = WithValue(chosen.word, option, value);
+  }
+  for (const auto& [name, value] : r.options) {
+    if (!value.empty() &&
+        (FindOption(Part(), name) == nullptr || FindOption(Part(), name)->protects_code())) {
+      chosen.error = "--" + name + " " + value + ": the " + Part().name +
+                     " has no such option; its options: " + OptionNames(Part());
       return chosen;
     }
   }
-  for (std::string error :
-       {OnOff("pwrt", r.pwrt, choices.power_up_timer), OnOff("wdt", r.wdt, choices.watchdog_timer),
-        OnOff("boden", r.boden, choices.brown_out_reset),
-        OnOff("parity", r.parity, choices.parity_check)}) {
-    if (!error.empty()) {
-      chosen.error = std::move(error);
+  for (const std::string& assignment : r.option_assignments) {
+    const OptionSetting set = ApplyOption(Part(), chosen.word, assignment);
+    if (!set.error.empty()) {
+      chosen.error = set.error;
       return chosen;
     }
+    chosen.word = set.word;
   }
-  chosen.word = choices.ApplyTo().word();
   if (AnyOptionFlag(r)) chosen.from = ConfigFrom::kOptionFlags;
   return chosen;
 }
@@ -97,8 +118,8 @@ std::string CheckBeforeLoad(const WriteRequest& request,
            "and the option flags";
   }
   if (!request.config_text.empty() && AnyOptionFlag(request)) {
-    return "--config gives the whole configuration word: leave out --osc, --pwrt, --wdt, "
-           "--boden and --parity";
+    return "--config gives the whole configuration word: leave out " +
+           (request.option_assignments.empty() ? FlagList() : std::string("--option"));
   }
   if (Chosen chosen = ChosenConfig(request); !chosen.error.empty()) return chosen.error;
   if (request.config_bits && !request.rs_mode) {
@@ -147,7 +168,7 @@ PlanResult MakeWritePlan(const WriteRequest& request,
                        "--config-from-file";
         return result;
       }
-      if (*in_file > kPart.word_mask) {
+      if (*in_file > Part().word_mask) {
         result.error = request.file + ": its configuration word " + Hex4(*in_file) + " is no " +
                        std::to_string(WordBits()) +
                        "-bit word; give it with --config instead of --config-from-file";
@@ -155,8 +176,8 @@ PlanResult MakeWritePlan(const WriteRequest& request,
       }
       plan.config_word = *in_file;
       plan.config_from = ConfigFrom::kFile;
-    } else if (in_file && (*in_file & kPart.word_mask) != chosen.word) {
-      const std::int32_t word = *in_file & kPart.word_mask;
+    } else if (in_file && (*in_file & Part().word_mask) != chosen.word) {
+      const std::int32_t word = *in_file & Part().word_mask;
       result.warning = "warning: " + request.file + " holds the configuration word " + Hex4(word) +
                        " (" + DescribeOptions(word) + "), but " + Hex4(chosen.word) + " (" +
                        DescribeOptions(chosen.word) + ") is " + verb +
@@ -172,7 +193,7 @@ PlanResult MakeWritePlan(const WriteRequest& request,
     }
     plan.guards.id_words_in_file = true;
   }
-  if (!request.verify_only && plan.config_in_run && kPart.code_protected(plan.config_word)) {
+  if (!request.verify_only && plan.config_in_run && Part().code_protected(plan.config_word)) {
     if (!request.code_protect) {
       result.error = "the configuration word " + Hex4(plan.config_word) + " (" +
                      DescribeOptions(plan.config_word) +

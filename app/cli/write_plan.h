@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hex_loader.h"
 #include "pulse_watch.h"
@@ -26,8 +28,11 @@ struct WriteRequest {
   std::string file;  // the program file; "-" is standard input
   bool rs_mode = false;
   bool config_bits = false;
-  std::string config_text;                    // --config, empty when not given
-  std::string osc, pwrt, wdt, boden, parity;  // the option flags, each empty when not given
+  std::string config_text;  // --config, empty when not given
+  // The option flags (--osc ...: the part's options that protect no code), by option name, each
+  // empty or absent when not given; then --option NAME=VALUE, in the order given.
+  std::map<std::string, std::string> options;
+  std::vector<std::string> option_assignments;
   bool config_from_file = false;
   bool code_protect = false;
   bool no_precheck = false;
@@ -41,7 +46,7 @@ struct WriteRequest {
 // Where the configuration word of the run comes from.
 enum class ConfigFrom {
   kDefault,      // nothing chose it: the default word
-  kOptionFlags,  // the default word changed by --osc, --pwrt, --wdt, --boden, --parity
+  kOptionFlags,  // the default word changed by the option flags (--osc ...) or --option
   kConfigWord,   // --config WORD
   kFile,         // --config-from-file: the program file's own word
 };

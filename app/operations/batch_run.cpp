@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "part_choice.h"
 #include "pulse_watch.h"
 #include "text_catalogue.h"
 
@@ -422,9 +423,9 @@ std::shared_ptr<HexLoader> BatchRun::Image(std::optional<std::uint64_t> serial,
   if (record) {
     // A record on the ID words gives the part those of its words alone: the file's own ID words
     // go on a part only with --ids-from-file.
-    if (record->address >= corvlink::kPart.id_address && !setup_.ids_from_file) {
-      for (int i = 0; i < corvlink::kPart.id_count; ++i) {
-        loader->PlaceWord(corvlink::kPart.id_address + i, kNoWord);
+    if (record->address >= corvane::Part().id_address && !setup_.ids_from_file) {
+      for (int i = 0; i < corvane::Part().id_count; ++i) {
+        loader->PlaceWord(corvane::Part().id_address + i, kNoWord);
       }
     }
     for (std::size_t i = 0; i < record->words.size(); ++i) {
@@ -442,10 +443,10 @@ std::optional<IdWords> BatchRun::IdsWritten(const HexLoader& image,
                                             const SqtpRecord* record) const {
   const bool serial_ids =
       (setup_.serials && setup_.serials->layout.kind == SerialLayout::Kind::kIds) ||
-      (record && record->address >= corvlink::kPart.id_address);
+      (record && record->address >= corvane::Part().id_address);
   if (!setup_.ids_from_file && !serial_ids) return std::nullopt;
   IdWords ids{};
-  for (int i = 0; i < corvlink::kPart.id_count; ++i) {
+  for (int i = 0; i < corvane::Part().id_count; ++i) {
     ids[static_cast<std::size_t>(i)] =
         image.image().idWords[static_cast<std::size_t>(i)].value_or(kNoWord);
   }

@@ -6,13 +6,12 @@
 
 #include "config_word.h"
 #include "face.h"
+#include "part_choice.h"
 #include "part_session.h"
 #include "port_check.h"
 #include "text_catalogue.h"
 
 namespace corvane {
-
-using corvlink::kPart;
 
 BlankCheck::BlankCheck(RunView& view, int port, std::int32_t timing, Device& device)
     : view_(view), device_(device), port_(port), timing_(timing) {
@@ -34,12 +33,13 @@ RunOutcome BlankCheck::StartCheck() {
   char text[64];
   RunOutcome outcome = RunOutcome::kSucceeded;
   bool stopped = false;
-  for (int a = 0; a <= kPart.last_program_address(); ++a) {
+  for (int a = 0; a <= Part().last_program_address(); ++a) {
     if (view_.StopRequested()) {
       stopped = true;
       break;
     }
-    // A program word is blank only with all 16 bits set, parity bits included.
+    // A program word is blank only with every bit of its line word set (all 16 on the PIC16C715,
+    // parity bits included).
     const int r = device_.ElseCheck(port_, timing_);
     if (r != kWriterOk) {
       std::snprintf(text, sizeof text, texts::kBlankWordReportFormat, static_cast<unsigned>(a),
@@ -60,8 +60,8 @@ RunOutcome BlankCheck::StartCheck() {
   } else if (outcome == RunOutcome::kSucceeded) {
     // The configuration word is blank when its 14 data bits are; its parity bits, which the part
     // reads as 1 whatever it holds, do not count.
-    const int c = device_.ConfigRead(port_, timing_) | kPart.config_read_as_one_bits;
-    if (c != 0xFFFF) {
+    const int c = device_.ConfigRead(port_, timing_) | Part().config_read_as_one_bits;
+    if (c != Part().blank) {
       std::snprintf(text, sizeof text, texts::kBlankConfigReportFormat, static_cast<unsigned>(c));
       view_.ShowReport(text);
       view_.ShowDetail(std::string(texts::Detail(texts::kNotBlankDetail)) +

@@ -1,5 +1,5 @@
 // The device checksum people compare with a production traveller: the sum the vendor's
-// programmers show for a part's contents (kPartChecksum in part_description.h). One computation
+// programmers show for a part's contents (Part().checksum in part_description.h). One computation
 // for the file about to be written, the part just written or verified, and a part read back.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "hex_loader.h"
+#include "part_choice.h"
 #include "part_description.h"
 
 namespace corvane {
@@ -28,7 +29,7 @@ struct DeviceChecksum {
 // entry above the 14 bits, as 0xFFFF for a word nobody gave, counts as the erased 0x3FFF), `config`
 // the 14-bit configuration word, `ids` the ID words (erased where not given).
 DeviceChecksum ComputeChecksum(std::span<const std::int32_t> program, std::int32_t config,
-                               const std::array<std::int32_t, corvlink::kPart.id_count>& ids);
+                               const std::array<std::int32_t, corvlink::kIdWords>& ids);
 
 // A program file's checksum once written with `config`: its program words, its ID words where it
 // gives them (erased elsewhere).

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config_word.h"
+#include "part_choice.h"
 #include "part_description.h"
 
 namespace corvane {
@@ -37,7 +38,7 @@ std::string DifferingOptions(std::int32_t a, std::int32_t b) {
 
 ReadBackKind JudgeReadBack(std::int32_t read, std::optional<std::int32_t> file_word) {
   const std::int32_t held = DecodeWord(read);
-  if (held == corvlink::kPart.word_mask) return ReadBackKind::kErased;
+  if (held == corvane::Part().word_mask) return ReadBackKind::kErased;
   if (!file_word) return ReadBackKind::kNoFileWord;
   // The editor holds the code-protect bits set whatever the part holds; the part's word is the
   // file's only when all 14 bits are.

@@ -4,13 +4,12 @@
 #include <cstdio>
 
 #include "face.h"
+#include "part_choice.h"
 #include "part_session.h"
 #include "port_check.h"
 #include "text_catalogue.h"
 
 namespace corvane {
-
-using corvlink::kPart;
 
 RunOutcome ReadBackConfig(int port, std::int32_t timing, ConfigWord& word, RunView& view,
                           std::int32_t* read_out, Device& device) {
@@ -38,7 +37,7 @@ void ShowNoPart(RunView& view, std::int32_t config_read) {
   view.ShowHeading(texts::kReadErrHeading);
   std::snprintf(text, sizeof text, texts::Tr(texts::kNoPartReportFormat).c_str(), value);
   view.ShowReport(text);
-  constexpr auto kOnes = static_cast<unsigned>(kPart.config_read_as_one_bits);
+  const auto kOnes = static_cast<unsigned>(Part().config_read_as_one_bits);
   std::snprintf(text, sizeof text, texts::Tr(texts::kNoPartDetailFormat).c_str(), value,
                 static_cast<int>(std::bit_width(kOnes)) - 1, std::countr_zero(kOnes));
   view.ShowDetail(text);

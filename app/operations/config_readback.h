@@ -6,6 +6,7 @@
 
 #include "config_word.h"
 #include "device.h"
+#include "part_choice.h"
 #include "run_view.h"
 
 namespace corvane {
@@ -21,8 +22,8 @@ RunOutcome ReadBackConfig(int port, std::int32_t timing, ConfigWord& word, RunVi
 // holds, so a word read with either of them 0 came from no part: the adapter's input line is stuck
 // (no part in the socket, no adapter). An erased part (0xFFFF) always passes; a line stuck the
 // other way reads 0xFFFF too and cannot be told from an erased part by the values alone.
-constexpr bool PartAnswered(std::int32_t config_read) {
-  constexpr std::int32_t kOnes = corvlink::kPart.config_read_as_one_bits;
+inline bool PartAnswered(std::int32_t config_read) {
+  const std::int32_t kOnes = corvane::Part().config_read_as_one_bits;
   return (config_read & kOnes) == kOnes;
 }
 

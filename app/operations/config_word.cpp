@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
+#include "part_choice.h"
+#include "part_options.h"
 #include "text_catalogue.h"
 
 namespace corvane {
-
-using corvlink::kPart;
 namespace {
 
 // The bit of each option box, and whether a tick sets it (the power-up timer's is inverted:
@@ -41,16 +41,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// "osc=HS pwrt=on wdt=off boden=off parity=off".
+// "osc=HS pwrt=on wdt=off boden=off parity=off": the part's options that protect no code.
 std::string OptionFields(const ConfigWord& word) {
-  std::string fields = "osc=";
-  fields += OscillatorName(word.oscillator());
-  for (const ConfigOption option : kConfigOptions) {
-    fields += ' ';
-    fields += OptionFlagName(option);
-    fields += word.ticked(option) ? "=on" : "=off";
-  }
-  return fields;
+  return corvane::OptionFields(Part(), word.word());
 }
 
 // "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on wdt=off boden=off parity=off".
@@ -126,11 +119,11 @@ bool ConfigControls::ticked(ConfigOption option) const {
 
 ConfigWord ConfigWord::FromReadBack(std::int32_t read) {
   // The oscillator and option bits from the part, the code-protect bits set.
-  return ConfigWord(DecodeWord(read) | kPart.code_protect_bits);
+  return ConfigWord(DecodeWord(read) | Part().code_protect_bits);
 }
 
 std::optional<ConfigWord> ConfigWord::FromFile(std::int32_t word) {
-  if (!kPart.fits_word(word) || kPart.code_protected(word)) return std::nullopt;
+  if (!Part().fits_word(word) || Part().code_protected(word)) return std::nullopt;
   return ConfigWord(word);
 }
 
@@ -155,7 +148,7 @@ void ConfigWord::ClickOptions(bool power_up_timer, bool watchdog_timer, bool bro
   ClickOption(ConfigOption::kParityCheck, parity_check);
 }
 
-std::int32_t ConfigWord::encoded() const { return MakeParity(word_); }
+std::int32_t ConfigWord::encoded() const { return Part().Encode(word_); }
 
 std::string ConfigWord::Caption() const {
   char text[16];
@@ -183,7 +176,7 @@ std::string DescribeConfigWord(const ConfigWord& word) { return WordFields(word)
 
 std::string DescribeOptions(std::int32_t word) {
   // The oscillator and option bits as the editor would take them from a part holding the word.
-  return OptionFields(ConfigWord::FromReadBack(MakeParity(word))) +
+  return OptionFields(ConfigWord::FromReadBack(Part().Encode(word))) +
          std::string(CodeProtectField(word));
 }
 

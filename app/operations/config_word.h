@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "part_choice.h"
 #include "part_description.h"
 
 namespace corvane {
@@ -54,7 +55,7 @@ class ConfigWord {
  public:
   // The word at every start of the program: the part's default (HS, power-up timer on, watchdog,
   // brown-out reset and parity check off).
-  constexpr ConfigWord() = default;
+  ConfigWord() = default;
 
   // The word taken from what ConfigRead gives (data in bits 15..2, parity in bits 1..0): the
   // part's oscillator and option bits, the code-protect bits set whatever the part holds (no
@@ -88,7 +89,7 @@ class ConfigWord {
  private:
   explicit constexpr ConfigWord(std::int32_t word) : word_(word) {}
 
-  std::int32_t word_ = corvlink::kPart.default_config;
+  std::int32_t word_ = corvane::Part().default_config;
 };
 
 // The command-line tool's report of a word, one line with its newline:
@@ -97,16 +98,15 @@ std::string DescribeConfigWord(const ConfigWord& word);
 
 // Any of the part's code-protect bits 0 protects the program memory, for good on a
 // one-time-programmable part.
-constexpr bool CodeProtected(std::int32_t word) { return corvlink::kPart.code_protected(word); }
+inline bool CodeProtected(std::int32_t word) { return corvane::Part().code_protected(word); }
 
 // Any 14-bit word's options, as the command-line tool names them:
 // "osc=HS pwrt=on wdt=off boden=off parity=off code-protect=off".
 std::string DescribeOptions(std::int32_t word);
 
-// The 14 bits of a word as the part gives it (data in bits 15..2, parity in bits 1..0).
-constexpr std::int32_t DecodeWord(std::int32_t read) {
-  return (read >> 2) & corvlink::kPart.word_mask;
-}
+// The 14 bits of a word as the part gives it (on the PIC16C715: data in bits 15..2, parity in
+// bits 1..0).
+inline std::int32_t DecodeWord(std::int32_t read) { return corvane::Part().Decode(read); }
 
 // The command-line tool's report of a configuration word read back, one line with its newline:
 // DescribeConfigWord's line of the word as the editor takes it (FromReadBack), then the 14 bits

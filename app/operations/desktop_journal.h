@@ -12,6 +12,7 @@
 
 #include "checksum.h"
 #include "journal.h"
+#include "part_choice.h"
 #include "run_view.h"
 
 namespace corvane {
@@ -26,7 +27,7 @@ struct DesktopRun {
   std::string file;  // the program file written or verified, or the file a read was saved to
   std::int32_t config = 0;
   std::string config_source;  // "file", "editor", "default", "part" (a read)
-  std::optional<std::array<std::int32_t, corvlink::kPart.id_count>> ids;
+  std::optional<std::array<std::int32_t, corvlink::kIdWords>> ids;
   RunOutcome outcome = RunOutcome::kNotRun;
   bool refused = false;             // ended before the first pulse (the pre-write check, the port)
   std::vector<std::string> report;  // heading and report line

@@ -29,6 +29,7 @@ class LibraryPort final : public Device {
     return ::WriterPortOpen(port, reason, size);
   }
   int WriterPortSelect(const char* setting) override { return ::WriterPortSelect(setting); }
+  int WriterPartSelect(const char* name) override { return ::WriterPartSelect(name); }
   int WriterLineSet(int port, int line_byte) override { return ::WriterLineSet(port, line_byte); }
   int WriterTimingSet(int timing) override { return ::WriterTimingSet(timing); }
   int WriterBitWaitSet(int microseconds) override { return ::WriterBitWaitSet(microseconds); }
@@ -100,6 +101,9 @@ class ContextPort final : public Device {
   }
   int WriterPulseStat(int figure) override {
     return On([&] { return ::WriterPulseStat(figure); });
+  }
+  int WriterPartSelect(const char* name) override {
+    return On([&] { return ::WriterPartSelect(name); });
   }
   std::optional<bool> PulsesTimed() const override { return pulses_timed_; }
 

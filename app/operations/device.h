@@ -27,6 +27,9 @@ class Device {
   // WriterPortSelect: another port setting (CORVLINK_PORT's form; null: CORVLINK_PORT again) for
   // the runs that follow, with the part switched off; 0, or WriterPortOpen's code for it.
   virtual int WriterPortSelect(const char* setting) = 0;
+  // WriterPartSelect: the part the operations that follow program, by name; 0, or -1 and nothing
+  // changed (a device that cannot change its part gives -1).
+  virtual int WriterPartSelect(const char* /*name*/) { return -1; }
   virtual int WriterLineSet(int port, int line_byte) = 0;
   virtual int WriterTimingSet(int timing) = 0;
   // WriterBitWaitSet: the bit wait in microseconds, 1..10; 0, or -1 and nothing changed.

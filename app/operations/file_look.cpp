@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "part_choice.h"
 #include "report_line_text.h"
 
 namespace corvane {
@@ -21,7 +22,7 @@ FileLook LookAtFile(const std::string& path) {
   }
   look.loaded = true;
   const ProgramImage& image = loader->image();
-  if (image.configWord && corvlink::kPart.fits_word(*image.configWord)) {
+  if (image.configWord && corvane::Part().fits_word(*image.configWord)) {
     look.config_word = *image.configWord;
   }
   for (const auto& id : image.idWords) look.has_ids = look.has_ids || id.has_value();

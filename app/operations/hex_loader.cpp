@@ -13,11 +13,10 @@
 
 #include "face.h"
 #include "hex_record.h"
+#include "part_choice.h"
 #include "text_catalogue.h"
 
 namespace corvane {
-
-using corvlink::kPart;
 
 namespace {
 
@@ -179,9 +178,9 @@ void HexLoader::ClearImage() {
 
 int HexLoader::FirstTooWideIdWord() const {
   int first = -1;
-  for (int i = 0; i < kPart.id_count; ++i) {
+  for (int i = 0; i < Part().id_count; ++i) {
     const auto& word = image_.idWords[static_cast<std::size_t>(i)];
-    if (!word || *word == kNoWord || kPart.fits_word(*word)) continue;
+    if (!word || *word == kNoWord || Part().fits_word(*word)) continue;
     if (first < 0 ||
         id_lines_[static_cast<std::size_t>(i)] < id_lines_[static_cast<std::size_t>(first)]) {
       first = i;
@@ -199,7 +198,7 @@ std::optional<HexLoader::Refusal> HexLoader::TooWideIdWordRefusal() const {
   refusal.message = Format(texts::kWordTooWideFormat, line);
   char detail[640];
   std::snprintf(detail, sizeof detail, texts::Tr(texts::kLoadDetailFormat).c_str(), line,
-                Cause(texts::kCauseIdTooWideFormat, static_cast<unsigned>(kPart.id_address + wide),
+                Cause(texts::kCauseIdTooWideFormat, static_cast<unsigned>(Part().id_address + wide),
                       static_cast<unsigned>(*image_.idWords[at]))
                     .c_str());
   refusal.detail = detail;
@@ -214,9 +213,9 @@ void HexLoader::PlaceWord(int word_address, std::int32_t word) {
           image_.dataStored ? std::max(image_.highestAddress, word_address) : word_address;
       image_.dataStored = true;
     }
-  } else if (word_address >= kPart.id_address && word_address <= kPart.last_id_address()) {
-    image_.idWords[static_cast<std::size_t>(word_address - kPart.id_address)] = word;
-    id_lines_[static_cast<std::size_t>(word_address - kPart.id_address)] = 0;
+  } else if (word_address >= Part().id_address && word_address <= Part().last_id_address()) {
+    image_.idWords[static_cast<std::size_t>(word_address - Part().id_address)] = word;
+    id_lines_[static_cast<std::size_t>(word_address - Part().id_address)] = 0;
   }
 }
 
@@ -344,10 +343,10 @@ void HexLoader::LoadHexBytes(std::string_view bytes, ReportText& report) {
     Fail(texts::kNoData2, Cause(texts::kCauseOnlyAboveImage), above_image_line_);
   }
   // The image reaches to 8191, beyond the part's program words.
-  if (image_.highestAddress >= kPart.program_words) {
+  if (image_.highestAddress >= Part().program_words) {
     Fail(texts::kTooMuchData2,
          Cause(texts::kCauseTooMuchData2Format, static_cast<unsigned>(image_.highestAddress),
-               kPart.program_words),
+               Part().program_words),
          highest_line_);
   }
 
@@ -543,7 +542,7 @@ void HexLoader::StoreData(std::int64_t byte_address, const unsigned char* data, 
     given_[at] = true;
     // The erased word is what the part holds where the file gives nothing.
     if (value == kNoWord) continue;
-    if (!kPart.fits_word(value)) {
+    if (!Part().fits_word(value)) {
       FailOnLine(texts::kWordTooWideFormat,
                  Cause(texts::kCauseWordTooWideFormat, static_cast<unsigned>(address),
                        static_cast<unsigned>(value)));
@@ -563,10 +562,10 @@ void HexLoader::StoreData(std::int64_t byte_address, const unsigned char* data, 
 void HexLoader::NoteAboveImage(std::int64_t word_address, std::int32_t value) {
   if (!above_image_seen_) above_image_line_ = line_number_;
   above_image_seen_ = true;
-  if (word_address == kPart.config_address) {
+  if (word_address == Part().config_address) {
     image_.configWord = value;
-  } else if (word_address >= kPart.id_address && word_address <= kPart.last_id_address()) {
-    const auto index = static_cast<std::size_t>(word_address - kPart.id_address);
+  } else if (word_address >= Part().id_address && word_address <= Part().last_id_address()) {
+    const auto index = static_cast<std::size_t>(word_address - Part().id_address);
     image_.idWords[index] = value;
     id_lines_[index] = line_number_;
   }

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "part_choice.h"
 #include "part_description.h"
 #include "report_line_text.h"
 
@@ -18,9 +19,7 @@ namespace corvane {
 
 inline constexpr int kImageWords = 8192;         // word addresses 0..8191
 inline constexpr std::int32_t kNoWord = 0xFFFF;  // erased: a word the file does not give
-// The part's program memory, its ID words and its configuration word are kPart's; the
-// configuration word's address goes by this name in the command-line tool too.
-inline constexpr int kConfigWordAddress = corvlink::kPart.config_address;
+// The part's program memory, its ID words and its configuration word are Part()'s.
 
 struct ProgramImage {
   // Entry n is the word at word address n, 0x0000..0xFFFF exactly as the file gives it.
@@ -33,7 +32,7 @@ struct ProgramImage {
   // Words the file gives above the image, noted beside it as the file gives them: the
   // configuration word (word 0x2007) and the ID words (0x2000..0x2003).
   std::optional<std::int32_t> configWord;
-  std::array<std::optional<std::int32_t>, corvlink::kPart.id_count> idWords;
+  std::array<std::optional<std::int32_t>, corvlink::kIdWords> idWords;
 };
 
 // The largest program file taken: 1 MiB. A whole PIC16C715 file with one word on each line
@@ -91,7 +90,7 @@ class HexLoader {
   void ClearImage();
 
   // Puts `word` into the loaded image as a record of the file would have given it: a word of the
-  // image (highestAddress and dataStored follow), or an ID word (kPart's id_address ..
+  // image (highestAddress and dataStored follow), or an ID word (Part()'s id_address ..
   // last_id_address()). Any other address is left alone. A batch's serial number
   // goes into each part's image this way.
   void PlaceWord(int word_address, std::int32_t word);
@@ -176,7 +175,7 @@ class HexLoader {
   int last_record_line_ = 0;     // the last line that was not empty
   int highest_line_ = 0;         // the line that gave the word at highestAddress
   int above_image_line_ = 0;     // the first line that gave a word above the image
-  std::array<int, corvlink::kPart.id_count> id_lines_{};
+  std::array<int, corvlink::kIdWords> id_lines_{};
   ReportText* report_ = nullptr;  // the caller's report text, while a load runs
   std::string message_;
   std::string reason_;

@@ -287,7 +287,7 @@ std::optional<NoteFields> ParseNote(const std::string& text) {
     note.ids_noted = true;
     if (!ids.isNull()) {
       const QJsonArray words = ids.toArray();
-      if (!ids.isArray() || words.size() != corvlink::kPart.id_count) return std::nullopt;
+      if (!ids.isArray() || words.size() != corvlink::kIdWords) return std::nullopt;
       IdWords noted{};
       for (qsizetype i = 0; i < words.size(); ++i) {
         const auto word = NotedWord(words.at(i));

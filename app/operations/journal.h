@@ -30,7 +30,7 @@ inline constexpr std::int64_t kRoomForAPartsLine = std::int64_t{1} << 20;
 inline constexpr int kMostPartsInProgress = 8;
 
 // The four ID words of a part.
-using IdWords = std::array<std::int32_t, corvlink::kPart.id_count>;
+using IdWords = std::array<std::int32_t, corvlink::kIdWords>;
 
 // What the line of a part that was begun and never ended says of it (a power loss, a kill).
 inline constexpr char kUnfinishedPartDetail[] =

@@ -1,18 +1,17 @@
 #include "memory_rows.h"
+#include "part_choice.h"
 
 #include <cstdio>
 
 namespace corvane {
 namespace {
 
-using corvlink::kPart;
-
 MemoryCell Cell(int address, std::optional<std::int32_t> word, std::optional<std::int32_t> other,
                 bool compared) {
   MemoryCell cell;
   cell.address = address;
   cell.word = word;
-  cell.blank = word && *word == kPart.word_mask;
+  cell.blank = word && *word == Part().word_mask;
   if (compared) {
     cell.other = other;
     cell.differs = word && other && *word != *other;
@@ -24,24 +23,25 @@ MemoryCell Cell(int address, std::optional<std::int32_t> word, std::optional<std
 
 MemoryContents ContentsOfImage(const ProgramImage& image) {
   MemoryContents contents;
-  for (int a = 0; a < kPart.program_words; ++a) {
+  for (int a = 0; a < Part().program_words; ++a) {
     contents.program[static_cast<std::size_t>(a)] =
-        image.words[static_cast<std::size_t>(a)] & kPart.word_mask;
+        image.words[static_cast<std::size_t>(a)] & Part().word_mask;
   }
   for (std::size_t i = 0; i < contents.ids.size(); ++i) {
-    contents.ids[i] = image.idWords[i].value_or(kPart.word_mask) & kPart.word_mask;
+    contents.ids[i] = image.idWords[i].value_or(Part().word_mask) & Part().word_mask;
   }
-  if (image.configWord) contents.config = *image.configWord & kPart.word_mask;
+  if (image.configWord) contents.config = *image.configWord & Part().word_mask;
   return contents;
 }
 
 std::vector<MemoryRow> MemoryRows(const MemoryContents& shown, const MemoryContents* other) {
   std::vector<MemoryRow> rows;
-  const bool compared = other != nullptr;
-  for (int start = 0; start < kPart.program_words; start += kWordsPerRow) {
+  const bool compared = other != nullptr && other->program.size() == shown.program.size();
+  const int words = static_cast<int>(shown.program.size());
+  for (int start = 0; start < words; start += kWordsPerRow) {
     MemoryRow row;
     row.address = start;
-    for (int a = start; a < start + kWordsPerRow && a < kPart.program_words; ++a) {
+    for (int a = start; a < start + kWordsPerRow && a < words; ++a) {
       const auto at = static_cast<std::size_t>(a);
       row.cells.push_back(Cell(a, shown.program[at],
                                compared ? std::optional(other->program[at]) : std::nullopt,
@@ -50,17 +50,17 @@ std::vector<MemoryRow> MemoryRows(const MemoryContents& shown, const MemoryConte
     rows.push_back(std::move(row));
   }
   MemoryRow ids;
-  ids.address = kPart.id_address;
-  for (int i = 0; i < kPart.id_count; ++i) {
+  ids.address = Part().id_address;
+  for (int i = 0; i < Part().id_count; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    ids.cells.push_back(Cell(kPart.id_address + i, shown.ids[at],
+    ids.cells.push_back(Cell(Part().id_address + i, shown.ids[at],
                              compared ? std::optional(other->ids[at]) : std::nullopt, compared));
   }
   rows.push_back(std::move(ids));
   MemoryRow config;
-  config.address = kPart.config_address;
+  config.address = Part().config_address;
   config.cells.push_back(
-      Cell(kPart.config_address, shown.config, compared ? other->config : std::nullopt, compared));
+      Cell(Part().config_address, shown.config, compared ? other->config : std::nullopt, compared));
   rows.push_back(std::move(config));
   return rows;
 }
@@ -79,15 +79,17 @@ std::string ListedAddress(int address) {
 }
 
 int LastUsedAddress(const MemoryContents& contents) {
-  for (int a = kPart.program_words - 1; a >= 0; --a) {
-    if (contents.program[static_cast<std::size_t>(a)] != kPart.word_mask) return a;
+  for (int a = static_cast<int>(contents.program.size()) - 1; a >= 0; --a) {
+    if (contents.program[static_cast<std::size_t>(a)] != Part().word_mask) return a;
   }
   return -1;
 }
 
 int DifferingWords(const MemoryContents& a, const MemoryContents& b) {
   int count = 0;
-  for (std::size_t i = 0; i < a.program.size(); ++i) count += a.program[i] != b.program[i];
+  for (std::size_t i = 0; i < a.program.size() && i < b.program.size(); ++i) {
+    count += a.program[i] != b.program[i];
+  }
   for (std::size_t i = 0; i < a.ids.size(); ++i) count += a.ids[i] != b.ids[i];
   if (a.config && b.config) count += *a.config != *b.config;
   return count;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hex_loader.h"
+#include "part_choice.h"
 #include "part_description.h"
 
 namespace corvane {
@@ -17,8 +18,10 @@ namespace corvane {
 // A part's memory in 14-bit words: erased words are 0x3FFF. A file gives no configuration word
 // unless it holds __CONFIG.
 struct MemoryContents {
-  std::array<std::int32_t, corvlink::kPart.program_words> program{};
-  std::array<std::int32_t, corvlink::kPart.id_count> ids{};
+  // The part's program words (Part() when the contents are made).
+  std::vector<std::int32_t> program =
+      std::vector<std::int32_t>(static_cast<std::size_t>(Part().program_words), 0);
+  std::array<std::int32_t, corvlink::kIdWords> ids{};
   std::optional<std::int32_t> config;
 };
 

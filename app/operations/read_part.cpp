@@ -13,6 +13,7 @@
 #include "face.h"
 #include "hex_loader.h"
 #include "hex_record.h"
+#include "part_choice.h"
 #include "part_session.h"
 #include "port_check.h"
 #include "short_name.h"
@@ -20,8 +21,6 @@
 #include "whole_file.h"
 
 namespace corvane {
-
-using corvlink::kPart;
 namespace {
 
 void ShowProtected(RunView& view, std::int32_t config);
@@ -30,8 +29,12 @@ void ShowProtected(RunView& view, std::int32_t config);
 constexpr const char* kTemporaryTag = ".read-";
 
 // Byte addresses in the file: 2 x word address.
-constexpr std::uint32_t kConfigByteAddress = kPart.byte_address(kPart.config_address);
-constexpr std::uint32_t kIdByteAddress = kPart.byte_address(kPart.id_address);
+std::uint32_t ConfigByteAddress() {
+  return static_cast<std::uint32_t>(Part().byte_address(Part().config_address));
+}
+std::uint32_t IdByteAddress() {
+  return static_cast<std::uint32_t>(Part().byte_address(Part().id_address));
+}
 
 // `format` filled in with `args`, however long they are (paths).
 template <typename... Args>
@@ -48,14 +51,14 @@ std::string Filled(const char* format, const Args&... args) {
 void AppendWords(std::string& out, std::uint32_t base, const std::int32_t* words, int count) {
   int a = 0;
   while (a < count) {
-    if ((words[a] & 0xFFFF) == 0xFFFF) {
+    if (ReadsErased(words[a])) {
       ++a;
       continue;
     }
     std::uint8_t data[16];
     std::size_t n = 0;
     const int start = a;
-    while (a < count && n < sizeof data && (words[a] & 0xFFFF) != 0xFFFF) {
+    while (a < count && n < sizeof data && !ReadsErased(words[a])) {
       const std::int32_t word = DecodeWord(words[a]);
       data[n++] = static_cast<std::uint8_t>(word & 0xFF);
       data[n++] = static_cast<std::uint8_t>(word >> 8);
@@ -63,7 +66,7 @@ void AppendWords(std::string& out, std::uint32_t base, const std::int32_t* words
     }
     corvlink::AppendHexRecord(
         out, 0x00,
-        static_cast<std::uint16_t>(base + static_cast<std::uint32_t>(kPart.byte_address(start))),
+        static_cast<std::uint16_t>(base + static_cast<std::uint32_t>(Part().byte_address(start))),
         data, n);
   }
 }
@@ -73,11 +76,11 @@ void AppendWords(std::string& out, std::uint32_t base, const std::int32_t* words
 std::string FormatHex(const PartContents& part) {
   std::string out;
   AppendWords(out, 0, part.words.data(), static_cast<int>(part.words.size()));
-  AppendWords(out, kIdByteAddress, part.ids.data(), static_cast<int>(part.ids.size()));
+  AppendWords(out, IdByteAddress(), part.ids.data(), static_cast<int>(part.ids.size()));
   const std::int32_t config_word = DecodeWord(part.config);
   const std::uint8_t config[2] = {static_cast<std::uint8_t>(config_word & 0xFF),
                                   static_cast<std::uint8_t>(config_word >> 8)};
-  corvlink::AppendHexRecord(out, 0x00, kConfigByteAddress & 0xFFFF, config, 2);
+  corvlink::AppendHexRecord(out, 0x00, ConfigByteAddress() & 0xFFFF, config, 2);
   corvlink::AppendHexRecord(out, 0x01, 0, nullptr, 0);
   return out;
 }
@@ -139,7 +142,7 @@ RunOutcome ReadPart::Read() {
   }
 
   part.On();
-  for (int a = 0; a <= kPart.last_program_address(); ++a) {
+  for (int a = 0; a <= Part().last_program_address(); ++a) {
     if (view_.StopRequested()) {
       part.Off();
       return RunOutcome::kInterrupted;
@@ -161,7 +164,7 @@ RunOutcome ReadPart::Read() {
   // A protected part gives something else than its program for the protected words: a file of
   // what it gave would be no program at all, and one without them a program with a hole.
   const std::int32_t config = DecodeWord(contents_.config);
-  if (kPart.code_protected(config)) {
+  if (Part().code_protected(config)) {
     ShowProtected(view_, config);
     return RunOutcome::kFailed;
   }
@@ -171,8 +174,8 @@ RunOutcome ReadPart::Read() {
   std::vector<int> bad;
   std::string list;
   const auto check = [&](int address, std::int32_t read) {
-    const std::int32_t word = read & 0xFFFF;
-    if (word == kNoWord || device_.MakeParity(DecodeWord(word)) == word) return;
+    const std::int32_t word = read & Part().frame.line_mask();
+    if (ReadsErased(word) || device_.MakeParity(DecodeWord(word)) == word) return;
     bad.push_back(address);
     if (bad.size() > static_cast<std::size_t>(texts::kNotCodewordsListed)) return;
     char text[32];
@@ -180,8 +183,8 @@ RunOutcome ReadPart::Read() {
                   static_cast<unsigned>(address), static_cast<unsigned>(read & 0xFFFF));
     list += text;
   };
-  for (int a = 0; a <= kPart.last_program_address(); ++a) check(a, contents_.words[a]);
-  for (int i = 0; i < kPart.id_count; ++i) check(kPart.id_address + i, contents_.ids[i]);
+  for (int a = 0; a <= Part().last_program_address(); ++a) check(a, contents_.words[a]);
+  for (int i = 0; i < Part().id_count; ++i) check(Part().id_address + i, contents_.ids[i]);
   if (!bad.empty()) {
     if (bad.size() > static_cast<std::size_t>(texts::kNotCodewordsListed)) list += ", ...";
     view_.ShowHeading(texts::kReadErrHeading);
@@ -197,15 +200,15 @@ RunOutcome ReadPart::Read() {
 namespace {
 
 void ShowProtected(RunView& view, std::int32_t config) {
-  const int from = corvlink::kProtection.ProtectedFrom(config);
+  const int from = corvane::Part().protection.ProtectedFrom(config);
   view.ShowHeading(texts::kReadErrHeading);
   view.ShowReport(Filled(texts::Tr(texts::kReadProtectedReportFormat).c_str(),
                          static_cast<unsigned>(from),
-                         static_cast<unsigned>(kPart.last_program_address())));
+                         static_cast<unsigned>(Part().last_program_address())));
   view.ShowDetail(Filled(texts::Tr(texts::kCodeProtectedDetailFormat).c_str(),
                          static_cast<unsigned>(config), static_cast<unsigned>(from),
-                         static_cast<unsigned>(kPart.last_program_address()),
-                         static_cast<unsigned>(corvlink::kProtection.protected_read)));
+                         static_cast<unsigned>(Part().last_program_address()),
+                         static_cast<unsigned>(corvane::Part().protection.protected_read)));
 }
 
 }  // namespace

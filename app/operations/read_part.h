@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "device.h"
 #include "hex_loader.h"
+#include "part_choice.h"
 #include "run_view.h"
 
 namespace corvane {
@@ -22,10 +24,12 @@ constexpr std::array<std::int32_t, N> ErasedWords() {
 
 struct PartContents {
   // 16-bit words as read, parity bits included.
-  std::array<std::int32_t, corvlink::kPart.program_words> words{};
+  // The part's program words (Part() when the contents are made), 0 until read.
+  std::vector<std::int32_t> words =
+      std::vector<std::int32_t>(static_cast<std::size_t>(Part().program_words), 0);
   std::int32_t config = 0xFFFF;  // the configuration word as read
   // The ID words as read.
-  std::array<std::int32_t, corvlink::kPart.id_count> ids = ErasedWords<corvlink::kPart.id_count>();
+  std::array<std::int32_t, corvlink::kIdWords> ids = ErasedWords<corvlink::kIdWords>();
 };
 
 // INHX32 text as gpasm writes it: the 14-bit words (the word read without its two parity bits),

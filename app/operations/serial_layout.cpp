@@ -1,4 +1,5 @@
 #include "serial_layout.h"
+#include "part_choice.h"
 
 #include <part_description.h>
 
@@ -7,8 +8,6 @@
 
 namespace corvane {
 namespace {
-
-using corvlink::kPart;
 
 // Decimal, or hex after 0x or 0X; the whole text, no sign, no blanks.
 template <class Number>
@@ -34,12 +33,12 @@ std::string Hex4(long long value) {
 }  // namespace
 
 std::uint64_t SerialLayout::Largest() const {
-  if (kind == Kind::kIds) return (std::uint64_t{1} << (4 * kPart.id_count)) - 1;
+  if (kind == Kind::kIds) return (std::uint64_t{1} << (4 * Part().id_count)) - 1;
   return (std::uint64_t{1} << (8 * count)) - 1;
 }
 
 int SerialLayout::HexDigits() const {
-  if (kind == Kind::kIds) return kPart.id_count;
+  if (kind == Kind::kIds) return Part().id_count;
   return count * 2 < 4 ? 4 : count * 2;
 }
 
@@ -66,10 +65,10 @@ SerialLayoutChoice ParseSerialLayout(std::string_view text) {
                               ": a table of 1 to " + std::to_string(SerialLayout::kMostRetlwWords) +
                               " words (one byte of the serial each)"};
   }
-  if (*address + *count > kPart.program_words) {
+  if (*address + *count > Part().program_words) {
     return {std::nullopt, "--serial-into retlw:" + Hex4(*address) + ":" + std::to_string(*count) +
                               ": the table must lie in the program memory, words 0x0000-" +
-                              Hex4(kPart.last_program_address())};
+                              Hex4(Part().last_program_address())};
   }
   SerialLayout layout;
   layout.kind = SerialLayout::Kind::kRetlw;
@@ -108,10 +107,10 @@ std::vector<std::pair<int, std::int32_t>> SerialWords(const SerialLayout& layout
                                                       std::uint64_t serial) {
   std::vector<std::pair<int, std::int32_t>> words;
   if (layout.kind == SerialLayout::Kind::kIds) {
-    for (int i = 0; i < kPart.id_count; ++i) {
-      const int shift = 4 * (kPart.id_count - 1 - i);
+    for (int i = 0; i < Part().id_count; ++i) {
+      const int shift = 4 * (Part().id_count - 1 - i);
       words.emplace_back(
-          kPart.id_address + i,
+          Part().id_address + i,
           SerialLayout::kIdForm | static_cast<std::int32_t>((serial >> shift) & 0xF));
     }
     return words;

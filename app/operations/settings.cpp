@@ -48,6 +48,8 @@ constexpr IntValue kParallelPortAddress = {"Parallel Port Address", 0, 0, 0xFFFF
 constexpr TextValue kGpioChip = {"GPIO Chip"};
 // The folder of the file last chosen.
 constexpr TextValue kOpenDirName = {"Open Dir Name"};
+// The part the programs program, by its name ("PIC16C715"); none stored is the PIC16C715.
+constexpr TextValue kPartName = {"Part"};
 // The files chosen last, the latest first; a stored value that is no list of texts reads as none.
 constexpr TextValue kRecentFiles = {"Recent Files"};
 // The FTDI cable in force, as CORVLINK_PORT names it; absent while the port is a parallel port
@@ -258,6 +260,10 @@ QString Settings::OpenDirName() const { return Group(application_).Read(kOpenDir
 void Settings::SetOpenDirName(const QString& folder) {
   Group(application_).Write(kOpenDirName, folder);
 }
+
+QString Settings::PartName() const { return Group(application_).Read(kPartName); }
+
+void Settings::StorePartName(const QString& name) { Group(application_).Write(kPartName, name); }
 
 QStringList Settings::RecentFiles() const {
   QStringList kept;

@@ -73,6 +73,10 @@ class Settings {
   QString OpenDirName() const;
   void SetOpenDirName(const QString& folder);
 
+  // "Part": the name of the part chosen in the port dialog; empty when none was (the PIC16C715).
+  QString PartName() const;
+  void StorePartName(const QString& name);
+
   // The files chosen last (with the file button, from the recent files, dropped on the window),
   // the latest first, each once, at most kRecentFileCount; the next start puts the first back in
   // the path box. Empty before any was chosen.

@@ -4,12 +4,11 @@
 
 #include <cstdio>
 
+#include "part_choice.h"
 #include "serial_layout.h"
 
 namespace corvane {
 namespace {
-
-using corvlink::kPart;
 
 std::string Format(const char* format, auto... values) {
   char text[320];
@@ -38,9 +37,9 @@ std::optional<std::vector<int>> RecordBytes(std::string_view digits) {
   return bytes;
 }
 
-bool InProgram(int address) { return address >= 0 && address < kPart.program_words; }
+bool InProgram(int address) { return address >= 0 && address < Part().program_words; }
 bool InIds(int address) {
-  return address >= kPart.id_address && address <= kPart.last_id_address();
+  return address >= Part().id_address && address <= Part().last_id_address();
 }
 
 }  // namespace
@@ -107,13 +106,13 @@ SqtpFile ParseSqtp(std::string_view text) {
         return fail(
             Format("word 0x%04X (byte 0x%04X) is neither program memory (0x0000-0x%04X) "
                    "nor an ID word (0x%04X-0x%04X)",
-                   address, 2 * address, kPart.last_program_address(), kPart.id_address,
-                   kPart.last_id_address()));
+                   address, 2 * address, Part().last_program_address(), Part().id_address,
+                   Part().last_id_address()));
       }
       if (InProgram(address) != InProgram(record.address)) {
         return fail("the record runs from the program memory into the ID words");
       }
-      if ((word & ~kPart.word_mask) != 0) {
+      if ((word & ~Part().word_mask) != 0) {
         return fail(Format("word 0x%04X is 0x%04X, wider than 14 bits", address, word));
       }
       record.words.push_back(word);
@@ -147,7 +146,7 @@ std::string SqtpConflict(const SqtpRecord& record, const ProgramImage& image, bo
   for (std::size_t i = 0; i < record.words.size(); ++i) {
     const int address = record.address + static_cast<int>(i);
     if (InIds(address)) {
-      const auto& given = image.idWords[static_cast<std::size_t>(address - kPart.id_address)];
+      const auto& given = image.idWords[static_cast<std::size_t>(address - Part().id_address)];
       if (ids_from_file && given) {
         return Format(
             "the record on line %d puts a serial into ID word 0x%04X, which "

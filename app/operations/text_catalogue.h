@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "part_description.h"
+#include "part_list.h"
 #include "report_line_text.h"
 
 // Marks a text for Qt Linguist's lupdate; the text itself stays as it is.
@@ -469,12 +470,17 @@ static_assert(FitsReportLine(kFileMissing) && FitsReportLine(kBlankCheckOk) &&
               FilledFitsReportLine(kReadNotCodewordReportFormat) &&
               FilledFitsReportLine(kNoPartReportFormat));
 
-// The too-wide word's report gives the part's word width in two digits.
+// The too-wide word's report gives the word width of every listed part in two digits.
 constexpr bool WordTooWideNamesThePartsBits() {
   const std::string_view text = kWordTooWideFormat;
-  const int bits = corvlink::kPart.word_bits();
-  return bits >= 10 && bits <= 99 && text.size() > 3 && text[0] == '[' &&
-         text[1] == '0' + bits / 10 && text[2] == '0' + bits % 10;
+  for (const corvlink::PartDescription* part : corvlink::kParts) {
+    const int bits = part->word_bits();
+    if (!(bits >= 10 && bits <= 99 && text.size() > 3 && text[0] == '[' &&
+          text[1] == '0' + bits / 10 && text[2] == '0' + bits % 10)) {
+      return false;
+    }
+  }
+  return true;
 }
 static_assert(WordTooWideNamesThePartsBits());
 

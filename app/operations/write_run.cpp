@@ -12,14 +12,13 @@
 
 #include "config_word.h"
 #include "face.h"
+#include "part_choice.h"
 #include "part_session.h"
 #include "port_check.h"
 #include "short_name.h"
 #include "text_catalogue.h"
 
 namespace corvane {
-
-using corvlink::kPart;
 namespace {
 
 void RealSleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -50,7 +49,7 @@ std::string ListedFileWord(std::int32_t word) {
 
 // A word the part gives (data in bits 15..2) as a listing shows it, or "erased".
 std::string ListedPartWord(std::int32_t read) {
-  if (read == kNoWord) return std::string(texts::Detail(texts::kListingErased));
+  if (ReadsErased(read)) return std::string(texts::Detail(texts::kListingErased));
   char text[16];
   std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(DecodeWord(read)));
   return text;
@@ -58,7 +57,7 @@ std::string ListedPartWord(std::int32_t read) {
 
 // Beside a word report: the file's and the part's words as the listing shows them.
 std::string ListingDetail(int address, std::int32_t file_word, std::int32_t read) {
-  if (address == kPart.config_address) {
+  if (address == Part().config_address) {
     return texts::FormatDetail(texts::kListingConfigFormat, ListedFileWord(file_word).c_str(),
                                ListedPartWord(read).c_str());
   }
@@ -234,8 +233,8 @@ WriteRun::Step WriteRun::Stop(RunPhase phase, int address) {
 // leaves empty (`why` says how) is never programmed: the cell must be erased already.
 bool WriteRun::CellTakes(int address, std::int32_t cell, std::int32_t word, std::string_view why) {
   if (word == kNoWord) {
-    if (Compared(cell) == Compared(kNoWord)) return true;
-    report_text_.Set(WordReport(address, kNoWord, cell));
+    if (Compared(cell) == Compared(Part().blank)) return true;
+    report_text_.Set(WordReport(address, Part().blank, cell));
     view_.ShowDetail(PrecheckEmptyDetail(address, why, cell) + "; " +
                      ListingDetail(address, word, cell));
     Fail(texts::kWriteErrHeading);
@@ -265,7 +264,7 @@ WriteRun::Step WriteRun::Precheck() {
   const ProgramImage& image = loader_.image();
   const int last_given = image.dataStored ? image.highestAddress : -1;
   view_.ShowPhase(ProgressPhase::kCheck);
-  for (int a = 0; a <= kPart.last_program_address(); ++a) {
+  for (int a = 0; a <= Part().last_program_address(); ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, a);
     view_.ShowCheckProgress(a);
     const std::int32_t word = a <= last_given ? image.words[a] : kNoWord;
@@ -276,26 +275,26 @@ WriteRun::Step WriteRun::Precheck() {
     }
   }
   // Load Configuration reaches the ID words from wherever the counter stands.
-  if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, kPart.id_address);
+  if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, Part().id_address);
   device_.IdAddressSet(setup_.port, setup_.timing);
-  for (int i = 0; i < kPart.id_count; ++i) {
+  for (int i = 0; i < Part().id_count; ++i) {
     const std::int32_t word = id_words_ ? IdWord(i) : kNoWord;
-    if (!CellTakes(kPart.id_address + i, device_.RomCodeRead(setup_.port, setup_.timing), word,
+    if (!CellTakes(Part().id_address + i, device_.RomCodeRead(setup_.port, setup_.timing), word,
                    id_words_ ? texts::kPrecheckInGap : texts::kPrecheckIdLeftOut)) {
       return Step::kFailed;
     }
   }
   Reenter();
   if (ConfigWordInRun()) {
-    if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, kPart.config_address);
+    if (view_.StopRequested()) return Stop(RunPhase::kPrecheck, Part().config_address);
     // The part reads some bits of the configuration word as 1 whatever it holds.
-    const std::int32_t wanted = encoded_config_word_ | kPart.config_read_as_one_bits;
+    const std::int32_t wanted = encoded_config_word_ | Part().config_read_as_one_bits;
     const std::int32_t cell = device_.ConfigRead(setup_.port, setup_.timing);
     const std::int32_t after = cell & wanted;
     if (after != wanted) {
       report_text_.Set(ConfigReport(encoded_config_word_, after));
-      view_.ShowDetail(PrecheckDetail(kPart.config_address, wanted, cell, after) + "; " +
-                       ListingDetail(kPart.config_address, setup_.config_word, cell));
+      view_.ShowDetail(PrecheckDetail(Part().config_address, wanted, cell, after) + "; " +
+                       ListingDetail(Part().config_address, setup_.config_word, cell));
       Fail(texts::kWriteErrHeading);
       return Step::kFailed;
     }
@@ -318,7 +317,7 @@ WriteRun::Step WriteRun::ProgramWord(int address, std::int32_t word) {
 WriteRun::Step WriteRun::Program() {
   const ProgramImage& image = loader_.image();
   view_.ShowPhase(ProgressPhase::kProgramming);
-  for (int a = 0; a <= kPart.last_program_address(); ++a) {
+  for (int a = 0; a <= Part().last_program_address(); ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kProgramming, a);
     if (a <= image.highestAddress && ProgramWord(a, image.words[a]) != Step::kGoOn) {
       return Step::kFailed;
@@ -330,23 +329,24 @@ WriteRun::Step WriteRun::Program() {
 
 WriteRun::Step WriteRun::ProgramConfig() {
   if (!ConfigWordInRun()) return Step::kGoOn;
-  if (view_.StopRequested()) return Stop(RunPhase::kConfigWord, kPart.config_address);
+  if (view_.StopRequested()) return Stop(RunPhase::kConfigWord, Part().config_address);
   const int r = device_.ConfigWrite(setup_.port, setup_.config_word, setup_.timing);
   if (r != kWriterOk) {
     report_text_.Set(ConfigReport(encoded_config_word_, r));
-    view_.ShowDetail(ListingDetail(kPart.config_address, setup_.config_word, r));
+    view_.ShowDetail(ListingDetail(Part().config_address, setup_.config_word, r));
     Fail(texts::kWriteErrHeading);
     return Step::kFailed;
   }
   return Step::kGoOn;
 }
 
-// A word the file does not give is erased: compared as 0xFFFF, which no word encodes to.
+// A word the file does not give is erased: compared as the part's blank line word (0xFFFF on the
+// PIC16C715, which no word encodes to).
 WriteRun::Step WriteRun::VerifyWord(int address, std::int32_t word) {
   const std::int32_t read = Compared(device_.RomCodeRead(setup_.port, setup_.timing));
-  const std::int32_t expected = Compared(word == kNoWord ? kNoWord : device_.MakeParity(word));
+  const std::int32_t expected = Compared(word == kNoWord ? Part().blank : device_.MakeParity(word));
   if (read == expected) return Step::kGoOn;
-  if (address <= kPart.last_program_address() && ShowIfProtected(address)) return Step::kFailed;
+  if (address <= Part().last_program_address() && ShowIfProtected(address)) return Step::kFailed;
   report_text_.Set(WordReport(address, expected, read));
   std::string detail = ListingDetail(address, word, read);
   // The same 14 bits with other parity bits: the cell is no word's encoding, which the listing
@@ -354,7 +354,7 @@ WriteRun::Step WriteRun::VerifyWord(int address, std::int32_t word) {
   if (((read ^ expected) & ~0x3) == 0) detail += "; " + ParityOnlyDetail(expected, read);
   const ProgramImage& image = loader_.image();
   const int last_given = image.dataStored ? image.highestAddress : -1;
-  if (last_given >= 0 && address <= kPart.last_program_address() && address > last_given) {
+  if (last_given >= 0 && address <= Part().last_program_address() && address > last_given) {
     beyond_file_refused_ = true;
     char text[512];
     std::snprintf(text, sizeof text, texts::Tr(texts::kBeyondFileDetailFormat).c_str(),
@@ -369,17 +369,17 @@ WriteRun::Step WriteRun::VerifyWord(int address, std::int32_t word) {
 bool WriteRun::ShowIfProtected(int address) {
   // The configuration word with the bits the part reads as 1 stripped: its 14 bits.
   const std::int32_t config = DecodeWord(device_.ConfigRead(setup_.port, setup_.timing));
-  if (!corvlink::kProtection.Protects(config, address)) return false;
-  const int from = corvlink::kProtection.ProtectedFrom(config);
+  if (!corvane::Part().protection.Protects(config, address)) return false;
+  const int from = corvane::Part().protection.ProtectedFrom(config);
   char report[64];
   std::snprintf(report, sizeof report, texts::Tr(texts::kCodeProtectedReportFormat).c_str(),
-                static_cast<unsigned>(from), static_cast<unsigned>(kPart.last_program_address()));
+                static_cast<unsigned>(from), static_cast<unsigned>(Part().last_program_address()));
   report_text_.Set(report);
   char detail[512];
   std::snprintf(detail, sizeof detail, texts::Tr(texts::kCodeProtectedDetailFormat).c_str(),
                 static_cast<unsigned>(config), static_cast<unsigned>(from),
-                static_cast<unsigned>(kPart.last_program_address()),
-                static_cast<unsigned>(corvlink::kProtection.protected_read));
+                static_cast<unsigned>(Part().last_program_address()),
+                static_cast<unsigned>(corvane::Part().protection.protected_read));
   view_.ShowDetail(detail);
   Fail(texts::kVerifyErrHeading);
   return true;
@@ -389,7 +389,7 @@ WriteRun::Step WriteRun::Verify(bool whole) {
   const ProgramImage& image = loader_.image();
   view_.ShowPhase(ProgressPhase::kVerify);
   Progress(0);
-  for (int a = 0; a <= kPart.last_program_address(); ++a) {
+  for (int a = 0; a <= Part().last_program_address(); ++a) {
     if (view_.StopRequested()) return Stop(RunPhase::kVerifying, a);
     if (a <= image.highestAddress) {
       if (VerifyWord(a, image.words[a]) != Step::kGoOn) return Step::kFailed;
@@ -420,8 +420,8 @@ void WriteRun::Reenter() { part_.On(); }
 WriteRun::Step WriteRun::ProgramIds() {
   if (!id_words_) return Step::kGoOn;
   device_.IdAddressSet(setup_.port, setup_.timing);
-  for (int i = 0; i < kPart.id_count; ++i) {
-    if (ProgramWord(kPart.id_address + i, IdWord(i)) != Step::kGoOn) return Step::kFailed;
+  for (int i = 0; i < Part().id_count; ++i) {
+    if (ProgramWord(Part().id_address + i, IdWord(i)) != Step::kGoOn) return Step::kFailed;
   }
   Reenter();
   return Step::kGoOn;
@@ -432,8 +432,8 @@ WriteRun::Step WriteRun::VerifyIds() {
   if (!id_words_) return Step::kGoOn;
   Reenter();
   device_.IdAddressSet(setup_.port, setup_.timing);
-  for (int i = 0; i < kPart.id_count; ++i) {
-    if (VerifyWord(kPart.id_address + i, IdWord(i)) != Step::kGoOn) return Step::kFailed;
+  for (int i = 0; i < Part().id_count; ++i) {
+    if (VerifyWord(Part().id_address + i, IdWord(i)) != Step::kGoOn) return Step::kFailed;
   }
   return Step::kGoOn;
 }
@@ -442,11 +442,11 @@ WriteRun::Step WriteRun::VerifyIds() {
 // both sides before comparing.
 WriteRun::Step WriteRun::VerifyConfig() {
   if (!ConfigWordInRun()) return Step::kGoOn;
-  if (view_.StopRequested()) return Stop(RunPhase::kVerifying, kPart.config_address);
-  const int r = device_.ConfigRead(setup_.port, setup_.timing) | kPart.config_read_as_one_bits;
-  if (r != (encoded_config_word_ | kPart.config_read_as_one_bits)) {
+  if (view_.StopRequested()) return Stop(RunPhase::kVerifying, Part().config_address);
+  const int r = device_.ConfigRead(setup_.port, setup_.timing) | Part().config_read_as_one_bits;
+  if (r != (encoded_config_word_ | Part().config_read_as_one_bits)) {
     report_text_.Set(ConfigReport(encoded_config_word_, r));
-    view_.ShowDetail(ListingDetail(kPart.config_address, setup_.config_word, r));
+    view_.ShowDetail(ListingDetail(Part().config_address, setup_.config_word, r));
     Fail(texts::kVerifyErrHeading);
     return Step::kFailed;
   }
@@ -454,12 +454,12 @@ WriteRun::Step WriteRun::VerifyConfig() {
 }
 
 DeviceChecksum WriteRun::checksum() const {
-  std::array<std::int32_t, kPart.id_count> ids{};
+  std::array<std::int32_t, corvlink::kIdWords> ids{};
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    ids[i] = id_words_ ? IdWord(static_cast<int>(i)) : kPart.word_mask;
+    ids[i] = id_words_ ? IdWord(static_cast<int>(i)) : Part().word_mask;
   }
   return ComputeChecksum(
-      std::span(loader_.image().words).first(static_cast<std::size_t>(kPart.program_words)),
+      std::span(loader_.image().words).first(static_cast<std::size_t>(Part().program_words)),
       setup_.config_word, ids);
 }
 
@@ -517,9 +517,9 @@ RunOutcome WriteRun::StartRun() {
   // A refused pre-write check gave no pulse: nothing to power-cycle or verify.
   if (step != Step::kGoOn) return Finish(step, texts::kWriteOkHeading);
   // A configuration word that protects the program memory makes the part read its protected
-  // words as kProtection.protected_read from the moment it is programmed: the program words and
-  // the ID words are verified before it, and only the word itself after it.
-  const bool protects = ConfigWordInRun() && kPart.code_protected(setup_.config_word);
+  // words as Part().protection.protected_read from the moment it is programmed: the program words
+  // and the ID words are verified before it, and only the word itself after it.
+  const bool protects = ConfigWordInRun() && Part().code_protected(setup_.config_word);
   // The library's choice lasts for the process: set for this run's programming only.
   const int plain_before = device_.WriterOverprogramSet(overprogram_ ? 1 : 0);
   step = Program();

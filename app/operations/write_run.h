@@ -11,6 +11,7 @@
 
 #include "device.h"
 #include "hex_loader.h"
+#include "part_choice.h"
 #include "part_session.h"
 #include "port_table.h"
 #include "report_line_text.h"
@@ -38,7 +39,7 @@ inline constexpr int kLargestPowerOffMs = 60000;
 struct WriteSetup {
   int port = kDefaultPort;
   std::int32_t timing = 0;
-  std::int32_t config_word = corvlink::kPart.default_config;  // 14 bits as edited; encoded here
+  std::int32_t config_word = corvane::Part().default_config;  // 14 bits as edited; encoded here
   std::string image_path;  // kept whole: a cut path names another file
   // The power cycle's pause, in milliseconds; a real sleep unless a test or a front end that
   // must stay responsive gives its own.
@@ -133,7 +134,9 @@ class WriteRun {
   enum class Step { kGoOn, kFailed, kStopped };
 
   // What of a 16-bit word the comparisons look at: without its parity bits in Rs-Mode.
-  std::int32_t Compared(std::int32_t word) const { return rs_mode_flag_ ? word & 0xFFFC : word; }
+  std::int32_t Compared(std::int32_t word) const {
+    return rs_mode_flag_ ? word & Part().data_line_mask() : word;
+  }
   void Progress(int address);
   void Fail(std::string_view heading);
   bool LoadAndCheckPort(RunOutcome& outcome);

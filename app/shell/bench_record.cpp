@@ -15,6 +15,7 @@
 #include "hex_loader.h"
 #include "run_dialog.h"
 
+#include "part_choice.h"
 #include "shell_setup.h"
 #include "write_dialog.h"
 
@@ -80,10 +81,10 @@ std::unique_ptr<HexLoader> Load(const std::string& path, QString* why) {
   return loader;
 }
 
-std::array<std::int32_t, corvlink::kPart.id_count> IdsOf(const ProgramImage& image) {
-  std::array<std::int32_t, corvlink::kPart.id_count> ids{};
+std::array<std::int32_t, corvlink::kIdWords> IdsOf(const ProgramImage& image) {
+  std::array<std::int32_t, corvlink::kIdWords> ids{};
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    ids[i] = image.idWords[i].value_or(corvlink::kPart.word_mask);
+    ids[i] = image.idWords[i].value_or(corvane::Part().word_mask);
   }
   return ids;
 }
@@ -108,8 +109,8 @@ FileChecksum CheckFile(const std::string& path, std::int32_t editor_word) {
   if (!loader) return shown;
   const ProgramImage& image = loader->image();
   std::int32_t word = editor_word;
-  if (image.configWord && corvlink::kPart.fits_word(*image.configWord) &&
-      corvlink::kPart.code_protected(*image.configWord)) {
+  if (image.configWord && corvane::Part().fits_word(*image.configWord) &&
+      corvane::Part().code_protected(*image.configWord)) {
     word = *image.configWord;
   }
   const DeviceChecksum checksum = ImageChecksum(image, word);
@@ -138,15 +139,15 @@ DesktopRun WriteRecord(const std::string& path, std::int32_t word, ConfigSource 
   const auto loader = Load(path, nullptr);
   if (!loader) return run;
   const auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("idWordsBox"));
-  std::array<std::int32_t, corvlink::kPart.id_count> ids{};
-  ids.fill(corvlink::kPart.word_mask);
+  std::array<std::int32_t, corvlink::kIdWords> ids{};
+  ids.fill(corvane::Part().word_mask);
   if (box != nullptr && box->isChecked()) {
     ids = IdsOf(loader->image());
     run.ids = ids;
   }
   run.checksum =
       ComputeChecksum(std::span(loader->image().words)
-                          .first(static_cast<std::size_t>(corvlink::kPart.program_words)),
+                          .first(static_cast<std::size_t>(corvane::Part().program_words)),
                       word, ids);
   return run;
 }
@@ -160,7 +161,7 @@ DesktopRun ReadRecord(const std::string& path, const RunDialog& dialog) {
   const auto loader = Load(path, nullptr);
   if (!loader) return run;
   const ProgramImage& image = loader->image();
-  run.config = image.configWord.value_or(corvlink::kPart.word_mask);
+  run.config = image.configWord.value_or(corvane::Part().word_mask);
   run.ids = IdsOf(image);
   run.checksum = ImageChecksum(image, run.config);
   return run;

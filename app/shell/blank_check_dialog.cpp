@@ -1,5 +1,6 @@
 #include "blank_check_dialog.h"
 
+#include "part_choice.h"
 #include "part_description.h"
 #include "report_lines.h"
 #include "shell_setup.h"
@@ -15,7 +16,7 @@ BlankCheckDialog::BlankCheckDialog(int port, std::int32_t timing, Device& device
   SetProgressBar(ui_->progressBar);
   FinishTemplateDialog(this);
   KeepTemplateHeight();
-  ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
+  ui_->progressBar->setRange(0, corvane::Part().last_program_address());
   ui_->progressBar->setValue(0);
 
   connect(ui_->startButton, &QPushButton::clicked, this, &BlankCheckDialog::StartCheck);

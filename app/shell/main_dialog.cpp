@@ -30,6 +30,8 @@
 #include "hex_loader.h"
 #include "memory_window.h"
 #include "my_file.h"
+#include "part_choice.h"
+#include "part_options_dialog.h"
 #include "port_dialog.h"
 #include "port_setting.h"
 #include "pulse_watch.h"
@@ -125,8 +127,20 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
 
   // The rest of the set-up, in this order, before the window shows.
   ui_->writeButton->setEnabled(false);
-  SetDefaultConfig();
   const Settings settings;
+  // The part the port dialog chose at an earlier start; the PIC16C715 when none was, or when the
+  // name stored is of no part offered now.
+  const QByteArray stored_part = settings.PartName().toUtf8();
+  const corvlink::PartDescription* part = FindChoosablePart(stored_part.toStdString());
+  // A simulated part that CORVLINK_PORT names (sim:FILE,part=NAME) is the part in the socket.
+  if (const char* environment = std::getenv("CORVLINK_PORT"); environment != nullptr) {
+    const corvlink::ParsedPortSetting parsed = corvlink::ParsePortSetting(environment);
+    if (parsed.setting && parsed.setting->kind == corvlink::PortSetting::Kind::kSim &&
+        parsed.setting->sim.part != nullptr) {
+      part = parsed.setting->sim.part;
+    }
+  }
+  SetPart(part != nullptr ? *part : corvlink::kPic16c715);
   context_.port_address = settings.Port();
   // A cable or chip applied in the port dialog, unless CORVLINK_PORT names the backend for this
   // start: the port in force is then the parallel port the settings hold.
@@ -149,6 +163,30 @@ MainDialog::MainDialog(Device& device, Calibration calibrate, QWidget* parent)
 }
 
 MainDialog::~MainDialog() = default;
+
+void MainDialog::OpenPartOptions() {
+  PartOptionsDialog dialog(config_.word(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const std::optional<ConfigWord> word = ConfigWord::FromFile(dialog.word());
+  if (!word || *word == config_) return;
+  config_ = *word;
+  config_source_ = ConfigSource::kEditor;
+  ShowConfigWord();
+  ShowCodeProtection(std::nullopt);
+  ShowConfigSource();
+}
+
+void MainDialog::SetPart(const corvlink::PartDescription& part) {
+  // No line moves: the library only takes the part's description for the runs that follow.
+  ChoosePart(part, device_);
+  const bool editor = &part == &corvlink::kPic16c715;
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           ui_->oscHs, ui_->oscXt, ui_->oscRc, ui_->oscLp, ui_->powerUpTimerBox,
+           ui_->watchdogTimerBox, ui_->brownOutResetBox, ui_->parityCheckBox}) {
+    control->setEnabled(editor);
+  }
+  SetDefaultConfig();
+}
 
 void MainDialog::SetPortSetting(const QString& setting) {
   if (setting == context_.port_setting) return;
@@ -220,7 +258,7 @@ void MainDialog::TakeFileConfig(const std::string& path, bool again) {
       // The editor cannot hold a protecting word; it shows the file's options, and the write
       // asks before it programs the word itself.
       protecting_file_word_ = look.config_word;
-      word = ConfigWord::FromFile(*look.config_word | corvlink::kPart.code_protect_bits);
+      word = ConfigWord::FromFile(*look.config_word | corvane::Part().code_protect_bits);
     }
     if (word && (again || path != config_file_)) {
       config_ = *word;
@@ -522,6 +560,9 @@ std::unique_ptr<QMenu> MainDialog::CreateSystemMenu() {
   menu->addAction(tr("読み出し(&R)..."), this, &MainDialog::OpenReadDialog);
   menu->addAction(tr("照合(&V)..."), this, &MainDialog::OpenVerifyDialog);
   menu->addAction(tr("メモリ表示(&M)..."), this, &MainDialog::OpenMemoryWindow);
+  if (&Part() != &corvlink::kPic16c715) {
+    menu->addAction(tr("コンフィグワード(&W)..."), this, &MainDialog::OpenPartOptions);
+  }
   menu->addAction(tr("作業の記録(&L)..."), this, &MainDialog::OpenLogWindow);
   menu->addSeparator();
   menu->addAction(tr("ﾊﾞｰｼﾞｮﾝ情報(Corvane) (&A)..."), this,

@@ -15,6 +15,7 @@
 #include "config_word.h"
 #include "device.h"
 #include "file_look.h"
+#include "part_description.h"
 #include "port_table.h"
 
 class QAbstractButton;
@@ -82,6 +83,9 @@ class MainDialog : public QDialog {
   // set: the environment's backend then stands, as it does for every port.
   const QString& GetPortSetting() const { return context_.port_setting; }
   void SetPortSetting(const QString& setting);
+  // The part the window programs from now on: the library told, the configuration word the
+  // part's default. The PIC16C715's editor controls are usable only for the PIC16C715.
+  void SetPart(const corvlink::PartDescription& part);
   // Whether the port in force times its programming pulses (CORVLINK_PORT when set, else the
   // chosen setting): not a simulated part that only counts its waits.
   bool PulsesTimedInForce() const;
@@ -111,6 +115,9 @@ class MainDialog : public QDialog {
   BenchRecord& bench() { return *bench_; }
   MemoryWindow& memory_window();
   void OpenMemoryWindow();
+  // A part other than the PIC16C715: its configuration word in a dialog built from its options
+  // (the context menu's item, offered only then).
+  void OpenPartOptions();
   void OpenLogWindow();
 
  signals:

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "disassembly.h"
+#include "part_choice.h"
 #include "shell_setup.h"
 
 namespace corvane {
@@ -146,8 +147,8 @@ void MemoryWindow::ShowInstructions(int row) {
   if (!shown || row < 0) return;
   const int first = row * kWordsPerRow;
   const int last = std::max(LastUsedAddress(*shown), first + kWordsPerRow - 1);
-  if (first >= corvlink::kPart.program_words) return;
-  const int end = std::min(last + 1, corvlink::kPart.program_words);
+  if (first >= corvane::Part().program_words) return;
+  const int end = std::min(last + 1, corvane::Part().program_words);
   instructions_->setRowCount(end - first);
   const QColor dim = palette().color(QPalette::Disabled, QPalette::Text);
   for (int a = first; a < end; ++a) {
@@ -156,7 +157,7 @@ void MemoryWindow::ShowInstructions(int row) {
                                  new QTableWidgetItem(Q(ListedWord(word))),
                                  new QTableWidgetItem(Q(Disassemble(word)))};
     for (int c = 0; c < 3; ++c) {
-      if (word == corvlink::kPart.word_mask) items[c]->setForeground(dim);
+      if (word == corvane::Part().word_mask) items[c]->setForeground(dim);
       instructions_->setItem(a - first, c, items[c]);
     }
   }

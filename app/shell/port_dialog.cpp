@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "gpio_chips.h"
 #include "main_dialog.h"
 #include "parallel_ports.h"
+#include "part_choice.h"
 #include "port_table.h"
 #include "report_lines.h"
 #include "settings.h"
@@ -39,6 +41,7 @@ PortDialog::PortDialog(MainDialog& main_window, QWidget* parent)
   ui_->setupUi(this);
   SetShownTexts(ui_->timingDisplay, texts::kTimingDisplays);
   ListOtherPorts(main_window_.GetPortAddress(), main_window_.GetPortSetting());
+  ListParts();
   FinishTemplateDialog(this);
 
   ports_ = new QButtonGroup(this);
@@ -125,6 +128,25 @@ void PortDialog::ListOtherPorts(int in_force, const QString& setting_in_force) {
   }
   constexpr int kMarginBelow = 12;  // as far below the list as the group box is from the top
   resize(width(), ui_->otherPorts->geometry().bottom() + 1 + kMarginBelow);
+}
+
+// With more than one part offered, a list of them below the ports, the part in force chosen; the
+// apply button takes the one chosen with the port. With one part the dialog is as it was.
+void PortDialog::ListParts() {
+  const auto parts = ChoosableParts();
+  if (parts.size() < 2) return;
+  const int top = height();
+  auto* label = new QLabel(QStringLiteral("Part"), this);
+  parts_ = new QComboBox(this);
+  parts_->setObjectName(QStringLiteral("partList"));
+  for (const corvlink::PartDescription* part : parts) {
+    parts_->addItem(QString::fromLatin1(part->name));
+    if (part == &Part()) parts_->setCurrentIndex(parts_->count() - 1);
+  }
+  constexpr int kMargin = 12;
+  label->setGeometry(kMargin, top, 40, 20);
+  parts_->setGeometry(kMargin + 44, top, width() - 2 * kMargin - 44, 22);
+  resize(width(), top + 22 + kMargin);
 }
 
 void PortDialog::UncheckRadios() {
@@ -225,6 +247,13 @@ void PortDialog::ApplyPort() {
   } else {
     main_window_.SetPortAddress(pending_port_);
     Settings().StorePort(pending_port_);
+  }
+  if (parts_ != nullptr) {
+    const corvlink::PartDescription* part =
+        ChoosableParts()[static_cast<std::size_t>(parts_->currentIndex())];
+    if (part != &Part()) main_window_.SetPart(*part);
+    Settings().StorePartName(QString::fromLatin1(part->name));
+    parts_->setEnabled(false);
   }
   ui_->applyButton->setEnabled(false);
   changes_allowed_ = false;

@@ -16,6 +16,8 @@
 
 class QButtonGroup;
 
+class QComboBox;
+
 namespace Ui {
 class PortDialog;
 }
@@ -70,6 +72,9 @@ class PortDialog : public QDialog {
   MainDialog& main_window_;
   // The radio buttons of the five, each with its port's index (kPortTable) as its id.
   QButtonGroup* ports_;
+  // The parts offered, below the ports; none while only one part is offered (ListParts).
+  QComboBox* parts_ = nullptr;
+  void ListParts();
   std::vector<OtherPort> other_ports_;
   int pending_port_ = 0;
   QString pending_setting_;

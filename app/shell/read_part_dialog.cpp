@@ -6,6 +6,7 @@
 
 #include "bench_record.h"
 #include "checksum.h"
+#include "part_choice.h"
 #include "part_description.h"
 #include "report_lines.h"
 #include "shell_setup.h"
@@ -49,7 +50,7 @@ ReadPartDialog::ReadPartDialog(int port, std::int32_t timing, std::string path, 
   SetStartButton(ui_->startButton);
   SetProgressBar(ui_->progressBar, /*named=*/false);
   FinishTemplateDialog(this);
-  ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
+  ui_->progressBar->setRange(0, corvane::Part().last_program_address());
 
   connect(ui_->startButton, &QPushButton::clicked, this, &ReadPartDialog::StartRead);
   connect(ui_->finishButton, &QPushButton::clicked, this, &ReadPartDialog::reject);

@@ -4,6 +4,7 @@
 
 #include "bench_record.h"
 #include "hex_loader.h"
+#include "part_choice.h"
 #include "part_description.h"
 #include "report_line_text.h"
 #include "report_lines.h"
@@ -22,7 +23,7 @@ std::optional<std::int32_t> FileConfigWord(const std::string& path) {
   loader->LoadHexFile(path.c_str(), unused);
   if (loader->errorFlag() != 0) return std::nullopt;
   const std::optional<std::int32_t>& word = loader->image().configWord;
-  if (!word || !corvlink::kPart.fits_word(*word)) return std::nullopt;
+  if (!word || !corvane::Part().fits_word(*word)) return std::nullopt;
   return *word;
 }
 
@@ -46,7 +47,7 @@ VerifyDialog::VerifyDialog(int port, std::int32_t timing, std::int32_t editor_wo
   SetStartButton(ui_->startButton);
   SetProgressBar(ui_->progressBar);
   FinishTemplateDialog(this);
-  ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
+  ui_->progressBar->setRange(0, corvane::Part().last_program_address());
 
   connect(ui_->startButton, &QPushButton::clicked, this, &VerifyDialog::StartVerify);
   connect(ui_->finishButton, &QPushButton::clicked, this, &VerifyDialog::reject);
@@ -64,7 +65,7 @@ VerifyDialog::VerifyDialog(int port, std::int32_t timing, std::int32_t editor_wo
   setup.sleep = [this](int ms) { pump().Sleep(ms); };
   setup.config_from_load = [this, last_written, editor_word](const HexLoader& loaded) {
     std::optional<std::int32_t> now = loaded.image().configWord;
-    if (now && !corvlink::kPart.fits_word(*now)) now.reset();
+    if (now && !corvane::Part().fits_word(*now)) now.reset();
     const VerifyWord before = chosen_;
     chosen_ = ChooseVerifyWord(last_written, now, editor_word);
     LoadedConfig taken;

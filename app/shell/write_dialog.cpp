@@ -5,6 +5,7 @@
 
 #include "bench_record.h"
 #include "config_choice.h"
+#include "part_choice.h"
 #include "part_description.h"
 #include "report_lines.h"
 #include "shell_setup.h"
@@ -50,7 +51,7 @@ WriteDialog::WriteDialog(int port, std::int32_t timing, std::int32_t config_word
   SetProgressBar(ui_->progressBar);
   FinishTemplateDialog(this);
   KeepTemplateHeight();
-  ui_->progressBar->setRange(0, corvlink::kPart.last_program_address());
+  ui_->progressBar->setRange(0, corvane::Part().last_program_address());
   ui_->progressBar->setValue(0);
 
   connect(ui_->startButton, &QPushButton::clicked, this, &WriteDialog::StartRun);
@@ -79,7 +80,7 @@ WriteDialog::~WriteDialog() = default;
 LoadedConfig WriteDialog::ConfigFromLoad(const HexLoader& loaded, std::int32_t shown_word,
                                          const WriteChoices& choices) {
   std::optional<std::int32_t> now = loaded.image().configWord;
-  if (now && !corvlink::kPart.fits_word(*now)) now.reset();
+  if (now && !corvane::Part().fits_word(*now)) now.reset();
   const StartWord decided = DecideStartWord(choices.config_source == ConfigSource::kFile,
                                             choices.file_config_word, now, shown_word);
   const QString before = choices.file_config_word ? Listed(*choices.file_config_word) : tr("なし");

@@ -413,6 +413,10 @@ Which one should the editor keep?</translation>
         <source>作業の記録(&amp;L)...</source>
         <translation>Work &amp;log...</translation>
     </message>
+    <message>
+        <source>コンフィグワード(&amp;W)...</source>
+        <translation>Configuration &amp;word...</translation>
+    </message>
 </context>
 <context>
     <name>corvane::MemoryWindow</name>
@@ -463,6 +467,13 @@ Which one should the editor keep?</translation>
     <message>
         <source>PIC %1 / ファイル %2</source>
         <translation>PIC %1 / file %2</translation>
+    </message>
+</context>
+<context>
+    <name>corvane::PartOptionsDialog</name>
+    <message>
+        <source>%1 コンフィグワード</source>
+        <translation>%1 configuration word</translation>
     </message>
 </context>
 <context>

@@ -111,6 +111,16 @@ CORVLINK_API int CORVLINK_CALL WriterPortOpen(int port, char *reason, int size);
  * selected; never is the earlier part driven in its place. */
 CORVLINK_API int CORVLINK_CALL WriterPortSelect(const char *setting);
 
+/* Chooses the part the device functions program, for the rest of the process: `name` as
+ * Microchip or gpasm writes it ("PIC16C715", "p16c715" or "16c715", in any case), a part of the
+ * library's list (corvane-cli parts). From then on the data frames, the erased value ElseCheck
+ * compares with, the tries, the overprogramming counts, the configuration word's address and
+ * MakeParity's encoding are that part's. A simulated part whose setting names no part=NAME and
+ * whose port is made (or selected) after the call is that part too. Call it with the part
+ * switched off. Returns 0, or -1 for a name of no listed part (or NULL), which changes nothing.
+ * A program that never calls it programs the PIC16C715, as all the functions above describe. */
+CORVLINK_API int CORVLINK_CALL WriterPartSelect(const char *name);
+
 /* The adapter's lines as bits of the byte written to the port's data register (D0..D7 on DB-25
  * pins 2..9), and the eight line bytes built from them: the only values the library ever writes
  * there. Bits 6 and 7 are never set. */

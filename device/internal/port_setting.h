@@ -5,14 +5,15 @@
 // - "direct": x86 port I/O through ioperm/outb/inb
 // - "ppdev:DEVICE": the Linux parport device DEVICE, whatever port address the caller passes
 // - "sim:FILE[,OPTION]...": the simulated adapter and part, its memory kept in FILE; options
-//   pulses=N (N >= 1), input=0, input=1, realtime, minpulse=US (US >= 0), stretch=US (US >= 1:
-//   each programming pulse lasts US microseconds longer than its count, as on a machine that
-//   held the program up in the middle of its pulses; only where the waits are counted, on no
-//   cable), and cable=CABLE: the part on the lines of a simulated cable, driven by that cable's
-//   real backend: ft232r, ft232h (an FTDI chip, with the FTDI cable's options pins= and polarity=
-//   below) or gpio (a stand-in GPIO chip, with the GPIO line map's options below); unplug=N pulls
-//   the cable out, an FTDI cable once N bytes (N >= 0) have gone to its pins, the GPIO chip after
-//   N (N >= 1) changes of its lines
+//   part=NAME (the part in the socket, a name of part_list.h: "p16c715", "16c715", "PIC16C715";
+//   without it the part the library was told to program), pulses=N (N >= 1), input=0, input=1,
+//   realtime, minpulse=US (US >= 0), stretch=US (US >= 1: each programming pulse lasts US
+//   microseconds longer than its count, as on a machine that held the program up in the middle of
+//   its pulses; only where the waits are counted, on no cable), and cable=CABLE: the part on the
+//   lines of a simulated cable, driven by that cable's real backend: ft232r, ft232h (an FTDI chip,
+//   with the FTDI cable's options pins= and polarity= below) or gpio (a stand-in GPIO chip, with
+//   the GPIO line map's options below); unplug=N pulls the cable out, an FTDI cable once N bytes (N
+//   >= 0) have gone to its pins, the GPIO chip after N (N >= 1) changes of its lines
 // - "gpio:CHIP[,OPTION]...": the Linux GPIO character device CHIP (/dev/gpiochipN); the line
 //   map's options d0=N ... d5=N (the line offsets of the adapter's data lines D0-D5) and busy=N
 //   (the offset of its input, DB-25 pin 11), invert (the input line reads low for a 1 from the
@@ -31,6 +32,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "part_list.h"
 
 namespace corvlink {
 
@@ -57,6 +60,7 @@ constexpr bool IsFtdiCable(SimCable cable) {
 }
 
 struct SimOptions {
+  const PartDescription* part = nullptr;  // null: the part the library programs
   int pulses = 1;         // programming pulses a cell needs before its new value reads back
   int input = -1;         // -1: the part drives the input bit; 0 or 1: the bit always reads that
   bool realtime = false;  // waits spin for real instead of being only counted
@@ -129,7 +133,7 @@ inline constexpr std::string_view kForms =
     "accepted forms: auto, direct, ppdev:DEVICE (e.g. ppdev:/dev/parport0), "
     "gpio:CHIP[,d0=N]...[,d5=N][,busy=N][,invert] (e.g. gpio:/dev/gpiochip0), "
     "ftdi:[first|VVVV:PPPP|serial=TEXT|bus=B-P.P][,pins=0.1.2.3.4.5.7][,polarity=high|low], "
-    "sim:FILE[,pulses=N][,input=0|1][,realtime][,minpulse=US][,stretch=US]"
+    "sim:FILE[,part=NAME][,pulses=N][,input=0|1][,realtime][,minpulse=US][,stretch=US]"
     "[,cable=ft232r|ft232h|gpio[,unplug=N]]";
 
 inline ParsedPortSetting Error(std::string what) {
@@ -332,6 +336,11 @@ inline ParsedPortSetting ParseSim(std::string_view rest, const std::string& whol
       s.sim.realtime = true;
     } else if (option == "input=0" || option == "input=1") {
       s.sim.input = option.back() - '0';
+    } else if (option.substr(0, 5) == "part=") {
+      s.sim.part = FindPart(option.substr(5));
+      if (s.sim.part == nullptr) {
+        return Error("\"" + whole + "\": part names no part of the list (" + PartNames() + ")");
+      }
     } else if (option.substr(0, 7) == "pulses=") {
       if (!ParseAtLeast(option.substr(7), 1, s.sim.pulses)) {
         return Error("\"" + whole + "\": pulses needs a whole number of 1 or more");

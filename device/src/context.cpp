@@ -48,7 +48,8 @@ ProcessPort& Context::port() {
   if (port_ == nullptr) {
     const char* setting = setting_ ? setting_->c_str() : Environment("CORVLINK_PORT");
     const char* trace = trace_ ? trace_->c_str() : Environment("CORVLINK_TRACE");
-    port_ = std::make_unique<ProcessPort>(setting, trace, backends_, pacing_, pulses_, ids_);
+    port_ =
+        std::make_unique<ProcessPort>(setting, trace, backends_, pacing_, pulses_, ids_, &part_);
   }
   return *port_;
 }
@@ -62,8 +63,23 @@ PortBackend& Context::PortFor(int port_address) {
 ops::Choices Context::Choices() const {
   return {overprogram_.load(std::memory_order_relaxed) != 0 ? ops::Algorithm::kOverprogram
                                                             : ops::Algorithm::kPlain,
-          bit_wait_us_.load(std::memory_order_relaxed)};
+          bit_wait_us_.load(std::memory_order_relaxed), part_.load()};
 }
+
+int Context::WriterPartSelect(const char* name) noexcept {
+  return Guarded(
+      [&] {
+        const PartDescription* part = name != nullptr ? FindPart(name) : nullptr;
+        if (part == nullptr) return -1;
+        part_.store(part);
+        return 0;
+      },
+      -1);
+}
+
+void Context::SelectPart(const PartDescription& part) noexcept { part_.store(&part); }
+
+int Context::MakeParity(int word) const noexcept { return ops::MakeParity(word, *part_.load()); }
 
 int Context::ElseCheck(int port, int timing) noexcept {
   return Guarded([&] { return ops::ElseCheck(PortFor(port), port, timing, Choices()); }, 0);

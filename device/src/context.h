@@ -57,6 +57,14 @@ class Context {
   int WriterBitWaitSet(int microseconds) noexcept;
   int WriterOverprogramSet(int on) noexcept;
   int WriterPulseStat(int figure) noexcept;
+  // WriterPartSelect: the part of part_list.h that `name` names, for the operations that follow
+  // (and the simulated part of a port made after it whose setting names none); 0, or -1 and
+  // nothing changed. SelectPart: any description (a test's own).
+  int WriterPartSelect(const char* name) noexcept;
+  void SelectPart(const PartDescription& part) noexcept;
+  const PartDescription& part() const { return *part_.load(); }
+  // MakeParity of the part programmed.
+  int MakeParity(int word) const noexcept;
 
   // The port, made at the first call from the setting in force.
   ProcessPort& port();
@@ -77,6 +85,7 @@ class Context {
   PulseLog pulses_;
   std::atomic<int> overprogram_{0};
   std::atomic<int> bit_wait_us_{kDefaultBitWaitUs};
+  std::atomic<const PartDescription*> part_{&kPic16c715};
   // Last: it refers to the pacing and the pulse log, and goes before them.
   std::unique_ptr<ProcessPort> port_;
 };

@@ -47,9 +47,7 @@ corvlink::Context& Process() {
 
 extern "C" {
 
-CORVLINK_API int CORVLINK_CALL MakeParity(int word) {
-  return corvlink::operations::MakeParity(word);
-}
+CORVLINK_API int CORVLINK_CALL MakeParity(int word) { return Process().MakeParity(word); }
 
 CORVLINK_API int CORVLINK_CALL ElseCheck(int port, int timing) {
   return Process().ElseCheck(port, timing);
@@ -85,6 +83,10 @@ CORVLINK_API int CORVLINK_CALL WriterPortOpen(int port, char* reason, int size) 
 
 CORVLINK_API int CORVLINK_CALL WriterPortSelect(const char* setting) {
   return Process().WriterPortSelect(setting);
+}
+
+CORVLINK_API int CORVLINK_CALL WriterPartSelect(const char* name) {
+  return Process().WriterPartSelect(name);
 }
 
 CORVLINK_API int CORVLINK_CALL WriterLineSet(int port, int line_byte) {

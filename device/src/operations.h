@@ -26,9 +26,12 @@ enum class Algorithm {
 struct Choices {
   Algorithm algorithm = Algorithm::kPlain;
   int bit_wait_us = kDefaultBitWaitUs;  // kShortestBitWaitUs .. kLongestBitWaitUs (bit_wait.h)
+  const PartDescription* part = &kPic16c715;  // the part programmed (WriterPartSelect)
 };
 
-std::int32_t MakeParity(std::int32_t word);
+// The line word of `word` on `part`'s frame (the PIC16C715's: the word in bits 15..2, two
+// parity bits).
+std::int32_t MakeParity(std::int32_t word, const PartDescription& part = kPic16c715);
 std::int32_t ElseCheck(PortBackend& io, std::int32_t port, std::int32_t timing,
                        const Choices& choices = {});
 std::int32_t RomCodeWrite(PortBackend& io, std::int32_t mode, std::int32_t port, std::int32_t word,
@@ -39,7 +42,7 @@ std::int32_t ConfigWrite(PortBackend& io, std::int32_t port, std::int32_t config
                          std::int32_t timing, const Choices& choices = {});
 std::int32_t ConfigRead(PortBackend& io, std::int32_t port, std::int32_t timing,
                         const Choices& choices = {});
-// Load Configuration: the address counter goes to the first ID word, 0x2000.
+// Load Configuration: the address counter goes to the first ID word (the part's id_address).
 void IdAddressSet(PortBackend& io, std::int32_t port, std::int32_t timing,
                   const Choices& choices = {});
 void WriterInit(PortBackend& io, std::int32_t port);

@@ -79,8 +79,9 @@ OpenResult SetIdRefusal() {
 }  // namespace
 
 ProcessPort::ProcessPort(const char* setting, const char* trace, Backends backends, Pacing& pacing,
-                         PulseLog& pulses, const ProcessIds& ids)
-    : backends_(backends), ids_(ids), pacing_(pacing), pulses_(pulses) {
+                         PulseLog& pulses, const ProcessIds& ids,
+                         const std::atomic<const PartDescription*>* part)
+    : backends_(backends), ids_(ids), pacing_(pacing), pulses_(pulses), part_(part) {
   const ParsedPortSetting parsed = ParsePortSetting(setting);
   if (trace != nullptr && *trace != '\0') {
     if (RunsSetId(ids_)) {
@@ -111,7 +112,12 @@ void ProcessPort::Choose(const ParsedPortSetting& parsed) {
   setting_ = Refusal(parsed, backends_, ids_);
   if (!setting_.ok()) return;
   real_waits_ = parsed.setting->WaitsTakeTime();
-  backend_ = MakeBackend(*parsed.setting, trace_.get(), pacing_, setting_);
+  PortSetting setting = *parsed.setting;
+  // A simulated part is the part the library programs unless its setting names one.
+  if (setting.kind == PortSetting::Kind::kSim && setting.sim.part == nullptr && part_ != nullptr) {
+    setting.sim.part = part_->load();
+  }
+  backend_ = MakeBackend(setting, trace_.get(), pacing_, setting_);
   if (trace_ != nullptr) trace_->SetLineClock(backend_ != nullptr ? backend_.get() : nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The port a context drives: the backend its setting names, behind the trace.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,8 +29,10 @@ class ProcessPort final : public PortBackend {
   // Its waits go by `pacing` and its programming pulses are noted in `pulses`, which outlive it.
   // A process that runs setuid or setgid (`ids`) opens no trace file and no simulated part's
   // file, whose paths any user could choose: the port is refused with the reason.
+  // A simulated part whose setting names no part is `part` as it stands when the backend is made.
   ProcessPort(const char* setting, const char* trace, Backends backends, Pacing& pacing,
-              PulseLog& pulses, const ProcessIds& ids = CurrentProcessIds());
+              PulseLog& pulses, const ProcessIds& ids = CurrentProcessIds(),
+              const std::atomic<const PartDescription*>* part = nullptr);
   ProcessPort(const ProcessPort&) = delete;
   ProcessPort& operator=(const ProcessPort&) = delete;
 
@@ -91,6 +94,7 @@ class ProcessPort final : public PortBackend {
   const ProcessIds ids_;
   Pacing& pacing_;
   PulseLog& pulses_;
+  const std::atomic<const PartDescription*>* part_;
   std::unique_ptr<PortBackend> backend_;
   OpenResult trace_error_;  // a trace that could not be opened (or may not be), for every Open
   OpenResult setting_;      // a setting that gives no backend, for every Open until replaced

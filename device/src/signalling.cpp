@@ -1,5 +1,6 @@
 #include "signalling.h"
 
+#include <algorithm>
 #include <array>
 
 namespace corvlink::signalling {
@@ -19,16 +20,18 @@ void SendBit(PortBackend& io, std::int32_t port, bool one, std::int32_t t) {
   }
 }
 
-// Command code, then a pause with read enable pulsed (no clock), then an 18-clock frame:
-// a 0, the 16 data bits least significant first, a 0.
+// Command code, then a pause with read enable pulsed (no clock), then the frame: a 0, the line
+// word's bits least significant first (16 on the PIC16C715: 18 clocks in all), a 0.
 void SendFrame(PortBackend& io, std::int32_t port, std::int32_t code, std::int32_t data,
-               std::int32_t t) {
+               std::int32_t t, const DataFrame& frame) {
   SendCommand(io, port, code, t);
   Out(io, port, kLineReadLow);
   io.WaitCount(t);
   Out(io, port, kLineRest);
   SendZero(io, port, t);
-  for (int bit = 0; bit < 16; ++bit) SendBit(io, port, ((data >> bit) & 1) != 0, t);
+  for (int bit = 0; bit < frame.line_bits; ++bit) {
+    SendBit(io, port, ((data >> bit) & 1) != 0, t);
+  }
   SendZero(io, port, t);
 }
 
@@ -62,18 +65,20 @@ void SendCommand(PortBackend& io, std::int32_t port, std::int32_t code, std::int
   for (int bit = 0; bit < 6; ++bit) SendBit(io, port, ((code >> bit) & 1) != 0, t);
 }
 
-void LoadConfiguration(PortBackend& io, std::int32_t port, std::int32_t data, std::int32_t t) {
-  SendFrame(io, port, kLoadConfiguration, data, t);
+void LoadConfiguration(PortBackend& io, std::int32_t port, std::int32_t data, std::int32_t t,
+                       const DataFrame& frame) {
+  SendFrame(io, port, kLoadConfiguration, data, t, frame);
 }
 
-void LoadData(PortBackend& io, std::int32_t port, std::int32_t data, std::int32_t t) {
-  SendFrame(io, port, kLoadData, data, t);
+void LoadData(PortBackend& io, std::int32_t port, std::int32_t data, std::int32_t t,
+              const DataFrame& frame) {
+  SendFrame(io, port, kLoadData, data, t, frame);
 }
 
-// 18 clocks with read enable on; the 16 in the middle are sampled just after their falling edge,
-// least significant bit first. The adapter inverts the line: an input bit of 0 is a 1 from the
-// part.
-std::int32_t ReadData(PortBackend& io, std::int32_t port, std::int32_t t) {
+// The frame's clocks with read enable on; the line word's in the middle (16 of 18 on the
+// PIC16C715) are sampled just after their falling edge, least significant bit first. The adapter
+// inverts the line: an input bit of 0 is a 1 from the part.
+std::int32_t ReadData(PortBackend& io, std::int32_t port, std::int32_t t, const DataFrame& frame) {
   const std::uint16_t input = IoAddress(InputRegister(port));
   const std::uint8_t mask = InputMask(port);
 
@@ -85,9 +90,10 @@ std::int32_t ReadData(PortBackend& io, std::int32_t port, std::int32_t t) {
   io.WaitCount(t);
 
   std::array<std::uint8_t, 16> samples{};
-  for (int bit = 0; bit < 16; ++bit) {
+  const int bits = std::min(frame.line_bits, static_cast<int>(samples.size()));
+  for (int bit = 0; bit < bits; ++bit) {
     ReadClock(io, port, t);
-    io.SampleIn(input, &samples[bit]);  // at once after the falling edge
+    io.SampleIn(input, &samples[static_cast<std::size_t>(bit)]);  // at once after the falling edge
     io.WaitCount(t);
   }
 
@@ -97,8 +103,8 @@ std::int32_t ReadData(PortBackend& io, std::int32_t port, std::int32_t t) {
   io.Flush();  // the answer is needed now
 
   std::int32_t result = 0;
-  for (int bit = 0; bit < 16; ++bit) {
-    if ((samples[bit] & mask) == 0) result |= 1 << bit;
+  for (int bit = 0; bit < bits; ++bit) {
+    if ((samples[static_cast<std::size_t>(bit)] & mask) == 0) result |= 1 << bit;
   }
   return result;
 }

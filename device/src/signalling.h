@@ -12,6 +12,7 @@
 
 #include "corvlink.h"
 #include "input_line.h"
+#include "part_description.h"
 #include "port_backend.h"
 
 namespace corvlink::signalling {
@@ -48,9 +49,13 @@ using ::corvlink::InputRegister;
 void SendOne(PortBackend& io, std::int32_t port, std::int32_t t);
 void SendZero(PortBackend& io, std::int32_t port, std::int32_t t);
 void SendCommand(PortBackend& io, std::int32_t port, std::int32_t code, std::int32_t t);
-void LoadConfiguration(PortBackend& io, std::int32_t port, std::int32_t data, std::int32_t t);
-void LoadData(PortBackend& io, std::int32_t port, std::int32_t data, std::int32_t t);
-std::int32_t ReadData(PortBackend& io, std::int32_t port, std::int32_t t);
+// The data frames are the part's (`frame`: the PIC16C715's 16-bit line word unless told).
+void LoadConfiguration(PortBackend& io, std::int32_t port, std::int32_t data, std::int32_t t,
+                       const DataFrame& frame = kParityFrame);
+void LoadData(PortBackend& io, std::int32_t port, std::int32_t data, std::int32_t t,
+              const DataFrame& frame = kParityFrame);
+std::int32_t ReadData(PortBackend& io, std::int32_t port, std::int32_t t,
+                      const DataFrame& frame = kParityFrame);
 void IncrementAddress(PortBackend& io, std::int32_t port, std::int32_t t);
 void BeginProgramming(PortBackend& io, std::int32_t port, std::int32_t t);
 void EndProgramming(PortBackend& io, std::int32_t port, std::int32_t t);

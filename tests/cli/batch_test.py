@@ -104,7 +104,7 @@ class BatchTest(SimPartCase):
     def assert_part_holds(self, n, extra):
         """Part n holds the program, the configuration word and `extra` (14-bit words), nothing
         else."""
-        expected = {a: parity(w) for a, w in file_words(self.program).items() if a < 2048}
+        expected = {a: parity(w) for a, w in file_words(self.program).items() if a < self.words}
         expected.update({a: parity(w) for a, w in extra.items()})
         got = cells(self.part_file(n))
         self.assertEqual(got.pop(0x2007) | 3, parity(0x3F32) | 3, n)
@@ -468,13 +468,13 @@ class BatchTest(SimPartCase):
         self.assertRegex(out[0], r"^part 2: serial 0x0041, stopped by SIGINT, ")
         # The part was switched off and saved: its file holds the program words, and of the ID
         # words and the configuration word those it reached before the stop, nothing else.
-        expected = {a: parity(w) for a, w in file_words(self.program).items() if a < 2048}
+        expected = {a: parity(w) for a, w in file_words(self.program).items() if a < self.words}
         expected.update({a: parity(w) for a, w in id_words(0x41).items()})
         got = cells(self.part_file(2))
         if 0x2007 in got:
             self.assertEqual(got.pop(0x2007) | 3, parity(0x3F32) | 3)
-        self.assertEqual({a: w for a, w in got.items() if a < 2048},
-                         {a: w for a, w in expected.items() if a < 2048})
+        self.assertEqual({a: w for a, w in got.items() if a < self.words},
+                         {a: w for a, w in expected.items() if a < self.words})
         self.assertLessEqual(got.items(), expected.items())
 
         # Started again on the same journal: part 3, and the next serial.

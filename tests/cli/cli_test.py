@@ -22,13 +22,13 @@ class CliTest(SimPartCase):
     prefix = "corvane_cli_"
 
     def full_program(self):
-        """A program of all 2048 words, none of them erased."""
-        return self.put("program.hex", hex_text({a: (a * 7) & 0x3FFF for a in range(2048)}))
+        """A program of every program word, none of them erased."""
+        return self.put("program.hex", hex_text({a: (a * 7) & 0x3FFF for a in range(self.words)}))
 
     def programmed_words(self, path):
-        """How many words of a program file the write pulses: those below 2048 that are not
+        """How many words of a program file the write pulses: those of the program memory that are not
         0xFFFF, and the configuration word."""
-        return sum(1 for a, w in hex_words(path).items() if a < 2048 and w != 0xFFFF) + 1
+        return sum(1 for a, w in hex_words(path).items() if a < self.words and w != 0xFFFF) + 1
 
     def example(self, name="blink.hex"):
         return os.path.join(EXAMPLES, name)
@@ -89,7 +89,7 @@ class CliTest(SimPartCase):
         source = hex_words(self.example())
         part = hex_words(self.part)
         for address, word in source.items():
-            if address < 2048:
+            if address < self.words:
                 self.assertEqual(part[address], parity(word), hex(address))
 
         r = self.run_cli("read-config")
@@ -108,8 +108,8 @@ class CliTest(SimPartCase):
         self.assertEqual((r.returncode, r.stdout),
                          (0, "File Name (Read Ok)\n[ back.hex ]\n" + checksum_line(source)))
         words = hex_words(back)
-        self.assertEqual({a: w for a, w in words.items() if a < 2048},
-                         {a: w for a, w in source.items() if a < 2048})
+        self.assertEqual({a: w for a, w in words.items() if a < self.words},
+                         {a: w for a, w in source.items() if a < self.words})
         self.assertEqual(words[0x2007], 0x3F32)
 
         r = self.run_cli("verify", back)
@@ -394,7 +394,7 @@ class CliTest(SimPartCase):
             hex_words(self.part)  # parses: checksums and records whole
 
     def test_a_signal_during_the_pre_write_check_leaves_the_part_untouched(self):
-        full = self.put("full.hex", hex_text({a: 0x3FFF for a in range(2048)}))
+        full = self.put("full.hex", hex_text({a: 0x3FFF for a in range(self.words)}))
         code, out, err = self.interrupt_write(signal.SIGINT, program=full)
         self.assertEqual(code, 130, out)
         self.assertRegex(err, r"corvane-cli: stopped by SIGINT at word 0x[0-9A-F]{4} of the "
@@ -429,7 +429,7 @@ class CliTest(SimPartCase):
                 self.assertEqual(self.trace_lines()[0], "W 0378 34")
                 part = hex_words(self.part)
                 for address, word in hex_words(self.example()).items():
-                    if address < 2048:
+                    if address < self.words:
                         self.assertEqual(part[address], parity(word), hex(address))
         # The program file from a stdin that was closed: an empty file, not the trace.
         self.fresh_part()

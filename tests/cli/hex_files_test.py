@@ -19,6 +19,7 @@ import unittest
 import intelhex
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import corvane_tests  # noqa: E402
 from corvane_tests import END, SimPartCase, checksum_line, hex_text, hex_words, parity, record  # noqa: E402,E501
 
 CLI = None
@@ -44,13 +45,14 @@ def read_bytes(path):
 
 
 def file_words(path):
-    """Program words (below 2048) and the configuration word of a HEX file, by intelhex."""
+    """Program words (those of the part's program memory) and the configuration word of a HEX
+    file, by intelhex."""
     h = intelhex.IntelHex(path)
     words = {}
     for a in h.addresses():
         if a % 2 == 0:
             words[a // 2] = h[a] | (h[a + 1] << 8)
-    program = {a: w for a, w in words.items() if a < 2048}
+    program = {a: w for a, w in words.items() if a < corvane_tests.WORDS}
     return program, words.get(0x2007)
 
 

@@ -30,25 +30,25 @@ using corvane_tests::Spit;
 using corvane_tests::TempFolder;
 using corvane_tests::TestPart;
 using corvane_tests::WordsOfHex;
-using corvlink::kPart;
+using corvlink::kPic16c715;
 
 constexpr int kPort = 0x378;
 
 // A configuration word that protects no code, other than the default: another oscillator and the
 // watchdog on.
-constexpr std::int32_t kOtherWord = (kPart.default_config & ~0x3) ^ 0x5;
+constexpr std::int32_t kOtherWord = (kPic16c715.default_config & ~0x3) ^ 0x5;
 // The default word with every code-protect bit cleared.
-constexpr std::int32_t kProtectingWord = kPart.default_config & ~kPart.code_protect_bits;
-static_assert(!kPart.code_protected(kOtherWord) && kOtherWord != kPart.default_config);
-static_assert(kPart.code_protected(kProtectingWord));
+constexpr std::int32_t kProtectingWord = kPic16c715.default_config & ~kPic16c715.code_protect_bits;
+static_assert(!kPic16c715.code_protected(kOtherWord) && kOtherWord != kPic16c715.default_config);
+static_assert(kPic16c715.code_protected(kProtectingWord));
 
 // A program of three words, with the configuration word and the ID words when given.
 std::map<int, int> Program(std::optional<std::int32_t> config = std::nullopt,
                            std::vector<std::int32_t> ids = {}) {
   std::map<int, int> words = {{0, 0x2805}, {1, 0x1234}, {5, 0x0ABC}};
-  if (config) words[kPart.config_address] = *config;
+  if (config) words[kPic16c715.config_address] = *config;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    words[kPart.id_address + static_cast<int>(i)] = ids[i];
+    words[kPic16c715.id_address + static_cast<int>(i)] = ids[i];
   }
   return words;
 }
@@ -104,125 +104,126 @@ TEST_P(WritePlanRefuses, WithAMessageThatNamesTheCause) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, WritePlanRefuses,
-    ::testing::Values(Refusal{"ConfigOverTheWordsBits",
-                              [](WriteRequest& r) { r.config_text = Hex4(kPart.word_mask + 1); },
-                              Program(),
-                              true,
-                              {"--config " + Hex4(kPart.word_mask + 1), Hex4(kPart.word_mask)}},
-                      Refusal{"ConfigNotANumber",
-                              [](WriteRequest& r) { r.config_text = "0x3F3G"; },
-                              Program(),
-                              true,
-                              {"--config 0x3F3G"}},
-                      Refusal{"ConfigNegative",
-                              [](WriteRequest& r) { r.config_text = "-1"; },
-                              Program(),
-                              true,
-                              {"--config -1"}},
-                      Refusal{"ConfigBeyondALong",
-                              [](WriteRequest& r) { r.config_text = "0x10000000000000000"; },
-                              Program(),
-                              true,
-                              {"--config 0x10000000000000000"}},
-                      Refusal{"ConfigAndAnOptionFlag",
-                              [](WriteRequest& r) {
-                                r.config_text = Hex4(kOtherWord);
-                                r.osc = "RC";
-                              },
-                              Program(),
-                              true,
-                              {"--config", "--osc"}},
-                      Refusal{"ConfigFromFileAndConfig",
-                              [](WriteRequest& r) {
-                                r.config_from_file = true;
-                                r.config_text = Hex4(kOtherWord);
-                              },
-                              Program(kOtherWord),
-                              true,
-                              {"--config-from-file", "--config"}},
-                      Refusal{"ConfigFromFileAndAnOptionFlag",
-                              [](WriteRequest& r) {
-                                r.config_from_file = true;
-                                r.wdt = "on";
-                              },
-                              Program(kOtherWord),
-                              true,
-                              {"--config-from-file", "option flags"}},
-                      Refusal{"UnknownOscillator",
-                              [](WriteRequest& r) { r.osc = "XX"; },
-                              Program(),
-                              true,
-                              {"--osc XX"}},
-                      Refusal{"NeitherOnNorOff",
-                              [](WriteRequest& r) { r.boden = "maybe"; },
-                              Program(),
-                              true,
-                              {"--boden maybe"}},
-                      Refusal{"ConfigBitsWithoutRsMode",
-                              [](WriteRequest& r) { r.config_bits = true; },
-                              Program(),
-                              true,
-                              {"--config-bits", "--rs-mode"}},
-                      Refusal{"ConfigFromFileInRsModeWithoutConfigBits",
-                              [](WriteRequest& r) {
-                                r.rs_mode = true;
-                                r.config_from_file = true;
-                              },
-                              Program(kOtherWord),
-                              true,
-                              {"--config-from-file", "--config-bits"}},
-                      Refusal{"ConfigFromFileWithoutAConfigWord",
-                              [](WriteRequest& r) { r.config_from_file = true; },
-                              Program(),
-                              false,
-                              {"prog.hex", "no configuration word", Hex4(kPart.config_address),
-                               Hex4(kPart.byte_address(kPart.config_address))}},
-                      Refusal{"VerifyConfigFromFileWithoutAConfigWord",
-                              [](WriteRequest& r) {
-                                r.verify_only = true;
-                                r.config_from_file = true;
-                              },
-                              Program(),
-                              false,
-                              {"prog.hex", "no configuration word"}},
-                      Refusal{"FilesWordOverTheWordsBits",
-                              [](WriteRequest& r) { r.config_from_file = true; },
-                              Program(kPart.default_config | (kPart.word_mask + 1)),
-                              false,
-                              {"prog.hex", Hex4(kPart.default_config | (kPart.word_mask + 1)),
-                               "--config"}},
-                      Refusal{"IdsFromFileWithoutIdWords",
-                              [](WriteRequest& r) { r.ids_from_file = true; },
-                              Program(),
-                              false,
-                              {"prog.hex", "no ID words", IdWordRange(), IdByteRange()}},
-                      Refusal{"VerifyIdsFromFileWithoutIdWords",
-                              [](WriteRequest& r) {
-                                r.verify_only = true;
-                                r.ids_from_file = true;
-                              },
-                              Program(),
-                              false,
-                              {"no ID words"}},
-                      Refusal{"ProtectingConfigWithoutCodeProtect",
-                              [](WriteRequest& r) { r.config_text = Hex4(kProtectingWord); },
-                              Program(),
-                              false,
-                              {Hex4(kProtectingWord), "code-protect=on", "--code-protect"}},
-                      Refusal{"FilesProtectingWordWithoutCodeProtect",
-                              [](WriteRequest& r) { r.config_from_file = true; },
-                              Program(kProtectingWord),
-                              false,
-                              {Hex4(kProtectingWord), "--code-protect"}},
-                      Refusal{"ProtectingConfigWithConfigBitsInRsMode",
-                              [](WriteRequest& r) {
-                                r.rs_mode = true;
-                                r.config_bits = true;
-                                r.config_text = Hex4(kProtectingWord);
-                              },
-                              Program(),
-                              false,
-                              {"--code-protect"}}),
+    ::testing::Values(
+        Refusal{"ConfigOverTheWordsBits",
+                [](WriteRequest& r) { r.config_text = Hex4(kPic16c715.word_mask + 1); },
+                Program(),
+                true,
+                {"--config " + Hex4(kPic16c715.word_mask + 1), Hex4(kPic16c715.word_mask)}},
+        Refusal{"ConfigNotANumber",
+                [](WriteRequest& r) { r.config_text = "0x3F3G"; },
+                Program(),
+                true,
+                {"--config 0x3F3G"}},
+        Refusal{"ConfigNegative",
+                [](WriteRequest& r) { r.config_text = "-1"; },
+                Program(),
+                true,
+                {"--config -1"}},
+        Refusal{"ConfigBeyondALong",
+                [](WriteRequest& r) { r.config_text = "0x10000000000000000"; },
+                Program(),
+                true,
+                {"--config 0x10000000000000000"}},
+        Refusal{"ConfigAndAnOptionFlag",
+                [](WriteRequest& r) {
+                  r.config_text = Hex4(kOtherWord);
+                  r.options["osc"] = "RC";
+                },
+                Program(),
+                true,
+                {"--config", "--osc"}},
+        Refusal{"ConfigFromFileAndConfig",
+                [](WriteRequest& r) {
+                  r.config_from_file = true;
+                  r.config_text = Hex4(kOtherWord);
+                },
+                Program(kOtherWord),
+                true,
+                {"--config-from-file", "--config"}},
+        Refusal{"ConfigFromFileAndAnOptionFlag",
+                [](WriteRequest& r) {
+                  r.config_from_file = true;
+                  r.options["wdt"] = "on";
+                },
+                Program(kOtherWord),
+                true,
+                {"--config-from-file", "option flags"}},
+        Refusal{"UnknownOscillator",
+                [](WriteRequest& r) { r.options["osc"] = "XX"; },
+                Program(),
+                true,
+                {"--osc XX"}},
+        Refusal{"NeitherOnNorOff",
+                [](WriteRequest& r) { r.options["boden"] = "maybe"; },
+                Program(),
+                true,
+                {"--boden maybe"}},
+        Refusal{"ConfigBitsWithoutRsMode",
+                [](WriteRequest& r) { r.config_bits = true; },
+                Program(),
+                true,
+                {"--config-bits", "--rs-mode"}},
+        Refusal{"ConfigFromFileInRsModeWithoutConfigBits",
+                [](WriteRequest& r) {
+                  r.rs_mode = true;
+                  r.config_from_file = true;
+                },
+                Program(kOtherWord),
+                true,
+                {"--config-from-file", "--config-bits"}},
+        Refusal{"ConfigFromFileWithoutAConfigWord",
+                [](WriteRequest& r) { r.config_from_file = true; },
+                Program(),
+                false,
+                {"prog.hex", "no configuration word", Hex4(kPic16c715.config_address),
+                 Hex4(kPic16c715.byte_address(kPic16c715.config_address))}},
+        Refusal{"VerifyConfigFromFileWithoutAConfigWord",
+                [](WriteRequest& r) {
+                  r.verify_only = true;
+                  r.config_from_file = true;
+                },
+                Program(),
+                false,
+                {"prog.hex", "no configuration word"}},
+        Refusal{
+            "FilesWordOverTheWordsBits",
+            [](WriteRequest& r) { r.config_from_file = true; },
+            Program(kPic16c715.default_config | (kPic16c715.word_mask + 1)),
+            false,
+            {"prog.hex", Hex4(kPic16c715.default_config | (kPic16c715.word_mask + 1)), "--config"}},
+        Refusal{"IdsFromFileWithoutIdWords",
+                [](WriteRequest& r) { r.ids_from_file = true; },
+                Program(),
+                false,
+                {"prog.hex", "no ID words", IdWordRange(), IdByteRange()}},
+        Refusal{"VerifyIdsFromFileWithoutIdWords",
+                [](WriteRequest& r) {
+                  r.verify_only = true;
+                  r.ids_from_file = true;
+                },
+                Program(),
+                false,
+                {"no ID words"}},
+        Refusal{"ProtectingConfigWithoutCodeProtect",
+                [](WriteRequest& r) { r.config_text = Hex4(kProtectingWord); },
+                Program(),
+                false,
+                {Hex4(kProtectingWord), "code-protect=on", "--code-protect"}},
+        Refusal{"FilesProtectingWordWithoutCodeProtect",
+                [](WriteRequest& r) { r.config_from_file = true; },
+                Program(kProtectingWord),
+                false,
+                {Hex4(kProtectingWord), "--code-protect"}},
+        Refusal{"ProtectingConfigWithConfigBitsInRsMode",
+                [](WriteRequest& r) {
+                  r.rs_mode = true;
+                  r.config_bits = true;
+                  r.config_text = Hex4(kProtectingWord);
+                },
+                Program(),
+                false,
+                {"--code-protect"}}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // Any one code-protect bit cleared protects the code: each is refused alone, and allowed with
@@ -230,9 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WritePlanCodeProtection, EachProtectBitAloneIsRefusedUnlessAsked) {
   int bits = 0;
   for (int bit = 0; bit < 16; ++bit) {
-    if ((kPart.code_protect_bits >> bit & 1) == 0) continue;
+    if ((kPic16c715.code_protect_bits >> bit & 1) == 0) continue;
     ++bits;
-    const std::int32_t word = kPart.default_config & ~(1 << bit);
+    const std::int32_t word = kPic16c715.default_config & ~(1 << bit);
     WriteRequest request = Request([&](WriteRequest& r) { r.config_text = Hex4(word); });
     EXPECT_FALSE(MakeWritePlan(request, std::nullopt, Loaded(Program())).plan) << "bit " << bit;
     request.code_protect = true;
@@ -288,23 +289,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Choice{"NothingChosen",
                              nullptr,
                              Program(),
-                             kPart.default_config,
+                             kPic16c715.default_config,
                              ConfigFrom::kDefault,
                              true,
                              {}},
                       Choice{"NothingChosenAndTheFileAgrees",
                              nullptr,
-                             Program(kPart.default_config),
-                             kPart.default_config,
+                             Program(kPic16c715.default_config),
+                             kPic16c715.default_config,
                              ConfigFrom::kDefault,
                              true,
                              {}},
                       Choice{"OptionFlags",
                              [](WriteRequest& r) {
-                               r.osc = "RC";
-                               r.wdt = "on";
-                               r.pwrt = "off";
-                               r.parity = "on";
+                               r.options["osc"] = "RC";
+                               r.options["wdt"] = "on";
+                               r.options["pwrt"] = "off";
+                               r.options["parity"] = "on";
                              },
                              Program(),
                              Clicked(Oscillator::kRC, {{ConfigOption::kWatchdogTimer, true},
@@ -315,8 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
                              {}},
                       Choice{"OptionFlagsInEitherCase",
                              [](WriteRequest& r) {
-                               r.osc = "lp";
-                               r.boden = "ON";
+                               r.options["osc"] = "lp";
+                               r.options["boden"] = "ON";
                              },
                              Program(),
                              Clicked(Oscillator::kLP, {{ConfigOption::kBrownOutReset, true}}),
@@ -358,27 +359,27 @@ INSTANTIATE_TEST_SUITE_P(
                       Choice{"TheFileHoldsAnotherWord",
                              nullptr,
                              Program(kOtherWord),
-                             kPart.default_config,
+                             kPic16c715.default_config,
                              ConfigFrom::kDefault,
                              true,
-                             {"prog.hex", Hex4(kOtherWord), Hex4(kPart.default_config),
+                             {"prog.hex", Hex4(kOtherWord), Hex4(kPic16c715.default_config),
                               "programmed", "--config-from-file"}},
                       Choice{"AVerifyAgainstAFileWithAnotherWord",
                              [](WriteRequest& r) {
                                r.verify_only = true;
                                r.config_text = Hex4(kOtherWord);
                              },
-                             Program(kPart.default_config),
+                             Program(kPic16c715.default_config),
                              kOtherWord,
                              ConfigFrom::kConfigWord,
                              true,
-                             {Hex4(kPart.default_config), Hex4(kOtherWord), "compared"}},
+                             {Hex4(kPic16c715.default_config), Hex4(kOtherWord), "compared"}},
                       // Rs-Mode without the Config box leaves the configuration word alone: the
                       // file's other word is no matter, nor a word that would protect the code.
                       Choice{"RsModeLeavesTheWordAlone",
                              [](WriteRequest& r) { r.rs_mode = true; },
                              Program(kOtherWord),
-                             kPart.default_config,
+                             kPic16c715.default_config,
                              ConfigFrom::kDefault,
                              false,
                              {}},
@@ -493,7 +494,7 @@ TEST(WritePlanUnloadedFile, IsPlannedForTheRunToReport) {
                                           }),
                                           std::nullopt, broken);
   ASSERT_TRUE(result.plan) << result.error;
-  EXPECT_EQ(result.plan->config_word, kPart.default_config);
+  EXPECT_EQ(result.plan->config_word, kPic16c715.default_config);
   EXPECT_EQ(result.plan->config_from, ConfigFrom::kDefault);
   EXPECT_FALSE(result.plan->guards.id_words_in_file);
   EXPECT_EQ(result.plan->Setup(kPort, 0, nullptr).loaded, broken);
@@ -614,10 +615,10 @@ TEST(WritePlanReuse, OnePlanProgramsEveryPartFromTheOneLoad) {
     const std::map<int, int> cells = WordsOfHex(Slurp(part.part()));
     for (const auto& [address, word] : words) {
       ASSERT_EQ(cells.count(address), 1u) << "part " << n << " word " << Hex4(address);
-      if (address == kPart.config_address) {
+      if (address == kPic16c715.config_address) {
         // The part reads the configuration word's two low bits as 1.
-        EXPECT_EQ(cells.at(address) | kPart.config_read_as_one_bits,
-                  MakeParity(word) | kPart.config_read_as_one_bits);
+        EXPECT_EQ(cells.at(address) | kPic16c715.config_read_as_one_bits,
+                  MakeParity(word) | kPic16c715.config_read_as_one_bits);
       } else {
         EXPECT_EQ(cells.at(address), MakeParity(word)) << "part " << n << " word " << Hex4(address);
       }

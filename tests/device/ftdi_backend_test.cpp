@@ -84,7 +84,7 @@ const std::vector<int> kWords = {0x1234, 0x0000, 0x3FFF, 0xFFFF, 0x2000, 0x0155,
 std::vector<int> Expected(const std::vector<int>& words) {
   std::vector<int> e;
   for (int w : words) e.push_back(w == 0xFFFF ? 0xFFFF : ops::MakeParity(w));
-  e.push_back(ops::MakeParity(0x3F32) | kPart.config_read_as_one_bits);
+  e.push_back(ops::MakeParity(0x3F32) | kPic16c715.config_read_as_one_bits);
   return e;
 }
 

@@ -65,7 +65,7 @@ std::vector<std::int32_t> WriteAndReadBack(PortBackend& io, int port,
   ops::WriterInit(io, port);
   ops::WriterModeSet(io, port);
   for (std::int32_t w : words) EXPECT_EQ(ops::RomCodeWrite(io, 0, port, w, timing), ops::kOk) << w;
-  EXPECT_EQ(ops::ConfigWrite(io, port, kPart.default_config, timing), ops::kOk);
+  EXPECT_EQ(ops::ConfigWrite(io, port, kPic16c715.default_config, timing), ops::kOk);
   ops::WriterInit(io, port);
   ops::WriterModeSet(io, port);
   std::vector<std::int32_t> read;
@@ -77,10 +77,10 @@ std::vector<std::int32_t> WriteAndReadBack(PortBackend& io, int port,
 
 // Words with every bit pattern the frames can carry: each bit alone, each bit clear, both ends.
 std::vector<std::int32_t> TestWords() {
-  std::vector<std::int32_t> words = {0x0000, kPart.word_mask, 0x1555, 0x2AAA, 0xFFFF};
+  std::vector<std::int32_t> words = {0x0000, kPic16c715.word_mask, 0x1555, 0x2AAA, 0xFFFF};
   for (int bit = 0; bit < 14; ++bit) {
     words.push_back(1 << bit);
-    words.push_back(kPart.word_mask & ~(1 << bit));
+    words.push_back(kPic16c715.word_mask & ~(1 << bit));
   }
   return words;
 }
@@ -192,7 +192,7 @@ TEST(GpioBackend, ProgrammingPulsesLastAtLeastTheirHundredMicroseconds) {
     EXPECT_EQ(part.pulse_count(), static_cast<int>(a) + 1);
     EXPECT_GE(part.last_pulse_ns(), pulse_ns) << a;
   }
-  EXPECT_EQ(ops::ConfigWrite(*gpio, 0x378, kPart.default_config, kTiming), ops::kOk);
+  EXPECT_EQ(ops::ConfigWrite(*gpio, 0x378, kPic16c715.default_config, kTiming), ops::kOk);
   EXPECT_GE(part.last_pulse_ns(), pulse_ns);
   ops::WriterInit(*gpio, 0x378);
   EXPECT_EQ(part.short_pulses(), 0);

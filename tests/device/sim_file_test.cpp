@@ -73,7 +73,7 @@ TEST(SimHexFormat, AnErasedPartIsJustTheAddressAndEndRecords) {
 
 TEST(SimHexFormat, CutsRecordsAt16BytesAndLeavesNoRecordLonger) {
   SimMemory m;
-  m.program.fill(0x1234);
+  std::fill(m.program.begin(), m.program.end(), 0x1234);
   const std::string text = FormatSimHex(m);
   std::istringstream lines(text);
   std::string line;
@@ -84,7 +84,8 @@ TEST(SimHexFormat, CutsRecordsAt16BytesAndLeavesNoRecordLonger) {
     ++data_records;
     EXPECT_EQ(line.substr(1, 2), "10") << line;
   }
-  EXPECT_EQ(data_records, 4096 / 16);
+  EXPECT_EQ(data_records,
+            corvlink::kPic16c715.byte_address(corvlink::kPic16c715.program_words) / 16);
 }
 
 TEST(SimHexFormat, ParsesBackToTheSameMemory) {
@@ -417,7 +418,8 @@ TEST(SimBackendFile, AMissingFileIsAnErasedPart) {
   ASSERT_TRUE(sim->Open(kPort).ok());
   ops::WriterInit(*sim, kPort);
   ops::WriterModeSet(*sim, kPort);
-  for (int a = 0; a < 2048; ++a) ASSERT_EQ(ops::ElseCheck(*sim, kPort, 0), kOk) << a;
+  for (int a = 0; a < corvlink::kPic16c715.program_words; ++a)
+    ASSERT_EQ(ops::ElseCheck(*sim, kPort, 0), kOk) << a;
   ops::WriterInit(*sim, kPort);
   EXPECT_FALSE(fs::exists(dir / "new.hex"));  // nothing changed, nothing to save
 }

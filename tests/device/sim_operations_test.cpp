@@ -264,11 +264,12 @@ TEST(AddressCounterOnSim, EveryWordOperationStepsItAndSkippedWordsToo) {
 
 TEST(AddressCounterOnSim, ABlankCheckOfTheWholePartEndsAtTheLastWord) {
   SimPart part;
-  part.SetCell(2047, 0x0002);
+  part.SetCell(corvlink::kPic16c715.last_program_address(), 0x0002);
   Enter(part);
-  for (int a = 0; a < 2047; ++a) ASSERT_EQ(ops::ElseCheck(part, kPort, 0), kOk) << a;
+  for (int a = 0; a < corvlink::kPic16c715.last_program_address(); ++a)
+    ASSERT_EQ(ops::ElseCheck(part, kPort, 0), kOk) << a;
   EXPECT_EQ(ops::ElseCheck(part, kPort, 0), 0x0002);
-  EXPECT_EQ(ops::ElseCheck(part, kPort, 0), 0x0000);  // 2048 is not implemented
+  EXPECT_EQ(ops::ElseCheck(part, kPort, 0), 0x0000);  // the word after the last is not implemented
 }
 
 struct InputCase {

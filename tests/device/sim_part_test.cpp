@@ -109,8 +109,12 @@ TEST_P(AddressCounter, StepsAndWrapsWithinItsHalf) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, AddressCounter,
-                         ::testing::Values(WrapCase{false, 0, 0}, WrapCase{false, 2047, 2047},
-                                           WrapCase{false, 2048, 2048},
+                         ::testing::Values(WrapCase{false, 0, 0},
+                                           WrapCase{false,
+                                                    corvlink::kPic16c715.last_program_address(),
+                                                    corvlink::kPic16c715.last_program_address()},
+                                           WrapCase{false, corvlink::kPic16c715.program_words,
+                                                    corvlink::kPic16c715.program_words},
                                            WrapCase{false, 0x1FFF, 0x1FFF},
                                            WrapCase{false, 0x2000, 0},  // not into the config area
                                            WrapCase{true, 0, 0x2000}, WrapCase{true, 7, 0x2007},
@@ -182,8 +186,10 @@ TEST_P(ReadAddress, GivesWhatThePartHoldsThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, ReadAddress,
-    ::testing::Values(WordCase{0, 0x1234, 0x1234}, WordCase{2047, 0x0002, 0x0002},
-                      WordCase{2048, 0x1234, 0x0000},    // not implemented
+    ::testing::Values(WordCase{0, 0x1234, 0x1234},
+                      WordCase{corvlink::kPic16c715.last_program_address(), 0x0002, 0x0002},
+                      WordCase{corvlink::kPic16c715.program_words, 0x1234,
+                               0x0000},                  // not implemented
                       WordCase{0x1FFF, 0xFFFF, 0x0000},  // not implemented
                       WordCase{0x2000, 0xABCD, 0xABCD}, WordCase{0x2003, 0x0000, 0x0000},
                       WordCase{0x2004, 0xFFFF, 0x0000}, WordCase{0x2006, 0xFFFF, 0x0000},
@@ -198,18 +204,19 @@ struct ProtectionCase {
 
 class ReadProtected : public ::testing::TestWithParam<ProtectionCase> {};
 
-// A protected program word reads as kProtection says and takes no more programming; an
+// A protected program word reads as kPic16c715.protection says and takes no more programming; an
 // unprotected one, the ID words and the configuration word read as they hold.
 TEST_P(ReadProtected, GivesTheProtectedReadOutOrTheCell) {
   const ProtectionCase& c = GetParam();
   SimPart part;
   const std::uint16_t cell = static_cast<std::uint16_t>(ops::MakeParity(0x1234));
   part.SetCell(c.address, cell);
-  part.SetCell(kPart.config_address, static_cast<std::uint16_t>(ops::MakeParity(c.config)));
+  part.SetCell(kPic16c715.config_address, static_cast<std::uint16_t>(ops::MakeParity(c.config)));
   EXPECT_EQ(part.Protected(c.address), c.protected_word);
   GoTo(part, c.address);
-  EXPECT_EQ(sig::ReadData(part, kPort, 0), c.protected_word ? kProtection.protected_read : cell);
-  if (c.address > kPart.last_program_address()) return;
+  EXPECT_EQ(sig::ReadData(part, kPort, 0),
+            c.protected_word ? kPic16c715.protection.protected_read : cell);
+  if (c.address > kPic16c715.last_program_address()) return;
   // A pulse that would clear bits of the cell.
   GoTo(part, c.address);
   ops::RomCodeWrite(part, 0, kPort, 0x0000, 0);
@@ -304,18 +311,21 @@ TEST_P(ProgrammingPulse, AndsTheLatchIntoTheCellAndNeverSetsABit) {
   EXPECT_EQ(part.faults(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cells, ProgrammingPulse,
-    ::testing::Values(PulseCase{0, 0xFFFF, 0x48D3, 0x48D3}, PulseCase{5, 0xFF00, 0x0FF0, 0x0F00},
-                      PulseCase{7, 0x0000, 0xFFFF, 0x0000}, PulseCase{2047, 0x48D3, 0xFFFF, 0x48D3},
-                      PulseCase{0x2001, 0xFFFF, 0x1234, 0x1234},
-                      PulseCase{0x2007, 0xFFFF, 0xFCC8, 0xFCCB},
-                      PulseCase{2048, 0xFFFF, 0x0000, 0x0000},  // absent: nothing to program
-                      PulseCase{0x2005, 0xFFFF, 0x0000, 0x0000}));
+INSTANTIATE_TEST_SUITE_P(Cells, ProgrammingPulse,
+                         ::testing::Values(PulseCase{0, 0xFFFF, 0x48D3, 0x48D3},
+                                           PulseCase{5, 0xFF00, 0x0FF0, 0x0F00},
+                                           PulseCase{7, 0x0000, 0xFFFF, 0x0000},
+                                           PulseCase{corvlink::kPic16c715.last_program_address(),
+                                                     0x48D3, 0xFFFF, 0x48D3},
+                                           PulseCase{0x2001, 0xFFFF, 0x1234, 0x1234},
+                                           PulseCase{0x2007, 0xFFFF, 0xFCC8, 0xFCCB},
+                                           PulseCase{corvlink::kPic16c715.program_words, 0xFFFF,
+                                                     0x0000, 0x0000},  // absent: nothing to program
+                                           PulseCase{0x2005, 0xFFFF, 0x0000, 0x0000}));
 
 TEST(SimPartPulse, OnAnAbsentAddressChangesNoMemory) {
   SimPart part;
-  GoTo(part, 2048);
+  GoTo(part, corvlink::kPic16c715.program_words);
   const SimMemory before = part.memory();
   const auto generation = part.generation();
   Pulse(part, 0x0000);

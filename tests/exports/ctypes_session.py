@@ -214,6 +214,15 @@ def main():
     assert {line for line in after if line.startswith("P ")} == {"P 20", "P 1000"}, after[:20]
     assert hex_word(second, 0) == parity(0x1234), hex(hex_word(second, 0))
     assert hex_word(part, 0) == parity(words[0]), hex(hex_word(part, 0))
+    # The part: every spelling of a listed part's name is taken, anything else refused with -1
+    # and nothing changed (MakeParity still the PIC16C715's).
+    lib.WriterPartSelect.argtypes = [ctypes.c_char_p]
+    lib.WriterPartSelect.restype = ctypes.c_int
+    for name in (b"PIC16C715", b"p16c715", b"16c715", b"pic16C715"):
+        assert lib.WriterPartSelect(name) == 0, name
+    for name in (b"p16c71", b"", b"16c7150", None):
+        assert lib.WriterPartSelect(name) == -1, name
+    assert lib.MakeParity(0x1234) == 0x48D3
     contexts(lib, workdir, trace, second)
     print("ok: %d trace lines, words and configuration word in %s, 4 pulses; then %s; two "
           "contexts of their own on two threads" % (len(got), part, second))

@@ -101,7 +101,7 @@ class FaultTest(SimPartCase):
                          (0, "File Name (Write Ok)\n[ blink.hex ]\n" + self.blink_checksum()))
         part = hex_words(self.part)
         for a, w in hex_words(self.example()).items():
-            if a < 2048:
+            if a < self.words:
                 self.assertEqual(part[a], parity(w), hex(a))
 
     def test_a_part_that_needs_26_pulses_fails_after_25_tries(self):

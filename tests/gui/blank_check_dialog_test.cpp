@@ -15,6 +15,7 @@
 #include "gui_test_support.h"
 #include "operations/sim_device.h"
 #include "operations/sim_fixture.h"
+#include "part_description.h"
 #include "shell_setup.h"
 #include "write_dialog.h"
 
@@ -58,12 +59,14 @@ TEST_F(BlankCheckDialogTest, ErasedPartIsReportedBlank) {
   EXPECT_EQ(Text(report), "ブランクチェック");
   EXPECT_EQ(Text(start), "チェック開始(&S)");
   EXPECT_EQ(Text(Control<QPushButton>(dialog.get(), run_dialog_ids::kFinishButton)), "終了(&C)");
-  EXPECT_EQ(Control<QProgressBar>(dialog.get(), run_dialog_ids::kProgressBar)->maximum(), 2047);
+  EXPECT_EQ(Control<QProgressBar>(dialog.get(), run_dialog_ids::kProgressBar)->maximum(),
+            corvlink::kPic16c715.last_program_address());
 
   QTest::mouseClick(start, Qt::LeftButton);
   EXPECT_EQ(dialog->outcome(), RunOutcome::kSucceeded);
   EXPECT_EQ(Text(report), "ブランクチェック Ｏｋ");
-  EXPECT_EQ(Control<QProgressBar>(dialog.get(), run_dialog_ids::kProgressBar)->value(), 2047);
+  EXPECT_EQ(Control<QProgressBar>(dialog.get(), run_dialog_ids::kProgressBar)->value(),
+            corvlink::kPic16c715.last_program_address());
   EXPECT_FALSE(start->isEnabled());
   EXPECT_TRUE(Control<QPushButton>(dialog.get(), run_dialog_ids::kFinishButton)->isEnabled());
 }
@@ -90,7 +93,8 @@ TEST_F(BlankCheckDialogTest, ProgrammedConfigurationWordAloneIsReported) {
   EXPECT_EQ(
       Text(Control<QLineEdit>(dialog.get(), run_dialog_ids::kReportLine)),
       QString::asprintf("Err [Config] -- [%04X h]", static_cast<unsigned>(MakeParity(0x3F32) | 3)));
-  EXPECT_EQ(Control<QProgressBar>(dialog.get(), run_dialog_ids::kProgressBar)->value(), 2047);
+  EXPECT_EQ(Control<QProgressBar>(dialog.get(), run_dialog_ids::kProgressBar)->value(),
+            corvlink::kPic16c715.last_program_address());
 }
 
 // In each face: a part that is not blank says so in words under the controls (the dialog grown

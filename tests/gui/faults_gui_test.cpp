@@ -35,6 +35,7 @@
 #include "main_dialog.h"
 #include "my_file.h"
 #include "operations/sim_device.h"
+#include "part_description.h"
 #include "port_table.h"
 #include "write_dialog.h"
 
@@ -198,8 +199,8 @@ class CloseWhen {
 struct PhaseWatch {
   bool programmed = false;
   bool Verifying(int position) {
-    if (position == 2047) programmed = true;
-    return programmed && position >= 100 && position < 2047;
+    if (position == corvlink::kPic16c715.last_program_address()) programmed = true;
+    return programmed && position >= 100 && position < corvlink::kPic16c715.last_program_address();
   }
 };
 
@@ -236,7 +237,8 @@ TEST_P(FaultCloseWriteDialogTest, RunStopsWithThePartOffAndItsFileWhole) {
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_FALSE(headings->contains("File Name (Write Ok)")) << headings->join(" | ").toStdString();
-  EXPECT_LT(Control<QProgressBar>(&dialog, run_dialog_ids::kProgressBar)->value(), 2047);
+  EXPECT_LT(Control<QProgressBar>(&dialog, run_dialog_ids::kProgressBar)->value(),
+            corvlink::kPic16c715.last_program_address());
 
   const QByteArray trace = ReadAll(part.trace());
   EXPECT_TRUE(trace.endsWith("W 0378 34\n")) << trace.right(200).toStdString();
@@ -286,7 +288,8 @@ TEST(FaultCloseBlankCheckTest, CheckStopsWithThePartOffAndItsFileWhole) {
   EXPECT_TRUE(closer.visible_after_close());
   EXPECT_EQ(dialog.outcome(), RunOutcome::kInterrupted);
   EXPECT_FALSE(dialog.isVisible());
-  EXPECT_LT(Control<QProgressBar>(&dialog, run_dialog_ids::kProgressBar)->value(), 2047);
+  EXPECT_LT(Control<QProgressBar>(&dialog, run_dialog_ids::kProgressBar)->value(),
+            corvlink::kPic16c715.last_program_address());
   // Neither a verdict on the part nor an error: the check did not finish.
   EXPECT_EQ(*reports, QStringList{"ブランクチェック"}) << reports->join(" | ").toStdString();
 

@@ -34,6 +34,7 @@
 #include "main_window_fixture.h"
 #include "my_file.h"
 #include "operations/sim_device.h"
+#include "part_description.h"
 #include "read_part_dialog.h"
 #include "report_line_text.h"
 #include "verify_dialog.h"
@@ -168,7 +169,8 @@ TEST(ReadPartDialogTest, ReadWritesEveryWordOfThePartAndSwitchesItOff) {
   EXPECT_EQ(dialog.outcome(), RunOutcome::kSucceeded);
   EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kHeadingLine)), "File Name (Read Ok)");
   EXPECT_EQ(Text(Control<QLineEdit>(&dialog, run_dialog_ids::kReportLine)), "[ read back.hex ]");
-  EXPECT_EQ(Control<QProgressBar>(&dialog, run_dialog_ids::kProgressBar)->value(), 2047);
+  EXPECT_EQ(Control<QProgressBar>(&dialog, run_dialog_ids::kProgressBar)->value(),
+            corvlink::kPic16c715.last_program_address());
   EXPECT_FALSE(start->isEnabled());
   EXPECT_TRUE(Control<QPushButton>(&dialog, run_dialog_ids::kFinishButton)->isEnabled());
   ExpectPartOff(part);
@@ -177,7 +179,8 @@ TEST(ReadPartDialogTest, ReadWritesEveryWordOfThePartAndSwitchesItOff) {
   const ProgramImage& image = loader->image();
   EXPECT_EQ(image.highestAddress, kWords - 1);
   for (int a = 0; a < kWords; ++a) ASSERT_EQ(image.words[a], ImageWord(a)) << "word " << a;
-  for (int a = kWords; a < 2048; ++a) ASSERT_EQ(image.words[a], kNoWord) << "word " << a;
+  for (int a = kWords; a < corvlink::kPic16c715.program_words; ++a)
+    ASSERT_EQ(image.words[a], kNoWord) << "word " << a;
   EXPECT_EQ(image.configWord, kConfig);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(image.idWords[i], kIds[i]) << "ID " << i;
   // Nothing but the part's file, its trace and the file read: no temporary file stays.
@@ -397,7 +400,8 @@ TEST(ReadPartDialogTest, CloseBoxDuringTheReadStopsItWithThePartOffAndNoFile) {
   ASSERT_GE(closer.closed_at(), 100) << "the read ended before the close";
   EXPECT_EQ(dialog.outcome(), RunOutcome::kInterrupted);
   EXPECT_FALSE(dialog.isVisible());
-  EXPECT_LT(Control<QProgressBar>(&dialog, run_dialog_ids::kProgressBar)->value(), 2047);
+  EXPECT_LT(Control<QProgressBar>(&dialog, run_dialog_ids::kProgressBar)->value(),
+            corvlink::kPic16c715.last_program_address());
   // Neither the file nor a temporary one beside it: nothing was written.
   EXPECT_EQ(Entries(part.part().parent_path()).find("never"), std::string::npos)
       << Entries(part.part().parent_path());
@@ -428,13 +432,16 @@ constexpr std::int32_t kOddWord = 0x0123;
 
 const VerifyCase kVerifyCases[] = {
     {"MatchingPartTheEditorsWord", kConfig, std::nullopt, std::nullopt, kConfig,
-     RunOutcome::kSucceeded, "File Name (Verify Ok)", "(メイン画面の設定)", kConfig, 2047},
+     RunOutcome::kSucceeded, "File Name (Verify Ok)", "(メイン画面の設定)", kConfig,
+     corvlink::kPic16c715.last_program_address()},
     {"MatchingPartTheFilesWord", kConfig, std::nullopt, kConfig, 0x3F32, RunOutcome::kSucceeded,
-     "File Name (Verify Ok)", "(ファイルの設定)", kConfig, 2047},
+     "File Name (Verify Ok)", "(ファイルの設定)", kConfig,
+     corvlink::kPic16c715.last_program_address()},
     {"FilesWordDiffersFromThePart", 0x3F32, std::nullopt, kConfig, 0x3F32, RunOutcome::kFailed,
-     "Verify Err Report", "(ファイルの設定)", kConfig, 2047},
+     "Verify Err Report", "(ファイルの設定)", kConfig, corvlink::kPic16c715.last_program_address()},
     {"EditorsWordDiffersFromThePart", kConfig, std::nullopt, std::nullopt, 0x3F32,
-     RunOutcome::kFailed, "Verify Err Report", "(メイン画面の設定)", 0x3F32, 2047},
+     RunOutcome::kFailed, "Verify Err Report", "(メイン画面の設定)", 0x3F32,
+     corvlink::kPic16c715.last_program_address()},
     {"ProgramWordDiffers", kConfig, 17, std::nullopt, kConfig, RunOutcome::kFailed,
      "Verify Err Report", "(メイン画面の設定)", kConfig, 16},
 };

@@ -16,6 +16,7 @@
 #include "face_install.h"
 #include "gui_test_support.h"
 #include "operations/sim_device.h"
+#include "part_description.h"
 #include "run_pump.h"
 #include "write_dialog.h"
 
@@ -109,7 +110,7 @@ TEST_P(WriteDialogRunTest, WholeRunProgramsThePartAndLeavesOnlyFinishUsable) {
   auto dialog = Open(part.device(), corvane_tests::WriteFile("prog.hex", GetParam()));
   auto* bar = Control<QProgressBar>(dialog.get(), run_dialog_ids::kProgressBar);
   EXPECT_EQ(bar->minimum(), 0);
-  EXPECT_EQ(bar->maximum(), 2047);
+  EXPECT_EQ(bar->maximum(), corvlink::kPic16c715.last_program_address());
   EXPECT_EQ(bar->value(), 0);
 
   QTest::mouseClick(Control<QPushButton>(dialog.get(), run_dialog_ids::kStartButton),
@@ -118,7 +119,7 @@ TEST_P(WriteDialogRunTest, WholeRunProgramsThePartAndLeavesOnlyFinishUsable) {
   EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), run_dialog_ids::kHeadingLine)),
             "File Name (Write Ok)");
   EXPECT_EQ(Text(Control<QLineEdit>(dialog.get(), run_dialog_ids::kReportLine)), "[ prog.hex ]");
-  EXPECT_EQ(bar->value(), 2047);
+  EXPECT_EQ(bar->value(), corvlink::kPic16c715.last_program_address());
   for (int id :
        {run_dialog_ids::kStartButton, write_dialog_ids::kRsModeBox, write_dialog_ids::kConfigBox})
     EXPECT_FALSE(corvane_tests::ControlById(dialog.get(), id)->isEnabled());

@@ -268,7 +268,7 @@ TEST_F(WriteFromMainTest, AProtectingFileWordIsRefusedUnlessTheUserConfirmsIt) {
   auto main = Open();
   Choose(main.get(), ProgramFile("cp.hex", {{0, 0x2805}, {0x2007, kProtecting}}));
   // The editor cannot make such a word: it shows the file's options, and says the file protects.
-  EXPECT_EQ(main->GetConfigWord(), kProtecting | corvlink::kPart.code_protect_bits);
+  EXPECT_EQ(main->GetConfigWord(), kProtecting | corvlink::kPic16c715.code_protect_bits);
   EXPECT_EQ(EditorSource(main.get()), "ﾌｧｲﾙ:保護");
 
   // No: the write dialog does not open, and the part is not touched.
@@ -352,7 +352,7 @@ TEST_F(WriteFromMainTest, AReadBackOfAnErasedPartLeavesTheFilesWordForTheWrite) 
   QTest::mouseClick(Control<QPushButton>(main.get(), main_window_ids::kConfigButton),
                     Qt::LeftButton);  // erased part
   EXPECT_EQ(EditorSource(main.get()), "ﾌﾞﾗﾝｸ");
-  EXPECT_EQ(main->GetConfigWord(), corvlink::kPart.default_config);
+  EXPECT_EQ(main->GetConfigWord(), corvlink::kPic16c715.default_config);
   Choose(main.get(), ProgramFile("xt.hex", {{0, 0x2805}, {0x2007, kFileConfig}}));
   EXPECT_EQ(EditorSource(main.get()), "ﾌｧｲﾙの値");
   QTest::mouseClick(Control<QPushButton>(main.get(), main_window_ids::kConfigButton),

@@ -276,8 +276,9 @@ TEST_F(BatchRunTest, AStopInTheMiddleOfAPartIsJournalledAndTheNextBatchGoesOn) {
   };
   // The run's set-up shows the bar at 0; the pre-write check moves it not at all, programming once
   // a word (after the word), the verify again from 0.
-  for (const StopCase& c : {StopCase{1, "pre-write check", false}, StopCase{2, "programming", true},
-                            StopCase{1 + 2048 + 3, "verifying", true}}) {
+  for (const StopCase& c :
+       {StopCase{1, "pre-write check", false}, StopCase{2, "programming", true},
+        StopCase{1 + corvlink::kPic16c715.program_words + 3, "verifying", true}}) {
     SCOPED_TRACE(c.phase);
     parts_.clear();
     std::filesystem::remove(journal_path_);

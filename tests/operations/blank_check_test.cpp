@@ -54,7 +54,12 @@ TEST_P(BlankCheckOutcome, ReportsTheFirstWordThatIsNotErased) {
 INSTANTIATE_TEST_SUITE_P(
     Parts, BlankCheckOutcome,
     ::testing::Values(
-        Case{"Erased", {}, "ブランクチェック Ｏｋ", RunOutcome::kSucceeded, 2047, true},
+        Case{"Erased",
+             {},
+             "ブランクチェック Ｏｋ",
+             RunOutcome::kSucceeded,
+             corvlink::kPic16c715.last_program_address(),
+             true},
         Case{"WordZero", {{0, 0x1234}}, "Err [0000 h] - [1234 h]", RunOutcome::kFailed, 0, false},
         Case{"WordLater",
              {{0x7FF, 0xFFFE}},
@@ -74,13 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
              {{0x2007, 0xFFFC}},
              "ブランクチェック Ｏｋ",
              RunOutcome::kSucceeded,
-             2047,
+             corvlink::kPic16c715.last_program_address(),
              true},
         Case{"ConfigDataBit",
              {{0x2007, 0xFFF0}},
              "Err [Config] -- [FFF3 h]",
              RunOutcome::kFailed,
-             2047,
+             corvlink::kPic16c715.last_program_address(),
              true}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -18,20 +18,21 @@
 namespace corvane {
 namespace {
 
-using corvlink::kPart;
+using corvlink::kPic16c715;
 
 std::vector<std::int32_t> Blank() {
-  return std::vector<std::int32_t>(static_cast<std::size_t>(kPart.program_words), kPart.word_mask);
+  return std::vector<std::int32_t>(static_cast<std::size_t>(kPic16c715.program_words),
+                                   kPic16c715.word_mask);
 }
 
-std::array<std::int32_t, kPart.id_count> BlankIds() {
-  std::array<std::int32_t, kPart.id_count> ids{};
-  ids.fill(kPart.word_mask);
+std::array<std::int32_t, kPic16c715.id_count> BlankIds() {
+  std::array<std::int32_t, kPic16c715.id_count> ids{};
+  ids.fill(kPic16c715.word_mask);
   return ids;
 }
 
 // The programming document's example of SUM_ID: ID words 0x12, 0x37, 0x4, 0x26.
-constexpr std::array<std::int32_t, kPart.id_count> kDocumentIds = {0x12, 0x37, 0x4, 0x26};
+constexpr std::array<std::int32_t, kPic16c715.id_count> kDocumentIds = {0x12, 0x37, 0x4, 0x26};
 
 TEST(Checksum, SumIdAsTheDocumentWorksIt) {
   // All protected: nothing of the program, the configuration word 0x00CF and SUM_ID 0x2746.
@@ -45,8 +46,8 @@ TEST(Checksum, SumIdAsTheDocumentWorksIt) {
 // the same as ID words holding only the nibbles, under every protection; unprotected, the ID
 // words are not in the sum at all.
 TEST(Checksum, IdWordsInTheRecommendedFormCountTheirNibblesOnly) {
-  const std::array<std::int32_t, kPart.id_count> form = {0x3F81, 0x3F82, 0x3F8A, 0x3F8E};
-  const std::array<std::int32_t, kPart.id_count> bare = {0x1, 0x2, 0xA, 0xE};
+  const std::array<std::int32_t, kPic16c715.id_count> form = {0x3F81, 0x3F82, 0x3F8A, 0x3F8E};
+  const std::array<std::int32_t, kPic16c715.id_count> bare = {0x1, 0x2, 0xA, 0xE};
   for (std::int32_t config : {0x00CF, 0x15DF, 0x2AEF, 0x3FFF, 0x3F32}) {
     const DeviceChecksum with_form = ComputeChecksum(Blank(), config, form);
     EXPECT_EQ(with_form.value, ComputeChecksum(Blank(), config, bare).value) << config;
@@ -71,11 +72,11 @@ TEST(Checksum, WorkedValuesUnderEachProtection) {
   };
   const Case cases[] = {
       // 2048 x 3FFF + 3FFF = 0x20037FF; with 0x25E6 twice in place of 3FFF: 0x...03CD.
-      {"_CP_OFF", 0x3FFF, kPart.program_words, 0x37FF, 0x03CD},
+      {"_CP_OFF", 0x3FFF, kPic16c715.program_words, 0x37FF, 0x03CD},
       // 1024 x 3FFF + 2AEF + FFFF (erased ID nibbles).
-      {"_CP_50", 0x2AEF, kPart.program_words / 2, 0x26EE, 0xF2BC},
+      {"_CP_50", 0x2AEF, kPic16c715.program_words / 2, 0x26EE, 0xF2BC},
       // 512 x 3FFF + 15DF + FFFF.
-      {"_CP_75", 0x15DF, kPart.program_words / 4, 0x13DE, 0x0000},
+      {"_CP_75", 0x15DF, kPic16c715.program_words / 4, 0x13DE, 0x0000},
       // 00CF + FFFF.
       {"_CP_ALL", 0x00CF, 0, 0x00CE, 0x00CE},
   };
@@ -84,8 +85,8 @@ TEST(Checksum, WorkedValuesUnderEachProtection) {
     const DeviceChecksum blank = ComputeChecksum(Blank(), c.config, BlankIds());
     EXPECT_EQ(blank.value, c.blank);
     EXPECT_EQ(blank.summed_words, c.readable);
-    EXPECT_EQ(blank.code_protected, c.readable != kPart.program_words);
-    if (c.readable == 0 || c.readable == kPart.program_words / 4) continue;
+    EXPECT_EQ(blank.code_protected, c.readable != kPic16c715.program_words);
+    if (c.readable == 0 || c.readable == kPic16c715.program_words / 4) continue;
     std::vector<std::int32_t> words = Blank();
     words.front() = 0x25E6;
     words[static_cast<std::size_t>(c.readable - 1)] = 0x25E6;
@@ -98,7 +99,7 @@ TEST(Checksum, ProtectedWordsLeaveTheSumAndIdsTakeTheirPlace) {
   // A word in the protected upper half changes nothing under _CP_50; an ID word's low nibble
   // does, its high bits do not.
   const auto base = ComputeChecksum(words, 0x2AEF, kDocumentIds).value;
-  words[static_cast<std::size_t>(kPart.program_words / 2)] = 0x0000;
+  words[static_cast<std::size_t>(kPic16c715.program_words / 2)] = 0x0000;
   EXPECT_EQ(ComputeChecksum(words, 0x2AEF, kDocumentIds).value, base);
   auto ids = kDocumentIds;
   ids[0] = 0x3FF2;  // low nibble 2 as before
@@ -116,10 +117,10 @@ TEST(Checksum, DisagreeingCopiesProtectAsTheirAnd) {
     std::int32_t config;
     int readable;
   } cases[] = {
-      {0x3FEF, kPart.program_words / 2},  // only bits 5:4 at 10
-      {0x3FDF, kPart.program_words / 4},  // only bits 5:4 at 01
-      {0x3EFF, kPart.program_words / 2},  // only bits 9:8 at 10
-      {0x2ADF, 0},                        // 10 and 01: 00
+      {0x3FEF, kPic16c715.program_words / 2},  // only bits 5:4 at 10
+      {0x3FDF, kPic16c715.program_words / 4},  // only bits 5:4 at 01
+      {0x3EFF, kPic16c715.program_words / 2},  // only bits 9:8 at 10
+      {0x2ADF, 0},                             // 10 and 01: 00
       {0x3FCF, 0},
   };
   for (const auto& c : cases) {

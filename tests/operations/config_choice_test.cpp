@@ -11,7 +11,7 @@
 namespace corvane {
 namespace {
 
-using corvlink::kPart;
+using corvlink::kPic16c715;
 
 // The word as ConfigRead gives it from a part that holds `word`.
 std::int32_t Read(std::int32_t word) { return MakeParity(word); }
@@ -24,12 +24,12 @@ TEST(DifferingOptionsTest, NamesEachOptionThatDiffersWithBothValues) {
   } cases[] = {
       {0x3F75, 0x3F75, ""},
       // The file's XT, power-up timer, watchdog, brown-out reset; an erased part's word.
-      {0x3F75, kPart.word_mask, "osc XT/RC, pwrt on/off, parity off/on"},
-      {kPart.default_config, kPart.default_config | 0x4, "wdt off/on"},
-      {kPart.default_config, kPart.default_config & ~kPart.code_protect_bits,
+      {0x3F75, kPic16c715.word_mask, "osc XT/RC, pwrt on/off, parity off/on"},
+      {kPic16c715.default_config, kPic16c715.default_config | 0x4, "wdt off/on"},
+      {kPic16c715.default_config, kPic16c715.default_config & ~kPic16c715.code_protect_bits,
        "code-protect off/on"},
       // Bits no option covers are no option.
-      {kPart.default_config, kPart.default_config & ~(1 << 4), "code-protect off/on"},
+      {kPic16c715.default_config, kPic16c715.default_config & ~(1 << 4), "code-protect off/on"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DifferingOptions(c.a, c.b), c.expected) << std::hex << c.a << " " << c.b;
@@ -45,12 +45,12 @@ TEST(JudgeReadBackTest, ErasedPartNeverReplacesTheFilesWord) {
       {0xFFFF, 0x3F75, ReadBackKind::kErased},
       {0xFFFF, std::nullopt, ReadBackKind::kErased},
       // Parity bits as the part reads them do not make an erased word another one.
-      {0xFFFC | kPart.config_read_as_one_bits, 0x3F75, ReadBackKind::kErased},
+      {0xFFFC | kPic16c715.config_read_as_one_bits, 0x3F75, ReadBackKind::kErased},
       {Read(0x3F75), 0x3F75, ReadBackKind::kSameAsFile},
       {Read(0x3F74), 0x3F75, ReadBackKind::kDiffersFromFile},
       // A protected part holding the file's options is not the file's word.
-      {Read(0x3F75 & ~kPart.code_protect_bits), 0x3F75, ReadBackKind::kDiffersFromFile},
-      {Read(kPart.default_config), std::nullopt, ReadBackKind::kNoFileWord},
+      {Read(0x3F75 & ~kPic16c715.code_protect_bits), 0x3F75, ReadBackKind::kDiffersFromFile},
+      {Read(kPic16c715.default_config), std::nullopt, ReadBackKind::kNoFileWord},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(JudgeReadBack(c.read, c.file), c.expected) << std::hex << c.read;
@@ -58,10 +58,10 @@ TEST(JudgeReadBackTest, ErasedPartNeverReplacesTheFilesWord) {
 }
 
 TEST(ChooseVerifyWordTest, LastWrittenThenFileThenEditor) {
-  const VerifyWord last = ChooseVerifyWord(0x3F74, 0x3F75, kPart.default_config);
+  const VerifyWord last = ChooseVerifyWord(0x3F74, 0x3F75, kPic16c715.default_config);
   EXPECT_EQ(last.word, 0x3F74);
   EXPECT_EQ(last.source, VerifyWordSource::kLastWritten);
-  const VerifyWord file = ChooseVerifyWord(std::nullopt, 0x3F75, kPart.default_config);
+  const VerifyWord file = ChooseVerifyWord(std::nullopt, 0x3F75, kPic16c715.default_config);
   EXPECT_EQ(file.word, 0x3F75);
   EXPECT_EQ(file.source, VerifyWordSource::kFile);
   const VerifyWord editor = ChooseVerifyWord(std::nullopt, std::nullopt, 0x3F36);
@@ -72,7 +72,7 @@ TEST(ChooseVerifyWordTest, LastWrittenThenFileThenEditor) {
 // A file replaced between the dialog's first look and the run's load at Start never gives its new
 // program with the old word, nor a protecting word nobody was asked about.
 TEST(DecideStartWordTest, TheWordComesFromTheLoadAtStartAndNeverUnasked) {
-  constexpr std::int32_t kProtecting = 0x3F75 & ~corvlink::kPart.code_protect_bits;
+  constexpr std::int32_t kProtecting = 0x3F75 & ~corvlink::kPic16c715.code_protect_bits;
   const struct {
     bool from_file;
     std::optional<std::int32_t> first;

@@ -29,7 +29,7 @@
 namespace corvane {
 namespace {
 
-using corvlink::kPart;
+using corvlink::kPic16c715;
 
 using corvane_tests::Command;
 using corvane_tests::RunCommand;
@@ -98,8 +98,8 @@ std::string AsGpdasmWouldMean(const std::string& mnemonic, std::string operands)
 TEST(Disassembly, EveryWordAsGpdasmReadsIt) {
   if (!HaveGputils()) GTEST_SKIP() << "gputils is not installed";
   const corvane_tests::TempFolder folder("gpdasm");
-  const int chunk_words = kPart.program_words;
-  const int all_words = kPart.word_mask + 1;
+  const int chunk_words = kPic16c715.program_words;
+  const int all_words = kPic16c715.word_mask + 1;
   int checked = 0;
   for (int first = 0; first < all_words; first += chunk_words) {
     // A file of `chunk_words` words whose word at address a is first + a.

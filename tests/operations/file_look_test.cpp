@@ -46,7 +46,7 @@ TEST_F(FileLookTest, TellsTheConfigurationAndIdWordsAFileGives) {
 
 TEST_F(FileLookTest, AFileThatDoesNotLoadSaysWhyAndNoFileSaysNothing) {
   std::map<int, int> words;
-  words[2048] = 1;  // beyond the part
+  words[corvlink::kPic16c715.program_words] = 1;  // beyond the part
   const FileLook bad = LookAtFile(Write("big.hex", HexOfWords(words)));
   EXPECT_FALSE(bad.loaded);
   EXPECT_EQ(bad.error, "[データが多すぎます 2]");

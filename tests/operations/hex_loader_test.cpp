@@ -145,8 +145,19 @@ TEST(HexLoader, RefusalDetailNamesTheLineAndTheCause) {
        "1行目: 12 桁目の文字が16進数ではありません"},
       {"a word too wide", kWords01 + Record(0, 4, {0x00, 0x40}) + kEnd,
        "2行目: 語 0002h の値 4000h は 14 ビットを超えています"},
-      {"beyond the program memory", kWords01 + Record(0, 0x1000, {0x00, 0x10}) + kEnd,
-       "2行目: 語 0800h は PIC のプログラムメモリ (2048 語) の外です"},
+      {"beyond the program memory",
+       kWords01 +
+           Record(0, corvlink::kPic16c715.byte_address(corvlink::kPic16c715.program_words),
+                  {0x00, 0x10}) +
+           kEnd,
+       [] {
+         char text[128];
+         std::snprintf(text, sizeof text,
+                       "2行目: 語 %04Xh は PIC のプログラムメモリ (%d 語) の外です",
+                       static_cast<unsigned>(corvlink::kPic16c715.program_words),
+                       corvlink::kPic16c715.program_words);
+         return std::string(text);
+       }()},
       {"cut short", kWords01 + "\r\n"s + kWord8,
        "3行目: 終了レコード (:00000001FF) の前でファイルが終わっています"},
       {"empty", ""s, "1行目: ファイルにデータレコードがありません"},
@@ -374,9 +385,11 @@ const LoadCase kCases[] = {
     {"OnlyErasedWords", Record(0, 0, {0xFF, 0xFF}) + kEnd, "", 0, {}},
     {"GapStaysErased", kWords01 + ":020020000D0DC4\r\n"s + kEnd, "", 0x10,
      {{0, 0x2801}, {1, 0x3002}, {0x10, 0x0D0D}}},
-    {"LastWordOfPart", ":020FFE00FE0FE4\r\n"s + kEnd, "", 2047, {{2047, 0x0FFE}}},
-    {"WordAbovePart", ":021000000010DE\r\n"s + kEnd, texts::kTooMuchData2, 2048,
-     {{2048, 0x1000}}},
+    {"LastWordOfPart",
+     Record(0, corvlink::kPic16c715.byte_address(corvlink::kPic16c715.last_program_address()), {0xFE, 0x0F}) + kEnd, "",
+     corvlink::kPic16c715.last_program_address(), {{corvlink::kPic16c715.last_program_address(), 0x0FFE}}},
+    {"WordAbovePart", Record(0, corvlink::kPic16c715.byte_address(corvlink::kPic16c715.program_words), {0x00, 0x10}) + kEnd,
+     texts::kTooMuchData2, corvlink::kPic16c715.program_words, {{corvlink::kPic16c715.program_words, 0x1000}}},
     {"RecordRunsPastImage", ":083FFC00110122023303440409\r\n"s + kEnd, texts::kTooMuchData1,
      8191, {{8190, 0x0111}, {8191, 0x0222}}},
 
@@ -513,7 +526,10 @@ TEST(HexLoader, UnopenableFileLeavesImageAsItWas) {
 
 TEST(HexLoader, EachLoadStartsAfresh) {
   const HexFolder dir;
-  const std::string big = dir.Write("big.hex", ":021000000010DE\r\n"s + kIds + kConfig + kEnd);
+  const std::string big = dir.Write(
+      "big.hex", Record(0, corvlink::kPic16c715.byte_address(corvlink::kPic16c715.program_words),
+                        {0x00, 0x10}) +
+                     kIds + kConfig + kEnd);
   const std::string end_only = dir.Write("end.hex", kEnd);
   auto loader = std::make_unique<HexLoader>();
   ReportText report(kDialogText);
@@ -527,7 +543,7 @@ TEST(HexLoader, EachLoadStartsAfresh) {
   EXPECT_EQ(second.view(), kDialogText);
   EXPECT_EQ(loader->image().highestAddress, 0);
   EXPECT_FALSE(loader->image().dataStored);
-  EXPECT_EQ(loader->image().words[2048], 0xFFFF);
+  EXPECT_EQ(loader->image().words[corvlink::kPic16c715.program_words], 0xFFFF);
   EXPECT_FALSE(loader->image().configWord.has_value());
   EXPECT_FALSE(loader->image().idWords[0].has_value());
 }
@@ -557,10 +573,10 @@ TEST(HexLoader, PlacedWordsStandAsTheFileWouldHaveGivenThem) {
     loader.PlaceWord(c.address, c.word);
     EXPECT_EQ(loader.image().highestAddress, c.highest);
     EXPECT_EQ(loader.image().dataStored, c.stored);
-    if (c.address >= corvlink::kPart.id_address) {
-      EXPECT_EQ(
-          loader.image().idWords[static_cast<std::size_t>(c.address - corvlink::kPart.id_address)],
-          c.word);
+    if (c.address >= corvlink::kPic16c715.id_address) {
+      EXPECT_EQ(loader.image()
+                    .idWords[static_cast<std::size_t>(c.address - corvlink::kPic16c715.id_address)],
+                c.word);
     } else {
       EXPECT_EQ(loader.image().words[static_cast<std::size_t>(c.address)], c.word);
     }

@@ -3,6 +3,7 @@
 #include "memory_rows.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <memory>
 
@@ -11,18 +12,18 @@
 namespace corvane {
 namespace {
 
-using corvlink::kPart;
+using corvlink::kPic16c715;
 
 MemoryContents Blank() {
   MemoryContents contents;
-  contents.program.fill(kPart.word_mask);
-  contents.ids.fill(kPart.word_mask);
+  std::fill(contents.program.begin(), contents.program.end(), kPic16c715.word_mask);
+  contents.ids.fill(kPic16c715.word_mask);
   return contents;
 }
 
 TEST(MemoryRows, RowsOfEightThenIdsThenConfig) {
   const auto rows = MemoryRows(Blank(), nullptr);
-  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kPart.program_words / kWordsPerRow + 2));
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kPic16c715.program_words / kWordsPerRow + 2));
   for (std::size_t r = 0; r + 2 < rows.size(); ++r) {
     EXPECT_EQ(rows[r].address, static_cast<int>(r) * kWordsPerRow);
     ASSERT_EQ(rows[r].cells.size(), static_cast<std::size_t>(kWordsPerRow));
@@ -30,10 +31,10 @@ TEST(MemoryRows, RowsOfEightThenIdsThenConfig) {
     EXPECT_TRUE(rows[r].cells[3].blank);
   }
   const MemoryRow& ids = rows[rows.size() - 2];
-  EXPECT_EQ(ids.address, kPart.id_address);
-  EXPECT_EQ(ids.cells.size(), static_cast<std::size_t>(kPart.id_count));
+  EXPECT_EQ(ids.address, kPic16c715.id_address);
+  EXPECT_EQ(ids.cells.size(), static_cast<std::size_t>(kPic16c715.id_count));
   const MemoryRow& config = rows.back();
-  EXPECT_EQ(config.address, kPart.config_address);
+  EXPECT_EQ(config.address, kPic16c715.config_address);
   ASSERT_EQ(config.cells.size(), 1u);
   EXPECT_FALSE(config.cells[0].word.has_value());  // a file without __CONFIG
   EXPECT_EQ(ListedWord(config.cells[0].word), "----");
@@ -74,15 +75,15 @@ TEST(MemoryRows, ImageWordsAsThePartHoldsThem) {
   image->configWord = 0x3F75;
   const MemoryContents contents = ContentsOfImage(*image);
   EXPECT_EQ(contents.program[0], 0x3001);
-  EXPECT_EQ(contents.program[1], kPart.word_mask);  // not given: erased
-  EXPECT_EQ(contents.ids[0], kPart.word_mask);
+  EXPECT_EQ(contents.program[1], kPic16c715.word_mask);  // not given: erased
+  EXPECT_EQ(contents.ids[0], kPic16c715.word_mask);
   EXPECT_EQ(contents.ids[1], 0x0003);
   EXPECT_EQ(contents.config, 0x3F75);
   EXPECT_EQ(LastUsedAddress(contents), 5);
   EXPECT_EQ(LastUsedAddress(Blank()), -1);
   EXPECT_EQ(ListedWord(0x3001), "3001");
   EXPECT_EQ(ListedWord(0x00AB), "00AB");
-  EXPECT_EQ(ListedAddress(kPart.config_address), "2007");
+  EXPECT_EQ(ListedAddress(kPic16c715.config_address), "2007");
 }
 
 }  // namespace

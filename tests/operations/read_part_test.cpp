@@ -23,7 +23,7 @@ using corvane_tests::Spit;
 
 TEST(FormatHex, WritesTheWordsWithoutParityLowByteFirstAndLeavesErasedWordsOut) {
   PartContents part;
-  part.words.fill(0xFFFF);
+  std::fill(part.words.begin(), part.words.end(), 0xFFFF);
   part.words[0] = MakeParity(0x2805);  // 0xA016 on the part, 0x2805 in the file
   part.words[1] = MakeParity(0x3FFF);
   part.words[3] = MakeParity(0x0000);
@@ -37,7 +37,7 @@ TEST(FormatHex, WritesTheWordsWithoutParityLowByteFirstAndLeavesErasedWordsOut) 
 
 TEST(FormatHex, WritesTheIdWordsThatAreNotErasedWhereIdlocsPutsThem) {
   PartContents part;
-  part.words.fill(0xFFFF);
+  std::fill(part.words.begin(), part.words.end(), 0xFFFF);
   part.config = 0xFCCB;
   part.ids = {MakeParity(1), MakeParity(2), 0xFFFF, MakeParity(4)};
   EXPECT_EQ(FormatHex(part),
@@ -51,9 +51,9 @@ TEST(FormatHex, WritesTheIdWordsThatAreNotErasedWhereIdlocsPutsThem) {
 
 TEST(FormatHex, SplitsRunsIntoRecordsOfEightWords) {
   PartContents part;
-  part.words.fill(0xFFFF);
+  std::fill(part.words.begin(), part.words.end(), 0xFFFF);
   for (int a = 0; a < 20; ++a) part.words[a] = MakeParity(a);
-  part.words[2047] = MakeParity(0x0ABC);
+  part.words[corvlink::kPic16c715.last_program_address()] = MakeParity(0x0ABC);
   const std::string text = FormatHex(part);
   EXPECT_EQ(text.substr(0, 9), ":10000000");
   EXPECT_NE(text.find("\r\n:10001000"), std::string::npos);
@@ -307,8 +307,9 @@ class ReadPartProtected : public ReadPartTest,
 TEST_P(ReadPartProtected, IsNotReadIntoAFile) {
   {
     const ProtectedCase& c = GetParam();
-    PresetPart(
-        {{0, MakeParity(0x2805)}, {0x7FF, MakeParity(0x0123)}, {0x2007, MakeParity(c.config)}});
+    PresetPart({{0, MakeParity(0x2805)},
+                {corvlink::kPic16c715.last_program_address(), MakeParity(0x0123)},
+                {0x2007, MakeParity(c.config)}});
     RecordingView view;
     const std::string out = file("protected.hex").string();
     ReadPart read(view, 0x378, 0, out, false, device());

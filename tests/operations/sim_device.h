@@ -29,7 +29,7 @@ class SimDevice final : public corvane::Device {
         context_(std::move(setting), std::move(trace),
                  corvlink::Context::Backends::kSimulatedOnly) {}
 
-  int MakeParity(int word) override { return corvlink::operations::MakeParity(word); }
+  int MakeParity(int word) override { return context_.MakeParity(word); }
   int ElseCheck(int port, int timing) override { return context_.ElseCheck(port, timing); }
   int RomCodeWrite(int mode, int port, int word, int timing) override {
     return context_.RomCodeWrite(mode, port, word, timing);
@@ -49,6 +49,10 @@ class SimDevice final : public corvane::Device {
     if (setting != nullptr) setting_ = setting;
     return context_.WriterPortSelect(setting);
   }
+  int WriterPartSelect(const char* name) override { return context_.WriterPartSelect(name); }
+  // Any description, a test's own included: the library context's part, and the simulated part
+  // made at the first device call.
+  void SelectPart(const corvlink::PartDescription& part) { context_.SelectPart(part); }
   int WriterLineSet(int port, int line_byte) override {
     return context_.WriterLineSet(port, line_byte);
   }

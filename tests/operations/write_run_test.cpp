@@ -18,7 +18,7 @@ using corvane_tests::HexOfWords;
 using corvane_tests::RecordingView;
 using corvane_tests::Slurp;
 using corvane_tests::Spit;
-using corvlink::kPart;
+using corvlink::kPic16c715;
 
 constexpr int kPort = 0x378;
 
@@ -141,9 +141,9 @@ TEST_F(WriteRunTest, WritesAndVerifiesAProgramAndTheConfigurationWord) {
 
   // The set-up shows 0, then 0..2047 for programming, 0 again, 0..2047 for the verify.
   std::vector<int> expected = {0};
-  for (int a = 0; a <= 2047; ++a) expected.push_back(a);
+  for (int a = 0; a <= corvlink::kPic16c715.last_program_address(); ++a) expected.push_back(a);
   expected.push_back(0);
-  for (int a = 0; a <= 2047; ++a) expected.push_back(a);
+  for (int a = 0; a <= corvlink::kPic16c715.last_program_address(); ++a) expected.push_back(a);
   EXPECT_EQ(view.progress, expected);
 
   const std::string lines = Slurp(trace());
@@ -211,7 +211,7 @@ TEST_F(WriteRunTest, AFailureAtAddressZeroLeavesTheBarAtZero) {
 
 TEST_F(WriteRunTest, AConfigurationWordThatCannotBeProgrammedIsAWriteError) {
   // Every code-protect bit 1 (nothing protected), the oscillator's and the options' bits 0.
-  PresetPart({{0x2007, kPart.code_protect_bits << 2}});
+  PresetPart({{0x2007, kPic16c715.code_protect_bits << 2}});
   RecordingView view;
   WriteRun run(view, SetupFor(Program({{0, 1}})), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
@@ -244,13 +244,15 @@ TEST_F(WriteRunTest, AFileWithOnlyTheEndRecordProgramsTheConfigurationWord) {
   WriteRun run(view, SetupFor(file("empty.hex").string()), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kSucceeded);
   EXPECT_EQ(view.heading, "File Name (Write Ok)");
-  EXPECT_EQ(std::count(view.progress.begin(), view.progress.end(), 2047), 2);
+  EXPECT_EQ(std::count(view.progress.begin(), view.progress.end(),
+                       corvlink::kPic16c715.last_program_address()),
+            2);
   EXPECT_EQ(PartWords().at(0x2007) | 3, 0xFCCB);
 }
 
 TEST_F(WriteRunTest, ALoadErrorMakesNoDeviceCall) {
   std::map<int, int> words;
-  words[2048] = 1;  // beyond the part: "[データが多すぎます 2]"
+  words[corvlink::kPic16c715.program_words] = 1;  // beyond the part: "[データが多すぎます 2]"
   RecordingView view;
   WriteRun run(view, SetupFor(Program(words)), device());
   EXPECT_EQ(run.StartRun(), RunOutcome::kFailed);
@@ -732,14 +734,14 @@ TEST_F(WriteRunTest, AVerifyFailureShowsTheFourteenBitWordsAndAnEmptyWordAsNone)
 }
 
 // The configuration word as the part holds it: encoded, the bits it reads as 1 set.
-int ConfigCell(int word) { return MakeParity(word) | kPart.config_read_as_one_bits; }
+int ConfigCell(int word) { return MakeParity(word) | kPic16c715.config_read_as_one_bits; }
 
 TEST_F(WriteRunTest, VerifyComparesTheWholeProgramMemoryUnlessOnlyTheFilesWordsAreAsked) {
-  const int other = kPart.last_program_address() - 0xFF;  // another program's word, 0x700
+  const int other = kPic16c715.last_program_address() - 0xFF;  // another program's word, 0x700
   PresetPart({{0, MakeParity(1)},
               {1, MakeParity(2)},
               {other, MakeParity(5)},
-              {kPart.config_address, ConfigCell(kPart.default_config)}});
+              {kPic16c715.config_address, ConfigCell(kPic16c715.default_config)}});
   const std::string prog = Program({{0, 1}, {1, 2}});
   {
     RecordingView view;
@@ -765,7 +767,8 @@ TEST_F(WriteRunTest, VerifyComparesTheWholeProgramMemoryUnlessOnlyTheFilesWordsA
 
 // A word of the file that differs is no word beyond it.
 TEST_F(WriteRunTest, AWordOfTheFileThatDiffersIsNotTakenForOneBeyondIt) {
-  PresetPart({{0, MakeParity(3)}, {kPart.config_address, ConfigCell(kPart.default_config)}});
+  PresetPart(
+      {{0, MakeParity(3)}, {kPic16c715.config_address, ConfigCell(kPic16c715.default_config)}});
   const std::string prog = Program({{0, 1}, {1, 2}});
   RecordingView view;
   WriteRun run(view, SetupFor(prog), device());
@@ -776,7 +779,8 @@ TEST_F(WriteRunTest, AWordOfTheFileThatDiffersIsNotTakenForOneBeyondIt) {
 
 TEST_F(WriteRunTest, AVerifyDifferenceInTheParityBitsAloneIsNamed) {
   // The word 1 encodes to 0007h; the cell lost both parity bits (0004h): no word's encoding.
-  PresetPart({{0, MakeParity(1) & ~3}, {kPart.config_address, ConfigCell(kPart.default_config)}});
+  PresetPart({{0, MakeParity(1) & ~3},
+              {kPic16c715.config_address, ConfigCell(kPic16c715.default_config)}});
   RecordingView view;
   WriteRun run(view, SetupFor(Program({{0, 1}})), device());
   EXPECT_EQ(run.StartVerify(), RunOutcome::kFailed);
@@ -789,7 +793,8 @@ TEST_F(WriteRunTest, AVerifyDifferenceInTheParityBitsAloneIsNamed) {
 
 // Other bits differ too: no word about the parity alone.
 TEST_F(WriteRunTest, ADifferenceBeyondTheParityBitsSaysNothingOfThem) {
-  PresetPart({{0, MakeParity(2)}, {kPart.config_address, ConfigCell(kPart.default_config)}});
+  PresetPart(
+      {{0, MakeParity(2)}, {kPic16c715.config_address, ConfigCell(kPic16c715.default_config)}});
   RecordingView other;
   WriteRun again(other, SetupFor(Program({{0, 1}})), device());
   EXPECT_EQ(again.StartVerify(), RunOutcome::kFailed);
@@ -843,7 +848,7 @@ class WriteRunProtection : public WriteRunTest,
 // protected words cannot be verified, and a verify says so instead of naming a word.
 TEST_P(WriteRunProtection, WriteVerifiesBeforeProtectingAndAVerifyAfterItSaysItCannot) {
   const ProtectionCase& c = GetParam();
-  const int last = kPart.last_program_address();
+  const int last = kPic16c715.last_program_address();
   const std::string prog = Program({{c.first, 2}, {last, 3}});
   {
     RecordingView view;
@@ -854,7 +859,7 @@ TEST_P(WriteRunProtection, WriteVerifiesBeforeProtectingAndAVerifyAfterItSaysItC
   }
   const auto cells = PartWords();
   EXPECT_EQ(cells.at(c.first), MakeParity(2));  // the cells hold the program
-  EXPECT_EQ(cells.at(kPart.config_address) | 3, ConfigCell(c.config));
+  EXPECT_EQ(cells.at(kPic16c715.config_address) | 3, ConfigCell(c.config));
 
   RecordingView view;
   WriteRun run(view, SetupFor(prog, c.config), device());

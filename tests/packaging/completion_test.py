@@ -62,7 +62,7 @@ class CompletionTest(unittest.TestCase):
         subcommands = help_subcommands(CLI)
         self.assertEqual(set(subcommands), {"write", "batch", "serials", "journal", "verify",
                                             "blank-check", "read-config", "read", "checksum",
-                                            "line-test", "ports"})
+                                            "line-test", "ports", "parts"})
         cases = [
             (("",), subcommands),
             (("b",), ["batch", "blank-check"]),

@@ -1,6 +1,7 @@
 """What the Python end-to-end tests share: the word encoding, a strict Intel HEX reader of their
 own (independent of the project's loader), and a test case with a fresh simulated part."""
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -19,6 +20,17 @@ def parity(word):
 
 
 END = ":00000001FF\r\n"
+
+# The PIC16C715's program words as its description gives them (`corvane-cli parts`), for the
+# tests that restate its memory; set by SimPartCase.setUpClass (program_words below).
+WORDS = 2048
+
+
+def program_words(cli):
+    """The PIC16C715's program words as `corvane-cli parts` lists them."""
+    out = subprocess.run([cli, "parts"], capture_output=True, text=True, check=True,
+                         timeout=60).stdout
+    return int(re.search(r"^PIC16C715 \(p16c715\): (\d+) program words", out, re.M)[1])
 
 
 def record(address, data, kind=0):
@@ -66,7 +78,7 @@ def checksum_line(words, config=0x3F32, ids=None):
     configuration word, and under protection the ID words' low nibbles, ID 0 first (erased
     without `ids`)."""
     total, protected = independent_checksum.device_checksum(
-        lambda a: words.get(a, 0x3FFF), config, lambda i: ids[i] if ids else 0xF)
+        lambda a: words.get(a, 0x3FFF), config, lambda i: ids[i] if ids else 0xF, WORDS)
     return "Checksum %s%04X\n" % ("(CP) " if protected else "", total)
 
 
@@ -77,6 +89,17 @@ class SimPartCase(unittest.TestCase):
     prefix = "corvane_test_"
     cli = None  # the corvane-cli under test, set by the test's main from its command line
     text = True  # run_cli gives stdout and stderr as str; False gives the bytes
+
+    @classmethod
+    def setUpClass(cls):
+        global WORDS
+        if cls.cli is not None:
+            WORDS = program_words(cls.cli)
+
+    @property
+    def words(self):
+        """The PIC16C715's program words (its description's)."""
+        return WORDS
 
 
     def setUp(self):

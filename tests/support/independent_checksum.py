@@ -9,12 +9,12 @@ hex digits.
 import sys
 
 
-def device_checksum(word, config, id_word):
+def device_checksum(word, config, id_word, program_words=2048):
     """`word(a)` and `id_word(i)` give the 14-bit program word at address a and ID word i;
     returns the 16-bit sum and whether the configuration word protects code."""
-    readable = {3: 2048, 2: 1024, 1: 512, 0: 0}[(config >> 4) & 3]
+    readable = {3: program_words, 2: 1024, 1: 512, 0: 0}[(config >> 4) & 3]
     total = sum(word(a) & 0x3FFF for a in range(readable)) + (config & 0x3FFF)
-    protected = readable < 2048
+    protected = readable < program_words
     if protected:
         total += int("".join("%X" % (id_word(i) & 0xF) for i in range(4)), 16)
     return total & 0xFFFF, protected

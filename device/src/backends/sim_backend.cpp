@@ -113,7 +113,7 @@ class SimBackend final : public PortBackend {
     if (!loaded_) {
       loaded_ = true;
       RemoveSimTemporaries(resolved_);
-      SimFileLoad load = LoadSimFile(resolved_);
+      SimFileLoad load = LoadSimFile(resolved_, part_.part());
       if (!load.memory) {
         error_ = {kPortSimFileError, load.error};
       } else {

@@ -83,11 +83,6 @@ bool WriteAll(int fd, const std::string& text) {
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
 #endif
 
-// The part's memory as byte addresses: the program words from 0, the configuration area from the
-// first ID word to the configuration word.
-constexpr std::uint32_t kProgramBytes = kPart.byte_address(kPart.program_words);
-constexpr std::uint32_t kConfigByteBase = kPart.byte_address(kPart.id_address);
-constexpr std::uint32_t kConfigBytes = kPart.byte_address(kPart.config_area_words());
 // Far larger than any listing of the part's words; keeps a wrong FILE (a disk image, say) out of
 // memory.
 constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
@@ -105,30 +100,36 @@ void AppendWords(std::string& out, int first_word, int count, const SimMemory& m
     int w = 0;
     while (w < 8 && block + w < count) {
       const int address = first_word + block + w;
-      if (!SimMemory::Implemented(address) || memory.Cell(address) == SimMemory::kErased) {
+      if (!memory.Implemented(address) || memory.Cell(address) == memory.erased) {
         ++w;
         continue;
       }
       const int start = w;
       std::vector<std::uint8_t> data;
-      while (w < 8 && block + w < count && SimMemory::Implemented(first_word + block + w) &&
-             memory.Cell(first_word + block + w) != SimMemory::kErased) {
+      while (w < 8 && block + w < count && memory.Implemented(first_word + block + w) &&
+             memory.Cell(first_word + block + w) != memory.erased) {
         const std::uint16_t word = memory.Cell(first_word + block + w);
         data.push_back(static_cast<std::uint8_t>(word & 0xFF));
         data.push_back(static_cast<std::uint8_t>(word >> 8));
         ++w;
       }
-      AppendHexRecord(out, 0x00,
-                      static_cast<std::uint16_t>(kPart.byte_address(first_word + block + start)),
-                      data.data(), data.size());
+      AppendHexRecord(
+          out, 0x00,
+          static_cast<std::uint16_t>(memory.part->byte_address(first_word + block + start)),
+          data.data(), data.size());
     }
   }
 }
 
 }  // namespace
 
-SimHexParse ParseSimHex(std::string_view text) {
-  SimMemory memory;
+SimHexParse ParseSimHex(std::string_view text, const PartDescription& part) {
+  // The part's memory as byte addresses: the program words from 0, the configuration area from
+  // the first ID word to the configuration word.
+  const auto kProgramBytes = static_cast<std::uint32_t>(part.byte_address(part.program_words));
+  const auto kConfigByteBase = static_cast<std::uint32_t>(part.byte_address(part.id_address));
+  const auto kConfigBytes = static_cast<std::uint32_t>(part.byte_address(part.config_area_words()));
+  SimMemory memory(part);
   std::uint32_t base = 0;  // from the last 02 or 04 record
   bool any_record = false;
   int line_number = 0;
@@ -195,7 +196,7 @@ SimHexParse ParseSimHex(std::string_view text) {
                         HexText(kConfigByteBase, 4) + ".." +
                         HexText(kConfigByteBase + kConfigBytes - 1, 4) + ")");
           }
-          if (!SimMemory::Implemented(word)) continue;  // between the ID and configuration words
+          if (!memory.Implemented(word)) continue;  // between the ID and configuration words
           std::uint16_t& cell = memory.Cell(word);
           cell = (address & 1) == 0 ? static_cast<std::uint16_t>((cell & 0xFF00) | data[i])
                                     : static_cast<std::uint16_t>((cell & 0x00FF) | data[i] << 8);
@@ -226,17 +227,17 @@ std::string FormatSimHex(const SimMemory& memory) {
   std::string out;
   const std::uint8_t upper[] = {0x00, 0x00};
   AppendHexRecord(out, 0x04, 0, upper, sizeof upper);
-  AppendWords(out, 0, kPart.program_words, memory);
-  AppendWords(out, kPart.id_address, kPart.config_area_words(), memory);
+  AppendWords(out, 0, memory.part->program_words, memory);
+  AppendWords(out, memory.part->id_address, memory.part->config_area_words(), memory);
   AppendHexRecord(out, 0x01, 0, nullptr, 0);
   return out;
 }
 
-SimFileLoad LoadSimFile(const std::string& path) {
+SimFileLoad LoadSimFile(const std::string& path, const PartDescription& part) {
   const std::string what = "the simulated part's file " + path;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {SimMemory{}, {}};
+    if (errno == ENOENT || errno == ENOTDIR) return {SimMemory(part), {}};
     return {std::nullopt, "cannot read " + what + ": " + SystemError(errno)};
   }
   if (S_ISDIR(st.st_mode)) {

@@ -26,7 +26,8 @@ struct SimHexParse {
   std::string error;  // when memory is empty: what is wrong on that line
 };
 
-SimHexParse ParseSimHex(std::string_view text);
+// The text of a part file of `part`.
+SimHexParse ParseSimHex(std::string_view text, const PartDescription& part = kPic16c715);
 std::string FormatSimHex(const SimMemory& memory);
 
 struct SimFileLoad {
@@ -35,7 +36,7 @@ struct SimFileLoad {
 };
 
 // Reads FILE. A missing file (or a missing directory on its path) is an erased part.
-SimFileLoad LoadSimFile(const std::string& path);
+SimFileLoad LoadSimFile(const std::string& path, const PartDescription& part = kPic16c715);
 
 // The file FILE names: the target of a symbolic link, else FILE in its directory with every link
 // on the way resolved (FILE need not exist). Two spellings of one file give one name, so the

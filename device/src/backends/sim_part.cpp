@@ -9,7 +9,6 @@ namespace corvlink {
 namespace {
 
 constexpr int kCommandBits = 6;
-constexpr int kFrameClocks = 18;  // a 0, 16 bits least significant first, a 0
 
 // Each half of the counter wraps within itself (see the header).
 int NextAddress(int address) {
@@ -44,7 +43,11 @@ SimPart::SimPart(const SimOptions& options, TraceSink* trace, const Pacing* paci
       stretch_ns_(options.stretch_us > 0 ? std::uint64_t{1000} * options.stretch_us : 0),
       input_(options.input),
       trace_(trace),
-      pacing_(pacing) {}
+      pacing_(pacing),
+      part_(options.part != nullptr ? *options.part : kPic16c715),
+      memory_(part_) {
+  latch_ = memory_.erased;
+}
 
 OpenResult SimPart::Open(int port) {
   SetPort(port);
@@ -112,7 +115,7 @@ void SimPart::PowerOff() {
 void SimPart::EnterProgramMode() {
   power_ = Power::kProgramMode;
   address_ = 0;
-  latch_ = SimMemory::kErased;
+  latch_ = memory_.erased;
   serial_ = Serial::kCommand;
   bits_ = 0;
   shift_ = 0;
@@ -129,8 +132,10 @@ void SimPart::RisingEdge(std::uint8_t) {
     pulse_timed_ = true;
   }
   if (serial_ != Serial::kReadFrame) return;
-  const int clock = bits_ + 1;  // 1..18
-  drive_bit_ = clock >= 2 && clock <= 17 && ((read_word_ >> (clock - 2)) & 1) != 0;
+  // Clocks 1 .. the frame's: a start clock, the line word's bits, a stop clock.
+  const int clock = bits_ + 1;
+  const int line_bits = part_.frame.line_bits;
+  drive_bit_ = clock >= 2 && clock <= line_bits + 1 && ((read_word_ >> (clock - 2)) & 1) != 0;
   driving_ = true;
 }
 
@@ -153,10 +158,10 @@ void SimPart::FallingEdge(std::uint8_t value) {
       if (read_enable) Fault("read enable on while a data frame is clocked in");
       if (bits_ == 0) {
         frame_start_bad_ = bit;
-      } else if (bits_ <= 16) {
+      } else if (bits_ <= part_.frame.line_bits) {
         shift_ |= static_cast<std::uint32_t>(bit) << (bits_ - 1);
       }
-      if (++bits_ == kFrameClocks) {
+      if (++bits_ == part_.frame.clocks()) {
         // A frame with a bad start or stop bit is out of step: its data is not taken.
         if (frame_start_bad_) {
           Fault("data frame start bit is 1; frame ignored");
@@ -172,7 +177,7 @@ void SimPart::FallingEdge(std::uint8_t value) {
       break;
     case Serial::kReadFrame:
       if (!read_enable) Fault("read enable off during a read frame");
-      if (++bits_ == kFrameClocks) {
+      if (++bits_ == part_.frame.clocks()) {
         driving_ = false;
         serial_ = Serial::kCommand;
         bits_ = 0;
@@ -189,7 +194,7 @@ void SimPart::Execute(int code) {
   }
   switch (code) {
     case signalling::kLoadConfiguration:
-      address_ = kPart.id_address;
+      address_ = part_.id_address;
       serial_ = Serial::kLoadFrame;
       frame_start_bad_ = false;
       break;
@@ -244,14 +249,14 @@ void SimPart::EndPulse() {
     return;
   }
   // Protected program words take no more programming.
-  if (SimMemory::Implemented(pulse_address_) && !Protected(pulse_address_)) {
+  if (memory_.Implemented(pulse_address_) && !Protected(pulse_address_)) {
     Program(pulse_address_, pulse_data_);
   }
 }
 
 bool SimPart::Protected(int address) const {
-  // The cell holds the word in bits 15..2.
-  return kProtection.Protects(memory_.Cell(kPart.config_address) >> 2, address);
+  // The cell holds the line word.
+  return part_.protection.Protects(part_.Decode(memory_.Cell(part_.config_address)), address);
 }
 
 // An EPROM pulse can only clear bits: the cell becomes cell AND data. A bit needs
@@ -260,7 +265,7 @@ void SimPart::Program(int address, std::uint16_t data) {
   std::uint16_t& cell = memory_.Cell(address);
   std::uint16_t to_clear = static_cast<std::uint16_t>(cell & ~data);
   // The configuration word's bits that read as 1 are no cells.
-  if (address == kPart.config_address) to_clear &= ~kPart.config_read_as_one_bits;
+  if (address == part_.config_address) to_clear &= ~part_.config_read_as_one_bits;
   if (to_clear == 0) return;
   std::uint16_t cleared = to_clear;
   if (pulses_needed_ > 1) {
@@ -302,25 +307,32 @@ bool SimPart::data_line() const {
 }
 
 void SimPart::SetMemory(const SimMemory& memory) {
+  if (memory.part != &part_) return;  // another part's cells do not fit this socket's part
   memory_ = memory;
   charge_.clear();
   ++generation_;
 }
 
 void SimPart::SetCell(int address, std::uint16_t value) {
-  if (!SimMemory::Implemented(address)) return;
+  if (!memory_.Implemented(address)) return;
   memory_.Cell(address) = value;
   charge_.erase(address);
   ++generation_;
 }
 
 std::uint16_t SimPart::ReadWord(int address) const {
-  if (!SimMemory::Implemented(address)) return 0x0000;
-  // A protected program word does not give its cell (kProtection says what it gives instead).
-  if (Protected(address)) return static_cast<std::uint16_t>(kProtection.protected_read);
+  if (!memory_.Implemented(address)) return 0x0000;
+  // A protected program word does not give its cell (the part's protection says what it gives
+  // instead), nor do the ID words of a part that hides them under protection.
+  if (Protected(address)) return static_cast<std::uint16_t>(part_.protection.protected_read);
+  if (!part_.ids_readable_when_protected && address >= part_.id_address &&
+      address <= part_.last_id_address() &&
+      part_.code_protected(part_.Decode(memory_.Cell(part_.config_address)))) {
+    return static_cast<std::uint16_t>(part_.protection.protected_read);
+  }
   const std::uint16_t cell = memory_.Cell(address);
-  return address == kPart.config_address
-             ? static_cast<std::uint16_t>(cell | kPart.config_read_as_one_bits)
+  return address == part_.config_address
+             ? static_cast<std::uint16_t>(cell | part_.config_read_as_one_bits)
              : cell;
 }
 

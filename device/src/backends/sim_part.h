@@ -1,4 +1,5 @@
-// The simulated programming adapter with a PIC16C715 in it, driven by the same port accesses as
+// The simulated programming adapter with a part of the family in it (the PIC16C715 unless its
+// options name another), driven by the same port accesses as
 // the hardware: it follows the line bytes edge by edge, decodes commands and frames, keeps the
 // address counter and the EPROM cells, and answers on the adapter's input bit. No files here.
 //
@@ -10,7 +11,7 @@
 // The address counter has 14 bits. Program space 0x0000..0x1FFF wraps within itself (0x1FFF steps
 // to 0x0000), and the configuration area 0x2000..0x3FFF does too (0x3FFF steps to 0x2000): as on
 // the chip, only leaving programming mode brings the counter back from the configuration area.
-// Of these the part implements what its description (kPart) gives: the program words, the ID
+// Of these the part implements what its description gives: the program words, the ID
 // words and the configuration word; every other address reads 0x0000 and takes no programming.
 #pragma once
 
@@ -19,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "../pacing.h"
 #include "../port_backend.h"
@@ -28,36 +30,43 @@
 
 namespace corvlink {
 
-// The part's cells. Encoded words as the part holds them, 0xFFFF when erased.
+// The part's cells. Line words as the part holds them, the part's blank value when erased.
 struct SimMemory {
-  static constexpr std::uint16_t kErased = 0xFFFF;
-
-  SimMemory() {
-    program.fill(kErased);
-    config.fill(kErased);
-  }
+  explicit SimMemory(const PartDescription& part = kPic16c715)
+      : part(&part),
+        erased(static_cast<std::uint16_t>(part.blank)),
+        program(static_cast<std::size_t>(part.program_words), erased),
+        config(static_cast<std::size_t>(part.config_area_words()), erased) {}
 
   // Whether the part has a cell at this word address.
-  static bool Implemented(int address) {
-    return (address >= 0 && address < kPart.program_words) ||
-           (address >= kPart.id_address && address <= kPart.last_id_address()) ||
-           address == kPart.config_address;
+  bool Implemented(int address) const {
+    return (address >= 0 && address < part->program_words) ||
+           (address >= part->id_address && address <= part->last_id_address()) ||
+           address == part->config_address;
   }
 
   // The cell at an implemented address.
   std::uint16_t& Cell(int address) {
-    return address < kPart.program_words ? program[address] : config[address - kPart.id_address];
+    return address < part->program_words
+               ? program[static_cast<std::size_t>(address)]
+               : config[static_cast<std::size_t>(address - part->id_address)];
   }
   std::uint16_t Cell(int address) const {
-    return address < kPart.program_words ? program[address] : config[address - kPart.id_address];
+    return address < part->program_words
+               ? program[static_cast<std::size_t>(address)]
+               : config[static_cast<std::size_t>(address - part->id_address)];
   }
 
-  bool operator==(const SimMemory&) const = default;
+  bool operator==(const SimMemory& other) const {
+    return part == other.part && program == other.program && config == other.config;
+  }
 
-  std::array<std::uint16_t, kPart.program_words> program;
+  const PartDescription* part;
+  std::uint16_t erased;
+  std::vector<std::uint16_t> program;
   // The configuration area from the first ID word to the configuration word; the words between
   // the ID words and the configuration word stay erased, unused.
-  std::array<std::uint16_t, kPart.config_area_words()> config;
+  std::vector<std::uint16_t> config;
 };
 
 class SimPart final : public PortBackend {
@@ -71,7 +80,8 @@ class SimPart final : public PortBackend {
   // Nanoseconds from any origin, never going back.
   using Clock = std::function<std::uint64_t()>;
 
-  // options.pulses, options.input and options.min_pulse_us are used; options.realtime is the
+  // options.part (null: the PIC16C715), options.pulses, options.input and options.min_pulse_us
+  // are used; options.realtime is the
   // backend's business (it gives the part a clock). `trace` (may be null) gets every protocol
   // fault, and every pulse too short to program, as a comment. `pacing` (may be null: the nominal
   // turn) says what a count stands for while the part has no clock.
@@ -99,6 +109,7 @@ class SimPart final : public PortBackend {
   void Pulse(std::int32_t count) override;
 
   // Memory.
+  const PartDescription& part() const { return part_; }
   const SimMemory& memory() const { return memory_; }
   // Puts a part with this memory in the socket (cells' partial programming forgotten).
   void SetMemory(const SimMemory& memory);
@@ -172,7 +183,7 @@ class SimPart final : public PortBackend {
   bool drive_bit_ = false;
 
   int address_ = 0;
-  std::uint16_t latch_ = SimMemory::kErased;
+  std::uint16_t latch_ = 0xFFFF;
   bool pulse_running_ = false;
   int pulse_address_ = 0;
   std::uint16_t pulse_data_ = 0;
@@ -181,6 +192,7 @@ class SimPart final : public PortBackend {
   bool pulse_timed_ = false;
   std::uint64_t pulse_ns_ = 0;
 
+  const PartDescription& part_;
   SimMemory memory_;
   // Pulses each bit of a partly programmed cell has had, when a cell needs more than one.
   std::unordered_map<int, std::array<int, 16>> charge_;
