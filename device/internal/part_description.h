@@ -366,8 +366,9 @@ inline constexpr PartDescription kPic16c715{
         {
             .memory = "gputils lkr/16c715_g.lkr",
             .options = "gputils header/p16c715.inc",
-            .programming = "this system's PIC16C715 programming (parity frame, 25 tries, 3N and "
-                           "100 overprogramming pulses)",
+            .programming =
+                "the PIC16C715's own protocol of this adapter (parity frame, 25 tries, 3N and "
+                "100 overprogramming pulses)",
         },
 };
 

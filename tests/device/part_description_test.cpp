@@ -1,3 +1,9 @@
+// GCC 12 with -fsanitize=address warns that std::regex's own std::function moves may read an
+// uninitialized member (inside libstdc++, not this file); the warning is off for this test alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
