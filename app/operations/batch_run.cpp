@@ -529,6 +529,35 @@ bool BatchRun::ClaimShared(int& number, std::optional<std::uint64_t>& serial,
   return false;
 }
 
+// Whether the batch may ask for part `number` (the first of a set): a record or serial left for
+// it (a serial given back counts), a part number and room in the journal for its line, no stop
+// asked for. Else the batch ends, the cause said.
+bool BatchRun::GoesOn(int number) {
+  const SerialPlan* serials = setup_.serials ? &*setup_.serials : nullptr;
+  if (setup_.serial_file && !next_record_) {
+    console_.Note(setup_.serial_file->path +
+                  ": every record is used: the batch ends; give the batch a new SQTP file");
+    return false;
+  }
+  if (serials && given_back_.empty() && next_serial_ > serials->layout.Largest()) {
+    console_.Note("the next serial does not fit --serial-into " + serials->layout.Name() +
+                  " (up to " + SerialText(serials->layout.Largest()) + "): the batch ends");
+    return false;
+  }
+  if (number > kLargestPart) {
+    console_.Note(
+        Format("part %d would pass the highest part number a journal holds (%d): the "
+               "batch ends; start a new journal (--journal) for the next parts",
+               number, kLargestPart));
+    return false;
+  }
+  if (std::string full; !journal_.HasRoomForAPart(full)) {
+    console_.Note(full + "; the batch ends before part " + std::to_string(number));
+    return false;
+  }
+  return console_.StopSignal() == 0;
+}
+
 PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
                              const SqtpRecord* record, std::shared_ptr<HexLoader> loader) {
   Device& device = devices_(number);
@@ -697,28 +726,7 @@ int BatchRun::Run() {
   bool journal_failed = false;
   for (;;) {
     if (setup_.count && ok >= *setup_.count) break;
-    if (setup_.serial_file && !next_record_) {
-      console_.Note(setup_.serial_file->path +
-                    ": every record is used: the batch ends; give the batch a new SQTP file");
-      break;
-    }
-    if (serials && next_serial_ > serials->layout.Largest()) {
-      console_.Note("the next serial does not fit --serial-into " + serials->layout.Name() +
-                    " (up to " + SerialText(serials->layout.Largest()) + "): the batch ends");
-      break;
-    }
-    if (number > kLargestPart) {
-      console_.Note(
-          Format("part %d would pass the highest part number a journal holds (%d): the "
-                 "batch ends; start a new journal (--journal) for the next parts",
-                 number, kLargestPart));
-      break;
-    }
-    if (std::string full; !journal_.HasRoomForAPart(full)) {
-      console_.Note(full + "; the batch ends before part " + std::to_string(number));
-      break;
-    }
-    if (console_.StopSignal() != 0) break;
+    if (!GoesOn(number)) break;
     const std::optional<std::string> answer = console_.Ask(number);
     if (const int signal = console_.StopSignal(); signal != 0) {
       console_.Note("stopped by " + SignalName(signal) + " while waiting for part " +
@@ -871,28 +879,7 @@ int BatchRun::RunSockets() {
   };
   while (!ended) {
     if (setup_.count && ok >= *setup_.count) break;
-    if (setup_.serial_file && !next_record_) {
-      console_.Note(setup_.serial_file->path +
-                    ": every record is used: the batch ends; give the batch a new SQTP file");
-      break;
-    }
-    if (serials && given_back_.empty() && next_serial_ > serials->layout.Largest()) {
-      console_.Note("the next serial does not fit --serial-into " + serials->layout.Name() +
-                    " (up to " + SerialText(serials->layout.Largest()) + "): the batch ends");
-      break;
-    }
-    if (number > kLargestPart) {
-      console_.Note(
-          Format("part %d would pass the highest part number a journal holds (%d): the "
-                 "batch ends; start a new journal (--journal) for the next parts",
-                 number, kLargestPart));
-      break;
-    }
-    if (std::string full; !journal_.HasRoomForAPart(full)) {
-      console_.Note(full + "; the batch ends before part " + std::to_string(number));
-      break;
-    }
-    if (console_.StopSignal() != 0) break;
+    if (!GoesOn(number)) break;
     const std::optional<std::string> answer = console_.AskSockets(number, sockets_);
     if (const int signal = console_.StopSignal(); signal != 0) {
       console_.Note("stopped by " + SignalName(signal) + " while waiting for parts " +
