@@ -753,15 +753,7 @@ int BatchRun::Run() {
     }
     PartResult part = RunPart(number, serial, record, std::move(image));
     parts_.push_back(part);
-    console_.Line(PartLine(part));
-    if (part.outcome == PartOutcome::kRefused || part.outcome == PartOutcome::kFailed) {
-      if (!part.heading.empty()) console_.Line("  " + part.heading);
-      if (!part.report.empty()) console_.Line("  " + part.report);
-      if (!part.detail.empty()) console_.Note(part.detail);
-    }
-    if (part.stretched_us) {
-      console_.Note(PulseStretchedDetail(*part.stretched_us, setup_.pulse_warn_us));
-    }
+    TellPart(part);
     if (!journal_error_.empty()) {
       console_.Note(journal_error_ + "; the batch ends: part " + std::to_string(number) +
                     " is told above only");
