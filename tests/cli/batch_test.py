@@ -176,7 +176,8 @@ class BatchTest(SimPartCase):
 
     def test_a_refused_part_gives_its_record_back_and_a_killed_one_uses_it(self):
         lines = sqtp_lines([0x0101, 0x0202, 0x0303])
-        # Part 1 holds another program's word where the file leaves a gap: refused, no pulse.
+        # The batch's part 1 holds another program's word where the file leaves a gap: refused,
+        # no pulse.
         self.put(os.path.join("parts", "part-1.hex"), hex_text({0x10: parity(0x0123)}))
         r, num = self.sqtp_batch(lines, answers="\n\nq\n")
         self.assertEqual(r.returncode, 1, r.stderr)
@@ -282,7 +283,7 @@ class BatchTest(SimPartCase):
                          {0x2000: 0x3F81, 0x2001: 0x3F82, 0x2002: 0x3F8A, 0x2003: 0x3F8E})
 
     def test_parts_get_the_program_and_their_serial_and_a_refused_part_gives_it_back(self):
-        # Part 3 already holds another program's word where blink leaves a gap.
+        # The batch's part 3 already holds another program's word where blink leaves a gap.
         self.put(os.path.join("parts", "part-3.hex"), hex_text({0x10: parity(0x0123)}))
         r = self.batch("--serial-into", "ids", "--serial", "0x00FE", "--count", "4",
                        answers="\n" * 10)

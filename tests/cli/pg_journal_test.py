@@ -106,7 +106,7 @@ class PgJournalTest(unittest.TestCase):
             self.assertNotIn("Pw-s3cret", text)
 
     def test_four_stations_race_for_one_range_and_never_share_a_serial(self):
-        # Parts 5 and 17, whichever station gets them, hold another program's word: refused
+        # Part numbers 5 and 17, whichever station gets them, hold another program's word: refused
         # before their first pulse, their serials given back to the range.
         refused = (5, 17)
         for n in refused:
