@@ -529,6 +529,19 @@ bool BatchRun::ClaimShared(int& number, std::optional<std::uint64_t>& serial,
   return false;
 }
 
+// The batch's end, one socket or several: the summary, then the exit status of the worst part
+// (a signal, else a journal that failed, else any part not Ok).
+int BatchRun::End(bool journal_failed) {
+  if (stop_signal_ == 0) stop_signal_ = console_.StopSignal();
+  console_.Line(Summary());
+  if (stop_signal_ != 0) return ExitForSignal(stop_signal_);
+  if (journal_failed) return kExitUsage;
+  for (const PartResult& part : parts_) {
+    if (part.outcome != PartOutcome::kOk) return kExitFailed;
+  }
+  return kExitOk;
+}
+
 // Whether the batch may ask for part `number` (the first of a set): a record or serial left for
 // it (a serial given back counts), a part number and room in the journal for its line, no stop
 // asked for. Else the batch ends, the cause said.
@@ -773,14 +786,7 @@ int BatchRun::Run() {
     ++number;
     if (part.outcome == PartOutcome::kStopped) break;
   }
-  if (stop_signal_ == 0) stop_signal_ = console_.StopSignal();
-  console_.Line(Summary());
-  if (stop_signal_ != 0) return ExitForSignal(stop_signal_);
-  if (journal_failed) return kExitUsage;
-  for (const PartResult& part : parts_) {
-    if (part.outcome != PartOutcome::kOk) return kExitFailed;
-  }
-  return kExitOk;
+  return End(journal_failed);
 }
 
 namespace {
@@ -1034,14 +1040,7 @@ int BatchRun::RunSockets() {
         journal_.SharesSerials() ? set.back().number + 1 : number + static_cast<int>(set.size());
     if (journal_failed || stopped) break;
   }
-  if (stop_signal_ == 0) stop_signal_ = console_.StopSignal();
-  console_.Line(Summary());
-  if (stop_signal_ != 0) return ExitForSignal(stop_signal_);
-  if (journal_failed) return kExitUsage;
-  for (const PartResult& part : parts_) {
-    if (part.outcome != PartOutcome::kOk) return kExitFailed;
-  }
-  return kExitOk;
+  return End(journal_failed);
 }
 
 }  // namespace corvane

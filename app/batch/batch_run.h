@@ -132,6 +132,8 @@ class BatchRun {
   // serial number, nor its words at its address), or nothing when none is left.
   std::optional<std::size_t> NextRecord(std::size_t from) const;
   std::optional<IdWords> IdsWritten(const HexLoader& image, const SqtpRecord* record) const;
+  // The summary and the exit status once the batch ends.
+  int End(bool journal_failed);
   // Whether the batch may ask for part `number`; else it ends, the cause said.
   bool GoesOn(int number);
   // A journal that other stations share: part `number`, its serial and its SQTP record taken

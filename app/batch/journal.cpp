@@ -221,23 +221,9 @@ void SyncFolder(const std::string& path) {
   }
 }
 
-// What a note says: the part begun, its serial, when, and its configuration word when the note
-// tells it.
-struct NoteFields {
-  int part = 0;
-  std::optional<std::uint64_t> serial;
-  std::string time;
-  bool config_noted = false;
-  std::optional<std::int32_t> config;
-  bool ids_noted = false;
-  std::optional<IdWords> ids;
-  std::optional<SerialRecord> record;
-  std::optional<int> socket;
-};
-
 // The note in `text`, or nothing when it is no note: one line with its line end, one JSON object
 // of the note's keys alone, a part number a journal can hold.
-std::optional<NoteFields> ParseNote(const std::string& text) {
+std::optional<UnfinishedPart> ParseNote(const std::string& text) {
   if (text.empty() || text.size() > kLargestNote || text.find('\n') != text.size() - 1) {
     return std::nullopt;
   }
@@ -252,7 +238,7 @@ std::optional<NoteFields> ParseNote(const std::string& text) {
       return std::nullopt;
     }
   }
-  NoteFields note;
+  UnfinishedPart note;
   const QJsonValue part = object->value("part");
   const qint64 number = part.isDouble() ? part.toInteger(-1) : -1;
   if (number < 1 || number > kLargestPart || !object->value("time").isString()) {
@@ -298,16 +284,16 @@ std::optional<NoteFields> ParseNote(const std::string& text) {
     }
   }
   bool valid = true;
-  note.record = TakeRecord(*object, valid);
+  note.serial_record = TakeRecord(*object, valid);
   if (!valid) return std::nullopt;
   return note;
 }
 
 // The notes in `text`, a line each, or nothing when any line is no note (or names a part not
 // after the line before).
-std::optional<std::vector<NoteFields>> ParseNotes(const std::string& text) {
+std::optional<std::vector<UnfinishedPart>> ParseNotes(const std::string& text) {
   if (text.empty() || text.size() > kLargestNotes || text.back() != '\n') return std::nullopt;
-  std::vector<NoteFields> notes;
+  std::vector<UnfinishedPart> notes;
   for (std::size_t from = 0; from < text.size();) {
     const std::size_t end = text.find('\n', from);
     const auto note = ParseNote(text.substr(from, end + 1 - from));
@@ -511,7 +497,7 @@ void Journal::TakeNotes(const std::string& text) {
   const auto notes = ParseNotes(text);
   if (!notes) return;
   for (std::size_t i = 0; i < notes->size(); ++i) {
-    const NoteFields& note = (*notes)[i];
+    const UnfinishedPart& note = (*notes)[i];
     highest_noted_part_ = std::max(highest_noted_part_, note.part);
     if (note.part <= history_.last_part) continue;
     if (i == 0 || !history_.unfinished_part) {
@@ -521,19 +507,19 @@ void Journal::TakeNotes(const std::string& text) {
       history_.unfinished_config = note.config;
       history_.unfinished_ids_noted = note.ids_noted;
       history_.unfinished_ids = note.ids;
-      history_.unfinished_serial_record = note.record;
+      history_.unfinished_serial_record = note.serial_record;
       history_.unfinished_serial = note.serial;
       history_.unfinished_socket = note.socket;
     } else {
-      history_.further_unfinished.push_back({note.part, note.socket, note.serial, note.time,
-                                             note.config_noted, note.config, note.ids_noted,
-                                             note.ids, note.record});
+      history_.further_unfinished.push_back(note);
     }
-    if (note.record && note.record->line) {
-      history_.used_serial_lines.emplace_back(note.record->source_sha256, *note.record->line);
+    if (note.serial_record && note.serial_record->line) {
+      history_.used_serial_lines.emplace_back(note.serial_record->source_sha256,
+                                              *note.serial_record->line);
     }
-    if (note.record && !note.record->words.empty()) {
-      history_.used_serial_words.emplace_back(note.record->address, note.record->words);
+    if (note.serial_record && !note.serial_record->words.empty()) {
+      history_.used_serial_words.emplace_back(note.serial_record->address,
+                                              note.serial_record->words);
     }
     history_.last_part = note.part;
     if (note.serial) {
