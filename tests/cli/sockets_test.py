@@ -222,9 +222,10 @@ class SocketsTest(SimPartCase):
     def running_set(self, sims):
         """A batch of realtime sockets, its first set begun and past every socket's first
         pulses: each part file appears when its part is switched off with words programmed
-        (at the power cycle)."""
+        (at the power cycle). The parts stay switched off 4 s there, so that every socket is
+        still in its part when the last file appears, however busy the machine."""
         p = subprocess.Popen(self.command(sims, "--serial-into", "ids", "--serial", "0x70",
-                                          timing=None),
+                                          "--power-off-ms", "4000", timing=None),
                              env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True)
         p.stdin.write("\n")
