@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -226,15 +227,7 @@ std::optional<int> BatchRun::Prepare() {
   if (setup_.serials) {
     const SerialPlan& plan = *setup_.serials;
     const SerialLayout& layout = plan.layout;
-    // (Serials into the ID words with the file's own ID words are refused as usage before.)
-    if (const std::string conflict = LayoutConflict(layout, base.image()); !conflict.empty()) {
-      console_.Note(file + ": " + conflict);
-      return kExitUsage;
-    }
-    if (plan.step == 0) {
-      console_.Note("a serial step of 0 would give every part the same serial");
-      return kExitUsage;
-    }
+    assert(plan.step > 0);
     std::uint64_t start = 1;
     if (plan.start) {
       start = *plan.start;
@@ -288,13 +281,6 @@ std::optional<int> BatchRun::Prepare() {
     next_serial_ = start;
   } else if (setup_.serial_file) {
     const BatchSetup::SerialFile& serial_file = *setup_.serial_file;
-    for (const SqtpRecord& record : serial_file.records) {
-      if (const std::string conflict = SqtpConflict(record, base.image(), setup_.ids_from_file);
-          !conflict.empty()) {
-        console_.Note(serial_file.path + ": " + conflict + " (" + file + ")");
-        return kExitUsage;
-      }
-    }
     used_lines_ = history.used_serial_lines;
     used_serials_ = history.used_serials;
     used_words_ = history.used_serial_words;

@@ -30,7 +30,7 @@ struct SerialPlan {
   SerialLayout layout;
   // The first serial of this batch; without it the journal's next, else 1.
   std::optional<std::uint64_t> start;
-  std::uint64_t step = 1;
+  std::uint64_t step = 1;  // 1 or more: the command line refuses 0 (every part the same serial)
 };
 
 struct BatchSetup {

@@ -433,6 +433,15 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   if (!planned.warning.empty()) std::fprintf(stderr, "corvane-cli: %s\n", planned.warning.c_str());
   if (!planned.plan) return Usage(planned.error);
   const WritePlan& plan = *planned.plan;
+  // A file that loads is held to the serials' words before any port is opened; one that does not
+  // is the batch's to report.
+  if (loaded->errorFlag() == 0) {
+    if (const std::string refusal =
+            SerialRoomRefusal(serials, serial_file, loaded->image(), plan.id_words, request.file);
+        !refusal.empty()) {
+      return Usage(refusal);
+    }
+  }
   if (const std::string why = AnswersRefusal(); !why.empty()) {
     return Usage("batch: " + why + "; " + kAnswersHelp + ". No part was written");
   }

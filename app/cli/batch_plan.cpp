@@ -105,6 +105,26 @@ bool PartFiles(const std::string& setting) {
   return file && file->find(kPartNumber) != std::string::npos;
 }
 
+std::string SerialRoomRefusal(const SerialChoice& serials,
+                              const std::optional<BatchSetup::SerialFile>& serial_file,
+                              const ProgramImage& image, bool ids_from_file,
+                              const std::string& file) {
+  if (serials.plan) {
+    if (const std::string conflict = LayoutConflict(serials.plan->layout, image);
+        !conflict.empty()) {
+      return file + ": " + conflict;
+    }
+  } else if (serial_file) {
+    for (const SqtpRecord& record : serial_file->records) {
+      if (const std::string conflict = SqtpConflict(record, image, ids_from_file);
+          !conflict.empty()) {
+        return serial_file->path + ": " + conflict + " (" + file + ")";
+      }
+    }
+  }
+  return {};
+}
+
 std::string PartSetting(const std::string& setting, int number) {
   if (!PartFiles(setting)) return setting;
   const std::size_t end = setting.find(',', kSim.size());

@@ -29,6 +29,15 @@ struct SerialChoice {
 };
 SerialChoice ChooseSerials(const BatchRequest& request);
 
+// The usage error of serials that the program file leaves no room for, else empty: a RETLW
+// table (--serial-into retlw:...) over words of the file that are no RETLW, or an SQTP record's
+// word over such a word or over an ID word --ids-from-file takes from the file. `file` names the
+// program file in the message.
+std::string SerialRoomRefusal(const SerialChoice& serials,
+                              const std::optional<BatchSetup::SerialFile>& serial_file,
+                              const ProgramImage& image, bool ids_from_file,
+                              const std::string& file);
+
 // The port setting (CORVLINK_PORT's form) with "{n}" in its simulated part's file name: part
 // `number`'s setting ("sim:parts/part-{n}.hex,realtime" gives "sim:parts/part-3.hex,realtime" for
 // part 3); any other setting as it is.
