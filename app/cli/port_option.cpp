@@ -5,17 +5,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "hex_text.h"
 #include "parallel_ports.h"
 #include "port_table.h"
 
 namespace corvane::cli {
 namespace {
-
-std::string Address(int address) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(address));
-  return text;
-}
 
 // The machine a port of the table belongs to, as its text names it in parentheses: "DOS/V".
 std::string_view Machine(const PortEntry& entry) {
@@ -60,7 +55,7 @@ std::string PortAddressListByMachine() {
   std::string list;
   for (std::size_t i = 0; i < kPortTable.size(); ++i) {
     if (i != 0) list += ", ";
-    list += Address(kPortTable[i].address);
+    list += corvlink::HexText(static_cast<unsigned long>(kPortTable[i].address));
     const std::string_view machine = Machine(kPortTable[i]);
     const bool last_of_machine =
         i + 1 == kPortTable.size() || Machine(kPortTable[i + 1]) != machine;
