@@ -21,6 +21,7 @@
 #include "corvlink.h"
 #include "hardware_backends.h"
 #include "hex_text.h"
+#include "port_addresses.h"
 
 namespace corvlink {
 namespace {
@@ -56,12 +57,15 @@ class PpdevBackend final : public PortBackend {
   OpenResult Open(int port) override {
     open_ = false;
     if (!failure_.ok()) return failure_;
-    if (port == 0x40) {
+    // A parport's status register is the one after its data register.
+    if (signalling::InputRegister(port) != port + 1) {
       return {kPortRefused,
-              "port 0x40 is the NEC PC-9801 adapter, whose input comes back on I/O address 0x42, "
-              "which is not a parport status register; ppdev reads only the status register, so "
-              "choose a DOS/V port address (0x378, 0x278 or 0x3BC) for " +
-                  device_};
+              "port " + HexText(static_cast<unsigned long>(port)) +
+                  " is the NEC PC-9801 adapter, whose input comes back on I/O address " +
+                  HexText(static_cast<unsigned long>(signalling::InputRegister(port))) +
+                  ", which is not a parport status register; ppdev reads only the status "
+                  "register, so choose a DOS/V port address (" +
+                  DosVPortList() + ") for " + device_};
     }
     // A failed open or claim is tried again at the next Open, so that a port freed (rmmod lp) or
     // a driver loaded meanwhile works without a restart. A claim, once made, is kept.
