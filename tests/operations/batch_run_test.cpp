@@ -502,22 +502,19 @@ TEST_F(BatchRunTest, AJournalWithoutRoomForAnotherLineEndsTheBatchBeforeThePart)
 }
 
 TEST_F(BatchRunTest, UsageErrorsComeBeforeAnyPart) {
-  std::map<int, int> program = kProgram;
-  program[0x11] = 0x2805;  // a GOTO in the serial's table
+  // (A serial's table over the file's code is corvane-cli's to refuse: batch_plan_test.)
   struct UsageCase {
     const char* label;
-    std::map<int, int> program;
     const char* layout;
     std::uint64_t start;
     const char* named;
   };
   for (const UsageCase& c :
-       {UsageCase{"table holds code", program, "retlw:0x10:2", 1, "0x0011"},
-        UsageCase{"serial too wide", kProgram, "ids", 0x10000, "0xFFFF"},
-        UsageCase{"too wide for the table", kProgram, "retlw:0x10:1", 0x100, "0x00FF"}}) {
+       {UsageCase{"serial too wide", "ids", 0x10000, "0xFFFF"},
+        UsageCase{"too wide for the table", "retlw:0x10:1", 0x100, "0x00FF"}}) {
     SCOPED_TRACE(c.label);
     ScriptedConsole console({""});
-    BatchSetup setup = SetupFor(c.program);
+    BatchSetup setup = SetupFor(kProgram);
     setup.serials = Serials(c.layout, c.start);
     EXPECT_EQ(RunBatch(console, setup), 2);
     EXPECT_TRUE(console.asked.empty());
