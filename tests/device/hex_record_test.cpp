@@ -49,11 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"DataWithoutBytes", ":00123400BA", 0x00, 0x1234, {}, 0xBA},
         GoodCase{"End", ":00000001FF", 0x01, 0x0000, {}, 0xFF},
         GoodCase{"SegmentAddress", ":020000020400F8", 0x02, 0x0000, {0x04, 0x00}, 0xF8},
-        GoodCase{"StartSegment", ":0400000300001234B3", 0x03, 0x0000, {0x00, 0x00, 0x12, 0x34},
-                 0xB3},
+        GoodCase{
+            "StartSegment", ":0400000300001234B3", 0x03, 0x0000, {0x00, 0x00, 0x12, 0x34}, 0xB3},
         GoodCase{"LinearAddress", ":020000040000FA", 0x04, 0x0000, {0x00, 0x00}, 0xFA},
-        GoodCase{"StartLinear", ":0400000500001234B1", 0x05, 0x0000, {0x00, 0x00, 0x12, 0x34},
-                 0xB1},
+        GoodCase{
+            "StartLinear", ":0400000500001234B1", 0x05, 0x0000, {0x00, 0x00, 0x12, 0x34}, 0xB1},
         // What a type asks of its record is the reader's: these are records all the same.
         GoodCase{"UnknownType", ":00000006FA", 0x06, 0x0000, {}, 0xFA},
         GoodCase{"EndWithData", ":01000001AA54", 0x01, 0x0000, {0xAA}, 0x54},
@@ -111,8 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"CountTooLarge", ":03000000D348E2", Kind::kEndsInField, 16, HexField::kChecksum},
         FaultCase{"InChecksum", ":02000000D348E", Kind::kEndsInField, 15, HexField::kChecksum},
         // A NUL ends the fields as the line's end does.
-        FaultCase{"NulInData", std::string(":02000000D3\0" "8E3", 15), Kind::kEndsInField, 12,
-                  HexField::kData, 2},
+        FaultCase{"NulInData",
+                  std::string(":02000000D3\0"
+                              "8E3",
+                              15),
+                  Kind::kEndsInField, 12, HexField::kData, 2},
         FaultCase{"NotHexInCount", ":0G000000", Kind::kNotHexDigit, 3},
         FaultCase{"BlankInAddress", ":02 000000D348E3", Kind::kNotHexDigit, 4},
         FaultCase{"NotHexInData", ":02000000D3G8E3", Kind::kNotHexDigit, 12},
