@@ -21,8 +21,6 @@ namespace corvane {
 namespace {
 
 constexpr std::size_t kLongestLine = 254;  // the 255th character without a line end is an error
-constexpr std::size_t kDataStart = 9;      // after ':', byte count, address and record type
-constexpr int kLongestData = 255;          // bytes: the byte count is two hex digits
 
 // Record types.
 constexpr int kData = 0x00;
@@ -52,9 +50,6 @@ std::string Cause(const char* format, Args... args) {
   std::snprintf(text, sizeof text, texts::Tr(format).c_str(), args...);
   return text;
 }
-
-// The DOS end-of-file mark (Ctrl-Z) that old DOS tools put after the end record.
-constexpr char kDosEndOfFile = 0x1A;
 
 ProgramFileRead Failed(ProgramFileRead::Status status, std::string message, std::string reason) {
   ProgramFileRead read;
@@ -397,69 +392,63 @@ int HexLoader::ReadHexLine() {
   }
 }
 
+// The report line and the cause of a line that is no record.
+void HexLoader::FailRecord(const corvlink::HexRecordFault& fault) {
+  using Kind = corvlink::HexRecordFault::Kind;
+  using corvlink::HexField;
+  switch (fault.kind) {
+    case Kind::kNoColon:
+      Fail(texts::kNoColon, Cause(texts::kCauseNoColon));
+      return;
+    case Kind::kEndsInField:
+      switch (fault.field) {
+        case HexField::kCount:
+          Fail(texts::kFileFault1, Cause(texts::kCauseEndsInCount));
+          return;
+        case HexField::kAddress:
+          Fail(texts::kFileFault2, Cause(texts::kCauseEndsInAddress));
+          return;
+        case HexField::kType:
+          Fail(texts::kFileFault8, Cause(texts::kCauseEndsInType));
+          return;
+        case HexField::kData:
+          Fail(kWordFaults[fault.data_digit % 4], Cause(texts::kCauseEndsInData));
+          return;
+        case HexField::kChecksum:
+          Fail(texts::kFileFault9, Cause(texts::kCauseEndsInChecksum));
+          return;
+      }
+      return;
+    case Kind::kNotHexDigit:
+      Fail(texts::kNotHexDigit,
+           Cause(texts::kCauseNotHexDigitFormat, static_cast<int>(fault.column)));
+      return;
+    case Kind::kAfterChecksum:
+      Fail(texts::kFileFault10,
+           Cause(texts::kCauseAfterChecksumFormat, static_cast<int>(fault.column)));
+      return;
+    case Kind::kChecksum:
+      Fail(texts::kChecksum, Cause(texts::kCauseChecksumFormat, static_cast<unsigned>(fault.given),
+                                   static_cast<unsigned>(fault.needed)));
+      return;
+  }
+}
+
 // The line is taken apart whole before anything of it is stored: a record with a missing field,
 // a stray character or a wrong checksum changes nothing.
 void HexLoader::ParseHexRecord() {
-  if (At(0) != ':') {
-    Fail(texts::kNoColon, Cause(texts::kCauseNoColon));
+  // The line's own characters, a NUL byte among them included.
+  const corvlink::HexRecordParse parse =
+      corvlink::ParseHexRecord(std::string_view(line_buffer_.data(), line_length_));
+  if (!parse.ok) {
+    FailRecord(parse.fault);
     return;
   }
-
-  // The record's bytes after the colon: count, address (2), type, data, checksum. Each byte's two
-  // digits must be there and be hex digits; a line that ends early names the field it ends in.
-  unsigned char bytes[4 + kLongestData + 1];
-  // `ends_here` is the field's report and `ends_cause` its cause; data bytes have none, their
-  // report names the digit of the word the line ends at.
-  const auto read_byte = [&](std::size_t index, const char* ends_here,
-                             const char* ends_cause) -> bool {
-    const std::size_t p = 1 + 2 * index;
-    for (std::size_t j = 0; j < 2; ++j) {
-      const char c = At(p + j);
-      if (c == '\0') {
-        if (ends_here != nullptr) {
-          Fail(ends_here, Cause(ends_cause));
-        } else {
-          Fail(kWordFaults[(p + j - kDataStart) % 4], Cause(texts::kCauseEndsInData));
-        }
-        return false;
-      }
-      if (HexDigit(c) < 0) {
-        Fail(texts::kNotHexDigit,
-             Cause(texts::kCauseNotHexDigitFormat, static_cast<int>(p + j + 1)));
-        return false;
-      }
-    }
-    bytes[index] = static_cast<unsigned char>(HexDigit(At(p)) * 16 + HexDigit(At(p + 1)));
-    return true;
-  };
-  if (!read_byte(0, texts::kFileFault1, texts::kCauseEndsInCount)) return;
-  const int count = bytes[0];
-  if (!read_byte(1, texts::kFileFault2, texts::kCauseEndsInAddress) ||
-      !read_byte(2, texts::kFileFault2, texts::kCauseEndsInAddress) ||
-      !read_byte(3, texts::kFileFault8, texts::kCauseEndsInType)) {
-    return;
-  }
-  for (int k = 0; k < count; ++k) {
-    if (!read_byte(4 + static_cast<std::size_t>(k), nullptr, nullptr)) return;
-  }
-  const std::size_t checksum_index = 4 + static_cast<std::size_t>(count);
-  if (!read_byte(checksum_index, texts::kFileFault9, texts::kCauseEndsInChecksum)) return;
-  // The record ends at its checksum: anything more on the line means the byte count is not the
-  // record's (digits lost or changed), or a second record shares the line.
-  if (!RestIsBlank(1 + 2 * (checksum_index + 1), bytes[3] == kEndOfFile && count == 0)) return;
-
-  unsigned sum = 0;
-  for (std::size_t i = 0; i < checksum_index; ++i) sum += bytes[i];
-  const unsigned needed = (0x100 - (sum & 0xFF)) & 0xFF;
-  if (bytes[checksum_index] != needed) {
-    Fail(texts::kChecksum,
-         Cause(texts::kCauseChecksumFormat, static_cast<unsigned>(bytes[checksum_index]), needed));
-    return;
-  }
-
-  const int offset = (bytes[1] << 8) | bytes[2];
-  const unsigned char* data = bytes + 4;
-  switch (bytes[3]) {
+  const corvlink::HexRecord& record = parse.record;
+  const int count = record.count;
+  const int offset = record.offset;
+  const unsigned char* data = record.data.data();
+  switch (record.type) {
     case kData:
       break;
     case kEndOfFile:
@@ -478,7 +467,7 @@ void HexLoader::ParseHexRecord() {
         return;
       }
       base_address_ = static_cast<std::int64_t>((data[0] << 8) | data[1])
-                      << (bytes[3] == kLinearAddress ? 16 : 4);
+                      << (record.type == kLinearAddress ? 16 : 4);
       return;
     case kStartSegment:
     case kStartLinear:
@@ -492,7 +481,7 @@ void HexLoader::ParseHexRecord() {
       return;
     default:
       Fail(texts::kBadRecordType,
-           Cause(texts::kCauseUnknownTypeFormat, static_cast<unsigned>(bytes[3])));
+           Cause(texts::kCauseUnknownTypeFormat, static_cast<unsigned>(record.type)));
       return;
   }
 
@@ -574,16 +563,6 @@ void HexLoader::NoteAboveImage(std::int64_t word_address, std::int32_t value) {
 bool HexLoader::IsEndRecordType(int length) const {
   // Only the line's own characters: the buffer beyond them holds what earlier lines left.
   return length > 8 && At(0) == ':' && At(7) == '0' && At(8) == '1';
-}
-
-bool HexLoader::RestIsBlank(std::size_t position, bool end_record) {
-  // The line's own characters, a NUL byte among them included.
-  std::size_t p = position;
-  while (p < line_length_ && (At(p) == ' ' || At(p) == '\t')) ++p;
-  // Nothing after the end record is read: a DOS end-of-file mark there ends the file.
-  if (p >= line_length_ || (end_record && At(p) == kDosEndOfFile)) return true;
-  Fail(texts::kFileFault10, Cause(texts::kCauseAfterChecksumFormat, static_cast<int>(p + 1)));
-  return false;
 }
 
 }  // namespace corvane

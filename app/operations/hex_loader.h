@@ -15,6 +15,10 @@
 #include "part_description.h"
 #include "report_line_text.h"
 
+namespace corvlink {
+struct HexRecordFault;
+}  // namespace corvlink
+
 namespace corvane {
 
 inline constexpr int kImageWords = 8192;         // word addresses 0..8191
@@ -136,8 +140,8 @@ class HexLoader {
   void StoreData(std::int64_t byte_address, const unsigned char* data, int count);
   void NoteAboveImage(std::int64_t word_address, std::int32_t value);
 
-  // The line buffer's byte at `position`, NUL beyond the buffer, so the fixed record positions
-  // can never be read past its end.
+  // The line buffer's byte at `position`, NUL beyond the buffer, so a fixed record position can
+  // never be read past its end.
   char At(std::size_t position) const {
     return position < line_buffer_.size() ? line_buffer_[position] : '\0';
   }
@@ -147,9 +151,8 @@ class HexLoader {
   // A failure whose message names the line it is on.
   void FailOnLine(const char* format, const std::string& cause);
   void Refuse(const std::string& text, const std::string& cause, int line);
-  // After a record's checksum: only blanks (and, after the end record, the DOS end-of-file mark
-  // and whatever follows it) may stand there. Fails and returns false otherwise.
-  bool RestIsBlank(std::size_t position, bool end_record);
+  // Fails with the report line and cause of a line that is no record.
+  void FailRecord(const corvlink::HexRecordFault& fault);
   // The line in the line buffer, `length` characters, has the end record's type field (01).
   bool IsEndRecordType(int length) const;
 

@@ -166,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, 0x48D3}}},
         AcceptCase{"AbsentConfigurationWordsIgnored", ":024008000000B6\r\n:00000001FF\r\n", {}},
         AcceptCase{
+            "DosEndAfterTheEndRecord", ":02000000D348E3\r\n:00000001FF\x1A\r\n", {{0, 0x48D3}}},
+        AcceptCase{
             "AfterTheEndIgnored", ":02000000D348E3\r\n:00000001FF\r\n\x1A garbage", {{0, 0x48D3}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -189,10 +191,23 @@ INSTANTIATE_TEST_SUITE_P(
     Files, SimHexRejects,
     ::testing::Values(
         RejectCase{"NoColon", "02000000D348E3\r\n", 1, "must start with ':'"},
-        RejectCase{"BadCharacter", ":020000040000FA\r\n:02000000D3G8E3\r\n", 2, "'G'"},
-        RejectCase{"OddDigits", ":02000000D348E\r\n", 1, "odd number"},
-        RejectCase{"TooShort", ":0000\r\n", 1, "too short"},
-        RejectCase{"CountDisagrees", ":03000000D348E2\r\n", 1, "bad length"},
+        RejectCase{"BadCharacter", ":020000040000FA\r\n:02000000D3G8E3\r\n", 2,
+                   "'G' at column 12 is not a hex digit"},
+        RejectCase{"NulByte",
+                   std::string(":02000000\0"
+                               "348E3\r\n",
+                               17),
+                   1, "byte 0x00 at column 10 is not a hex digit"},
+        RejectCase{"OddDigits", ":02000000D348E\r\n", 1, "the line ends inside the checksum"},
+        RejectCase{"TooShort", ":0000\r\n", 1, "too short: the line ends inside the address"},
+        RejectCase{"CountDisagrees", ":03000000D348E2\r\n", 1,
+                   "bad length: the byte count says 3 data bytes, the line ends inside the "
+                   "checksum"},
+        RejectCase{"CountShortOfTheData", ":01000000D348E3\r\n", 1,
+                   "bad length: the byte count says 1 data bytes, and 'E' at column 14 follows "
+                   "the checksum"},
+        RejectCase{"EndsInData", ":04000000D348E3\r\n", 1,
+                   "the line ends after 6 of their 8 digits"},
         RejectCase{"BadChecksum", "\r\n:02000000D348E4\r\n:00000001FF\r\n", 2, "bad checksum 0xE4"},
         RejectCase{"PastProgramMemory", ":02100000FFFFF0\r\n:00000001FF\r\n", 1,
                    "0x1000 lies outside the part's memory (program bytes 0x0000..0x0FFF, "

@@ -94,6 +94,48 @@ std::string Describe(char c) {
 
 std::string SystemError(int err) { return std::strerror(err); }
 
+// Why `line` is no record, in the file's own words.
+std::string RecordFault(std::string_view line, const HexRecordFault& fault) {
+  const std::string column = " at column " + std::to_string(fault.column);
+  // Past the byte count, what it says.
+  const auto count = [&] { return std::to_string(HexDigit(line[1]) * 16 + HexDigit(line[2])); };
+  switch (fault.kind) {
+    case HexRecordFault::Kind::kNoColon:
+      return "a record must start with ':', not with " + Describe(line.front());
+    case HexRecordFault::Kind::kNotHexDigit:
+      return Describe(line[fault.column - 1]) + column + " is not a hex digit";
+    case HexRecordFault::Kind::kEndsInField:
+      // A NUL byte ends the fields as the line's end does.
+      if (fault.column <= line.size()) {
+        return Describe(line[fault.column - 1]) + column + " is not a hex digit";
+      }
+      switch (fault.field) {
+        case HexField::kCount:
+          return "record too short: the line ends inside the byte count";
+        case HexField::kAddress:
+          return "record too short: the line ends inside the address";
+        case HexField::kType:
+          return "record too short: the line ends inside the record type";
+        case HexField::kData:
+          return "bad length: the byte count says " + count() +
+                 " data bytes, the line ends after " + std::to_string(fault.data_digit) +
+                 " of their " + std::to_string(2 * (HexDigit(line[1]) * 16 + HexDigit(line[2]))) +
+                 " digits";
+        case HexField::kChecksum:
+          return "bad length: the byte count says " + count() +
+                 " data bytes, the line ends inside the checksum after them";
+      }
+      break;
+    case HexRecordFault::Kind::kAfterChecksum:
+      return "bad length: the byte count says " + count() + " data bytes, and " +
+             Describe(line[fault.column - 1]) + column + " follows the checksum after them";
+    case HexRecordFault::Kind::kChecksum:
+      return "bad checksum " + HexText(fault.given, 2) + ", the record needs " +
+             HexText(fault.needed, 2);
+  }
+  return "not a record";
+}
+
 // Runs of words that are not erased, cut at 16-byte boundaries, as data records.
 void AppendWords(std::string& out, int first_word, int count, const SimMemory& memory) {
   for (int block = 0; block < count; block += 8) {
@@ -151,35 +193,14 @@ SimHexParse ParseSimHex(std::string_view text, const PartDescription& part) {
       line.remove_suffix(1);
     }
     if (line.empty()) continue;
-    if (line.front() != ':') {
-      return fail("a record must start with ':', not with " + Describe(line.front()));
-    }
-    line.remove_prefix(1);
-    for (char c : line) {
-      if (HexDigit(c) < 0) return fail(Describe(c) + " is not a hex digit");
-    }
-    if (line.size() % 2 != 0) return fail("odd number of hex digits");
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < line.size(); i += 2) {
-      bytes.push_back(static_cast<std::uint8_t>(HexDigit(line[i]) * 16 + HexDigit(line[i + 1])));
-    }
-    if (bytes.size() < 5) return fail("record too short");
-    const std::size_t count = bytes[0];
-    if (bytes.size() != count + 5) {
-      return fail("bad length: the byte count says " + std::to_string(count) +
-                  " data bytes, the record holds " + std::to_string(bytes.size() - 5));
-    }
-    unsigned sum = 0;
-    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) sum += bytes[i];
-    const std::uint8_t checksum = static_cast<std::uint8_t>(-sum & 0xFF);
-    if (bytes.back() != checksum) {
-      return fail("bad checksum " + HexText(bytes.back(), 2) + ", the record needs " +
-                  HexText(checksum, 2));
-    }
+    const HexRecordParse parse = ParseHexRecord(line);
+    if (!parse.ok) return fail(RecordFault(line, parse.fault));
+    const HexRecord& record = parse.record;
     any_record = true;
-    const std::uint16_t offset = static_cast<std::uint16_t>(bytes[1] << 8 | bytes[2]);
-    const std::uint8_t type = bytes[3];
-    const std::uint8_t* data = bytes.data() + 4;
+    const std::size_t count = record.count;
+    const std::uint16_t offset = record.offset;
+    const std::uint8_t type = record.type;
+    const std::uint8_t* data = record.data.data();
     switch (type) {
       case 0x00:
         for (std::size_t i = 0; i < count; ++i) {
