@@ -1,5 +1,6 @@
 #include "sqtp.h"
 
+#include <hex_record.h>
 #include <part_description.h>
 
 #include <cstdio>
@@ -16,25 +17,41 @@ std::string Format(const char* format, auto... values) {
   return text;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// The bytes of a record's hex digits after the colon, or nothing when a character is no hex digit
-// or a digit has no partner.
-std::optional<std::vector<int>> RecordBytes(std::string_view digits) {
-  if (digits.size() % 2 != 0) return std::nullopt;
-  std::vector<int> bytes;
-  for (std::size_t i = 0; i < digits.size(); i += 2) {
-    const int high = HexDigit(digits[i]);
-    const int low = HexDigit(digits[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes.push_back(high * 16 + low);
+// Why a line is no record, in the batch's words.
+std::string RecordFault(std::string_view line, const corvlink::HexRecordFault& fault) {
+  using Kind = corvlink::HexRecordFault::Kind;
+  using corvlink::HexDigit;
+  using corvlink::HexField;
+  const auto said = [&] { return HexDigit(line[1]) * 16 + HexDigit(line[2]); };
+  const std::string_view pairs = "no Intel HEX record (hex digits in pairs)";
+  switch (fault.kind) {
+    case Kind::kNoColon:
+      return "no Intel HEX record (a record begins with ':')";
+    case Kind::kNotHexDigit:
+      return std::string(pairs);
+    case Kind::kEndsInField: {
+      // Fewer bytes than the count says: the last on the line stands as its checksum.
+      const std::size_t digits = fault.column - 10;  // after the record type
+      const bool cut = (fault.field == HexField::kData || fault.field == HexField::kChecksum) &&
+                       fault.column > line.size() && digits > 0 && digits % 2 == 0;
+      if (!cut) return std::string(pairs);
+      return Format("the record says %d data bytes and holds %d", said(),
+                    static_cast<int>(digits / 2) - 1);
+    }
+    case Kind::kAfterChecksum: {
+      // More bytes than the count says, if the rest is bytes at all.
+      const std::string_view rest = line.substr(11 + 2 * static_cast<std::size_t>(said()));
+      for (char c : rest) {
+        if (HexDigit(c) < 0) return std::string(pairs);
+      }
+      if (rest.size() % 2 != 0) return std::string(pairs);
+      return Format("the record says %d data bytes and holds %d", said(),
+                    said() + static_cast<int>(rest.size() / 2));
+    }
+    case Kind::kChecksum:
+      return "the record's checksum is wrong";
   }
-  return bytes;
+  return std::string(pairs);
 }
 
 bool InProgram(int address) { return address >= 0 && address < Part().program_words; }
@@ -65,25 +82,18 @@ SqtpFile ParseSqtp(std::string_view text) {
     if (line.empty()) continue;
     if (ended) return fail("a record after the end-of-file record");
     if (line.front() != ':') return fail("no Intel HEX record (a record begins with ':')");
-    const auto bytes = RecordBytes(line.substr(1));
-    if (!bytes || bytes->size() < 5) return fail("no Intel HEX record (hex digits in pairs)");
-    const std::vector<int>& b = *bytes;
-    if (static_cast<std::size_t>(b[0]) + 5 != b.size()) {
-      return fail(Format("the record says %d data bytes and holds %d", b[0],
-                         static_cast<int>(b.size()) - 5));
-    }
-    int sum = 0;
-    for (int byte : b) sum += byte;
-    if ((sum & 0xFF) != 0) return fail("the record's checksum is wrong");
-    const int byte_address = b[1] * 256 + b[2];
-    switch (b[3]) {
+    const corvlink::HexRecordParse parse = corvlink::ParseHexRecord(line);
+    if (!parse.ok) return fail(RecordFault(line, parse.fault));
+    const corvlink::HexRecord& r = parse.record;
+    const int byte_address = r.offset;
+    switch (r.type) {
       case 0x00:
         break;
       case 0x01:
         ended = true;
         continue;
       case 0x04:
-        if (b[0] != 2 || b[4] != 0 || b[5] != 0) {
+        if (r.count != 2 || r.data[0] != 0 || r.data[1] != 0) {
           return fail("an extended linear address other than 0: no word of this part is there");
         }
         continue;
@@ -91,16 +101,17 @@ SqtpFile ParseSqtp(std::string_view text) {
         return fail(
             Format("record type %02X: an SQTP file holds data records (00), the extended "
                    "linear address (04) and the end (01)",
-                   b[3]));
+                   r.type));
     }
-    if (b[0] == 0 || b[0] % 2 != 0 || byte_address % 2 != 0) {
+    if (r.count == 0 || r.count % 2 != 0 || byte_address % 2 != 0) {
       return fail("a data record of whole 14-bit words: an even byte count at an even address");
     }
     SqtpRecord record;
     record.line = line_number;
     record.address = byte_address / 2;
-    for (int i = 0; i < b[0] / 2; ++i) {
-      const std::int32_t word = b[4 + 2 * i] | (b[5 + 2 * i] << 8);
+    for (int i = 0; i < r.count / 2; ++i) {
+      const std::int32_t word = r.data[2 * static_cast<std::size_t>(i)] |
+                                (r.data[2 * static_cast<std::size_t>(i) + 1] << 8);
       const int address = record.address + i;
       if (!InProgram(address) && !InIds(address)) {
         return fail(
@@ -167,28 +178,19 @@ std::string SqtpConflict(const SqtpRecord& record, const ProgramImage& image, bo
 }
 
 std::string SqtpText(const std::vector<SqtpRecord>& records) {
-  std::string text = ":020000040000FA\r\n";
+  std::string text;
+  const std::uint8_t upper[] = {0x00, 0x00};
+  corvlink::AppendHexRecord(text, 0x04, 0, upper, sizeof upper);
   for (const SqtpRecord& record : records) {
-    std::vector<int> bytes;
-    bytes.push_back(static_cast<int>(record.words.size() * 2));
-    const int byte_address = 2 * record.address;
-    bytes.push_back((byte_address >> 8) & 0xFF);
-    bytes.push_back(byte_address & 0xFF);
-    bytes.push_back(0);
+    std::vector<std::uint8_t> data;
     for (std::int32_t word : record.words) {
-      bytes.push_back(word & 0xFF);
-      bytes.push_back((word >> 8) & 0xFF);
+      data.push_back(static_cast<std::uint8_t>(word & 0xFF));
+      data.push_back(static_cast<std::uint8_t>((word >> 8) & 0xFF));
     }
-    int sum = 0;
-    text += ':';
-    for (int byte : bytes) {
-      sum += byte;
-      text += Format("%02X", byte);
-    }
-    text += Format("%02X", (-sum) & 0xFF);
-    text += "\r\n";
+    corvlink::AppendHexRecord(text, 0x00, static_cast<std::uint16_t>(2 * record.address),
+                              data.data(), data.size());
   }
-  text += ":00000001FF\r\n";
+  corvlink::AppendHexRecord(text, 0x01, 0, nullptr, 0);
   return text;
 }
 

@@ -1,6 +1,6 @@
-// Intel HEX records: one record line taken apart into its fields, as the loader and the simulated
-// part's file read them, and one record as the simulated part's file and the program's read-out
-// write it.
+// Intel HEX records: one record line taken apart into its fields, as the loader, the simulated
+// part's file and the batch's SQTP files read them, and one record as the simulated part's file,
+// the program's read-out and the SQTP export write it.
 #pragma once
 
 #include <array>

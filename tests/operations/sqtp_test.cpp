@@ -92,6 +92,11 @@ TEST(ParseSqtp, RefusesWhatIsNoSqtpFileOfThisPartNamingTheLine) {
            {":0200000034C00A\n:00000001FF\n", "wider than 14 bits"},
            {":02400E0032344A\n:00000001FF\n", "word 0x2007 (byte 0x400E) is neither"},
            {":020FFE00343489\n:020000040000FA\n:00000001FF\n", ""},
+           // An old DOS tool's end-of-file mark after the end record ends the file.
+           {":020FFE00343489\n:00000001FF\x1a\r\n", ""},
+           // More bytes than the count says.
+           {":020FFE003434890000\n:00000001FF\n",
+            "line 1: the record says 2 data bytes and holds 4"},
            {":00000001FF\n", "no data record"},
        }) {
     const SqtpFile file = ParseSqtp(c.text);
