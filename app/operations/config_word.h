@@ -27,7 +27,12 @@ enum class Oscillator : std::int32_t { kLP = 0, kXT = 1, kHS = 2, kRC = 3 };
 
 // The four option boxes, in the order the editor reads them after a click; each stands for the
 // option at that index of the editor part's table, and a tick means its value "on".
-enum class ConfigOption { kPowerUpTimer = 1, kWatchdogTimer = 2, kBrownOutReset = 3, kParityCheck = 4 };
+enum class ConfigOption {
+  kPowerUpTimer = 1,
+  kWatchdogTimer = 2,
+  kBrownOutReset = 3,
+  kParityCheck = 4
+};
 
 inline constexpr std::array<Oscillator, 4> kOscillators = {Oscillator::kHS, Oscillator::kXT,
                                                            Oscillator::kRC, Oscillator::kLP};
@@ -55,7 +60,8 @@ constexpr bool Oscillators() {
   const corvlink::PartOption& osc = kEditorPart.options[0];
   if (osc.mask != 0x3 || osc.value_count != static_cast<int>(kOscillators.size())) return false;
   for (int i = 0; i < osc.value_count; ++i) {
-    if (osc.values[i].bits != static_cast<std::int32_t>(kOscillators[static_cast<std::size_t>(i)])) {
+    if (osc.values[i].bits !=
+        static_cast<std::int32_t>(kOscillators[static_cast<std::size_t>(i)])) {
       return false;
     }
   }
