@@ -25,6 +25,8 @@
 #include <limits>
 #include <string_view>
 
+#include "option_names.h"
+
 namespace corvane {
 namespace {
 
@@ -409,8 +411,8 @@ bool Journal::Open(const std::string& path, std::string& error) {
   if (fd < 0) {
     if (errno == ELOOP) {
       error = path +
-              ": the journal is a symbolic link; give the file it stands for as --journal, or "
-              "remove the link";
+              ": the journal is a symbolic link; give the file it stands for as " +
+              flag::kJournal + ", or remove the link";
       return false;
     }
     if (errno == ENOENT) {
@@ -538,7 +540,8 @@ bool Journal::HasRoomForAPart(std::string& error) const {
   error = path_ + ": the journal holds " + std::to_string(size) +
           " bytes, too near the most a journal is read back with (" +
           std::to_string(largest_bytes_) +
-          ") for another part's line: start a new journal (--journal) for the next parts";
+          ") for another part's line: start a new journal (" + flag::kJournal +
+          ") for the next parts";
   return false;
 }
 
