@@ -273,18 +273,17 @@ std::optional<int> BatchRun::Prepare() {
       if (used >= start && used <= layout.Largest() && (used - start) % plan.step == 0) {
         console_.Note(journal_.path() + " used the serial " + SerialText(used) +
                       " already: a batch from " + SerialText(start) + " in steps of " +
-                      std::to_string(plan.step) + " would give it again; give " + flag::kSerial + " past " +
-                      "the journal's serials");
+                      std::to_string(plan.step) + " would give it again; give " + flag::kSerial +
+                      " past the journal's serials");
         return kExitUsage;
       }
     }
     if (start > layout.Largest()) {
-      console_.Note(Format("the serial %s does not fit %s %s, which holds up to %s",
-                           plan.start
-                               ? Format("0x%llX", static_cast<unsigned long long>(start)).c_str()
-                               : "after the journal's last",
-                           flag::kSerialInto, layout.Name().c_str(),
-                           SerialText(layout.Largest()).c_str()));
+      console_.Note(
+          Format("the serial %s does not fit %s %s, which holds up to %s",
+                 plan.start ? Format("0x%llX", static_cast<unsigned long long>(start)).c_str()
+                            : "after the journal's last",
+                 flag::kSerialInto, layout.Name().c_str(), SerialText(layout.Largest()).c_str()));
       return kExitUsage;
     }
     next_serial_ = start;
@@ -307,10 +306,9 @@ std::optional<int> BatchRun::Prepare() {
       return kExitUsage;
     }
   } else if (history.any_serial) {
-    console_.Note(journal_.path() +
-                  " gives its parts serial numbers: give " + flag::kSerialInto + " (and " +
-                  flag::kSerial + ", if not to go on after the journal's last) to go on with "
-                  "them, or another " + flag::kJournal);
+    console_.Note(journal_.path() + " gives its parts serial numbers: give " + flag::kSerialInto +
+                  " (and " + flag::kSerial + ", if not to go on after the journal's last) " +
+                  "to go on with them, or another " + flag::kJournal);
     return kExitUsage;
   }
   sha256_ = Sha256Hex(setup_.file_bytes);
@@ -557,7 +555,8 @@ bool BatchRun::GoesOn(int number) {
   }
   if (serials && given_back_.empty() && next_serial_ > serials->layout.Largest()) {
     console_.Note("the next serial does not fit " + std::string(flag::kSerialInto) + " " +
-                  serials->layout.Name() + " (up to " + SerialText(serials->layout.Largest()) + "): the batch ends");
+                  serials->layout.Name() + " (up to " + SerialText(serials->layout.Largest()) +
+                  "): the batch ends");
     return false;
   }
   if (number > kLargestPart) {
@@ -949,7 +948,8 @@ int BatchRun::RunSockets() {
           from_pool = true;
         } else if (next_serial_ > serials->layout.Largest()) {
           console_.Note("the next serial does not fit " + std::string(flag::kSerialInto) + " " +
-                        serials->layout.Name() + " (up to " + SerialText(serials->layout.Largest()) + "): socket " +
+                        serials->layout.Name() + " (up to " +
+                        SerialText(serials->layout.Largest()) + "): socket " +
                         std::to_string(socket) +
                         " and the sockets after it get no part; the "
                         "batch ends");

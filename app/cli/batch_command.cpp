@@ -194,8 +194,8 @@ std::vector<Socket> ChooseSockets(const Options& o, std::string& error) {
     return {};
   }
   if (o.ports.size() + o.sims.size() > static_cast<std::size_t>(kMostPartsInProgress)) {
-    error = "batch: at most " + std::to_string(kMostPartsInProgress) +
-            " sockets (" + flag::kPort + " or " + flag::kSim + " options); no part was written";
+    error = "batch: at most " + std::to_string(kMostPartsInProgress) + " sockets (" + flag::kPort +
+            " or " + flag::kSim + " options); no part was written";
     return {};
   }
   const char* environment = std::getenv("CORVLINK_PORT");
@@ -339,9 +339,8 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   if (!serials.error.empty()) return Usage(serials.error);
   if (serials.plan && serials.plan->layout.kind == SerialLayout::Kind::kIds &&
       request.ids_from_file) {
-    return Usage(std::string(flag::kSerialInto) +
-                 " ids puts the serial into the ID words, which " + flag::kIdsFromFile +
-                 " takes from the file: leave out one of them");
+    return Usage(std::string(flag::kSerialInto) + " ids puts the serial into the ID words, which " +
+                 flag::kIdsFromFile + " takes from the file: leave out one of them");
   }
   // Several sockets: every one's setting checked before anything is read.
   std::vector<Socket> sockets;
@@ -576,13 +575,11 @@ int RunJournal(const Options& o, const BackendChoice&) {
   }
   if (!IsDatabaseJournal(j.into)) {
     return Usage(std::string("journal ") + flag::kImport + " " + j.import +
-                 ": give the database to move it into as " + flag::kJournal +
-                 " postgresql://...");
+                 ": give the database to move it into as " + flag::kJournal + " postgresql://...");
   }
   if (IsDatabaseJournal(j.import)) {
     return Usage(std::string("journal ") + flag::kImport + " takes a file journal; " +
-                 MaskedJournalName(j.import) +
-                 " is a database");
+                 MaskedJournalName(j.import) + " is a database");
   }
   // Held as a batch holds it: not while a batch writes it, nor with a part in progress.
   Journal file;

@@ -67,15 +67,15 @@ SerialChoice ChooseSerials(const BatchRequest& r) {
                               "or lsb (the least significant first)"};
   }
   if (!r.serial_order.empty() && r.serial_into.substr(0, 6) != "retlw:") {
-    return {std::nullopt,
-            std::string(flag::kSerialOrder) + " orders the bytes of a RETLW table: give it with " +
-                flag::kSerialInto + " retlw:ADDR:N"};
+    return {std::nullopt, std::string(flag::kSerialOrder) +
+                              " orders the bytes of a RETLW table: give it with " +
+                              flag::kSerialInto + " retlw:ADDR:N"};
   }
   if (r.serial_into.empty()) {
     if (!r.serial.empty() || !r.serial_step.empty()) {
-      return {std::nullopt,
-              std::string(flag::kSerial) + " and " + flag::kSerialStep + " need " +
-                  flag::kSerialInto + " (ids, or retlw:ADDR:N): where the serial goes"};
+      return {std::nullopt, std::string(flag::kSerial) + " and " + flag::kSerialStep + " need " +
+                                flag::kSerialInto +
+                                " (ids, or retlw:ADDR:N): where the serial goes"};
     }
     return {};
   }

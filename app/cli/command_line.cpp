@@ -97,7 +97,8 @@ void DeclareBatch(CLI::App& sub, Options& o) {
   // Standard input gives the answers: the file comes by its name.
   sub.get_option("FILE")->description("Intel HEX file (CR LF or LF line ends)");
   BatchRequest& b = o.batch;
-  sub.add_option(flag::kCount, b.count, "end after N parts that wrote Ok")->check(CLI::PositiveNumber);
+  sub.add_option(flag::kCount, b.count, "end after N parts that wrote Ok")
+      ->check(CLI::PositiveNumber);
   sub.add_option(flag::kSerial, b.serial,
                  "the first part's serial number, decimal or 0x hex (default: after the "
                  "journal's last used serial, else 1)");
@@ -122,8 +123,7 @@ void DeclareBatch(CLI::App& sub, Options& o) {
                  "(the password from PGPASSFILE or ~/.pgpass)");
   sub.footer(
       std::string("Several sockets: give ") + flag::kPort + " (or " + flag::kSim +
-      ") once for each socket, up to " +
-      std::to_string(kMostPartsInProgress) +
+      ") once for each socket, up to " + std::to_string(kMostPartsInProgress) +
       ". Each set of parts is asked for once (Enter: a part in every socket; socket numbers such "
       "as 1 3: only those); every socket's part is written at once, on a thread of its own, and "
       "told on a line of its own (\"part 8, socket 2: ...\") and in the journal (\"socket\": 2, "
@@ -264,7 +264,8 @@ void DeclareGlobalOptions(CLI::App& app, Options& o) {
                  "PIC16C715)");
   app.add_flag(std::string(flag::kQuietLetter) + "," + flag::kQuiet, o.quiet,
                "print nothing on stdout; a failed run's heading and report still go to stderr");
-  app.add_flag(std::string(flag::kVerboseLetter) + "," + flag::kVerbose, o.verbose, "say what is used: port, backend, TimingCount");
+  app.add_flag(std::string(flag::kVerboseLetter) + "," + flag::kVerbose, o.verbose,
+               "say what is used: port, backend, TimingCount");
 }
 
 }  // namespace

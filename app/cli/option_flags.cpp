@@ -31,8 +31,8 @@ std::vector<CLI::Option*> DeclareOptionFlags(CLI::App& sub, WriteRequest& w, CLI
   sub.add_option(flag::kOption, w.option_assignments,
                  std::string("a configuration option of the ") + Part().name +
                      " by name, NAME=VALUE, as `corvane-cli parts` lists them (" +
-                     OptionNames(Part()) +
-                     "); repeatable; one that protects code needs " + flag::kCodeProtect);
+                     OptionNames(Part()) + "); repeatable; one that protects code needs " +
+                     flag::kCodeProtect);
   return flags;
 }
 

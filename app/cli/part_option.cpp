@@ -14,14 +14,15 @@ PartChoice ChoosePartFrom(std::string_view part_text,
   if (!part_text.empty()) {
     choice.part = corvlink::FindPart(part_text, list);
     if (choice.part == nullptr) {
-      choice.error = std::string(flag::kPart) + " " + std::string(part_text) + ": no such part; the parts are " +
-                     corvlink::PartNames(list) + " (corvane-cli parts lists them)";
+      choice.error = std::string(flag::kPart) + " " + std::string(part_text) +
+                     ": no such part; the parts are " + corvlink::PartNames(list) +
+                     " (corvane-cli parts lists them)";
       return choice;
     }
     if (simulated != nullptr && simulated != choice.part) {
-      choice.error = std::string(flag::kPart) + " " + std::string(part_text) + " names the " + choice.part->name +
-                     ", but the simulated part (part=) is a " + simulated->name +
-                     ": give the same part to both, or leave out one";
+      choice.error = std::string(flag::kPart) + " " + std::string(part_text) + " names the " +
+                     choice.part->name + ", but the simulated part (part=) is a " +
+                     simulated->name + ": give the same part to both, or leave out one";
       choice.part = nullptr;
     }
     return choice;

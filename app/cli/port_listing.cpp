@@ -53,8 +53,7 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
     if (p.in_proc) auto_bases.push_back(*p.base);
     if (addressable) {
       if (p.has_device && p.in_proc && first_at_base) {
-        out << "  CORVLINK_PORT unset (auto) drives it with " << flag::kPort << " " << port
-            << "\n";
+        out << "  CORVLINK_PORT unset (auto) drives it with " << flag::kPort << " " << port << "\n";
       }
       // direct refuses the PC-9801 addresses, which are system devices on a PC.
       if (!corvlink::IsPc9801Port(static_cast<std::uint16_t>(*p.base))) {
@@ -64,8 +63,9 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
     } else if (*p.base > 0xFFFF || IsPortBeyondTheFive(static_cast<int>(*p.base))) {
       // 0x40 is one of the five, reached by neither ppdev nor the dialog's list.
       if (p.has_device && p.in_proc && first_at_base && *p.base <= 0xFFFF) {
-        out << "  CORVLINK_PORT unset (auto) drives it through " << dev << " with "
-            << flag::kPort << " " << port << "; the desktop program's port dialog lists it as " << PortLabel(p) << "\n";
+        out << "  CORVLINK_PORT unset (auto) drives it through " << dev << " with " << flag::kPort
+            << " " << port << "; the desktop program's port dialog lists it as " << PortLabel(p)
+            << "\n";
       }
       out << "  direct I/O never drives " << port << ": it is not one of the adapter's addresses ("
           << PortAddressList(", ") << "), so only ppdev reaches it\n";

@@ -90,8 +90,7 @@ int RunPlanned(WriteRequest request, const Options& o, const BackendChoice& back
     std::fprintf(stderr, "corvane-cli: %s programs the part anyway\n", flag::kNoPrecheck);
   }
   if (run.beyond_file_refused()) {
-    std::fprintf(stderr, "corvane-cli: %s compares only the file's words\n",
-                 flag::kOnlyFileWords);
+    std::fprintf(stderr, "corvane-cli: %s compares only the file's words\n", flag::kOnlyFileWords);
   }
   if (outcome == RunOutcome::kInterrupted) ReportStop(run.stop_point(), plan.verify_only);
   if (o.verbose && !plan.verify_only) PrintPulses(!backend.PulsesTimed());

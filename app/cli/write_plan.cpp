@@ -59,8 +59,9 @@ Chosen ChosenConfig(const WriteRequest& r) {
     const long value = std::strtol(r.config_text.c_str(), &end, 0);
     if (end == r.config_text.c_str() || *end != '\0' || errno != 0 || value < 0 ||
         value > Part().word_mask) {
-      chosen.error = std::string(flag::kConfig) + " " + r.config_text + ": give a " + std::to_string(WordBits()) +
-                     "-bit word, " + Hex4(0) + ".." + Hex4(Part().word_mask);
+      chosen.error = std::string(flag::kConfig) + " " + r.config_text + ": give a " +
+                     std::to_string(WordBits()) + "-bit word, " + Hex4(0) + ".." +
+                     Hex4(Part().word_mask);
       return chosen;
     }
     chosen.word = static_cast<std::int32_t>(value);
@@ -166,15 +167,14 @@ PlanResult MakeWritePlan(const WriteRequest& request,
     if (request.config_from_file) {
       if (!in_file) {
         result.error = request.file + " holds no configuration word (word " + ConfigWordPlace() +
-                       "); give it with " + flag::kConfig +
-                       " or the option flags instead of " + flag::kConfigFromFile;
+                       "); give it with " + flag::kConfig + " or the option flags instead of " +
+                       flag::kConfigFromFile;
         return result;
       }
       if (*in_file > Part().word_mask) {
         result.error = request.file + ": its configuration word " + Hex4(*in_file) + " is no " +
-                       std::to_string(WordBits()) +
-                       "-bit word; give it with " + flag::kConfig + " instead of " +
-                       flag::kConfigFromFile;
+                       std::to_string(WordBits()) + "-bit word; give it with " + flag::kConfig +
+                       " instead of " + flag::kConfigFromFile;
         return result;
       }
       plan.config_word = *in_file;
@@ -183,8 +183,8 @@ PlanResult MakeWritePlan(const WriteRequest& request,
       const std::int32_t word = *in_file & Part().word_mask;
       result.warning = "warning: " + request.file + " holds the configuration word " + Hex4(word) +
                        " (" + DescribeOptions(word) + "), but " + Hex4(chosen.word) + " (" +
-                       DescribeOptions(chosen.word) + ") is " + verb +
-                       "; " + flag::kConfigFromFile + " takes the file's word";
+                       DescribeOptions(chosen.word) + ") is " + verb + "; " +
+                       flag::kConfigFromFile + " takes the file's word";
     }
   }
   if (request.ids_from_file && file_loaded) {
