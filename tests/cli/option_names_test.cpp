@@ -76,9 +76,7 @@ std::vector<Literal> StringLiterals(std::string_view source) {
   return literals;
 }
 
-bool NameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-}
+bool NameChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
 
 // The long option names a text spells: "--" and a lower-case word, hyphens inside it.
 std::vector<std::string> LongNames(std::string_view text) {
@@ -232,8 +230,8 @@ TEST(OptionNamesTest, NoStringLiteralButTheHeaderSpellsAnOptionName) {
     if (file == kHeader) continue;
     for (const Literal& literal : StringLiterals(ReadText(file))) {
       for (const std::string& name : LongNames(literal.text)) {
-        ADD_FAILURE() << file.lexically_relative(CORVANE_SOURCE_DIR).string() << ":"
-                      << literal.line << ": \"" << literal.text << "\" spells " << name
+        ADD_FAILURE() << file.lexically_relative(CORVANE_SOURCE_DIR).string() << ":" << literal.line
+                      << ": \"" << literal.text << "\" spells " << name
                       << "; take it from option_names.h";
       }
     }
