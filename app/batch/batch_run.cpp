@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "option_names.h"
 #include "part_choice.h"
 #include "pulse_watch.h"
 #include "text_catalogue.h"
@@ -265,17 +266,17 @@ std::optional<int> BatchRun::Prepare() {
       if (used >= start && used <= layout.Largest() && (used - start) % plan.step == 0) {
         console_.Note(journal_.path() + " used the serial " + SerialText(used) +
                       " already: a batch from " + SerialText(start) + " in steps of " +
-                      std::to_string(plan.step) + " would give it again; give --serial past " +
-                      "the journal's serials");
+                      std::to_string(plan.step) + " would give it again; give " + flag::kSerial +
+                      " past the journal's serials");
         return kExitUsage;
       }
     }
     if (start > layout.Largest()) {
-      console_.Note(Format("the serial %s does not fit --serial-into %s, which holds up to %s",
-                           plan.start
-                               ? Format("0x%llX", static_cast<unsigned long long>(start)).c_str()
-                               : "after the journal's last",
-                           layout.Name().c_str(), SerialText(layout.Largest()).c_str()));
+      console_.Note(
+          Format("the serial %s does not fit %s %s, which holds up to %s",
+                 plan.start ? Format("0x%llX", static_cast<unsigned long long>(start)).c_str()
+                            : "after the journal's last",
+                 flag::kSerialInto, layout.Name().c_str(), SerialText(layout.Largest()).c_str()));
       return kExitUsage;
     }
     next_serial_ = start;
@@ -291,9 +292,9 @@ std::optional<int> BatchRun::Prepare() {
       return kExitUsage;
     }
   } else if (history.any_serial) {
-    console_.Note(journal_.path() +
-                  " gives its parts serial numbers: give --serial-into (and --serial, if not to "
-                  "go on after the journal's last) to go on with them, or another --journal");
+    console_.Note(journal_.path() + " gives its parts serial numbers: give " + flag::kSerialInto +
+                  " (and " + flag::kSerial + ", if not to go on after the journal's last) " +
+                  "to go on with them, or another " + flag::kJournal);
     return kExitUsage;
   }
   sha256_ = Sha256Hex(setup_.file_bytes);
@@ -390,8 +391,8 @@ std::optional<int> BatchRun::Prepare() {
   if (history.last_part >= kLargestPart) {
     console_.Note(
         Format("%s holds part %d, the highest part number a journal holds: start a new "
-               "journal (--journal) for the next parts",
-               journal_.path().c_str(), history.last_part));
+               "journal (%s) for the next parts",
+               journal_.path().c_str(), history.last_part, flag::kJournal));
     return kExitUsage;
   }
   if (std::string full; !journal_.HasRoomForAPart(full)) {
@@ -539,15 +540,16 @@ bool BatchRun::GoesOn(int number) {
     return false;
   }
   if (serials && given_back_.empty() && next_serial_ > serials->layout.Largest()) {
-    console_.Note("the next serial does not fit --serial-into " + serials->layout.Name() +
-                  " (up to " + SerialText(serials->layout.Largest()) + "): the batch ends");
+    console_.Note("the next serial does not fit " + std::string(flag::kSerialInto) + " " +
+                  serials->layout.Name() + " (up to " + SerialText(serials->layout.Largest()) +
+                  "): the batch ends");
     return false;
   }
   if (number > kLargestPart) {
     console_.Note(
         Format("part %d would pass the highest part number a journal holds (%d): the "
-               "batch ends; start a new journal (--journal) for the next parts",
-               number, kLargestPart));
+               "batch ends; start a new journal (%s) for the next parts",
+               number, kLargestPart, flag::kJournal));
     return false;
   }
   if (std::string full; !journal_.HasRoomForAPart(full)) {
@@ -931,8 +933,9 @@ int BatchRun::RunSockets() {
           part.serial = given_back_.front();
           from_pool = true;
         } else if (next_serial_ > serials->layout.Largest()) {
-          console_.Note("the next serial does not fit --serial-into " + serials->layout.Name() +
-                        " (up to " + SerialText(serials->layout.Largest()) + "): socket " +
+          console_.Note("the next serial does not fit " + std::string(flag::kSerialInto) + " " +
+                        serials->layout.Name() + " (up to " +
+                        SerialText(serials->layout.Largest()) + "): socket " +
                         std::to_string(socket) +
                         " and the sockets after it get no part; the "
                         "batch ends");

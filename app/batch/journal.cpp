@@ -25,6 +25,8 @@
 #include <limits>
 #include <string_view>
 
+#include "option_names.h"
+
 namespace corvane {
 namespace {
 
@@ -408,9 +410,8 @@ bool Journal::Open(const std::string& path, std::string& error) {
       ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
     if (errno == ELOOP) {
-      error = path +
-              ": the journal is a symbolic link; give the file it stands for as --journal, or "
-              "remove the link";
+      error = path + ": the journal is a symbolic link; give the file it stands for as " +
+              flag::kJournal + ", or remove the link";
       return false;
     }
     if (errno == ENOENT) {
@@ -537,8 +538,8 @@ bool Journal::HasRoomForAPart(std::string& error) const {
   if (size + kRoomForAPartsLine <= largest_bytes_) return true;
   error = path_ + ": the journal holds " + std::to_string(size) +
           " bytes, too near the most a journal is read back with (" +
-          std::to_string(largest_bytes_) +
-          ") for another part's line: start a new journal (--journal) for the next parts";
+          std::to_string(largest_bytes_) + ") for another part's line: start a new journal (" +
+          flag::kJournal + ") for the next parts";
   return false;
 }
 

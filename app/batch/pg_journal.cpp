@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "journal.h"
+#include "option_names.h"
 
 namespace corvane {
 
@@ -395,9 +396,10 @@ bool CheckTables(Connection& db, bool create, std::string& error) {
   if (!found) return false;
   if (PQgetisnull(found.get(), 0, 0)) {
     if (!create) {
-      error = db.Say(
-          "holds no journal (no corvane_journal tables): a batch with --journal on it makes "
-          "them, or import a journal into it (corvane-cli journal --import)");
+      error = db.Say(std::string("holds no journal (no corvane_journal tables): a batch with ") +
+                     flag::kJournal +
+                     " on it makes them, or import a journal into it (corvane-cli journal " +
+                     flag::kImport + ")");
       return false;
     }
     if (!db.Do(CreateStatements(),

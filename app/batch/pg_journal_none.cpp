@@ -1,5 +1,6 @@
 // A build without libpq: a database journal is refused, naming what the build lacks.
 #include "journal_store.h"
+#include "option_names.h"
 #include "pg_journal.h"
 
 namespace corvane {
@@ -8,8 +9,8 @@ namespace {
 std::string Lacks(const std::string& uri) {
   return MaskedJournalName(uri) +
          ": this build of Corvane has no PostgreSQL support (it was built without libpq); "
-         "build it with libpq (Debian: libpq-dev) to keep the journal in a database, or give "
-         "--journal a file";
+         "build it with libpq (Debian: libpq-dev) to keep the journal in a database, or give " +
+         flag::kJournal + " a file";
 }
 
 }  // namespace

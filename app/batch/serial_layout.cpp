@@ -1,4 +1,5 @@
 #include "serial_layout.h"
+#include "option_names.h"
 #include "part_choice.h"
 
 #include <part_description.h>
@@ -51,7 +52,7 @@ SerialLayoutChoice ParseSerialLayout(std::string_view text) {
   if (text == "ids") return {SerialLayout{}, {}};
   constexpr std::string_view kRetlwPrefix = "retlw:";
   const std::string usage =
-      "--serial-into " + std::string(text) +
+      std::string(flag::kSerialInto) + " " + std::string(text) +
       ": give ids (the four ID words) or retlw:ADDR:N (N RETLW words from word ADDR)";
   if (text.substr(0, kRetlwPrefix.size()) != kRetlwPrefix) return {std::nullopt, usage};
   text.remove_prefix(kRetlwPrefix.size());
@@ -61,12 +62,13 @@ SerialLayoutChoice ParseSerialLayout(std::string_view text) {
   const auto count = ParseWhole<long long>(text.substr(colon + 1));
   if (!address || !count) return {std::nullopt, usage};
   if (*count < 1 || *count > SerialLayout::kMostRetlwWords) {
-    return {std::nullopt, "--serial-into retlw:...:" + std::to_string(*count) +
+    return {std::nullopt, std::string(flag::kSerialInto) + " retlw:...:" + std::to_string(*count) +
                               ": a table of 1 to " + std::to_string(SerialLayout::kMostRetlwWords) +
                               " words (one byte of the serial each)"};
   }
   if (*address + *count > Part().program_words) {
-    return {std::nullopt, "--serial-into retlw:" + Hex4(*address) + ":" + std::to_string(*count) +
+    return {std::nullopt, std::string(flag::kSerialInto) + " retlw:" + Hex4(*address) + ":" +
+                              std::to_string(*count) +
                               ": the table must lie in the program memory, words 0x0000-" +
                               Hex4(Part().last_program_address())};
   }

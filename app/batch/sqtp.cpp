@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "option_names.h"
 #include "part_choice.h"
 #include "serial_layout.h"
 
@@ -161,8 +162,8 @@ std::string SqtpConflict(const SqtpRecord& record, const ProgramImage& image, bo
       if (ids_from_file && given) {
         return Format(
             "the record on line %d puts a serial into ID word 0x%04X, which "
-            "--ids-from-file takes from the file: leave out one of them",
-            record.line, address);
+            "%s takes from the file: leave out one of them",
+            record.line, address, flag::kIdsFromFile);
       }
       continue;
     }

@@ -21,6 +21,7 @@
 #include "device.h"
 #include "file_guards.h"
 #include "journal_store.h"
+#include "option_names.h"
 #include "part_choice.h"
 #include "part_description.h"
 #include "part_option.h"
@@ -188,25 +189,26 @@ struct Socket {
 std::vector<Socket> ChooseSockets(const Options& o, std::string& error) {
   std::vector<Socket> sockets;
   if (!o.ports.empty() && !o.sims.empty()) {
-    error = "batch: give the sockets either as --port or as --sim options, not both";
+    error = std::string("batch: give the sockets either as ") + flag::kPort + " or as " +
+            flag::kSim + " options, not both";
     return {};
   }
   if (o.ports.size() + o.sims.size() > static_cast<std::size_t>(kMostPartsInProgress)) {
-    error = "batch: at most " + std::to_string(kMostPartsInProgress) +
-            " sockets (--port or --sim options); no part was written";
+    error = "batch: at most " + std::to_string(kMostPartsInProgress) + " sockets (" + flag::kPort +
+            " or " + flag::kSim + " options); no part was written";
     return {};
   }
   const char* environment = std::getenv("CORVLINK_PORT");
   for (const std::string& sim : o.sims) {
     Socket socket;
-    socket.option = "--sim " + sim;
+    socket.option = std::string(flag::kSim) + " " + sim;
     socket.setting = "sim:" + sim;
     socket.backend = ChooseBackend(sim, nullptr);
     sockets.push_back(std::move(socket));
   }
   for (const std::string& port : o.ports) {
     Socket socket;
-    socket.option = "--port " + port;
+    socket.option = std::string(flag::kPort) + " " + port;
     if (IsPortSettingText(port)) {
       socket.setting = port;
       socket.backend = ChooseBackend({}, port.c_str());
@@ -337,9 +339,8 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   if (!serials.error.empty()) return Usage(serials.error);
   if (serials.plan && serials.plan->layout.kind == SerialLayout::Kind::kIds &&
       request.ids_from_file) {
-    return Usage(
-        "--serial-into ids puts the serial into the ID words, which --ids-from-file takes from "
-        "the file: leave out one of them");
+    return Usage(std::string(flag::kSerialInto) + " ids puts the serial into the ID words, which " +
+                 flag::kIdsFromFile + " takes from the file: leave out one of them");
   }
   // Several sockets: every one's setting checked before anything is read.
   std::vector<Socket> sockets;
@@ -373,7 +374,7 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
       o.batch.journal.empty() ? DefaultJournalPath(request.file) : o.batch.journal;
   const bool database = IsDatabaseJournal(journal);
   if (!database && SameFile(journal, request.file)) {
-    return Usage("--journal " + journal +
+    return Usage(std::string(flag::kJournal) + " " + journal +
                  " is the program file; give the journal a file of its own");
   }
   // A database journal has no file that a simulated part's could be.
@@ -397,18 +398,19 @@ int RunBatch(const Options& o, const BackendChoice& backend) {
   if (!o.batch.serial_from.empty()) {
     const std::string& from = o.batch.serial_from;
     if (SameFile(from, journal_file) || SameFile(from, request.file)) {
-      return Usage("--serial-from " + from + " is the " +
+      return Usage(std::string(flag::kSerialFrom) + " " + from + " is the " +
                    (SameFile(from, journal_file) ? "journal" : "program file") +
                    "; give the SQTP file (.num) of the serials");
     }
     const ProgramFileRead sqtp = ReadProgramFile(from.c_str());
     if (sqtp.status != ProgramFileRead::Status::kRead) {
-      return Usage("--serial-from " + from + ": " +
+      return Usage(std::string(flag::kSerialFrom) + " " + from + ": " +
                    (sqtp.reason.empty() ? sqtp.message : sqtp.reason));
     }
     SqtpFile parsed = ParseSqtp(sqtp.bytes);
     if (!parsed.error.empty()) {
-      return Usage("--serial-from " + from + ": " + parsed.error + "; no part was written");
+      return Usage(std::string(flag::kSerialFrom) + " " + from + ": " + parsed.error +
+                   "; no part was written");
     }
     serial_file = BatchSetup::SerialFile{from, Sha256Hex(sqtp.bytes), std::move(parsed.records)};
   }
@@ -511,11 +513,12 @@ int RunSerials(const Options& o, const BackendChoice&) {
   const std::string& journal = o.serials_journal;
   const std::string& out = o.serials_out;
   if (!IsDatabaseJournal(journal) && SameFile(journal, out)) {
-    return Usage("serials --export: " + out +
+    return Usage(std::string("serials ") + flag::kExport + ": " + out +
                  " is the journal; give the SQTP file a name of its own");
   }
   if (!o.force && std::filesystem::exists(std::filesystem::symlink_status(out))) {
-    return Usage("serials --export: " + out + " exists; give --force to overwrite it");
+    return Usage(std::string("serials ") + flag::kExport + ": " + out + " exists; give " +
+                 flag::kForce + " to overwrite it");
   }
   std::string text;
   std::string error;
@@ -563,7 +566,8 @@ int RunSerials(const Options& o, const BackendChoice&) {
 int RunJournal(const Options& o, const BackendChoice&) {
   const JournalCommand& j = o.journal;
   if (j.print.empty() == j.import.empty()) {
-    return Usage("journal: give --print JOURNAL, or --import FILE --journal postgresql://...");
+    return Usage(std::string("journal: give ") + flag::kPrint + " JOURNAL, or " + flag::kImport +
+                 " FILE " + flag::kJournal + " postgresql://...");
   }
   std::string error;
   if (!j.print.empty()) {
@@ -573,18 +577,18 @@ int RunJournal(const Options& o, const BackendChoice&) {
     for (const std::string& note : notes) std::fprintf(stderr, "corvane-cli: %s\n", note.c_str());
     if (std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size() ||
         std::fflush(stdout) != 0) {
-      return Usage(std::string("journal --print: cannot write standard output (") +
+      return Usage(std::string("journal ") + flag::kPrint + ": cannot write standard output (" +
                    std::strerror(errno) + ")");
     }
     return kExitOk;
   }
   if (!IsDatabaseJournal(j.into)) {
-    return Usage("journal --import " + j.import +
-                 ": give the database to move it into as --journal postgresql://...");
+    return Usage(std::string("journal ") + flag::kImport + " " + j.import +
+                 ": give the database to move it into as " + flag::kJournal + " postgresql://...");
   }
   if (IsDatabaseJournal(j.import)) {
-    return Usage("journal --import takes a file journal; " + MaskedJournalName(j.import) +
-                 " is a database");
+    return Usage(std::string("journal ") + flag::kImport + " takes a file journal; " +
+                 MaskedJournalName(j.import) + " is a database");
   }
   // Held as a batch holds it: not while a batch writes it, nor with a part in progress.
   Journal file;

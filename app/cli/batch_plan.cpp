@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "journal.h"
+#include "option_names.h"
 #include "sim_part_files.h"
 
 namespace corvane::cli {
@@ -53,27 +54,28 @@ SerialChoice ChooseSerials(const BatchRequest& r) {
     if (!r.serial_into.empty() || !r.serial.empty() || !r.serial_step.empty() ||
         !r.serial_order.empty()) {
       return {std::nullopt,
-              "--serial-from " + r.serial_from +
-                  " gives each part its record's words where the record says: leave out "
-                  "--serial-into, --serial, --serial-step and --serial-order"};
+              std::string(flag::kSerialFrom) + " " + r.serial_from +
+                  " gives each part its record's words where the record says: leave out " +
+                  flag::kSerialInto + ", " + flag::kSerial + ", " + flag::kSerialStep + " and " +
+                  flag::kSerialOrder};
     }
     return {};
   }
   if (!r.serial_order.empty() && r.serial_order != "msb" && r.serial_order != "lsb") {
-    return {std::nullopt, "--serial-order " + r.serial_order +
+    return {std::nullopt, std::string(flag::kSerialOrder) + " " + r.serial_order +
                               ": give msb (the most significant byte at the table's first word) "
                               "or lsb (the least significant first)"};
   }
   if (!r.serial_order.empty() && r.serial_into.substr(0, 6) != "retlw:") {
-    return {std::nullopt,
-            "--serial-order orders the bytes of a RETLW table: give it with "
-            "--serial-into retlw:ADDR:N"};
+    return {std::nullopt, std::string(flag::kSerialOrder) +
+                              " orders the bytes of a RETLW table: give it with " +
+                              flag::kSerialInto + " retlw:ADDR:N"};
   }
   if (r.serial_into.empty()) {
     if (!r.serial.empty() || !r.serial_step.empty()) {
-      return {std::nullopt,
-              "--serial and --serial-step need --serial-into (ids, or retlw:ADDR:N): where the "
-              "serial goes"};
+      return {std::nullopt, std::string(flag::kSerial) + " and " + flag::kSerialStep + " need " +
+                                flag::kSerialInto +
+                                " (ids, or retlw:ADDR:N): where the serial goes"};
     }
     return {};
   }
@@ -84,13 +86,14 @@ SerialChoice ChooseSerials(const BatchRequest& r) {
   if (!r.serial.empty()) {
     plan.start = ParseSerialNumber(r.serial);
     if (!plan.start) {
-      return {std::nullopt, "--serial " + r.serial + ": give a number, decimal or 0x hex"};
+      return {std::nullopt,
+              std::string(flag::kSerial) + " " + r.serial + ": give a number, decimal or 0x hex"};
     }
   }
   if (!r.serial_step.empty()) {
     const auto step = ParseSerialNumber(r.serial_step);
     if (!step || *step == 0 || *step > plan.layout.Largest()) {
-      return {std::nullopt, "--serial-step " + r.serial_step +
+      return {std::nullopt, std::string(flag::kSerialStep) + " " + r.serial_step +
                                 ": give a step of 1 up to the largest serial of " +
                                 plan.layout.Name() + " (" +
                                 FormatSerial(plan.layout, plan.layout.Largest()) + ")"};

@@ -55,7 +55,7 @@ struct Options {
 
 struct Subcommand {
   std::string_view name;
-  std::string_view help;
+  std::string help;
   // Declares the options it takes on its own CLI11 command, bound to `o`.
   void (*declare)(CLI::App& command, Options& o);
   // Runs it; the exit status.
@@ -69,6 +69,10 @@ struct ParsedCommandLine {
   const Subcommand* command = nullptr;  // the subcommand given; none when the parse ended it
   int status = 0;                       // without a command: 0 after --help or --version, else 2
 };
+
+// Declares on `app` the version flag, the global options and every subcommand with its options,
+// each bound to `o`: the whole command line but its description.
+void DeclareCommandLine(CLI::App& app, Options& o);
 
 // Parses argv into `o`. Help, the version and CLI11's usage errors are printed here.
 ParsedCommandLine ParseCommandLine(int argc, char** argv, Options& o);

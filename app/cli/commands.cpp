@@ -15,6 +15,7 @@
 #include "device.h"
 #include "diagnostics.h"
 #include "file_guards.h"
+#include "option_names.h"
 #include "parallel_ports.h"
 #include "part_option.h"
 #include "port_check.h"
@@ -33,8 +34,8 @@ namespace {
 std::optional<int> ChoosePort(const Options& o) {
   const std::string own = PortSettingInForce(o.port_text, o.sim);
   if (!own.empty() && !o.sim.empty()) {
-    std::fprintf(stderr, "corvane-cli: --port %s and --sim both name the port; give one of them\n",
-                 o.port_text.c_str());
+    std::fprintf(stderr, "corvane-cli: %s %s and %s both name the port; give one of them\n",
+                 flag::kPort, o.port_text.c_str(), flag::kSim);
     return std::nullopt;
   }
   if (!o.sim.empty()) setenv("CORVLINK_PORT", ("sim:" + o.sim).c_str(), 1);
@@ -47,7 +48,8 @@ std::optional<int> ChoosePort(const Options& o) {
   if (o.port_text.empty()) {
     std::string refusal;
     if (const auto stored = StoredPort(refusal)) return *stored;
-    std::fprintf(stderr, "corvane-cli: %s; or give the port with --port\n", refusal.c_str());
+    std::fprintf(stderr, "corvane-cli: %s; or give the port with %s\n", refusal.c_str(),
+                 flag::kPort);
     return std::nullopt;
   }
   if (const auto port = ParsePort(o.port_text)) return *port;
@@ -69,8 +71,9 @@ std::optional<RunContext> Prepare(const Options& o, const BackendChoice& backend
   // A setting that does not parse drives nothing: the run's port check says why.
   if (c.timing == 0 && backend.RealPort()) {
     std::fprintf(stderr,
-                 "corvane-cli: --timing 0 makes waits and programming pulses of no length, which "
-                 "never program a real part; it is for the simulated part (--sim) only\n");
+                 "corvane-cli: %s 0 makes waits and programming pulses of no length, which "
+                 "never program a real part; it is for the simulated part (%s) only\n",
+                 flag::kTiming, flag::kSim);
     status = kExitUsage;
     return std::nullopt;
   }
@@ -82,25 +85,27 @@ std::optional<RunContext> Prepare(const Options& o, const BackendChoice& backend
                  c.timing, setting != nullptr ? setting : "(unset: auto)");
     std::fprintf(stderr, "corvane-cli: bit wait %d us (%lld counts), programming pulse 100 us\n",
                  o.bit_wait, static_cast<long long>(corvlink::BitWait(c.timing, o.bit_wait)));
+    // Where the TimingCount came from.
+    const std::string source = o.timing ? std::string("from ") + flag::kTiming : "fixed";
     if (c.timing == 0) {
-      std::fprintf(stderr, "corvane-cli: --timing 0: no waits at all\n");
+      std::fprintf(stderr, "corvane-cli: %s 0: no waits at all\n", flag::kTiming);
     } else if (backend.CableClocked()) {
       std::fprintf(stderr,
                    "corvane-cli: TimingCount %s, no calibration, %d counts = 100 us; the FTDI "
                    "cable makes every wait and pulse of bytes at its own clock, however busy "
                    "this machine is\n",
-                   o.timing ? "from --timing" : "fixed", c.timing);
+                   source.c_str(), c.timing);
     } else if (backend.WaitsCounted()) {
       std::fprintf(stderr,
                    "corvane-cli: TimingCount %s, no calibration, %d counts = 100 us; this "
                    "simulated part only counts its waits, they take no time (,realtime makes "
                    "them last)\n",
-                   o.timing ? "from --timing" : "fixed", c.timing);
+                   source.c_str(), c.timing);
     } else {
       std::fprintf(stderr,
                    "corvane-cli: TimingCount %s, no calibration: waits run on the monotonic "
                    "clock, %d counts = 100 us\n",
-                   o.timing ? "from --timing" : "fixed", c.timing);
+                   source.c_str(), c.timing);
     }
   }
   return c;

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "option_names.h"
 #include "part_choice.h"
 #include "part_options.h"
 
@@ -27,11 +28,11 @@ std::vector<CLI::Option*> DeclareOptionFlags(CLI::App& sub, WriteRequest& w, CLI
     flag->excludes(config);
     flags.push_back(flag);
   }
-  sub.add_option("--option", w.option_assignments,
+  sub.add_option(flag::kOption, w.option_assignments,
                  std::string("a configuration option of the ") + Part().name +
                      " by name, NAME=VALUE, as `corvane-cli parts` lists them (" +
-                     OptionNames(Part()) +
-                     "); repeatable; one that protects code needs --code-protect");
+                     OptionNames(Part()) + "); repeatable; one that protects code needs " +
+                     flag::kCodeProtect);
   return flags;
 }
 

@@ -1,5 +1,6 @@
 #include "part_option.h"
 
+#include "option_names.h"
 #include "part_choice.h"
 
 namespace corvane::cli {
@@ -13,14 +14,15 @@ PartChoice ChoosePartFrom(std::string_view part_text,
   if (!part_text.empty()) {
     choice.part = corvlink::FindPart(part_text, list);
     if (choice.part == nullptr) {
-      choice.error = "--part " + std::string(part_text) + ": no such part; the parts are " +
-                     corvlink::PartNames(list) + " (corvane-cli parts lists them)";
+      choice.error = std::string(flag::kPart) + " " + std::string(part_text) +
+                     ": no such part; the parts are " + corvlink::PartNames(list) +
+                     " (corvane-cli parts lists them)";
       return choice;
     }
     if (simulated != nullptr && simulated != choice.part) {
-      choice.error = "--part " + std::string(part_text) + " names the " + choice.part->name +
-                     ", but the simulated part (part=) is a " + simulated->name +
-                     ": give the same part to both, or leave out one";
+      choice.error = std::string(flag::kPart) + " " + std::string(part_text) + " names the " +
+                     choice.part->name + ", but the simulated part (part=) is a " +
+                     simulated->name + ": give the same part to both, or leave out one";
       choice.part = nullptr;
     }
     return choice;
@@ -34,8 +36,8 @@ EarlyOptions ScanEarlyOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--") break;
-    for (auto [name, value] : {std::pair<std::string_view, std::string*>{"--part", &early.part},
-                               {"--sim", &early.sim}}) {
+    for (auto [name, value] : {std::pair<std::string_view, std::string*>{flag::kPart, &early.part},
+                               {flag::kSim, &early.sim}}) {
       if (arg == name && i + 1 < argc) {
         *value = argv[i + 1];
       } else if (arg.size() > name.size() + 1 && arg.starts_with(name) && arg[name.size()] == '=') {

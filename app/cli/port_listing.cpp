@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hex_text.h"
+#include "option_names.h"
 #include "port_table.h"
 
 namespace corvane {
@@ -42,7 +43,8 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
     const bool addressable =
         p.base && *p.base != 0x40 && FindPort(static_cast<int>(*p.base)) != nullptr;
     if (p.has_device) {
-      out << "  CORVLINK_PORT=ppdev:" << dev << " drives it with any --port but 0x40\n";
+      out << "  CORVLINK_PORT=ppdev:" << dev << " drives it with any " << flag::kPort
+          << " but 0x40\n";
     }
     if (!p.base) continue;
     const std::string port = corvlink::HexText(*p.base);
@@ -51,18 +53,19 @@ std::string DescribeParallelPorts(const ParallelPortScan& scan) {
     if (p.in_proc) auto_bases.push_back(*p.base);
     if (addressable) {
       if (p.has_device && p.in_proc && first_at_base) {
-        out << "  CORVLINK_PORT unset (auto) drives it with --port " << port << "\n";
+        out << "  CORVLINK_PORT unset (auto) drives it with " << flag::kPort << " " << port << "\n";
       }
       // direct refuses the PC-9801 addresses, which are system devices on a PC.
       if (!corvlink::IsPc9801Port(static_cast<std::uint16_t>(*p.base))) {
-        out << "  CORVLINK_PORT=direct drives it with --port " << port
+        out << "  CORVLINK_PORT=direct drives it with " << flag::kPort << " " << port
             << " (root or CAP_SYS_RAWIO, no kernel lockdown)\n";
       }
     } else if (*p.base > 0xFFFF || IsPortBeyondTheFive(static_cast<int>(*p.base))) {
       // 0x40 is one of the five, reached by neither ppdev nor the dialog's list.
       if (p.has_device && p.in_proc && first_at_base && *p.base <= 0xFFFF) {
-        out << "  CORVLINK_PORT unset (auto) drives it through " << dev << " with --port " << port
-            << "; the desktop program's port dialog lists it as " << PortLabel(p) << "\n";
+        out << "  CORVLINK_PORT unset (auto) drives it through " << dev << " with " << flag::kPort
+            << " " << port << "; the desktop program's port dialog lists it as " << PortLabel(p)
+            << "\n";
       }
       out << "  direct I/O never drives " << port << ": it is not one of the adapter's addresses ("
           << PortAddressList(", ") << "), so only ppdev reaches it\n";

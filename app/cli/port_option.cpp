@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "hex_text.h"
+#include "option_names.h"
 #include "parallel_ports.h"
 #include "port_table.h"
 
@@ -82,11 +83,11 @@ bool IsFtdiPort(const std::string& text) { return text.rfind("ftdi:", 0) == 0; }
 
 std::string PortRefusal(const std::string& text) {
   if (LeadingZero(text)) {
-    return "--port " + text +
+    return std::string(flag::kPort) + " " + text +
            ": a number with a leading 0 is read neither as octal nor as decimal; write the "
            "address in hex after 0x (0x378) or in decimal without the 0 (888)";
   }
-  return "--port " + text + ": use one of " + PortAddressListByMachine() +
+  return std::string(flag::kPort) + " " + text + ": use one of " + PortAddressListByMachine() +
          ", the base address of a port that ppdev drives as corvane-cli ports lists it (e.g. "
          "a PCIe card's 0xD010), or an FTDI cable's or a GPIO chip's setting as ports lists it "
          "(e.g. ftdi:serial=A10K1234, gpio:/dev/gpiochip0)";

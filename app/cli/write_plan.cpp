@@ -6,6 +6,7 @@
 
 #include "config_word.h"
 #include "file_guards.h"
+#include "option_names.h"
 #include "part_choice.h"
 #include "part_description.h"
 #include "part_options.h"
@@ -58,8 +59,9 @@ Chosen ChosenConfig(const WriteRequest& r) {
     const long value = std::strtol(r.config_text.c_str(), &end, 0);
     if (end == r.config_text.c_str() || *end != '\0' || errno != 0 || value < 0 ||
         value > Part().word_mask) {
-      chosen.error = "--config " + r.config_text + ": give a " + std::to_string(WordBits()) +
-                     "-bit word, " + Hex4(0) + ".." + Hex4(Part().word_mask);
+      chosen.error = std::string(flag::kConfig) + " " + r.config_text + ": give a " +
+                     std::to_string(WordBits()) + "-bit word, " + Hex4(0) + ".." +
+                     Hex4(Part().word_mask);
       return chosen;
     }
     chosen.word = static_cast<std::int32_t>(value);
@@ -114,20 +116,21 @@ bool ConfigInRun(const WriteRequest& r) { return !r.rs_mode || r.config_bits; }
 std::string CheckBeforeLoad(const WriteRequest& request,
                             const std::optional<std::filesystem::path>& sim_file) {
   if (request.config_from_file && (!request.config_text.empty() || AnyOptionFlag(request))) {
-    return "--config-from-file takes the configuration word from the file: leave out --config "
-           "and the option flags";
+    return std::string(flag::kConfigFromFile) +
+           " takes the configuration word from the file: leave out " + flag::kConfig +
+           " and the option flags";
   }
   if (!request.config_text.empty() && AnyOptionFlag(request)) {
-    return "--config gives the whole configuration word: leave out " +
-           (request.option_assignments.empty() ? FlagList() : std::string("--option"));
+    return std::string(flag::kConfig) + " gives the whole configuration word: leave out " +
+           (request.option_assignments.empty() ? FlagList() : std::string(flag::kOption));
   }
   if (Chosen chosen = ChosenConfig(request); !chosen.error.empty()) return chosen.error;
   if (request.config_bits && !request.rs_mode) {
-    return "--config-bits is the Config box: it needs --rs-mode";
+    return std::string(flag::kConfigBits) + " is the Config box: it needs " + flag::kRsMode;
   }
   if (request.config_from_file && !ConfigInRun(request)) {
-    return "--config-from-file: with --rs-mode the configuration word is left alone; add "
-           "--config-bits to program it";
+    return std::string(flag::kConfigFromFile) + ": with " + flag::kRsMode +
+           " the configuration word is left alone; add " + flag::kConfigBits + " to program it";
   }
   // Standard input is read into memory before the part is touched: the part's file cannot be
   // overwritten through it.
@@ -164,14 +167,14 @@ PlanResult MakeWritePlan(const WriteRequest& request,
     if (request.config_from_file) {
       if (!in_file) {
         result.error = request.file + " holds no configuration word (word " + ConfigWordPlace() +
-                       "); give it with --config or the option flags instead of "
-                       "--config-from-file";
+                       "); give it with " + flag::kConfig + " or the option flags instead of " +
+                       flag::kConfigFromFile;
         return result;
       }
       if (*in_file > Part().word_mask) {
         result.error = request.file + ": its configuration word " + Hex4(*in_file) + " is no " +
-                       std::to_string(WordBits()) +
-                       "-bit word; give it with --config instead of --config-from-file";
+                       std::to_string(WordBits()) + "-bit word; give it with " + flag::kConfig +
+                       " instead of " + flag::kConfigFromFile;
         return result;
       }
       plan.config_word = *in_file;
@@ -180,15 +183,15 @@ PlanResult MakeWritePlan(const WriteRequest& request,
       const std::int32_t word = *in_file & Part().word_mask;
       result.warning = "warning: " + request.file + " holds the configuration word " + Hex4(word) +
                        " (" + DescribeOptions(word) + "), but " + Hex4(chosen.word) + " (" +
-                       DescribeOptions(chosen.word) + ") is " + verb +
-                       "; --config-from-file takes the file's word";
+                       DescribeOptions(chosen.word) + ") is " + verb + "; " +
+                       flag::kConfigFromFile + " takes the file's word";
     }
   }
   if (request.ids_from_file && file_loaded) {
     if (!HasIdWords(loaded->image())) {
       result.error = request.file + " holds no ID words (word addresses " + IdWordRange() +
                      ", byte addresses " + IdByteRange() +
-                     ", as __IDLOCS writes them); leave out --ids-from-file";
+                     ", as __IDLOCS writes them); leave out " + flag::kIdsFromFile;
       return result;
     }
     plan.guards.id_words_in_file = true;
@@ -198,8 +201,8 @@ PlanResult MakeWritePlan(const WriteRequest& request,
       result.error = "the configuration word " + Hex4(plan.config_word) + " (" +
                      DescribeOptions(plan.config_word) +
                      ") turns code protection on, and on a one-time-programmable part that is "
-                     "permanent: the part can never be read back or verified again. Give "
-                     "--code-protect to program it anyway";
+                     "permanent: the part can never be read back or verified again. Give " +
+                     flag::kCodeProtect + " to program it anyway";
       return result;
     }
     plan.guards.code_protection_allowed = true;

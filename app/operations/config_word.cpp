@@ -11,34 +11,16 @@
 namespace corvane {
 namespace {
 
-// The bit of each option box, and whether a tick sets it (the power-up timer's is inverted:
-// the part enables it with a 0).
+// The bits of an option box, and whether a tick sets them (the power-up timer's is inverted:
+// the part enables it with a 0): the table's mask and its value "on".
 struct OptionBit {
   std::int32_t mask;
   bool set_when_ticked;
 };
 
 constexpr OptionBit Bit(ConfigOption option) {
-  switch (option) {
-    case ConfigOption::kPowerUpTimer:
-      return {1 << 3, false};
-    case ConfigOption::kWatchdogTimer:
-      return {1 << 2, true};
-    case ConfigOption::kBrownOutReset:
-      return {1 << 6, true};
-    case ConfigOption::kParityCheck:
-      return {1 << 7, true};
-  }
-  return {0, true};
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+  const corvlink::PartOption& o = TableOption(option);
+  return {o.mask, o.values[0].bits == o.mask};
 }
 
 // "osc=HS pwrt=on wdt=off boden=off parity=off": the part's options that protect no code.
@@ -61,47 +43,6 @@ std::string_view CodeProtectField(std::int32_t word) {
 }
 
 }  // namespace
-
-std::string_view OscillatorName(Oscillator osc) {
-  switch (osc) {
-    case Oscillator::kHS:
-      return "HS";
-    case Oscillator::kXT:
-      return "XT";
-    case Oscillator::kRC:
-      return "RC";
-    case Oscillator::kLP:
-      return "LP";
-  }
-  return "HS";
-}
-
-std::optional<Oscillator> ParseOscillatorName(std::string_view name) {
-  for (const Oscillator osc : kOscillators) {
-    if (EqualsIgnoringCase(name, OscillatorName(osc))) return osc;
-  }
-  return std::nullopt;
-}
-
-std::string_view OptionFlagName(ConfigOption option) {
-  switch (option) {
-    case ConfigOption::kPowerUpTimer:
-      return "pwrt";
-    case ConfigOption::kWatchdogTimer:
-      return "wdt";
-    case ConfigOption::kBrownOutReset:
-      return "boden";
-    case ConfigOption::kParityCheck:
-      return "parity";
-  }
-  return "pwrt";
-}
-
-std::optional<bool> ParseOnOff(std::string_view value) {
-  if (EqualsIgnoringCase(value, "on")) return true;
-  if (EqualsIgnoringCase(value, "off")) return false;
-  return std::nullopt;
-}
 
 bool ConfigControls::ticked(ConfigOption option) const {
   switch (option) {
@@ -128,7 +69,8 @@ std::optional<ConfigWord> ConfigWord::FromFile(std::int32_t word) {
 }
 
 void ConfigWord::ClickOscillator(Oscillator osc) {
-  word_ = (word_ & ~3) | static_cast<std::int32_t>(osc);
+  const std::int32_t mask = kEditorPart.options[0].mask;
+  word_ = (word_ & ~mask) | static_cast<std::int32_t>(osc);
 }
 
 void ConfigWord::ClickOption(ConfigOption option, bool ticked) {
@@ -186,15 +128,6 @@ std::string DescribeReadBack(std::int32_t read) {
   std::snprintf(number, sizeof number, " raw=0x%04X", static_cast<unsigned>(raw));
   return WordFields(ConfigWord::FromReadBack(read)) + number + std::string(CodeProtectField(raw)) +
          '\n';
-}
-
-ConfigWord ConfigChoices::ApplyTo(ConfigWord word) const {
-  if (oscillator) word.ClickOscillator(*oscillator);
-  if (power_up_timer) word.ClickOption(ConfigOption::kPowerUpTimer, *power_up_timer);
-  if (watchdog_timer) word.ClickOption(ConfigOption::kWatchdogTimer, *watchdog_timer);
-  if (brown_out_reset) word.ClickOption(ConfigOption::kBrownOutReset, *brown_out_reset);
-  if (parity_check) word.ClickOption(ConfigOption::kParityCheck, *parity_check);
-  return word;
 }
 
 }  // namespace corvane

@@ -18,11 +18,21 @@ namespace corvane {
 // starts, the program file's own (__CONFIG), or the editor as the user set it.
 enum class ConfigSource { kDefault, kFile, kEditor };
 
-// The value of bits 1..0.
+// The editor is the PIC16C715's: its radio buttons and boxes stand for options of that part's
+// table, whose names, bits and values are the one account of them.
+inline constexpr const corvlink::PartDescription& kEditorPart = corvlink::kPic16c715;
+
+// The value of bits 1..0: the oscillator option's values.
 enum class Oscillator : std::int32_t { kLP = 0, kXT = 1, kHS = 2, kRC = 3 };
 
-// The four option boxes, in the order the editor reads them after a click.
-enum class ConfigOption { kPowerUpTimer, kWatchdogTimer, kBrownOutReset, kParityCheck };
+// The four option boxes, in the order the editor reads them after a click; each stands for the
+// option at that index of the editor part's table, and a tick means its value "on".
+enum class ConfigOption {
+  kPowerUpTimer = 1,
+  kWatchdogTimer = 2,
+  kBrownOutReset = 3,
+  kParityCheck = 4
+};
 
 inline constexpr std::array<Oscillator, 4> kOscillators = {Oscillator::kHS, Oscillator::kXT,
                                                            Oscillator::kRC, Oscillator::kLP};
@@ -30,14 +40,41 @@ inline constexpr std::array<ConfigOption, 4> kConfigOptions = {
     ConfigOption::kPowerUpTimer, ConfigOption::kWatchdogTimer, ConfigOption::kBrownOutReset,
     ConfigOption::kParityCheck};
 
-// "HS", "XT", "RC", "LP", as the radio buttons read; parsing takes either case.
-std::string_view OscillatorName(Oscillator osc);
-std::optional<Oscillator> ParseOscillatorName(std::string_view name);
+// The table's option a box stands for.
+constexpr const corvlink::PartOption& TableOption(ConfigOption option) {
+  return kEditorPart.options[static_cast<int>(option)];
+}
 
-// The command-line tool's names of the options: "pwrt", "wdt", "boden", "parity".
-std::string_view OptionFlagName(ConfigOption option);
-// "on" / "off" (either case).
-std::optional<bool> ParseOnOff(std::string_view value);
+namespace config_word_checks {
+constexpr bool Named(int index, std::string_view name) {
+  return std::string_view(kEditorPart.options[index].name) == name;
+}
+// Each box's option has the two values "on" and "off", and the radio buttons' values are the
+// oscillator option's own.
+constexpr bool OnOff(ConfigOption option) {
+  const corvlink::PartOption& o = TableOption(option);
+  return o.value_count == 2 && std::string_view(o.values[0].name) == "on" &&
+         std::string_view(o.values[1].name) == "off" && o.values[0].bits != o.values[1].bits;
+}
+constexpr bool Oscillators() {
+  const corvlink::PartOption& osc = kEditorPart.options[0];
+  if (osc.mask != 0x3 || osc.value_count != static_cast<int>(kOscillators.size())) return false;
+  for (int i = 0; i < osc.value_count; ++i) {
+    if (osc.values[i].bits !=
+        static_cast<std::int32_t>(kOscillators[static_cast<std::size_t>(i)])) {
+      return false;
+    }
+  }
+  return true;
+}
+}  // namespace config_word_checks
+static_assert(config_word_checks::Named(0, "osc") && config_word_checks::Oscillators());
+static_assert(config_word_checks::Named(1, "pwrt") && config_word_checks::Named(2, "wdt") &&
+              config_word_checks::Named(3, "boden") && config_word_checks::Named(4, "parity"));
+static_assert(config_word_checks::OnOff(ConfigOption::kPowerUpTimer) &&
+              config_word_checks::OnOff(ConfigOption::kWatchdogTimer) &&
+              config_word_checks::OnOff(ConfigOption::kBrownOutReset) &&
+              config_word_checks::OnOff(ConfigOption::kParityCheck));
 
 // What a word shows in the editor: the checked radio button and the ticked boxes.
 struct ConfigControls {
@@ -80,7 +117,9 @@ class ConfigWord {
   // The configuration button's caption: " FCC8 h ".
   std::string Caption() const;
 
-  Oscillator oscillator() const { return static_cast<Oscillator>(word_ & 3); }
+  Oscillator oscillator() const {
+    return static_cast<Oscillator>(word_ & kEditorPart.options[0].mask);
+  }
   bool ticked(ConfigOption option) const;
   ConfigControls Controls() const;
 
@@ -113,17 +152,5 @@ inline std::int32_t DecodeWord(std::int32_t read) { return corvane::Part().Decod
 // the part holds, code-protect bits included: "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on
 // wdt=off boden=off parity=off raw=0x3F32 code-protect=off".
 std::string DescribeReadBack(std::int32_t read);
-
-// What the command-line tool asks for: each given option as a click on the default word would
-// set it; an option left out keeps the default.
-struct ConfigChoices {
-  std::optional<Oscillator> oscillator;
-  std::optional<bool> power_up_timer;
-  std::optional<bool> watchdog_timer;
-  std::optional<bool> brown_out_reset;
-  std::optional<bool> parity_check;
-
-  ConfigWord ApplyTo(ConfigWord word = ConfigWord()) const;
-};
 
 }  // namespace corvane

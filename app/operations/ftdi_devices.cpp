@@ -9,6 +9,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "option_names.h"
+
 namespace corvane {
 namespace {
 
@@ -112,7 +114,8 @@ std::string DescribeFtdiDevices(const std::vector<FtdiUsbDevice>& devices) {
       }
       out << "\n";
     }
-    out << "  CORVLINK_PORT=" << d.setting << " (or --port " << d.setting << ") drives it\n";
+    out << "  CORVLINK_PORT=" << d.setting << " (or " << flag::kPort << " " << d.setting
+        << ") drives it\n";
   }
   return out.str();
 }

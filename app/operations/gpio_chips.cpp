@@ -12,6 +12,7 @@
 #include <sstream>
 #include <utility>
 
+#include "option_names.h"
 #include "parport_names.h"
 #include "port_setting.h"
 
@@ -118,7 +119,7 @@ std::string DescribeGpioChips(const std::vector<GpioChip>& chips) {
       out << "\n  " << dev << ": cannot be opened (" << std::strerror(chip.error) << ")\n";
     }
     const std::string setting = GpioPortSetting(chip);
-    out << "  CORVLINK_PORT=" << setting << " (or --port " << setting
+    out << "  CORVLINK_PORT=" << setting << " (or " << flag::kPort << " " << setting
         << ") drives the adapter on it with the Raspberry Pi line map: D0-D5 on GPIO 17, 27, 22, "
            "23, 24, 25, BUSY on GPIO 4; d0=N ... d5=N, busy=N and invert change it\n";
     if (chip.error == 0 && chip.info.lines <= HighestDefaultLine()) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "device.h"
+#include "option_names.h"
 #include "part_list.h"
 
 namespace corvane {
@@ -79,7 +80,9 @@ std::string DescribePart(const corvlink::PartDescription& part) {
     }
     out += "; default ";
     out += option.values[option.ValueOf(part.default_config)].name;
-    out += option.protects_code() ? "; only with --option and --code-protect\n" : "\n";
+    out += option.protects_code()
+               ? std::string("; only with ") + flag::kOption + " and " + flag::kCodeProtect + "\n"
+               : "\n";
   }
   out += "  figures from: memory map ";
   out += part.sources.memory;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "option_names.h"
+
 namespace corvane {
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -56,21 +58,23 @@ OptionSetting ApplyOption(const corvlink::PartDescription& part, std::int32_t wo
   const std::string given(assignment);
   const auto equals = assignment.find('=');
   if (equals == std::string_view::npos || equals == 0) {
-    result.error = "--option " + given + ": give NAME=VALUE, NAME one of the " + part.name +
-                   "'s options (" + OptionNames(part) + ")";
+    result.error = std::string(flag::kOption) + " " + given +
+                   ": give NAME=VALUE, NAME one of the " + part.name + "'s options (" +
+                   OptionNames(part) + ")";
     return result;
   }
   const std::string_view name = assignment.substr(0, equals);
   const std::string_view value_name = assignment.substr(equals + 1);
   const corvlink::PartOption* option = FindOption(part, name);
   if (option == nullptr) {
-    result.error = "--option " + given + ": the " + part.name + " has no option " +
-                   std::string(name) + "; its options: " + OptionNames(part);
+    result.error = std::string(flag::kOption) + " " + given + ": the " + part.name +
+                   " has no option " + std::string(name) + "; its options: " + OptionNames(part);
     return result;
   }
   const int value = FindValue(*option, value_name);
   if (value < 0) {
-    result.error = "--option " + given + ": give " + option->name + "=" + ValueNames(*option);
+    result.error = std::string(flag::kOption) + " " + given + ": give " + option->name + "=" +
+                   ValueNames(*option);
     return result;
   }
   result.word = WithValue(word, *option, value);

@@ -13,6 +13,7 @@
 #include "face.h"
 #include "hex_loader.h"
 #include "hex_record.h"
+#include "option_names.h"
 #include "part_choice.h"
 #include "part_session.h"
 #include "port_check.h"
@@ -99,7 +100,7 @@ ReadPart::ReadPart(RunView& view, int port, std::int32_t timing, std::string pat
 RunOutcome ReadPart::FileExists() {
   view_.ShowHeading(texts::kFileErrHeading);
   view_.ShowReport(texts::Tr(texts::kReadFileExists));
-  view_.ShowDetail(Filled(texts::kReadFileExistsDetailFormat, path_.c_str()));
+  view_.ShowDetail(Filled(texts::kReadFileExistsDetailFormat, path_.c_str(), flag::kForce));
   return RunOutcome::kFailed;
 }
 

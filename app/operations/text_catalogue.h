@@ -340,8 +340,8 @@ inline constexpr char kReadOkHeading[] = "File Name (Read Ok)";
 // "File exists": the file exists and overwriting was not asked for.
 inline constexpr char kReadFileExists[] =
     QT_TRANSLATE_NOOP("corvane::texts", "[ファイルが有ります]");
-// The detail behind it: the file's path.
-inline constexpr char kReadFileExistsDetailFormat[] = "%s exists; give --force to overwrite it";
+// The detail behind it: the file's path, the option that overwrites it.
+inline constexpr char kReadFileExistsDetailFormat[] = "%s exists; give %s to overwrite it";
 // "Cannot write file": the file could not be written; the old file, if any, is intact.
 inline constexpr char kReadFileUnwritable[] =
     QT_TRANSLATE_NOOP("corvane::texts", "[ファイル書き込み不可]");

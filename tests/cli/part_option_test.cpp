@@ -143,7 +143,7 @@ TEST_P(PlanWordTest, FlagsAndOptionsSetTheTablesBitsOnTheDefaultWord) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlanWordTest,
     ::testing::Values(
-        // The PIC16C715: the flags as its editor's clicks set them.
+        // The PIC16C715: each flag sets its option's bits in the default word 0x3F32.
         WordCase{"Osc715",
                  &kPic16c715,
                  {{"osc", "rc"}},
@@ -156,22 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"pwrt", "off"}},
                  {},
                  false,
-                 [] {
-                   ConfigChoices c;
-                   c.power_up_timer = false;
-                   return c.ApplyTo().word();
-                 }(),
+                 0x3F3A,  // the default word with the power-up timer's bit set: off
                  ""},
         WordCase{"Assignments715",
                  &kPic16c715,
                  {},
                  {"boden=on", "PARITY=ON", "wdt=on"},
                  false,
-                 [] {
-                   ConfigChoices c;
-                   c.watchdog_timer = c.brown_out_reset = c.parity_check = true;
-                   return c.ApplyTo().word();
-                 }(),
+                 0x3FF6,  // the default word with bits 2, 6 and 7 set
                  ""},
         WordCase{"Cp50Refused715", &kPic16c715, {}, {"cp=50"}, false, -1, "--code-protect"},
         WordCase{"Cp50Allowed715",

@@ -155,24 +155,13 @@ TEST(ConfigWord, ClickAfterReadBackChangesOnlyItsBit) {
   }
 }
 
-TEST(ConfigWord, CommandLineChoicesApplyAsClicks) {
-  ConfigChoices none;
-  EXPECT_EQ(none.ApplyTo(), ConfigWord());
-
-  ConfigChoices all;
-  all.oscillator = ParseOscillatorName("RC");
-  all.power_up_timer = ParseOnOff("off");
-  all.watchdog_timer = ParseOnOff("on");
-  all.brown_out_reset = ParseOnOff("ON");
-  all.parity_check = ParseOnOff("on");
-  const ConfigWord word = all.ApplyTo();
-  EXPECT_EQ(word.word(), 0x3FFF);
-  EXPECT_EQ(DescribeConfigWord(word),
+TEST(ConfigWord, TheReportNamesEveryOptionAsTheWordHoldsIt) {
+  ConfigWord all;
+  all.ClickOscillator(Oscillator::kRC);
+  all.ClickOptions(false, true, true, true);
+  EXPECT_EQ(all.word(), 0x3FFF);
+  EXPECT_EQ(DescribeConfigWord(all),
             "config=0x3FFF encoded=0xFFFD osc=RC pwrt=off wdt=on boden=on parity=on\n");
-
-  ConfigChoices lp;
-  lp.oscillator = ParseOscillatorName("lp");
-  EXPECT_EQ(lp.ApplyTo().word(), 0x3F30);
   EXPECT_EQ(DescribeConfigWord(ConfigWord()),
             "config=0x3F32 encoded=0xFCC8 osc=HS pwrt=on wdt=off boden=off parity=off\n");
 }
@@ -188,16 +177,6 @@ TEST(ConfigWord, ReportsOfAWordReadBackAndOfAnyWord) {
             "raw=0x3F02 code-protect=on\n");
   EXPECT_EQ(DescribeOptions(0x3F02), "osc=HS pwrt=on wdt=off boden=off parity=off code-protect=on");
   EXPECT_EQ(DescribeOptions(0x3FFF), "osc=RC pwrt=off wdt=on boden=on parity=on code-protect=off");
-}
-
-TEST(ConfigWord, NamesParseBothWaysAndRejectOthers) {
-  for (const Oscillator osc : kOscillators) {
-    EXPECT_EQ(ParseOscillatorName(OscillatorName(osc)), osc);
-  }
-  EXPECT_FALSE(ParseOscillatorName("H"));
-  EXPECT_FALSE(ParseOscillatorName("HSX"));
-  EXPECT_FALSE(ParseOnOff("yes"));
-  EXPECT_FALSE(ParseOnOff(""));
 }
 
 // A file's own word goes into the editor only when the editor can show it whole: no code-protect
