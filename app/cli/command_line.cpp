@@ -8,6 +8,7 @@
 #include "bit_wait.h"
 #include "commands.h"
 #include "corvane_version.h"
+#include "hex_text.h"
 #include "option_flags.h"
 #include "option_names.h"
 #include "part_choice.h"
@@ -18,12 +19,6 @@
 
 namespace corvane::cli {
 namespace {
-
-std::string Address(int address) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(address));
-  return text;
-}
 
 // FILE and the configuration word's options, for write (`write`) and for verify.
 void DeclareProgramFile(CLI::App& sub, WriteRequest& w, bool write) {
@@ -234,7 +229,8 @@ void DeclareGlobalOptions(CLI::App& app, Options& o) {
                      "lists it (ftdi:serial=TEXT, ftdi:bus=B-P, ftdi:first), or a GPIO chip's "
                      "gpio:CHIP[,OPTION]... setting as `ports` lists it (default: the desktop "
                      "program's setting, else " +
-                     Address(kDefaultPort) + "); batch takes several, one for each socket")
+                     corvlink::HexText(static_cast<unsigned long>(kDefaultPort)) +
+                     "); batch takes several, one for each socket")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option(flag::kTiming, o.timing,
