@@ -27,24 +27,13 @@ inline constexpr corvlink::PartDescription kTestFixture16c71Shape =
       p.code_protect_bits = 0x0010;
       p.config_read_as_one_bits = 0;
       p.option_count = 4;
-      p.options[0] = {.name = "osc",
-                      .help = "oscillator",
-                      .mask = 0x0003,
-                      .value_count = 4,
-                      .values = {{"HS", 0x2, "_HS_OSC"},
-                                 {"XT", 0x1, "_XT_OSC"},
-                                 {"RC", 0x3, "_RC_OSC"},
-                                 {"LP", 0x0, "_LP_OSC"}}};
+      // The oscillator (options[0]) and the watchdog timer (options[2]) stay the PIC16C715's,
+      // which are p16c71.inc's too.
       p.options[1] = {.name = "pwrt",
                       .help = "power-up timer",
                       .mask = 0x0008,
                       .value_count = 2,
                       .values = {{"on", 0x8, "_PWRTE_ON"}, {"off", 0x0, "_PWRTE_OFF"}}};
-      p.options[2] = {.name = "wdt",
-                      .help = "watchdog timer",
-                      .mask = 0x0004,
-                      .value_count = 2,
-                      .values = {{"on", 0x4, "_WDT_ON"}, {"off", 0x0, "_WDT_OFF"}}};
       p.options[3] = {.name = "cp",
                       .help = "code protection",
                       .mask = 0x0010,
