@@ -402,6 +402,28 @@ bool Journal::ReadHistory(const std::string& text, JournalHistory& history, std:
   return true;
 }
 
+bool Journal::ReadText(int fd, const std::string& path, std::int64_t size, std::int64_t largest,
+                       std::string& text, std::string& error) {
+  if (size > largest) {
+    error = path + ": larger than any journal of parts: this is not a journal";
+    return false;
+  }
+  text.assign(static_cast<std::size_t>(size), '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = SystemError(path, "cannot read the journal", errno);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  return true;
+}
+
 bool Journal::Open(const std::string& path, std::string& error) {
   path_ = path;
   // Never through a symbolic link: one planted where the journal goes would steer every line
@@ -436,26 +458,11 @@ bool Journal::Open(const std::string& path, std::string& error) {
                              : SystemError(path, "cannot lock the journal", e);
     return false;
   }
-  if (st.st_size > largest_bytes_) {
+  std::string text;
+  if (!ReadText(fd, path, st.st_size, largest_bytes_, text, error)) {
     ::close(fd);
-    error = path + ": larger than any journal of parts: this is not a journal";
     return false;
   }
-  std::string text(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int e = errno;
-      ::close(fd);
-      error = SystemError(path, "cannot read the journal", e);
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  text.resize(got);
   std::string why;
   if (!ReadHistory(text, history_, why)) {
     ::close(fd);

@@ -291,6 +291,11 @@ class Journal final : public JournalStore {
   static bool UsedSerialRecords(const std::string& text, std::vector<SerialRecord>& records,
                                 int& without_words, std::string& error);
 
+  // The whole text of the open journal `fd` at `path`, a regular file of `size` bytes, when that
+  // is at most `largest`; false, with why, for a larger file or a failed read.
+  static bool ReadText(int fd, const std::string& path, std::int64_t size, std::int64_t largest,
+                       std::string& text, std::string& error);
+
   // What the text of an existing journal holds; false, with why, when it is not a journal.
   static bool ReadHistory(const std::string& text, JournalHistory& history, std::string& error);
 

@@ -69,27 +69,9 @@ bool ReadJournalFile(const std::string& path, std::string& text, std::string& er
     error = path + ": the journal is no regular file";
     return false;
   }
-  if (st.st_size > kLargestJournalBytes) {
-    ::close(fd);
-    error = path + ": larger than any journal of parts: this is not a journal";
-    return false;
-  }
-  text.assign(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = path + ": cannot read the journal: " + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  const bool read = Journal::ReadText(fd, path, st.st_size, kLargestJournalBytes, text, error);
   ::close(fd);
-  text.resize(got);
-  return true;
+  return read;
 }
 
 }  // namespace
