@@ -348,16 +348,7 @@ std::optional<int> BatchRun::Prepare() {
   }
   // The batch before this one ended during a part without a word (several, with several
   // sockets): each gets its line now, its serial used, since it may have been programmed.
-  std::vector<UnfinishedPart> unfinished;
-  if (history.unfinished_part) {
-    unfinished.push_back(
-        {*history.unfinished_part, history.unfinished_socket, history.unfinished_serial,
-         history.unfinished_time, history.unfinished_config_noted, history.unfinished_config,
-         history.unfinished_ids_noted, history.unfinished_ids, history.unfinished_serial_record});
-  }
-  unfinished.insert(unfinished.end(), history.further_unfinished.begin(),
-                    history.further_unfinished.end());
-  for (const UnfinishedPart& begun : unfinished) {
+  for (const UnfinishedPart& begun : history.unfinished) {
     JournalEntry entry;
     entry.time = begun.time;
     entry.part = begun.part;

@@ -508,18 +508,11 @@ void Journal::TakeNotes(const std::string& text) {
     const UnfinishedPart& note = (*notes)[i];
     highest_noted_part_ = std::max(highest_noted_part_, note.part);
     if (note.part <= history_.last_part) continue;
-    if (i == 0 || !history_.unfinished_part) {
-      history_.unfinished_part = note.part;
-      history_.unfinished_time = note.time;
-      history_.unfinished_config_noted = note.config_noted;
-      history_.unfinished_config = note.config;
-      history_.unfinished_ids_noted = note.ids_noted;
-      history_.unfinished_ids = note.ids;
-      history_.unfinished_serial_record = note.serial_record;
-      history_.unfinished_serial = note.serial;
-      history_.unfinished_socket = note.socket;
+    // A second note's first part stands in the first one's place.
+    if (i == 0 && !history_.unfinished.empty()) {
+      history_.unfinished.front() = note;
     } else {
-      history_.further_unfinished.push_back(note);
+      history_.unfinished.push_back(note);
     }
     if (note.serial_record && note.serial_record->line) {
       history_.used_serial_lines.emplace_back(note.serial_record->source_sha256,

@@ -122,24 +122,11 @@ struct JournalHistory {
   bool cut_last_line = false;
   std::optional<std::uint64_t> cut_serial;  // the serial the cut line still shows
   bool ends_without_line_end = false;       // a whole last line without its line end
-  // A part that was begun and has no line: the batch ended during it without a word (a power
-  // loss, a kill). Its serial, if it had one, is among the used ones: it may have been programmed.
-  std::optional<int> unfinished_part;
-  std::optional<std::uint64_t> unfinished_serial;
-  std::string unfinished_time;
-  // Whether the note says what the part's configuration word was to be (a note of an older
-  // program does not), and that word: none when the batch was not to write it.
-  bool unfinished_config_noted = false;
-  std::optional<std::int32_t> unfinished_config;
-  // The same of its ID words: none when the batch was not to write them.
-  bool unfinished_ids_noted = false;
-  std::optional<IdWords> unfinished_ids;
-  // The words its serial was to go into, and the SQTP record that gave them, when noted.
-  std::optional<SerialRecord> unfinished_serial_record;
-  std::optional<int> unfinished_socket;  // the socket the note names (several sockets)
-  // The parts begun beside that one (a batch of several sockets), in the order of their part
-  // numbers, each after it.
-  std::vector<UnfinishedPart> further_unfinished;
+  // The parts that were begun and have no line: the batch ended during them without a word (a
+  // power loss, a kill), the note's first part first, then those begun beside it (a batch of
+  // several sockets) in the order of their part numbers. Their serials, where they had one, are
+  // among the used ones: they may have been programmed.
+  std::vector<UnfinishedPart> unfinished;
 };
 
 // Where a batch keeps its journal and takes its serials: the file below (Journal), or a database

@@ -594,8 +594,8 @@ int RunJournal(const Options& o, const BackendChoice&) {
   Journal file;
   if (!file.Open(j.import, error)) return Usage(error);
   if (!file.existed()) return Usage(j.import + ": no such journal");
-  if (const auto part = file.history().unfinished_part) {
-    return Usage(j.import + ": part " + std::to_string(*part) +
+  if (const auto& unfinished = file.history().unfinished; !unfinished.empty()) {
+    return Usage(j.import + ": part " + std::to_string(unfinished.front().part) +
                  " was begun and never ended; run a batch on the journal once (it journals that "
                  "part as stopped, then `q`), and import it after. Nothing was imported");
   }

@@ -22,6 +22,12 @@
 namespace corvane {
 namespace {
 
+// The first part the history holds as begun and never ended, or a part of no number.
+const UnfinishedPart& FirstUnfinished(const JournalHistory& history) {
+  static const UnfinishedPart kNone{};
+  return history.unfinished.empty() ? kNone : history.unfinished.front();
+}
+
 using corvane_tests::Slurp;
 using corvane_tests::Spit;
 using corvane_tests::TempFolder;
@@ -161,13 +167,13 @@ TEST_F(JournalTest, APartBegunAndNeverEndedKeepsItsSerialUsed) {
   ASSERT_TRUE(again.Open(Path(), error)) << error;
   const JournalHistory& h = again.history();
   EXPECT_EQ(h.lines, 1);
-  EXPECT_EQ(h.unfinished_part, 2);
-  EXPECT_EQ(h.unfinished_serial, 8u);
-  EXPECT_EQ(h.unfinished_time, "2026-12-20T17:40:20Z");
-  EXPECT_TRUE(h.unfinished_config_noted);
-  EXPECT_EQ(h.unfinished_config, std::nullopt);  // not to be written
-  EXPECT_TRUE(h.unfinished_ids_noted);
-  EXPECT_EQ(h.unfinished_ids, (IdWords{0x0, 0x0, 0x0, 0x8}));
+  EXPECT_EQ(FirstUnfinished(h).part, 2);
+  EXPECT_EQ(FirstUnfinished(h).serial, 8u);
+  EXPECT_EQ(FirstUnfinished(h).time, "2026-12-20T17:40:20Z");
+  EXPECT_TRUE(FirstUnfinished(h).config_noted);
+  EXPECT_EQ(FirstUnfinished(h).config, std::nullopt);  // not to be written
+  EXPECT_TRUE(FirstUnfinished(h).ids_noted);
+  EXPECT_EQ(FirstUnfinished(h).ids, (IdWords{0x0, 0x0, 0x0, 0x8}));
   EXPECT_EQ(h.last_part, 2);
   EXPECT_EQ(h.last_used_serial, 8u);
   EXPECT_EQ(h.used_serials, (std::vector<std::uint64_t>{7, 8}));
@@ -203,14 +209,14 @@ TEST_F(JournalTest, PartsInProgressAtOnceAreEachNotedUntilTheirLines) {
       ASSERT_TRUE(again.Open(path, error)) << error;
       const JournalHistory& h = again.history();
       EXPECT_EQ(h.lines, 1);
-      EXPECT_EQ(h.unfinished_part, 2);
-      EXPECT_EQ(h.unfinished_socket, 2);
-      EXPECT_EQ(h.unfinished_serial, 8u);
-      ASSERT_EQ(h.further_unfinished.size(), 1u);
-      EXPECT_EQ(h.further_unfinished[0].part, 3);
-      EXPECT_EQ(h.further_unfinished[0].socket, 3);
-      EXPECT_EQ(h.further_unfinished[0].serial, 9u);
-      EXPECT_EQ(h.further_unfinished[0].config, 0x3F32);
+      EXPECT_EQ(FirstUnfinished(h).part, 2);
+      EXPECT_EQ(FirstUnfinished(h).socket, 2);
+      EXPECT_EQ(FirstUnfinished(h).serial, 8u);
+      ASSERT_EQ(h.unfinished.size(), 2u);
+      EXPECT_EQ(h.unfinished[1].part, 3);
+      EXPECT_EQ(h.unfinished[1].socket, 3);
+      EXPECT_EQ(h.unfinished[1].serial, 9u);
+      EXPECT_EQ(h.unfinished[1].config, 0x3F32);
       EXPECT_EQ(h.last_part, 3);
       EXPECT_EQ(h.used_serials, (std::vector<std::uint64_t>{7, 8, 9}));
       // The first of them written keeps the note for the second; the second's line ends it.
@@ -259,9 +265,9 @@ TEST_P(JournalNoteNames, FindTheNoteOfThePartInProgress) {
     Journal again;
     ASSERT_TRUE(again.Open(name, error)) << error;
     const JournalHistory& h = again.history();
-    EXPECT_EQ(h.unfinished_part, 2) << name;
-    EXPECT_EQ(h.unfinished_serial, 8u);
-    EXPECT_EQ(h.unfinished_config, 0x3F32);
+    EXPECT_EQ(FirstUnfinished(h).part, 2) << name;
+    EXPECT_EQ(FirstUnfinished(h).serial, 8u);
+    EXPECT_EQ(FirstUnfinished(h).config, 0x3F32);
     EXPECT_EQ(h.used_serials, (std::vector<std::uint64_t>{7, 8}));
     // The part's line ends the note, under every name.
     ASSERT_TRUE(again.Append(Entry(2, 8, true, "stopped"), error)) << error;
@@ -271,7 +277,7 @@ TEST_P(JournalNoteNames, FindTheNoteOfThePartInProgress) {
   EXPECT_FALSE(std::filesystem::exists(Journal::NotePath(journal)));
   Journal third;
   ASSERT_TRUE(third.Open(name, error)) << error;
-  EXPECT_FALSE(third.history().unfinished_part);
+  EXPECT_TRUE(third.history().unfinished.empty());
   EXPECT_EQ(third.history().lines, 2);
 }
 
@@ -323,7 +329,7 @@ TEST_F(JournalTest, AJournalNamedLikeAnotherJournalsNoteIsLeftAlone) {
     journal.SetNoteInAttribute(in_attribute);
     std::string error;
     ASSERT_TRUE(journal.Open(Path(), error)) << error;
-    EXPECT_FALSE(journal.history().unfinished_part);
+    EXPECT_TRUE(journal.history().unfinished.empty());
     EXPECT_EQ(journal.BeginPart(1, 9, "t", 0x3F32, error), in_attribute) << error;
     if (!in_attribute) {
       EXPECT_NE(error.find(other), std::string::npos) << error;
@@ -367,9 +373,9 @@ TEST_F(JournalTest, AnOlderProgramsNoteBesideTheJournalIsTaken) {
   Journal journal;
   std::string error;
   ASSERT_TRUE(journal.Open(Path(), error)) << error;
-  EXPECT_EQ(journal.history().unfinished_part, 2);
-  EXPECT_EQ(journal.history().unfinished_serial, 8u);
-  EXPECT_FALSE(journal.history().unfinished_config_noted);
+  EXPECT_EQ(FirstUnfinished(journal.history()).part, 2);
+  EXPECT_EQ(FirstUnfinished(journal.history()).serial, 8u);
+  EXPECT_FALSE(FirstUnfinished(journal.history()).config_noted);
   ASSERT_TRUE(journal.Append(Entry(2, 8, true, "stopped"), error)) << error;
   EXPECT_FALSE(std::filesystem::exists(Journal::NotePath(Path())));
 }
@@ -494,7 +500,7 @@ TEST_F(JournalTest, ANoteOfAPartThatHasItsLineOrIsCutNamesNoPart) {
     Journal again;
     std::string error;
     ASSERT_TRUE(again.Open(Path(), error)) << error;
-    EXPECT_FALSE(again.history().unfinished_part) << note;
+    EXPECT_TRUE(again.history().unfinished.empty()) << note;
     EXPECT_EQ(again.history().last_part, 1) << note;
     EXPECT_EQ(again.history().used_serials, (std::vector<std::uint64_t>{7})) << note;
   }
@@ -518,8 +524,8 @@ TEST_F(JournalTest, AStaleNoteBesideTheJournalGoesAndTheNextPartsNoteStays) {
   Journal again;
   std::string error;
   ASSERT_TRUE(again.Open(Path(), error)) << error;
-  EXPECT_EQ(again.history().unfinished_part, 2);
-  EXPECT_EQ(again.history().unfinished_serial, 8u);
+  EXPECT_EQ(FirstUnfinished(again.history()).part, 2);
+  EXPECT_EQ(FirstUnfinished(again.history()).serial, 8u);
   EXPECT_EQ(again.history().used_serials, (std::vector<std::uint64_t>{7, 8}));
 }
 
