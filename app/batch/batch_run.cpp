@@ -154,6 +154,16 @@ std::optional<std::uint64_t> SerialOfWords(const SerialLayout& layout, int addre
   return serial;
 }
 
+// The serials `history` holds as used: those its lines and notes give, and those whose words
+// under `layout` a part got (an SQTP record's, whatever number its line gives).
+std::vector<std::uint64_t> UsedSerials(const SerialLayout& layout, const JournalHistory& history) {
+  std::vector<std::uint64_t> used = history.used_serials;
+  for (const auto& [address, words] : history.used_serial_words) {
+    if (const auto serial = SerialOfWords(layout, address, words)) used.push_back(*serial);
+  }
+  return used;
+}
+
 }  // namespace
 
 std::optional<std::size_t> BatchRun::NextRecord(std::size_t from) const {
@@ -178,6 +188,13 @@ std::optional<std::size_t> BatchRun::NextRecord(std::size_t from) const {
     return i;
   }
   return std::nullopt;
+}
+
+std::optional<std::size_t> BatchRun::FirstFreeRecord(const JournalHistory& in_use) {
+  used_lines_ = in_use.used_serial_lines;
+  used_serials_ = in_use.used_serials;
+  used_words_ = in_use.used_serial_words;
+  return NextRecord(0);
 }
 
 std::optional<SerialRecord> BatchRun::RecordOf(std::optional<std::uint64_t> serial,
@@ -238,15 +255,8 @@ std::optional<int> BatchRun::Prepare() {
     } else if (history.given_back_serial) {
       start = *history.given_back_serial;
     }
-    // The serials this batch can give: start, start + step, ... up to the layout's largest; a
-    // part that got the words one of them would put on it (an SQTP record's, whatever number its
-    // line gives) used that one too.
-    std::vector<std::uint64_t> used_serials = history.used_serials;
-    for (const auto& [address, words] : history.used_serial_words) {
-      if (const auto serial = SerialOfWords(layout, address, words)) {
-        used_serials.push_back(*serial);
-      }
-    }
+    // The serials this batch can give: start, start + step, ... up to the layout's largest.
+    const std::vector<std::uint64_t> used_serials = UsedSerials(layout, history);
     // Several sockets give a serial given back to the next set's first part, so the journal's
     // last used serial may lie below serials used before it: a batch of several sockets goes on
     // after the highest of those (a serial passed so is never given at all).
@@ -282,10 +292,7 @@ std::optional<int> BatchRun::Prepare() {
     next_serial_ = start;
   } else if (setup_.serial_file) {
     const BatchSetup::SerialFile& serial_file = *setup_.serial_file;
-    used_lines_ = history.used_serial_lines;
-    used_serials_ = history.used_serials;
-    used_words_ = history.used_serial_words;
-    next_record_ = NextRecord(0);
+    next_record_ = FirstFreeRecord(history);
     if (!next_record_) {
       console_.Note(serial_file.path + ": every record's serial is used already (" +
                     journal_.path() + "): give the batch a new SQTP file");
@@ -434,10 +441,7 @@ std::optional<IdWords> BatchRun::IdsWritten(const HexLoader& image,
 std::optional<std::uint64_t> BatchRun::FreeSerial(const JournalHistory& in_use) const {
   const SerialPlan& plan = *setup_.serials;
   const SerialLayout& layout = plan.layout;
-  std::vector<std::uint64_t> used = in_use.used_serials;
-  for (const auto& [address, words] : in_use.used_serial_words) {
-    if (const auto serial = SerialOfWords(layout, address, words)) used.push_back(*serial);
-  }
+  std::vector<std::uint64_t> used = UsedSerials(layout, in_use);
   std::sort(used.begin(), used.end());
   std::uint64_t next = 1;
   if (plan.start) {
@@ -462,10 +466,7 @@ bool BatchRun::ClaimShared(int& number, std::optional<std::uint64_t>& serial,
   const auto choose = [&](const JournalHistory& in_use) -> std::optional<ClaimedSerial> {
     ClaimedSerial claimed;
     if (setup_.serial_file) {
-      used_lines_ = in_use.used_serial_lines;
-      used_serials_ = in_use.used_serials;
-      used_words_ = in_use.used_serial_words;
-      next_record_ = NextRecord(0);
+      next_record_ = FirstFreeRecord(in_use);
       if (!next_record_) return std::nullopt;
       const SqtpRecord& next = setup_.serial_file->records[*next_record_];
       claimed.serial = SqtpSerial(next);

@@ -131,6 +131,8 @@ class BatchRun {
   // The first record of the SQTP file from `from` on that the journal has not used (nor its
   // serial number, nor its words at its address), or nothing when none is left.
   std::optional<std::size_t> NextRecord(std::size_t from) const;
+  // The records `in_use` holds as used taken as the batch's, and the first record left.
+  std::optional<std::size_t> FirstFreeRecord(const JournalHistory& in_use);
   std::optional<IdWords> IdsWritten(const HexLoader& image, const SqtpRecord* record) const;
   // The summary and the exit status once the batch ends.
   int End(bool journal_failed);
