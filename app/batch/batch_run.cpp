@@ -551,15 +551,31 @@ bool BatchRun::GoesOn(int number) {
   return console_.StopSignal() == 0;
 }
 
+void BatchRun::MarkUsed(const SqtpRecord& record, std::optional<std::uint64_t> serial) {
+  used_lines_.emplace_back(setup_.serial_file->sha256, record.line);
+  if (serial) used_serials_.push_back(*serial);
+  used_words_.emplace_back(record.address, record.words);
+}
+
+void BatchRun::StepSerial() {
+  const SerialPlan& serials = *setup_.serials;
+  const std::uint64_t next = next_serial_ + serials.step;
+  next_serial_ = next < next_serial_ ? serials.layout.Largest() + 1 : next;  // wrapped: none fits
+}
+
+void BatchRun::AppendLine(const JournalEntry& entry) {
+  journal_error_.clear();
+  if (!journal_.Append(entry, journal_error_) && journal_error_.empty()) {
+    journal_error_ = journal_.path() + ": cannot write the journal";
+  }
+}
+
 PartResult BatchRun::RunPart(int number, std::optional<std::uint64_t> serial,
                              const SqtpRecord* record, std::shared_ptr<HexLoader> loader) {
   Device& device = devices_(number);
   PartWrite written = WritePart(device, number, serial, record, std::move(loader), true);
   if (written.signal != 0) stop_signal_ = written.signal;
-  journal_error_.clear();
-  if (!journal_.Append(written.entry, journal_error_) && journal_error_.empty()) {
-    journal_error_ = journal_.path() + ": cannot write the journal";
-  }
+  AppendLine(written.entry);
   return written.result;
 }
 
@@ -755,13 +771,10 @@ int BatchRun::Run() {
     }
     if (part.outcome == PartOutcome::kOk) ++ok;
     if (part.serial_used && record) {
-      used_lines_.emplace_back(setup_.serial_file->sha256, record->line);
-      if (serial) used_serials_.push_back(*serial);
-      used_words_.emplace_back(record->address, record->words);
+      MarkUsed(*record, serial);
       next_record_ = NextRecord(*next_record_ + 1);
     } else if (part.serial_used) {
-      const std::uint64_t next = next_serial_ + serials->step;
-      next_serial_ = next < next_serial_ ? serials->layout.Largest() + 1 : next;
+      StepSerial();
     }
     ++number;
     if (part.outcome == PartOutcome::kStopped) break;
@@ -951,8 +964,7 @@ int BatchRun::RunSockets() {
       if (from_pool) {
         given_back_.erase(given_back_.begin());
       } else if (serials) {
-        const std::uint64_t next = next_serial_ + serials->step;
-        next_serial_ = next < next_serial_ ? serials->layout.Largest() + 1 : next;
+        StepSerial();
       }
       if (record_at) record_at = NextRecord(*record_at + 1);
       set.push_back(std::move(part));
@@ -990,12 +1002,7 @@ int BatchRun::RunSockets() {
       if (part.written.signal != 0) stop_signal_ = part.written.signal;
       if (result.outcome == PartOutcome::kStopped) stopped = true;
       parts_.push_back(result);
-      if (!journal_failed) {
-        journal_error_.clear();
-        if (!journal_.Append(part.written.entry, journal_error_) && journal_error_.empty()) {
-          journal_error_ = journal_.path() + ": cannot write the journal";
-        }
-      }
+      if (!journal_failed) AppendLine(part.written.entry);
       TellPart(result);
       if (!journal_failed && !journal_error_.empty()) {
         console_.Note(journal_error_ + "; the batch ends: part " + std::to_string(part.number) +
@@ -1004,9 +1011,7 @@ int BatchRun::RunSockets() {
       }
       if (result.outcome == PartOutcome::kOk) ++ok;
       if (result.serial_used && part.record) {
-        used_lines_.emplace_back(setup_.serial_file->sha256, part.record->line);
-        if (part.serial) used_serials_.push_back(*part.serial);
-        used_words_.emplace_back(part.record->address, part.record->words);
+        MarkUsed(*part.record, part.serial);
       } else if (!result.serial_used && part.serial && serials && !journal_.SharesSerials()) {
         // (A shared journal gives a serial back to whichever station claims next.)
         given_back_.insert(std::upper_bound(given_back_.begin(), given_back_.end(), *part.serial),

@@ -145,6 +145,12 @@ class BatchRun {
   // The least serial of the batch's that is not in use: from --serial, else after the highest in
   // use, in steps of --serial-step; nothing when none fits the layout.
   std::optional<std::uint64_t> FreeSerial(const JournalHistory& in_use) const;
+  // The SQTP record (and its serial) a part used, as the batch's own.
+  void MarkUsed(const SqtpRecord& record, std::optional<std::uint64_t> serial);
+  // The next serial after the one a part took: past the layout's largest when the step wraps.
+  void StepSerial();
+  // A part's line appended to the journal; journal_error_ says why when it could not be.
+  void AppendLine(const JournalEntry& entry);
   PartResult RunPart(int number, std::optional<std::uint64_t> serial, const SqtpRecord* record,
                      std::shared_ptr<HexLoader> loader);
   // One part's write and its journal line, without touching the batch's own state: several run at
