@@ -264,6 +264,7 @@ void HexLoader::Load(const ProgramFileRead& read, ReportText& report) {
     error_flag_ = true;
     message_ = read.message;
     reason_ = read.reason;
+    detail_.clear();  // the empty image's own refusal is not this file's: the reason tells it
     report.Set(read.message);
     return;
   }

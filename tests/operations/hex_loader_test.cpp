@@ -639,6 +639,7 @@ TEST(HexLoader, FilesOfOtherKindsAreRefusedByKind) {
     EXPECT_EQ(loader->errorFlag(), 1);
     EXPECT_EQ(report.view(), c.message);
     EXPECT_EQ(loader->reason(), c.reason);
+    EXPECT_EQ(loader->detail(), "");  // no line of it was read: the reason is the whole story
     EXPECT_FALSE(loader->image().dataStored);
   }
   ::close(sock);
@@ -666,6 +667,7 @@ TEST(HexLoader, FileLargerThanAnyProgramIsRefusedBySize) {
     EXPECT_EQ(report.view(), c.message);
     EXPECT_NE(loader->reason().find(std::to_string(c.size) + " bytes"), std::string::npos)
         << loader->reason();
+    EXPECT_EQ(loader->detail(), "");
   }
   // The bound itself: the records, then empty lines up to 1 MiB, read to the end record.
   std::string whole = kWords01 + ""s + kEnd;
