@@ -187,9 +187,30 @@ inline std::string WriteFileWhole(const std::string& path, std::string_view text
   return {};
 }
 
-// Removes what saves of `path` killed before their rename left: the regular files named
-// .NAME<tag>... beside it that belong to this user. Only for a caller that holds the lock on
-// `path`, so that no save of it is under way. Answers how many went.
+// Whether `rest`, what follows a temporary's prefix, is what a save puts there: the random
+// digits of CreateTemporaryFor, or the process id and a count (PID-N) of a save on Windows.
+inline bool IsTemporarySuffix(std::string_view rest) {
+  const auto all = [](std::string_view text, auto is) {
+    if (text.empty()) return false;
+    for (const char c : text) {
+      if (!is(c)) return false;
+    }
+    return true;
+  };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (rest.size() == kRandomDigits &&
+      all(rest, [&](char c) { return digit(c) || (c >= 'a' && c <= 'f'); })) {
+    return true;
+  }
+  const std::size_t dash = rest.find('-');
+  return dash != std::string_view::npos && all(rest.substr(0, dash), digit) &&
+         all(rest.substr(dash + 1), digit);
+}
+
+// Removes what saves of `path` killed before their rename left: this user's regular files beside
+// it named as a save names its temporaries (.NAME<tag> and IsTemporarySuffix); a file of any
+// other name stays, whatever it starts with. Only for a caller that holds the lock on `path`, so
+// that no save of it is under way. Answers how many went.
 inline int RemoveTemporariesOf(const std::string& path, const char* tag) {
   const std::string prefix = TemporaryPrefix(path, tag);
   const std::string dir = DirectoryPart(path);
@@ -198,7 +219,10 @@ inline int RemoveTemporariesOf(const std::string& path, const char* tag) {
   int removed = 0;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string name = entry->d_name;
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        !IsTemporarySuffix(std::string_view(name).substr(prefix.size()))) {
+      continue;
+    }
     const std::string full = dir + "/" + name;
     struct stat st {};
     if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {

@@ -526,10 +526,22 @@ TEST(SimBackendFile, TemporariesLeftByAKilledSaveGoAtTheNextOpen) {
   // Not of this part's naming, or not a plain file: kept.
   Spit(dir / ".other.hex.tmp-1", "x");
   Spit(dir / "part.hex.tmp-1", "x");
+  // The save's prefix, but no save's name: somebody's own file.
+  for (const char* name : {".part.hex.tmp-my-notes.txt", ".part.hex.tmp-0123456789ABCDEF",
+                           ".part.hex.tmp-0123456789abcdef0"}) {
+    Spit(dir / name, "mine");
+  }
   ASSERT_EQ(::symlink((dir / "victim.txt").c_str(), (dir / ".part.hex.tmp-link").c_str()), 0);
   fs::create_directory(dir / ".part.hex.tmp-dir");
-  std::vector<std::string> kept = {".other.hex.tmp-1", ".part.hex.tmp-dir", ".part.hex.tmp-link",
-                                   "part.hex",         "part.hex.tmp-1",    "victim.txt"};
+  std::vector<std::string> kept = {".other.hex.tmp-1",
+                                   ".part.hex.tmp-dir",
+                                   ".part.hex.tmp-link",
+                                   "part.hex",
+                                   "part.hex.tmp-1",
+                                   "victim.txt",
+                                   ".part.hex.tmp-my-notes.txt",
+                                   ".part.hex.tmp-0123456789ABCDEF",
+                                   ".part.hex.tmp-0123456789abcdef0"};
   if (::geteuid() == 0) {  // another user's file of the naming stays too
     Spit(dir / ".part.hex.tmp-theirs", "theirs");
     ASSERT_EQ(::chown((dir / ".part.hex.tmp-theirs").c_str(), 65534, 65534), 0);

@@ -133,8 +133,9 @@ class SimBackend final : public PortBackend {
     }
     error_ = {kPortSimFileError, "the simulated part's memory could not be saved to " + file_ +
                                      ": " + why +
-                                     "; the file keeps its earlier contents; "
-                                     "make its directory writable and run again"};
+                                     "; the file keeps its earlier contents; mend that (room "
+                                     "on its file system, a directory this user may write) and "
+                                     "run again"};
     if (trace_ != nullptr) trace_->Comment(error_.reason);
   }
 
