@@ -121,9 +121,10 @@ TEST(SerialRoomRefusal, NamesTheWordTheSerialsWouldOverwrite) {
   image.words[0x400] = 0x3400;  // RETLW 0
   image.words[0x402] = 0x2805;  // GOTO 5
   image.idWords[1] = 0x3F05;
-  const auto retlw = [](const char* into) {
+  // The serials of --serial-into INTO; none for "".
+  const auto into = [](const char* layout) {
     BatchRequest request;
-    request.serial_into = into;
+    request.serial_into = layout;
     return ChooseSerials(request);
   };
   const auto sqtp = [](int address, std::size_t words) {
@@ -138,27 +139,21 @@ TEST(SerialRoomRefusal, NamesTheWordTheSerialsWouldOverwrite) {
     const char* refusal;  // the whole message, or "" for none
   };
   const Case cases[] = {
-      {"table over a placeholder and an empty word", retlw("retlw:0x400:2"), std::nullopt, false,
+      {"table over a placeholder and an empty word", into("retlw:0x400:2"), std::nullopt, false,
        ""},
-      {"table over a GOTO", retlw("retlw:0x401:2"), std::nullopt, false,
+      {"table over a GOTO", into("retlw:0x401:2"), std::nullopt, false,
        "p.hex: word 0x0402 holds 0x2805, which is no RETLW (0x34kk): the serial's table "
        "retlw:0x0401:2 must be left empty in the file or hold RETLW placeholders"},
-      {"ID words, which a table check leaves alone", retlw("ids"), std::nullopt, true, ""},
-      {"record over a placeholder", {}, sqtp(0x400, 2), false, ""},
-      {"record over a GOTO",
-       {},
-       sqtp(0x401, 2),
-       false,
+      {"ID words, which a table check leaves alone", into("ids"), std::nullopt, true, ""},
+      {"record over a placeholder", into(""), sqtp(0x400, 2), false, ""},
+      {"record over a GOTO", into(""), sqtp(0x401, 2), false,
        "s.num: the record on line 7 puts a serial into word 0x0402, which holds 0x2805, no RETLW "
        "(0x34kk): the serial's words must be left empty in the file or hold RETLW placeholders "
        "(p.hex)"},
-      {"record over the file's ID word, which the file keeps",
-       {},
-       sqtp(0x2000, 4),
-       true,
+      {"record over the file's ID word, which the file keeps", into(""), sqtp(0x2000, 4), true,
        "s.num: the record on line 7 puts a serial into ID word 0x2001, which --ids-from-file "
        "takes from the file: leave out one of them (p.hex)"},
-      {"record over the ID words, the file's left out", {}, sqtp(0x2000, 4), false, ""},
+      {"record over the ID words, the file's left out", into(""), sqtp(0x2000, 4), false, ""},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(c.serials.error.empty()) << c.label;
