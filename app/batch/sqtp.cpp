@@ -29,21 +29,42 @@ std::string RecordFault(std::string_view line, const corvlink::HexRecordFault& f
     case Kind::kNoColon:
       return "no Intel HEX record (a record begins with ':')";
     case Kind::kNotHexDigit:
-      return std::string(pairs);
+      return Format("no Intel HEX record (column %d holds no hex digit)",
+                    static_cast<int>(fault.column));
     case Kind::kEndsInField: {
+      if (fault.column <= line.size()) {  // a NUL byte, where a digit belongs
+        return Format("no Intel HEX record (column %d holds no hex digit)",
+                      static_cast<int>(fault.column));
+      }
+      switch (fault.field) {
+        case HexField::kCount:
+          return "no Intel HEX record (the line ends inside its byte count)";
+        case HexField::kAddress:
+          return "no Intel HEX record (the line ends inside its address)";
+        case HexField::kType:
+          return "no Intel HEX record (the line ends inside its record type)";
+        case HexField::kData:
+        case HexField::kChecksum:
+          break;
+      }
       // Fewer bytes than the count says: the last on the line stands as its checksum.
       const std::size_t digits = fault.column - 10;  // after the record type
-      const bool cut = (fault.field == HexField::kData || fault.field == HexField::kChecksum) &&
-                       fault.column > line.size() && digits > 0 && digits % 2 == 0;
-      if (!cut) return std::string(pairs);
+      if (digits == 0) {
+        return Format("the record says %d data bytes and ends after its record type", said());
+      }
+      if (digits % 2 != 0) return std::string(pairs);
       return Format("the record says %d data bytes and holds %d", said(),
                     static_cast<int>(digits / 2) - 1);
     }
     case Kind::kAfterChecksum: {
       // More bytes than the count says, if the rest is bytes at all.
-      const std::string_view rest = line.substr(11 + 2 * static_cast<std::size_t>(said()));
-      for (char c : rest) {
-        if (HexDigit(c) < 0) return std::string(pairs);
+      const std::size_t after = 11 + 2 * static_cast<std::size_t>(said());
+      const std::string_view rest = line.substr(after);
+      for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (HexDigit(rest[i]) < 0) {
+          return Format("no Intel HEX record (column %d holds no hex digit)",
+                        static_cast<int>(after + i + 1));
+        }
       }
       if (rest.size() % 2 != 0) return std::string(pairs);
       return Format("the record says %d data bytes and holds %d", said(),

@@ -94,6 +94,13 @@ TEST(ParseSqtp, RefusesWhatIsNoSqtpFileOfThisPartNamingTheLine) {
            {":020FFE00343489\n:020000040000FA\n:00000001FF\n", ""},
            // An old DOS tool's end-of-file mark after the end record ends the file.
            {":020FFE00343489\n:00000001FF\x1a\r\n", ""},
+           // A line cut after its record type, or inside its address; a stray character.
+           {":04080000\n:00000001FF\n",
+            "line 1: the record says 4 data bytes and ends after its record type"},
+           {":04080\n:00000001FF\n",
+            "line 1: no Intel HEX record (the line ends inside its address)"},
+           {":040800003434G23446\n:00000001FF\n",
+            "line 1: no Intel HEX record (column 14 holds no hex digit)"},
            // More bytes than the count says.
            {":020FFE003434890000\n:00000001FF\n",
             "line 1: the record says 2 data bytes and holds 4"},
