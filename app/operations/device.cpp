@@ -47,7 +47,10 @@ class ContextPort final : public Device {
   ContextPort(const ContextPort&) = delete;
   ContextPort& operator=(const ContextPort&) = delete;
 
-  int MakeParity(int word) override { return ::MakeParity(word); }
+  // The encoding of the context's own part, as every other call.
+  int MakeParity(int word) override {
+    return On([&] { return ::MakeParity(word); });
+  }
   int ElseCheck(int port, int timing) override {
     return On([&] { return ::ElseCheck(port, timing); });
   }
